@@ -1,0 +1,37 @@
+// Plain memory blocks.
+#include <qb/mem.h>
+#include <qb/report.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+
+void* getmem(size_t size) {
+    void* block = std::calloc(1, size == 0 ? 1 : size);
+    if (block == nullptr)
+        crash("getmem", "out of memory (%zu bytes)", size);
+    return block;
+}
+
+void rlsmem(void* block) { std::free(block); }
+
+void relmem(void* slot) {
+    if (slot == nullptr)
+        return;
+    void** holder = static_cast<void**>(slot);
+    std::free(*holder);
+    *holder = nullptr;
+}
+
+void byte_fill_func(void* block, size_t count, int value) {
+    if (block != nullptr && count != 0)
+        std::memset(block, value, count);
+}
+
+void bytcpy_func(void* destination, const void* source, size_t count) {
+    if (destination != nullptr && source != nullptr && count != 0)
+        std::memmove(destination, source, count);
+}
+
+} // extern "C"
