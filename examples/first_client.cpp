@@ -10,7 +10,9 @@
 
 namespace {
 
-int greet(const char* who) { return std::printf("hello from a bound function, %s\n", who); }
+int greet(const char* who) {
+    return std::printf("hello from a bound function, %s\n", who);
+}
 
 int format(char* out, size_t size, const char* fmt, ...) {
     va_list args;

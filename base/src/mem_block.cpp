@@ -14,7 +14,9 @@ void* getmem(size_t size) {
     return block;
 }
 
-void rlsmem(void* block) { std::free(block); }
+void rlsmem(void* block) {
+    std::free(block);
+}
 
 void relmem(void* slot) {
     if (slot == nullptr)

@@ -16,9 +16,13 @@ std::unordered_map<std::string, tal_func>& registry() {
 
 extern "C" {
 
-intptr_t tal_call_default_func(void) { return 0; }
+intptr_t tal_call_default_func(void) {
+    return 0;
+}
 
-tal_func tal_call_get_default(void) { return reinterpret_cast<tal_func>(&tal_call_default_func); }
+tal_func tal_call_get_default(void) {
+    return reinterpret_cast<tal_func>(&tal_call_default_func);
+}
 
 int tal_bind(const char* name, tal_func fn) {
     if (name == nullptr || *name == '\0' || fn == nullptr)

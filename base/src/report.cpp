@@ -49,18 +49,30 @@ void write_report(const char* kind, const char* routine, const char* format, va_
 
 extern "C" {
 
-void dbg_err_crash(const char* routine, const char* format, ...) { QB_REPORT("ERROR"); }
-void dbg_err_syserr(const char* routine, const char* format, ...) { QB_REPORT("SYSTEM ERROR"); }
-void dbg_print_info(const char* routine, const char* format, ...) { QB_REPORT("INFO"); }
-void err_crash(const char* routine, const char* format, ...) { QB_REPORT("ERROR"); }
-void err_syserr(const char* routine, const char* format, ...) { QB_REPORT("SYSTEM ERROR"); }
+void dbg_err_crash(const char* routine, const char* format, ...) {
+    QB_REPORT("ERROR");
+}
+void dbg_err_syserr(const char* routine, const char* format, ...) {
+    QB_REPORT("SYSTEM ERROR");
+}
+void dbg_print_info(const char* routine, const char* format, ...) {
+    QB_REPORT("INFO");
+}
+void err_crash(const char* routine, const char* format, ...) {
+    QB_REPORT("ERROR");
+}
+void err_syserr(const char* routine, const char* format, ...) {
+    QB_REPORT("SYSTEM ERROR");
+}
 
 void crash(const char* routine, const char* format, ...) {
     QB_REPORT("FATAL");
     std::abort();
 }
 
-FILE* btk_get_stderr(void) { return stderr; }
+FILE* btk_get_stderr(void) {
+    return stderr;
+}
 
 int iqel_printf(const char* format, ...) {
     va_list args;
@@ -94,9 +106,17 @@ int ibtk_fprintf(FILE* stream, const char* format, ...) {
     return n;
 }
 
-int get_run_mode(void) { return g_run_mode.load(std::memory_order_relaxed); }
-void set_run_mode(int mode) { g_run_mode.store(mode, std::memory_order_relaxed); }
-int is_run_mode(int mode) { return get_run_mode() == mode ? 1 : 0; }
-int user_run_mode(void) { return get_run_mode() == 0 ? 1 : 0; }
+int get_run_mode(void) {
+    return g_run_mode.load(std::memory_order_relaxed);
+}
+void set_run_mode(int mode) {
+    g_run_mode.store(mode, std::memory_order_relaxed);
+}
+int is_run_mode(int mode) {
+    return get_run_mode() == mode ? 1 : 0;
+}
+int user_run_mode(void) {
+    return get_run_mode() == 0 ? 1 : 0;
+}
 
 } // extern "C"
