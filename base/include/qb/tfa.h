@@ -35,7 +35,7 @@
 #define TFA_FORM_FILE_NAME 24
 #define TFA_FORM_FULL_NAME 31
 
-// tfa_put_encode codes: raw bytes (the library's narrow text is UTF-8 either way), UTF-8.
+// tfa_put_encode codes: plain bytes, UTF-8.
 #define TFA_ENCODE_RAW (-1)
 #define TFA_ENCODE_UTF8 0
 
@@ -132,7 +132,8 @@ QB_API tal_file* tfa_fopen_wfile_vers(const char16_t* name, const char* mode, in
 // TFA_BAD_ARG (already open, a location that has no streams).
 QB_API int tfa_fopen(tal_file* record, int32_t version, const char* mode);
 
-// Sets the text encoding of the record (TFA_ENCODE_*).
+// Records the text encoding a caller asks for (TFA_ENCODE_*). Both codes write and read the
+// bytes as given, as the library's narrow text is UTF-8 already; other codes are TFA_BAD_ARG.
 QB_API int tfa_put_encode(tal_file* record, int32_t code);
 
 // Reads one line of at most min(size - 1, TFA_LINE_MAX) characters into `line`, keeping its
