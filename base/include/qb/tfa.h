@@ -80,8 +80,9 @@ QB_API tal_file* tfa_alloc_wfile(const char16_t* name);
 // TFA_OK, or TFA_BAD_ARG for a null record, an empty or over-long path.
 QB_API int tfa_parse_to_tal_file(tal_file* record, const char* path);
 
-// Splits `path` into folder, name, extension and version (0 when none) without a record. Each
-// output may be null; a buffer of `*_capacity` bytes too small for its part is TFA_BAD_ARG.
+// Splits `path` into folder, name, extension and version (0 when none) without a record; the
+// folder keeps a location's scheme prefix ("insession:"). Each output may be null; a buffer of
+// `*_capacity` bytes too small for its part is TFA_BAD_ARG.
 QB_API int tfa_parse_to_components(const char* path, char* folder, size_t folder_capacity,
                                    char* name, size_t name_capacity, char* extension,
                                    size_t extension_capacity, int32_t* version);
