@@ -59,8 +59,11 @@ TEST(FormatText, CharactersTextAndPointersMatchTheCLibrary) {
     expect_as_c_library("[%c][%5c][%-5c][%05c]", 'a', 'b', 'c', 'd');
     expect_as_c_library("[%s][%8s][%-8s][%.2s][%-8.3s][%.0s]", "text", "text", "text", "text",
                         "text", "text");
-    expect_as_c_library("[%s][%.3s][%10s]", static_cast<const char*>(nullptr),
-                        static_cast<const char*>(nullptr), static_cast<const char*>(nullptr));
+    // A null text reads "(null)", or nothing when the precision cannot hold the word, as the
+    // C library writes it (written out here: passing null to snprintf's %s draws a warning).
+    const char* none = nullptr;
+    EXPECT_EQ(formatted("[%s][%.3s][%10s][%.6s]", none, none, none, none),
+              "[(null)][][    (null)][(null)]");
     int object = 0;
     expect_as_c_library("[%p][%p][%20p][%-20p]", static_cast<void*>(nullptr),
                         static_cast<void*>(&object), static_cast<void*>(&object),
