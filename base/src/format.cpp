@@ -84,8 +84,8 @@ private:
 
 enum class Length { none, hh, h, l, ll, z, j, t, L, w };
 
-// One conversion specification, with "*" already replaced by the argument's value.
-struct Spec {
+// One conversion as the format writes it, with "*" already replaced by the argument's value.
+struct Conversion {
     char flags[6] = {};
     int flag_count = 0;
     bool left = false;
@@ -95,24 +95,24 @@ struct Spec {
     char conversion = 0;
 };
 
-bool has_flag(const Spec& spec, char flag) {
-    return std::memchr(spec.flags, flag, static_cast<size_t>(spec.flag_count)) != nullptr;
+bool has_flag(const Conversion& conv, char flag) {
+    return std::memchr(conv.flags, flag, static_cast<size_t>(conv.flag_count)) != nullptr;
 }
 
 // The C library's text of one numeric conversion; `modifier` is the length modifier that fits
 // the type of `value`.
 template <class T>
-void put_number(Sink& out, const Spec& spec, const char* modifier, T value) {
+void put_number(Sink& out, const Conversion& conv, const char* modifier, T value) {
     char pattern[48];
     char* p = pattern;
     *p++ = '%';
-    for (int i = 0; i < spec.flag_count; ++i)
-        *p++ = spec.flags[i];
-    p += std::snprintf(p, 12, "%d", spec.width);
-    if (spec.precision >= 0)
-        p += std::snprintf(p, 13, ".%d", spec.precision);
+    for (int i = 0; i < conv.flag_count; ++i)
+        *p++ = conv.flags[i];
+    p += std::snprintf(p, 12, "%d", conv.width);
+    if (conv.precision >= 0)
+        p += std::snprintf(p, 13, ".%d", conv.precision);
     p += std::snprintf(p, 4, "%s", modifier);
-    *p++ = spec.conversion;
+    *p++ = conv.conversion;
     *p = '\0';
 
     char local[128];
@@ -132,38 +132,38 @@ void put_number(Sink& out, const Spec& spec, const char* modifier, T value) {
 
 // Pads a text of `count` characters to the width, on the side the flags say.
 template <class Body>
-void put_padded(Sink& out, const Spec& spec, size_t count, Body body) {
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > count
-                     ? static_cast<size_t>(spec.width) - count
+void put_padded(Sink& out, const Conversion& conv, size_t count, Body body) {
+    size_t pad = conv.width > 0 && static_cast<size_t>(conv.width) > count
+                     ? static_cast<size_t>(conv.width) - count
                      : 0;
-    if (!spec.left)
+    if (!conv.left)
         out.fill(' ', pad);
     body();
-    if (spec.left)
+    if (conv.left)
         out.fill(' ', pad);
 }
 
-void put_text(Sink& out, const Spec& spec, const char* text) {
+void put_text(Sink& out, const Conversion& conv, const char* text) {
     // As the C library: a null text reads "(null)", or nothing when the precision is too
     // short to hold that word.
     if (text == nullptr)
-        text = spec.precision >= 0 && spec.precision < 6 ? "" : "(null)";
-    size_t n = spec.precision >= 0 ? strnlen(text, static_cast<size_t>(spec.precision))
+        text = conv.precision >= 0 && conv.precision < 6 ? "" : "(null)";
+    size_t n = conv.precision >= 0 ? strnlen(text, static_cast<size_t>(conv.precision))
                                    : std::strlen(text);
-    put_padded(out, spec, n, [&] { out.put(text, n); });
+    put_padded(out, conv, n, [&] { out.put(text, n); });
 }
 
 // UTF-16 text written as UTF-8; width and precision count characters.
-void put_wide_text(Sink& out, const Spec& spec, const char16_t* text) {
+void put_wide_text(Sink& out, const Conversion& conv, const char16_t* text) {
     if (text == nullptr) {
-        put_text(out, spec, nullptr);
+        put_text(out, conv, nullptr);
         return;
     }
-    size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+    size_t limit = conv.precision >= 0 ? static_cast<size_t>(conv.precision) : SIZE_MAX;
     size_t characters = 0;
     for (const char16_t* s = text; characters < limit && *s != 0; ++characters)
         qb_utf::decode_utf16(s);
-    put_padded(out, spec, characters, [&] {
+    put_padded(out, conv, characters, [&] {
         const char16_t* s = text;
         for (size_t i = 0; i < characters; ++i) {
             char bytes[4];
@@ -259,22 +259,22 @@ static_assert(sizeof(intmax_t) <= sizeof(long long) && sizeof(ptrdiff_t) <= size
 // Writes one conversion at `f` (just past the '%'); advances `f` past it. Answers false for a
 // malformed specification.
 bool convert(Sink& out, const char*& f, va_list& args) {
-    Spec spec;
+    Conversion conv;
     for (; std::strchr("-+ #0", *f) != nullptr && *f != '\0'; ++f) {
         if (*f == '-')
-            spec.left = true;
-        else if (!has_flag(spec, *f) && spec.flag_count < 5)
-            spec.flags[spec.flag_count++] = *f;
+            conv.left = true;
+        else if (!has_flag(conv, *f) && conv.flag_count < 5)
+            conv.flags[conv.flag_count++] = *f;
     }
     if (*f == '*') {
         ++f;
-        spec.width = va_arg(args, int);
-        if (spec.width < 0) {
+        conv.width = va_arg(args, int);
+        if (conv.width < 0) {
             // A negative width from the arguments is a '-' flag and its size.
-            spec.left = true;
-            spec.width = spec.width == INT_MIN ? INT_MAX : -spec.width;
+            conv.left = true;
+            conv.width = conv.width == INT_MIN ? INT_MAX : -conv.width;
         }
-    } else if (!read_count(f, &spec.width)) {
+    } else if (!read_count(f, &conv.width)) {
         return false;
     }
     if (*f == '$')
@@ -283,23 +283,23 @@ bool convert(Sink& out, const char*& f, va_list& args) {
         ++f;
         if (*f == '*') {
             ++f;
-            spec.precision = va_arg(args, int);
-            if (spec.precision < 0)
-                spec.precision = -1; // as if none were given
-        } else if (!read_count(f, &spec.precision)) {
+            conv.precision = va_arg(args, int);
+            if (conv.precision < 0)
+                conv.precision = -1; // as if none were given
+        } else if (!read_count(f, &conv.precision)) {
             return false;
         }
     }
-    if (spec.left && spec.flag_count < 5)
-        spec.flags[spec.flag_count++] = '-';
-    spec.length = read_length(f);
-    spec.conversion = *f;
-    if (spec.conversion == '\0')
+    if (conv.left && conv.flag_count < 5)
+        conv.flags[conv.flag_count++] = '-';
+    conv.length = read_length(f);
+    conv.conversion = *f;
+    if (conv.conversion == '\0')
         return false;
     ++f;
 
-    const Length length = spec.length;
-    switch (spec.conversion) {
+    const Length length = conv.length;
+    switch (conv.conversion) {
     case '%':
         out.put("%", 1);
         return length == Length::none;
@@ -307,7 +307,7 @@ bool convert(Sink& out, const char*& f, va_list& args) {
     case 'i':
         if (length == Length::L || length == Length::w)
             return false;
-        put_number(out, spec, "ll", signed_argument(length, args));
+        put_number(out, conv, "ll", signed_argument(length, args));
         return true;
     case 'u':
     case 'o':
@@ -315,7 +315,7 @@ bool convert(Sink& out, const char*& f, va_list& args) {
     case 'X':
         if (length == Length::L || length == Length::w)
             return false;
-        put_number(out, spec, "ll", unsigned_argument(length, args));
+        put_number(out, conv, "ll", unsigned_argument(length, args));
         return true;
     case 'e':
     case 'E':
@@ -326,34 +326,34 @@ bool convert(Sink& out, const char*& f, va_list& args) {
     case 'a':
     case 'A':
         if (length == Length::L) {
-            put_number(out, spec, "L", va_arg(args, long double));
+            put_number(out, conv, "L", va_arg(args, long double));
             return true;
         }
         // "l" before a real conversion has no effect ("%lf", "%.18lg").
         if (length != Length::none && length != Length::l)
             return false;
-        put_number(out, spec, "", va_arg(args, double));
+        put_number(out, conv, "", va_arg(args, double));
         return true;
     case 'p':
         if (length != Length::none)
             return false;
-        put_number(out, spec, "", va_arg(args, void*));
+        put_number(out, conv, "", va_arg(args, void*));
         return true;
     case 'c': {
         if (length != Length::none)
             return false; // wchar_t is not this library's wide character
         char c = static_cast<char>(static_cast<unsigned char>(va_arg(args, int)));
-        put_padded(out, spec, 1, [&] { out.put(&c, 1); });
+        put_padded(out, conv, 1, [&] { out.put(&c, 1); });
         return true;
     }
     case 's':
         if (length == Length::w) {
-            put_wide_text(out, spec, va_arg(args, const char16_t*));
+            put_wide_text(out, conv, va_arg(args, const char16_t*));
             return true;
         }
         if (length != Length::none)
             return false;
-        put_text(out, spec, va_arg(args, const char*));
+        put_text(out, conv, va_arg(args, const char*));
         return true;
     default:
         // Unknown conversions, and %n: a format must never write through its arguments.
