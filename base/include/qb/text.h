@@ -26,4 +26,25 @@ QB_API char16_t* strtows(const char* source, char16_t* target, size_t capacity);
 // at a whole character). Answers `target`. Unpaired surrogates become U+FFFD.
 QB_API char* wstostr(const char16_t* source, char* target, size_t capacity);
 
+// Compares two narrow texts ignoring the case of the ASCII letters (the same in every locale):
+// negative, 0 or positive. Null compares as the empty text.
+QB_API int btk_strcasecmp(const char* a, const char* b);
+
+// Case changes in place, of the ASCII letters only, so that a name upper-cased as narrow text
+// and then widened equals the same name widened and then upper-cased. Each answers `text`
+// (null is allowed and answered).
+QB_API char* convert_to_lower(char* text);
+QB_API char* tal_cnvrt_to_upper(char* text);
+QB_API char16_t* wcnvrt_to_upper(char16_t* text);
+
+// Non-zero when the wide text is null, empty or holds only blanks and tabs.
+QB_API int blankstr(const char16_t* text);
+
+// Non-zero when the UTF-16 unit may stand in a model name. A model name also names its file
+// ("name.ext.N"), so refused are: the terminator and other control characters, the
+// characters that separate or match parts of a path (/ \ : * ? " < > |), the '.' that starts
+// the extension, and the non-characters U+FFFE and U+FFFF. Blanks, letters of every script
+// and both halves of a surrogate pair are allowed.
+QB_API int is_valid_wc(char16_t c);
+
 QB_END_C
