@@ -1,4 +1,6 @@
 // Plain memory blocks.
+#include "mem_internal.h"
+
 #include <qb/mem.h>
 #include <qb/report.h>
 
@@ -8,19 +10,25 @@
 extern "C" {
 
 void* getmem(size_t size) {
+    if (qb_pool* clump = qb_mem::clump_pool(size))
+        return pool_getmem(clump);
     void* block = std::calloc(1, size == 0 ? 1 : size);
     if (block == nullptr)
         crash("getmem", "out of memory (%zu bytes)", size);
     return block;
 }
 
-void rlsmem(void* block) { std::free(block); }
+void rlsmem(void* block) {
+    if (block == nullptr || qb_mem::range_release(block))
+        return;
+    std::free(block);
+}
 
 void relmem(void* slot) {
     if (slot == nullptr)
         return;
     void** holder = static_cast<void**>(slot);
-    std::free(*holder);
+    rlsmem(*holder);
     *holder = nullptr;
 }
 
