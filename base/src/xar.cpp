@@ -99,8 +99,8 @@ bool reserve(void* holder, xar_head*& head, int64_t needed, const char* routine)
         return true;
     int32_t limit = max_count(head->element_size);
     if (needed > limit) {
-        dbg_err_crash(routine, "Xar overflow: %lld elements of %d bytes",
-                      static_cast<long long>(needed), head->element_size);
+        dbg_err_crash(routine, "Xar overflow: %.0f elements of %d bytes",
+                      static_cast<double>(needed), head->element_size);
         return false;
     }
     int64_t room = head->room + std::max<int64_t>(head->growth, head->room / 2);
