@@ -30,7 +30,7 @@ void range_add(void* begin, size_t bytes, qb_pool* pool);
 // Forgets the range that starts at `begin`.
 void range_remove(void* begin);
 // Gives `block` back when it lies in a registered range: a pool record returns to its pool, a
-// zone piece is reported and kept. False when the block is none of theirs.
+// zone chunk is reported and kept. False when the block is none of theirs.
 bool range_release(void* block);
 
 // The pool that serves getmem blocks of `size` bytes, or null when the size is not a clump size.

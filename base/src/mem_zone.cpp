@@ -1,7 +1,7 @@
 // Zones, the per-thread memory manager and working memory.
 //
-// A zone carves fixed-size blocks into pieces: `cur` is the block being carved and `used` the
-// bytes of it handed out; blocks past `cur` are kept for reuse after empty_zone. Pieces larger
+// A zone carves fixed-size blocks into chunks: `cur` is the block being carved and `used` the
+// bytes of it handed out; blocks past `cur` are kept for reuse after empty_zone. Chunks larger
 // than a quarter of the block size get blocks of their own (`big`). A mark (cur, used, big count)
 // is a point to which the zone can be rewound: empty_zone rewinds to the start, and each window
 // of working memory is a mark on the thread's working zone.
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr size_t piece_align = 16;
+constexpr size_t chunk_align = 16;
 // Blocks of freed zones that a manager keeps for the thread's next zones, in bytes at most.
 constexpr size_t manager_cache_bytes = size_t{4} << 20;
 // Block size of the working-memory zone.
@@ -37,7 +37,7 @@ struct qb_zone {
     size_t block_size;
     int32_t kind;
     std::vector<char*> blocks; // blocks of block_size bytes, in carving order
-    std::vector<char*> big;    // pieces with a block of their own
+    std::vector<char*> big;    // chunks with a block of their own
     size_t cur = 0;
     size_t used = 0;
 };
@@ -159,7 +159,7 @@ qb_memmgr* memmgr_for_current_thread(void) {
 }
 
 qb_zone* alloc_zone(qb_memmgr* manager, size_t block_size, int32_t kind) {
-    if (block_size < piece_align * 4) {
+    if (block_size < chunk_align * 4) {
         dbg_err_crash("alloc_zone", "block size %zu is too small", block_size);
         return nullptr;
     }
@@ -167,7 +167,7 @@ qb_zone* alloc_zone(qb_memmgr* manager, size_t block_size, int32_t kind) {
         manager = current_manager();
     auto* zone = new qb_zone;
     zone->manager = manager;
-    zone->block_size = (block_size + piece_align - 1) & ~(piece_align - 1);
+    zone->block_size = (block_size + chunk_align - 1) & ~(chunk_align - 1);
     zone->kind = kind;
     std::lock_guard<std::mutex> hold(manager->lock);
     ++manager->live_zones;
@@ -179,15 +179,15 @@ void* zone_getmem(qb_zone* zone, size_t size) {
         dbg_err_crash("zone_getmem", "NULL pointer: no zone");
         return nullptr;
     }
-    size_t bytes = (std::max<size_t>(size, 1) + piece_align - 1) & ~(piece_align - 1);
-    char* piece;
+    size_t bytes = (std::max<size_t>(size, 1) + chunk_align - 1) & ~(chunk_align - 1);
+    char* chunk;
     if (bytes > zone->block_size / 4) {
         // Exactly the size asked, so that the sanitizer build sees an overrun of it.
-        piece = static_cast<char*>(std::malloc(std::max<size_t>(size, 1)));
-        if (piece == nullptr)
+        chunk = static_cast<char*>(std::malloc(std::max<size_t>(size, 1)));
+        if (chunk == nullptr)
             crash("zone_getmem", "out of memory (%zu bytes)", size);
-        qb_mem::range_add(piece, std::max<size_t>(size, 1), nullptr);
-        zone->big.push_back(piece);
+        qb_mem::range_add(chunk, std::max<size_t>(size, 1), nullptr);
+        zone->big.push_back(chunk);
     } else {
         if (zone->blocks.empty() || zone->used + bytes > zone->block_size) {
             if (!zone->blocks.empty()) {
@@ -197,12 +197,12 @@ void* zone_getmem(qb_zone* zone, size_t size) {
             if (zone->cur == zone->blocks.size())
                 zone->blocks.push_back(new_block(zone->manager, zone->block_size));
         }
-        piece = zone->blocks[zone->cur] + zone->used;
+        chunk = zone->blocks[zone->cur] + zone->used;
         zone->used += bytes;
-        QB_UNPOISON(piece, size);
+        QB_UNPOISON(chunk, size);
     }
-    std::memset(piece, 0, size);
-    return piece;
+    std::memset(chunk, 0, size);
+    return chunk;
 }
 
 void empty_zone(qb_zone* zone) {

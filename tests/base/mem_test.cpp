@@ -43,23 +43,23 @@ TEST(Mem, GetmemIsZeroedAndRelmemClearsTheSlot) {
     relmem(nullptr);
 }
 
-TEST(Zone, PiecesAreZeroedAlignedAndDistinct) {
+TEST(Zone, ChunksAreZeroedAlignedAndDistinct) {
     qb_zone* z = alloc_zone(nullptr, 1024, 5);
     ASSERT_NE(z, nullptr);
-    std::vector<std::pair<char*, size_t>> pieces;
+    std::vector<std::pair<char*, size_t>> chunks;
     for (size_t size : {1, 7, 16, 100, 250, 3, 200, 0, 600, 40}) { // 600 > 1024 / 4: own block
         auto* p = static_cast<char*>(zone_getmem(z, size));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
         EXPECT_TRUE(all_zero(p, size)) << size;
         std::memset(p, 0xA5, size);
-        pieces.emplace_back(p, size);
+        chunks.emplace_back(p, size);
     }
-    // No piece overlaps another.
-    for (size_t i = 0; i < pieces.size(); ++i)
-        for (size_t j = i + 1; j < pieces.size(); ++j) {
-            auto [a, na] = pieces[i];
-            auto [b, nb] = pieces[j];
+    // No chunk overlaps another.
+    for (size_t i = 0; i < chunks.size(); ++i)
+        for (size_t j = i + 1; j < chunks.size(); ++j) {
+            auto [a, na] = chunks[i];
+            auto [b, nb] = chunks[j];
             EXPECT_TRUE(a + na <= b || b + nb <= a) << i << " " << j;
         }
     free_zone(z);
@@ -99,7 +99,7 @@ TEST(Zone, BadArgumentsAreReportedNotACrash) {
     EXPECT_EQ(zone_getmem(nullptr, 8), nullptr);
     empty_zone(nullptr);
     free_zone(nullptr);
-    // A piece of a zone given to rlsmem is reported and left in the zone (no bad free).
+    // A chunk of a zone given to rlsmem is reported and left in the zone (no bad free).
     qb_zone* z = alloc_zone(nullptr, 1024, 0);
     auto* p = static_cast<int32_t*>(zone_getmem(z, 16));
     rlsmem(p);

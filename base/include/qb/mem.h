@@ -12,7 +12,7 @@ QB_BEGIN_C
 QB_API void* getmem(size_t size);
 
 // Frees a block from getmem; null is allowed. A record from a pool goes back to its pool for reuse;
-// a piece of a zone is reported and left alone (zones are given back whole).
+// a chunk of a zone is reported and left alone (zones are given back whole).
 QB_API void rlsmem(void* block);
 
 // Frees the block held in `*slot` (null allowed) and clears the slot.
@@ -39,14 +39,14 @@ typedef struct qb_memmgr qb_memmgr;
 QB_API qb_memmgr* memmgr_for_current_thread(void);
 
 // Zones: many small blocks taken one by one and given back all at once. Blocks of `block_size`
-// bytes are carved into zero-filled pieces (16-byte aligned); a request larger than a quarter of
+// bytes are carved into zero-filled chunks (16-byte aligned); a request larger than a quarter of
 // the block size gets a block of its own. `manager` null means the calling thread's manager;
 // `kind` is kept with the zone for its owner. Null on a bad argument.
 typedef struct qb_zone qb_zone;
 QB_API qb_zone* alloc_zone(qb_memmgr* manager, size_t block_size, int32_t kind);
-// A zero-filled piece of `size` bytes; null (reported) for a null zone.
+// A zero-filled chunk of `size` bytes; null (reported) for a null zone.
 QB_API void* zone_getmem(qb_zone* zone, size_t size);
-// Gives back every piece at once; the zone stays usable and reuses its blocks.
+// Gives back every chunk at once; the zone stays usable and reuses its blocks.
 QB_API void empty_zone(qb_zone* zone);
 // Frees the zone (null allowed); its blocks go back to its manager for later zones.
 QB_API void free_zone(qb_zone* zone);
