@@ -1,4 +1,6 @@
 // Plain memory blocks.
+#include "mem_internal.h"
+
 #include <qb/mem.h>
 #include <qb/report.h>
 
@@ -8,6 +10,8 @@
 extern "C" {
 
 void* getmem(size_t size) {
+    if (qb_pool* clump = qb_mem::clump_pool(size))
+        return pool_getmem(clump);
     void* block = std::calloc(1, size == 0 ? 1 : size);
     if (block == nullptr)
         crash("getmem", "out of memory (%zu bytes)", size);
@@ -15,6 +19,8 @@ void* getmem(size_t size) {
 }
 
 void rlsmem(void* block) {
+    if (block == nullptr || qb_mem::range_release(block))
+        return;
     std::free(block);
 }
 
@@ -22,7 +28,7 @@ void relmem(void* slot) {
     if (slot == nullptr)
         return;
     void** holder = static_cast<void**>(slot);
-    std::free(*holder);
+    rlsmem(*holder);
     *holder = nullptr;
 }
 
