@@ -93,4 +93,57 @@ QB_API int same_array(const double* a, const double* b, int32_t count, double to
 // 1-based position of `pointer` among the first `count` entries of `array`, 0 when absent.
 QB_API int32_t is_ptr_in_array(const void* pointer, void* const* array, int32_t count);
 
+// ---- Growable arrays (xar): the holder is the address of the variable that holds the array,
+// as for xar_*; an absent array (the holder holds null) is empty. A null holder, or an array of
+// the wrong element size, is reported and answered as stated.
+
+// 1-based position of `pointer` in an array of pointers, 0 when absent.
+QB_API int32_t is_in_array(const void* holder, const void* pointer);
+
+// Index of `pointer` in an array of pointers, -1 when absent.
+QB_API int32_t find_ptr_in_array(const void* holder, const void* pointer);
+
+// Sorts an array of pointers with cmp (compare_ptrs, address order, when null) and removes
+// repeated pointers, keeping one of each; the count shrinks to match. Only the same pointer
+// counts as repeated: distinct pointers that cmp ranks equal all stay, in input order. Answers
+// the new count, -1 on bad arguments.
+QB_API int32_t uniquify_pointer_array(void* holder, qb_compare_fn cmp);
+
+// Sorts an array of int32_t ascending and removes repeated values; answers the new count, -1 on
+// bad arguments.
+QB_API int32_t uniquify_int_array(void* holder);
+
+// Removes the null entries of an array of pointers, keeping the order of the others; answers the
+// new count, -1 on bad arguments.
+QB_API int32_t compress_pointer_array(void* holder);
+
+// Non-zero when two arrays of doubles have equal counts and equal values within `tolerance`
+// (same_array); absent arrays count as empty.
+QB_API int same_double_xarray(const void* a_holder, const void* b_holder, double tolerance);
+
+// ---- Id sets: growable arrays of int32_t ids kept ascending, each id once.
+
+// Answers of id_insert and id_remove.
+enum {
+    QB_ID_DONE = 0,    // inserted, or removed
+    QB_ID_NOT_NEW = 1, // id_insert: already present; id_remove: not present (nothing changed)
+    QB_ID_FAILED = -1, // null holder, wrong element size, or the set is full (reported)
+};
+
+// Growth step of a set that id_insert creates for an absent array.
+enum { QB_ID_SET_GROWTH = 8 };
+
+// Inserts `id` at its sorted place. An absent set is created first. QB_ID_DONE, QB_ID_NOT_NEW
+// (already present; nothing changed) or QB_ID_FAILED.
+QB_API int id_insert(void* holder, int32_t id);
+
+// Index of `id` in the set, -1 when absent.
+QB_API int32_t id_search(const void* holder, int32_t id);
+
+// Removes `id`. QB_ID_DONE, QB_ID_NOT_NEW (not present) or QB_ID_FAILED.
+QB_API int id_remove(void* holder, int32_t id);
+
+// Non-zero when `id` is in the set.
+QB_API int int_in_list(const void* holder, int32_t id);
+
 QB_END_C
