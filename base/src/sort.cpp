@@ -152,10 +152,15 @@ int sort_pointers(void** array, int32_t count, qb_compare_fn cmp) {
     }
     if (count < 2)
         return QB_SORT_OK;
-    scratch_block spare(static_cast<size_t>(count) * sizeof(void*));
-    // A pointer array is its own array of handles.
-    merge_sort(const_cast<const void**>(array), static_cast<const void**>(spare.block), count,
+    // Sorted in scratch and copied back at the end, so that a comparator that throws (a kernel
+    // trap) leaves the caller's array as it was rather than half merged.
+    const size_t n = static_cast<size_t>(count);
+    scratch_block handles(2 * n * sizeof(void*));
+    auto** items = static_cast<const void**>(handles.block);
+    std::memcpy(items, array, n * sizeof(void*));
+    merge_sort(items, items + n, count,
                [cmp](const void* a, const void* b) { return cmp(a, b) > 0; });
+    std::memcpy(array, items, n * sizeof(void*));
     return QB_SORT_OK;
 }
 

@@ -189,6 +189,35 @@ TEST(SortPointers, LargeArrayMatchesStableSort) {
     EXPECT_EQ(ptrs, expected);
 }
 
+// A kernel trap unwinds through the sort as an exception: the caller's array must come back
+// whole and the sort's scratch must not leak.
+struct Trap {};
+int trapping_calls = 0;
+int item_ptr_cmp_trapping(const void* a, const void* b) {
+    if (++trapping_calls == 40)
+        throw Trap{};
+    return item_ptr_cmp(a, b);
+}
+
+TEST(Sorts, ComparatorExceptionLeavesTheArrayWhole) {
+    std::vector<Item> items(100);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].id = static_cast<int32_t>((i * 37) % 100);
+    std::vector<void*> ptrs;
+    for (Item& it : items)
+        ptrs.push_back(&it);
+    const std::vector<void*> before = ptrs;
+    trapping_calls = 0;
+    EXPECT_THROW(sort_pointers(ptrs.data(), 100, item_ptr_cmp_trapping), Trap);
+    EXPECT_EQ(ptrs, before);
+
+    const std::vector<Item> items_before = items;
+    trapping_calls = 0;
+    EXPECT_THROW(sort_objects(items.data(), 100, sizeof(Item), item_ptr_cmp_trapping), Trap);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].id, items_before[i].id) << i;
+}
+
 TEST(SortDouble, AscendingWithNegativesInfinitiesAndNaNLast) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
