@@ -5,21 +5,12 @@
 #include <qb/registry.h>
 
 #include <clocale>
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
 
 int greet(const char* who) {
     return std::printf("hello from a bound function, %s\n", who);
-}
-
-int format(char* out, size_t size, const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    int n = btk_vsnprintf(out, size, fmt, args);
-    va_end(args);
-    return n;
 }
 
 } // namespace
@@ -32,7 +23,7 @@ int main() {
     fn("client");
 
     char text[64];
-    format(text, sizeof text, "%16.8E|%.17g", 1234.5678, 0.1);
+    btk_sprintf(text, sizeof text, "%16.8E|%.17g", 1234.5678, 0.1);
     std::printf("formatted: %s\n", text);
     return 0;
 }
