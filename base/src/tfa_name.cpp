@@ -226,10 +226,14 @@ namespace qb_tfa {
 
 std::string leaf_name(const tal_file& record) {
     std::string leaf = record.name;
-    if (!record.extension.empty())
-        leaf += "." + record.extension;
-    if (record.version > 0)
-        leaf += "." + std::to_string(record.version);
+    if (!record.extension.empty()) {
+        leaf += '.';
+        leaf += record.extension;
+    }
+    if (record.version > 0) {
+        leaf += '.';
+        leaf += std::to_string(record.version);
+    }
     return leaf;
 }
 
