@@ -119,17 +119,18 @@ int dll_load(const char* name, dll_module** module, int flags) {
     }
     std::string mapped = map_module_name(name);
     int mode = ((flags & DLL_LOAD_NOW) != 0 ? RTLD_NOW : RTLD_LAZY) | RTLD_LOCAL;
-    void* handle = nullptr;
+    // A module found beside this library is the one meant: when it does not load, that is
+    // the failure to report, not a namesake further along the system's search.
+    std::string target = mapped;
     if (mapped.find('/') == std::string::npos) {
         std::string beside = own_folder() + mapped;
         if (beside.size() > mapped.size() && is_regular_file(beside))
-            handle = dlopen(beside.c_str(), mode);
+            target = beside;
     }
-    if (handle == nullptr)
-        handle = dlopen(mapped.c_str(), mode);
+    void* handle = dlopen(target.c_str(), mode);
     if (handle == nullptr) {
         const char* why = dlerror();
-        dbg_err_syserr("dll_load", "cannot load \"%s\" (%s): %s", name, mapped.c_str(),
+        dbg_err_syserr("dll_load", "cannot load \"%s\" (%s): %s", name, target.c_str(),
                        why != nullptr ? why : "unknown reason");
         return 0;
     }

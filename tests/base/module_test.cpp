@@ -89,6 +89,17 @@ TEST(Module, MissingModuleAndMissingSymbolFailWithAReport) {
     EXPECT_NE(report.find("qb\xC3\x89Module"), std::string::npos) << report; // identity, UTF-8
     EXPECT_EQ(dll_unload(module, u"qbTestModule"), 1);
 
+    // A file of that name that is no module fails the same way.
+    fs::path folder = fs::temp_directory_path() / ("qb_module_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "libqbBroken.so") << "not a shared library";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dll_load((folder / "qbBroken.dll").c_str(), &module, DLL_LOAD_NOW), 0);
+    report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(module, nullptr);
+    EXPECT_NE(report.find("libqbBroken.so"), std::string::npos) << report;
+    fs::remove_all(folder);
+
     EXPECT_EQ(dll_load(nullptr, &module, 0), 0);
     EXPECT_EQ(dll_load("qbTestModule.dll", nullptr, 0), 0);
     EXPECT_EQ(dll_get_func_ptr(nullptr, u"x", "f", &entry), 0);
