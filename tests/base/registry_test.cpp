@@ -4,9 +4,15 @@
 
 namespace {
 
-int answer_one() { return 1; }
-int answer_two() { return 2; }
-int add(int a, int b) { return a + b; }
+int answer_one() {
+    return 1;
+}
+int answer_two() {
+    return 2;
+}
+int add(int a, int b) {
+    return a + b;
+}
 
 template <class F>
 tal_func as_entry(F* f) {
