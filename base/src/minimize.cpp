@@ -309,8 +309,12 @@ int powell(int n, const double* start, void* data, qb_objective_fn fcn, const do
         double fp = fret, del = 0.0;
         int ibig = 0;
         for (int i = 0; i < n; ++i) {
+            // The set keeps its directions at their lengths: a search on a direction scaled to
+            // a tiny displacement would see only rounding in the next sweep.
+            double line[QB_SOLVE_MAX_N];
+            std::copy(dirs[i], dirs[i] + n, line);
             double fptt = fret;
-            int st = line_min(obj, p, dirs[i], fret, line_tol, tmp, &fret);
+            int st = line_min(obj, p, line, fret, line_tol, tmp, &fret);
             if (st == -1 || obj.halted())
                 return finish(obj, QB_SOLVE_OK, result, value);
             if (st)
