@@ -419,8 +419,7 @@ int frprmn_mod(int n, const double* start, void* data, qb_objective_fn fcn, doub
     double* ws = work;
     if (!ws)
         ws = own = static_cast<double*>(getmem(sizeof(double) * 5 * static_cast<size_t>(n)));
-    double* best = own ? ws + 4 * static_cast<size_t>(n)
-                       : static_cast<double*>(getmem(sizeof(double) * static_cast<size_t>(n)));
+    double* best = ws + 4 * static_cast<size_t>(n);
     double* g = ws;
     double* h = ws + n;
     double* xi = ws + 2 * static_cast<size_t>(n);
@@ -471,10 +470,7 @@ int frprmn_mod(int n, const double* start, void* data, qb_objective_fn fcn, doub
         }
     }
     status = finish(obj, status, result, value);
-    if (own)
-        rlsmem(own);
-    else
-        rlsmem(best);
+    rlsmem(own);
     return status;
 }
 

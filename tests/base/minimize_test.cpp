@@ -87,7 +87,7 @@ TEST(FrprmnMod, ConjugateGradientsOnAQuadraticWithAndWithoutWorkSpace) {
     EXPECT_NEAR(x[1], -2.0, 1e-5);
     EXPECT_NEAR(x[2], 3.0, 1e-5);
     EXPECT_LT(f, 1e-10);
-    double work[12];
+    double work[15];
     ASSERT_EQ(frprmn_mod(3, start, nullptr, quadratic_3d, work, 1e-14, nullptr, x, &f),
               QB_SOLVE_OK);
     EXPECT_NEAR(x[2], 3.0, 1e-5);

@@ -50,7 +50,7 @@ QB_API int brent(double ax, double bx, double cx, qb_scalar_fn fcn, void* data, 
 
 // Polak-Ribiere conjugate gradients in n unknowns from start: fcn in mode 2 gives the value
 // and the gradient (answer 1 when it has no descent direction: converged), in mode 0 the
-// value. work is null or 4 n doubles of caller scratch (null: one block is taken for the
+// value. work is null or 5 n doubles of caller scratch (null: one block is taken for the
 // call). ftol is the fractional tolerance on the value. result (n values) and *value receive
 // the minimum, *iterations (may be null) the number of iterations.
 QB_API int frprmn_mod(int n, const double* start, void* data, qb_objective_fn fcn, double* work,
