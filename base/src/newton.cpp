@@ -50,9 +50,13 @@ constexpr int k_converged_at_x = -0x7fffffff;
 
 template <class Eval, class Check>
 int newton_loop(int m, int n, double* x, int limit, int* steps, Eval eval, Check check) {
-    double f[QB_SOLVE_MAX_N] = {};
-    double jac[QB_SOLVE_MAX_N * QB_SOLVE_MAX_N] = {};
-    double d[QB_SOLVE_MAX_N] = {};
+    // Only the m x n corner is used; clearing all of it would cost more than a small solve.
+    double f[QB_SOLVE_MAX_N];
+    double jac[QB_SOLVE_MAX_N * QB_SOLVE_MAX_N];
+    double d[QB_SOLVE_MAX_N];
+    std::fill_n(f, m, 0.0);
+    std::fill_n(jac, m * n, 0.0);
+    std::fill_n(d, n, 0.0);
     int it = 0;
     int status = QB_SOLVE_LIMIT;
     for (; it < limit; ++it) {
@@ -143,9 +147,10 @@ int newton_mn(int m, int n, const double* x0, void* data, qb_newton_mn_fn fcn, i
     int limit = limit_or_default(iterations ? *iterations : 0);
     if (x != x0)
         std::memmove(x, x0, sizeof(double) * n);
+    double no_step[QB_SOLVE_MAX_N];
+    std::fill_n(no_step, n, 0.0);
     auto eval = [&](double* xc, int it, double* f, double* jac) {
-        double none[QB_SOLVE_MAX_N] = {};
-        return fcn(xc, data, 1, it, none, f, jac);
+        return fcn(xc, data, 1, it, no_step, f, jac);
     };
     auto check = [&](double* xc, int it, double* d, double* f, double* jac) {
         return fcn(xc, data, 0, it, d, f, jac);
@@ -279,11 +284,15 @@ int quad_solve(const char* routine, int n, const double* start, void* data, qb_n
         return QB_SOLVE_BAD_INPUT;
     if (x != start)
         std::memmove(x, start, sizeof(double) * n);
-    double f[QB_SOLVE_MAX_N] = {};
-    double jac[QB_SOLVE_MAX_N * QB_SOLVE_MAX_N] = {};
-    double quad[QB_SOLVE_MAX_N * QB_SOLVE_MAX_N] = {};
-    double d[QB_SOLVE_MAX_N] = {};
-    double prev[QB_SOLVE_MAX_N] = {};
+    double f[QB_SOLVE_MAX_N];
+    double jac[QB_SOLVE_MAX_N * QB_SOLVE_MAX_N];
+    double quad[QB_SOLVE_MAX_N * QB_SOLVE_MAX_N];
+    double d[QB_SOLVE_MAX_N];
+    double prev[QB_SOLVE_MAX_N];
+    std::fill_n(f, n, 0.0);
+    std::fill_n(jac, n * n, 0.0);
+    std::fill_n(d, n, 0.0);
+    std::fill_n(prev, n, 0.0);
     int total = 0;
     int status = QB_SOLVE_LIMIT;
     for (int pass = 0; pass < std::max(passes, 1) && status == QB_SOLVE_LIMIT; ++pass) {
