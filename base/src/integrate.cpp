@@ -28,7 +28,7 @@ constexpr double wg[4] = {0.129484966168869693270611432679082, 0.279705391489276
 constexpr int k_max_depth = 50;
 constexpr int k_max_intervals = 20000;
 
-struct piece {
+struct span {
     double lo, hi;
     int depth;
 };
@@ -97,7 +97,7 @@ int integrate(const char* routine, double a, double b, int n, const double* tol,
     const double width = std::fabs(b - a);
     // Depth-first over the intervals; the stack holds at most one sibling per level and the
     // initial segments.
-    piece stack[k_max_depth + 2];
+    span stack[k_max_depth + 2];
     int top = 0;
     int next_seg = 0;
     int intervals = 0;
@@ -113,7 +113,7 @@ int integrate(const char* routine, double a, double b, int n, const double* tol,
             stack[top++] = {lo, hi, 0};
             ++next_seg;
         }
-        piece p = stack[--top];
+        span p = stack[--top];
         int st = gauss_kronrod(fcn, data, n, p.lo, p.hi, k, e, ak);
         if (st)
             return st;
