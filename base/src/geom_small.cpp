@@ -6,19 +6,14 @@
 
 #include <math.h>
 
+#include "math_internal.h"
+
 #include "vec_sym3.h"
 
+using qb_math::k_pi;
+using qb_math::null_args;
+
 namespace {
-
-constexpr double k_pi = 3.14159265358979323846;
-
-template <class... P>
-bool null_args(const char* routine, const P*... p) {
-    if (((p != nullptr) && ...))
-        return false;
-    dbg_err_crash(routine, "NULL pointer");
-    return true;
-}
 
 double dot3(const double* a, const double* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];

@@ -7,19 +7,15 @@
 
 #include <math.h>
 
+#include "math_internal.h"
+
 #include "vec_sym3.h"
+
+using qb_math::null_args;
 
 namespace {
 
 constexpr int k_bad_data = 26;
-
-template <class... P>
-bool null_args(const char* routine, const P*... p) {
-    if (((p != nullptr) && ...))
-        return false;
-    dbg_err_crash(routine, "NULL pointer");
-    return true;
-}
 
 // r = a b for 3 x 3 matrices.
 void mul33(const double a[3][3], const double b[3][3], double r[3][3]) {

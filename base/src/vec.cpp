@@ -6,18 +6,12 @@
 
 #include <math.h>
 
+#include "math_internal.h"
+
+using qb_math::k_pi;
+using qb_math::null_args;
+
 namespace {
-
-constexpr double k_pi = 3.14159265358979323846;
-
-// Reports a null argument under the caller's name; true when any argument is null.
-template <class... P>
-bool null_args(const char* routine, const P*... p) {
-    if (((p != nullptr) && ...))
-        return false;
-    dbg_err_crash(routine, "NULL pointer");
-    return true;
-}
 
 void zero3(double* out) {
     if (out)
