@@ -116,6 +116,17 @@ int32_t har_total(const void* har) {
     return head == nullptr ? 0 : head->total;
 }
 
+int har_params(const void* har, int32_t* element_size, int32_t* block_size, int32_t* total) {
+    har_head* head = head_of(har, "har_params", false);
+    if (element_size != nullptr)
+        *element_size = head == nullptr ? 0 : head->element_size;
+    if (block_size != nullptr)
+        *block_size = head == nullptr ? 0 : head->block_size;
+    if (total != nullptr)
+        *total = head == nullptr ? 0 : head->total;
+    return head == nullptr ? HAR_NO_ARRAY : HAR_OK;
+}
+
 void* har_access(const void* har, int32_t index) {
     har_head* head = head_of(har, "har_access", true);
     if (head == nullptr || index < 0 || index >= head->total)

@@ -155,4 +155,18 @@ TEST(Har, AppendHarAppendsAnotherArrayOrItself) {
     har_free(&b);
 }
 
+TEST(Har, ParamsReportSizesAndTotal) {
+    void* har = har_alloc(24, 5);
+    har_append(har, 7, nullptr);
+    int32_t element_size = 0, block_size = 0, total = 0;
+    EXPECT_EQ(har_params(har, &element_size, &block_size, &total), HAR_OK);
+    EXPECT_EQ(element_size, 24);
+    EXPECT_EQ(block_size, 5);
+    EXPECT_EQ(total, 7);
+    EXPECT_EQ(har_params(har, nullptr, nullptr, nullptr), HAR_OK);
+    EXPECT_EQ(har_params(nullptr, &element_size, &block_size, &total), HAR_NO_ARRAY);
+    EXPECT_EQ(element_size + block_size + total, 0);
+    har_free(&har);
+}
+
 } // namespace

@@ -52,6 +52,10 @@ QB_API void* har_last(const void* har);
 // Appends copies of every element of `source` to `destination` (the same array may be both).
 QB_API int har_append_har(void* destination, const void* source);
 
+// The element size in bytes, the number of elements per block and the total (any output may be
+// null). A null handle answers HAR_NO_ARRAY and zeros.
+QB_API int har_params(const void* har, int32_t* element_size, int32_t* block_size, int32_t* total);
+
 // Frees the array held in `*holder` (null allowed) and clears the holder.
 QB_API void har_free(void* holder);
 
