@@ -3,6 +3,7 @@
 //
 // Notation: n unknowns, m right-hand sides; a row-major; "rhs" the right-hand sides that the
 // solvers overwrite with the solution.
+#include <qb/har.h>
 #include <qb/linalg.h>
 #include <qb/mem.h>
 #include <qb/report.h>
@@ -304,6 +305,79 @@ int small_dense_systems(const grid_walk& g, const double* rows, double* x) {
     return QB_SOLVE_OK;
 }
 
+// The n x n matrix (n = 1 or 2) of a system too short for the wrap-around form: the corner
+// coefficients fold onto the diagonal or onto the one other unknown.
+void short_system_rows(int n, const double* sub, const double* diag, const double* super,
+                       int non_cyclic, double rows[4]) {
+    if (n == 1) {
+        rows[0] = diag[0] + (non_cyclic ? 0.0 : sub[0] + super[0]);
+    } else {
+        rows[0] = diag[0];
+        rows[1] = super[0] + (non_cyclic ? 0.0 : sub[0]);
+        rows[2] = sub[1] + (non_cyclic ? 0.0 : super[1]);
+        rows[3] = diag[1];
+    }
+}
+
+// A factored tridiagonal or cyclic matrix of n >= 3 rows, ready for any number of right-hand
+// sides. It points into the caller's work space of 4n doubles.
+struct tri_plan {
+    int n;
+    const double* sub;
+    double* den;
+    double* up;
+    double* z; // cyclic only: the solution for the correction vector, else null
+    double beta_over_gamma;
+    double one_plus_vz;
+};
+
+// Cyclic systems: Sherman-Morrison on the tridiagonal matrix whose first and last diagonal
+// entries absorb the two corners; gamma = -diag[0] keeps the first pivot away from
+// cancellation. False when the matrix is singular.
+bool tri_prepare(int n, const double* sub, const double* diag, const double* super, int non_cyclic,
+                 double* work, tri_plan* plan) {
+    plan->n = n;
+    plan->sub = sub;
+    plan->den = work;
+    plan->up = work + n;
+    plan->z = nullptr;
+    if (non_cyclic)
+        return thomas_factor(0, n - 1, sub, diag, super, plan->den, plan->up);
+    const double alpha = super[n - 1]; // row n-1, column 0
+    const double beta = sub[0];        // row 0, column n-1
+    const double gamma = (diag[0] != 0.0) ? -diag[0] : -1.0;
+    double* d2 = work + 2 * n;
+    double* z = work + 3 * n;
+    std::copy(diag, diag + n, d2);
+    d2[0] = diag[0] - gamma;
+    d2[n - 1] = diag[n - 1] - alpha * beta / gamma;
+    if (!thomas_factor(0, n - 1, sub, d2, super, plan->den, plan->up))
+        return false;
+    for (int k = 0; k < n; ++k)
+        z[k] = 0.0;
+    z[0] = gamma;
+    z[n - 1] = alpha;
+    thomas_solve(0, n - 1, sub, plan->den, plan->up, z, 1);
+    double vz = z[0] + beta / gamma * z[n - 1];
+    if (!(std::fabs(1.0 + vz) > 1e-14 * (1.0 + std::fabs(vz))))
+        return false;
+    plan->z = z;
+    plan->beta_over_gamma = beta / gamma;
+    plan->one_plus_vz = 1.0 + vz;
+    return true;
+}
+
+// Solves the planned system for the strided right-hand side r, in place.
+void tri_apply(const tri_plan& plan, double* r, long long step) {
+    const int n = plan.n;
+    thomas_solve(0, n - 1, plan.sub, plan.den, plan.up, r, step);
+    if (!plan.z)
+        return;
+    double f = (r[0] + plan.beta_over_gamma * r[(n - 1) * step]) / plan.one_plus_vz;
+    for (int k = 0; k < n; ++k)
+        r[k * step] -= f * plan.z[k];
+}
+
 } // namespace
 
 QB_BEGIN_C
@@ -349,61 +423,72 @@ int solve_3_diago_lin(int n_a, int n_b, int dim, const double* sub, const double
     }
     const int n = g.n;
     if (n <= 2) {
-        // Too short for the wrap-around form: the corner coefficients fold onto the diagonal
-        // or onto the one other unknown.
         double rows[4];
-        if (n == 1) {
-            rows[0] = diag[0] + (non_cyclic ? 0.0 : sub[0] + super[0]);
-        } else {
-            rows[0] = diag[0];
-            rows[1] = super[0] + (non_cyclic ? 0.0 : sub[0]);
-            rows[2] = sub[1] + (non_cyclic ? 0.0 : super[1]);
-            rows[3] = diag[1];
-        }
+        short_system_rows(n, sub, diag, super, non_cyclic, rows);
         return small_dense_systems(g, rows, x);
     }
-    if (non_cyclic) {
-        scratch work(2 * static_cast<size_t>(n));
-        double* den = work.p;
-        double* up = work.p + n;
-        if (!thomas_factor(0, n - 1, sub, diag, super, den, up))
-            return QB_SOLVE_SINGULAR;
-        for (int s = 0; s < g.systems; ++s)
-            for (int c = 0; c < dim; ++c)
-                thomas_solve(0, n - 1, sub, den, up, x + s * g.shift + c, g.step);
-        return QB_SOLVE_OK;
-    }
-    // Cyclic: Sherman-Morrison on the tridiagonal matrix whose first and last diagonal
-    // entries absorb the two corners; gamma = -diag[0] keeps the first pivot away from
-    // cancellation.
-    const double alpha = super[n - 1]; // row n-1, column 0
-    const double beta = sub[0];        // row 0, column n-1
-    const double gamma = (diag[0] != 0.0) ? -diag[0] : -1.0;
     scratch work(4 * static_cast<size_t>(n));
-    double* d2 = work.p;
-    double* den = work.p + n;
-    double* up = work.p + 2 * n;
-    double* z = work.p + 3 * n;
-    std::copy(diag, diag + n, d2);
-    d2[0] = diag[0] - gamma;
-    d2[n - 1] = diag[n - 1] - alpha * beta / gamma;
-    if (!thomas_factor(0, n - 1, sub, d2, super, den, up))
+    tri_plan plan;
+    if (!tri_prepare(n, sub, diag, super, non_cyclic, work.p, &plan))
         return QB_SOLVE_SINGULAR;
-    for (int k = 0; k < n; ++k)
-        z[k] = 0.0;
-    z[0] = gamma;
-    z[n - 1] = alpha;
-    thomas_solve(0, n - 1, sub, den, up, z, 1);
-    double vz = z[0] + beta / gamma * z[n - 1];
-    if (!(std::fabs(1.0 + vz) > 1e-14 * (1.0 + std::fabs(vz))))
+    for (int s = 0; s < g.systems; ++s)
+        for (int c = 0; c < dim; ++c)
+            tri_apply(plan, x + s * g.shift + c, g.step);
+    return QB_SOLVE_OK;
+}
+
+int solve_huge_3_diago_lin(int n_a, int n_b, int dim, const double* sub, const double* diag,
+                           const double* super, int direction, int non_cyclic, void* x) {
+    const char* routine = "solve_huge_3_diago_lin";
+    grid_walk g;
+    if (!grid_setup(routine, n_a, n_b, dim, direction, x, &g))
+        return QB_SOLVE_BAD_INPUT;
+    if (!sub || !diag || !super) {
+        dbg_err_crash(routine, "NULL pointer");
+        return QB_SOLVE_BAD_INPUT;
+    }
+    int32_t element_size = 0, total = 0;
+    if (har_params(x, &element_size, nullptr, &total) != HAR_OK)
+        return QB_SOLVE_BAD_INPUT;
+    // Every knot is one element of dim doubles; anything else would be read past its end.
+    if (static_cast<size_t>(element_size) != dim * sizeof(double) ||
+        static_cast<long long>(n_a) * n_b > total) {
+        dbg_err_crash(routine, "%d elements of %d bytes do not hold a grid %d x %d of dimension %d",
+                      total, element_size, n_a, n_b, dim);
+        return QB_SOLVE_BAD_INPUT;
+    }
+    const int n = g.n;
+    const size_t line = static_cast<size_t>(n) * dim;
+    // One system's knots are gathered into a contiguous line, solved there and scattered back;
+    // the factorisation is made once for all systems. Knot k of system s is element
+    // k * knot_step + s * system_step of the chunked array.
+    const int32_t knot_step = direction ? 1 : n_a;
+    const int32_t system_step = direction ? n_a : 1;
+    scratch work(4 * static_cast<size_t>(n) + line);
+    double* r = work.p + 4 * static_cast<size_t>(n);
+    tri_plan plan;
+    double rows[4];
+    if (n <= 2)
+        short_system_rows(n, sub, diag, super, non_cyclic, rows);
+    else if (!tri_prepare(n, sub, diag, super, non_cyclic, work.p, &plan))
         return QB_SOLVE_SINGULAR;
+    const grid_walk one = {n, 1, dim, dim, 0};
     for (int s = 0; s < g.systems; ++s) {
-        for (int c = 0; c < dim; ++c) {
-            double* r = x + s * g.shift + c;
-            thomas_solve(0, n - 1, sub, den, up, r, g.step);
-            double f = (r[0] + beta / gamma * r[(n - 1) * g.step]) / (1.0 + vz);
-            for (int k = 0; k < n; ++k)
-                r[k * g.step] -= f * z[k];
+        for (int k = 0; k < n; ++k) {
+            const auto* knot =
+                static_cast<const double*>(har_access(x, k * knot_step + s * system_step));
+            std::copy(knot, knot + dim, r + static_cast<size_t>(k) * dim);
+        }
+        if (n <= 2) {
+            if (small_dense_systems(one, rows, r) != QB_SOLVE_OK)
+                return QB_SOLVE_SINGULAR;
+        } else {
+            for (int c = 0; c < dim; ++c)
+                tri_apply(plan, r + c, dim);
+        }
+        for (int k = 0; k < n; ++k) {
+            auto* knot = static_cast<double*>(har_access(x, k * knot_step + s * system_step));
+            std::copy(r + static_cast<size_t>(k) * dim, r + static_cast<size_t>(k + 1) * dim, knot);
         }
     }
     return QB_SOLVE_OK;

@@ -1,3 +1,4 @@
+#include <qb/har.h>
 #include <qb/linalg.h>
 
 #include <gtest/gtest.h>
@@ -71,43 +72,69 @@ void PrintTo(const tri_case& c, std::ostream* os) {
     *os << "direction " << c.direction << " non_cyclic " << c.non_cyclic;
 }
 
-class Tridiagonal : public ::testing::TestWithParam<tri_case> {};
+class Tridiagonal : public ::testing::TestWithParam<tri_case> {
+protected:
+    static constexpr int n = 5, curves = 2, dim = 2;
+    std::vector<double> sub = {0.7, 1, 1, 1, 1}, diag = {4, 4.5, 4, 5, 4},
+                        super = {1, 1, 0.5, 1, 0.3};
+    int n_a = 0, n_b = 0;
+    std::vector<double> x, rhs;
+
+    void SetUp() override {
+        const tri_case tc = GetParam();
+        n_a = tc.direction ? n : curves;
+        n_b = tc.direction ? curves : n;
+        auto at = [&](int knot, int curve, int c) {
+            int i = tc.direction ? knot : curve, j = tc.direction ? curve : knot;
+            return (j * n_a + i) * dim + c;
+        };
+        x.assign(n_a * n_b * dim, 0.0);
+        rhs.assign(x.size(), 0.0);
+        for (int s = 0; s < curves; ++s)
+            for (int c = 0; c < dim; ++c)
+                for (int k = 0; k < n; ++k)
+                    x[at(k, s, c)] = std::sin(1.0 + k + 3.0 * s + 7.0 * c);
+        for (int s = 0; s < curves; ++s)
+            for (int c = 0; c < dim; ++c)
+                for (int k = 0; k < n; ++k) {
+                    double r = diag[k] * x[at(k, s, c)];
+                    if (k > 0)
+                        r += sub[k] * x[at(k - 1, s, c)];
+                    else if (!tc.non_cyclic)
+                        r += sub[0] * x[at(n - 1, s, c)];
+                    if (k < n - 1)
+                        r += super[k] * x[at(k + 1, s, c)];
+                    else if (!tc.non_cyclic)
+                        r += super[n - 1] * x[at(0, s, c)];
+                    rhs[at(k, s, c)] = r;
+                }
+    }
+};
 
 TEST_P(Tridiagonal, RecoversAKnownSolutionOnEveryCurveAndComponent) {
     const tri_case tc = GetParam();
-    const int n = 5, curves = 2, dim = 2;
-    const int n_a = tc.direction ? n : curves, n_b = tc.direction ? curves : n;
-    std::vector<double> sub = {0.7, 1, 1, 1, 1}, diag = {4, 4.5, 4, 5, 4},
-                        super = {1, 1, 0.5, 1, 0.3};
-    auto at = [&](int knot, int curve, int c) {
-        int i = tc.direction ? knot : curve, j = tc.direction ? curve : knot;
-        return (j * n_a + i) * dim + c;
-    };
-    std::vector<double> x(n_a * n_b * dim), rhs(x.size());
-    for (int s = 0; s < curves; ++s)
-        for (int c = 0; c < dim; ++c)
-            for (int k = 0; k < n; ++k)
-                x[at(k, s, c)] = std::sin(1.0 + k + 3.0 * s + 7.0 * c);
-    for (int s = 0; s < curves; ++s)
-        for (int c = 0; c < dim; ++c)
-            for (int k = 0; k < n; ++k) {
-                double r = diag[k] * x[at(k, s, c)];
-                if (k > 0)
-                    r += sub[k] * x[at(k - 1, s, c)];
-                else if (!tc.non_cyclic)
-                    r += sub[0] * x[at(n - 1, s, c)];
-                if (k < n - 1)
-                    r += super[k] * x[at(k + 1, s, c)];
-                else if (!tc.non_cyclic)
-                    r += super[n - 1] * x[at(0, s, c)];
-                rhs[at(k, s, c)] = r;
-            }
     ASSERT_EQ(solve_3_diago_lin(n_a, n_b, dim, sub.data(), diag.data(), super.data(), tc.direction,
                                 tc.non_cyclic, rhs.data()),
               QB_SOLVE_OK);
     for (size_t i = 0; i < x.size(); ++i)
         EXPECT_NEAR(rhs[i], x[i], 1e-13) << i;
     EXPECT_EQ(sub[0], 0.7) << "coefficients must stay as given";
+}
+
+TEST_P(Tridiagonal, ChunkedGridRecoversTheSameSolution) {
+    const tri_case tc = GetParam();
+    // Blocks of 3 points: every system straddles a block boundary.
+    void* grid = har_alloc(dim * sizeof(double), 3);
+    ASSERT_NE(har_append(grid, n_a * n_b, rhs.data()), nullptr);
+    EXPECT_EQ(solve_huge_3_diago_lin(n_a, n_b, dim, sub.data(), diag.data(), super.data(),
+                                     tc.direction, tc.non_cyclic, grid),
+              QB_SOLVE_OK);
+    for (int e = 0; e < n_a * n_b; ++e) {
+        const double* p = static_cast<const double*>(har_access(grid, e));
+        for (int c = 0; c < dim; ++c)
+            EXPECT_NEAR(p[c], x[e * dim + c], 1e-13) << e;
+    }
+    har_free(&grid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Tridiagonal,
@@ -118,6 +145,41 @@ TEST(Tridiagonal, ZeroPivotIsSingular) {
     double sub[3] = {0, 1, 1}, diag[3] = {0, 1, 1}, super[3] = {1, 1, 0}, x[3] = {1, 1, 1};
     // Row 0 reads 0 x0 + x1: the first pivot of the elimination is 0.
     EXPECT_EQ(solve_3_diago_lin(3, 1, 1, sub, diag, super, 1, 1, x), QB_SOLVE_SINGULAR);
+}
+
+TEST(Tridiagonal, ChunkedShortSystems) {
+    // Two knots, cyclic: the corners fold in, rows (diag0, super0 + sub0), (sub1 + super1, diag1)
+    // = (4, 3), (1, 5); x = (1, -2) gives right-hand sides (-2, -9). One knot, cyclic: the row is
+    // (diag0 + sub0 + super0) x = 7 x.
+    double sub[2] = {2, 0.5}, diag[2] = {4, 5}, super[2] = {1, 0.5};
+    void* grid = har_alloc(sizeof(double), 1);
+    const double rhs[2] = {-2, -9};
+    har_append(grid, 2, rhs);
+    ASSERT_EQ(solve_huge_3_diago_lin(2, 1, 1, sub, diag, super, 1, 0, grid), QB_SOLVE_OK);
+    EXPECT_NEAR(*static_cast<double*>(har_access(grid, 0)), 1.0, 1e-15);
+    EXPECT_NEAR(*static_cast<double*>(har_access(grid, 1)), -2.0, 1e-15);
+    *static_cast<double*>(har_access(grid, 0)) = 14.0;
+    ASSERT_EQ(solve_huge_3_diago_lin(1, 1, 1, sub, diag, super, 1, 0, grid), QB_SOLVE_OK);
+    EXPECT_NEAR(*static_cast<double*>(har_access(grid, 0)), 2.0, 1e-15);
+    // A singular 2 x 2 (rows (4, 2), (2, 1)) is reported.
+    double s2[2] = {0, 2}, d2[2] = {4, 1}, u2[2] = {2, 0};
+    EXPECT_EQ(solve_huge_3_diago_lin(2, 1, 1, s2, d2, u2, 1, 1, grid), QB_SOLVE_SINGULAR);
+    har_free(&grid);
+}
+
+TEST(Tridiagonal, ChunkedGridThatDoesNotFitIsRefused) {
+    double sub[3] = {0, 1, 1}, diag[3] = {4, 4, 4}, super[3] = {1, 1, 0};
+    void* points3 = har_alloc(3 * sizeof(double), 4);
+    har_append(points3, 3, nullptr);
+    // Elements of 3 doubles are not points of dimension 2; 3 points do not fill a 3 x 2 grid.
+    EXPECT_EQ(solve_huge_3_diago_lin(3, 1, 2, sub, diag, super, 1, 1, points3), QB_SOLVE_BAD_INPUT);
+    EXPECT_EQ(solve_huge_3_diago_lin(3, 2, 3, sub, diag, super, 1, 1, points3), QB_SOLVE_BAD_INPUT);
+    EXPECT_EQ(solve_huge_3_diago_lin(3, 1, 3, nullptr, diag, super, 1, 1, points3),
+              QB_SOLVE_BAD_INPUT);
+    EXPECT_EQ(solve_huge_3_diago_lin(3, 1, 3, sub, diag, super, 1, 1, nullptr), QB_SOLVE_BAD_INPUT);
+    const double* p = static_cast<const double*>(har_access(points3, 0));
+    EXPECT_EQ(p[0], 0.0) << "a refused call leaves the grid alone";
+    har_free(&points3);
 }
 
 TEST(Tridiagonal, QuasiSystemWithDenseEndRows) {

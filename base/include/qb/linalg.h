@@ -82,6 +82,14 @@ QB_API int lusimpos_solve(int n, double* a, double* b);
 QB_API int solve_3_diago_lin(int n_a, int n_b, int dim, const double* sub, const double* diag,
                              const double* super, int direction, int non_cyclic, double* x);
 
+// As solve_3_diago_lin on a grid too large for one block of memory: x is a chunked array
+// (qb/har.h) whose elements are the grid's points, dim doubles each, point (i, j) being element
+// j * n_a + i; it must hold at least n_a * n_b of them. One scratch block of about (4 + dim) n
+// doubles is taken per call. 0, QB_SOLVE_SINGULAR (grid unspecified) or QB_SOLVE_BAD_INPUT
+// (also for an element size other than dim doubles).
+QB_API int solve_huge_3_diago_lin(int n_a, int n_b, int dim, const double* sub, const double* diag,
+                                  const double* super, int direction, int non_cyclic, void* x);
+
 // As solve_3_diago_lin (non-cyclic) where rows 0 and n-1 are dense: first_row and last_row
 // (n values each) replace the tridiagonal coefficients of those two rows.
 QB_API int solve_quasi_3_diag_lin(int n_a, int n_b, int dim, const double* sub, const double* diag,
