@@ -3,6 +3,9 @@
 #include <qb/geom_small.h>
 #include <qb/report.h>
 #include <qb/vec.h>
+#include <qb/xar.h>
+
+#include <string.h>
 
 #include <math.h>
 
@@ -65,6 +68,70 @@ bool segment_meets_box(const double* p0, const double* p1, const double* box) {
             return false;
     }
     return true;
+}
+
+// ---- Polygons (test_poly). Notation: P the polygon's points, c its count, edge k runs from
+// P[k] to P[(k + 1) % c]; only x and y are read.
+
+double poly_size(const qb_polygon& p) {
+    double lo[2] = {p.points[0][0], p.points[0][1]}, hi[2] = {lo[0], lo[1]};
+    for (int32_t k = 1; k < p.count; ++k)
+        for (int d = 0; d < 2; ++d) {
+            lo[d] = fmin(lo[d], p.points[k][d]);
+            hi[d] = fmax(hi[d], p.points[k][d]);
+        }
+    return fmax(hi[0] - lo[0], hi[1] - lo[1]);
+}
+
+// Twice the signed area (positive counter-clockwise), summed about P[0] to keep the terms small.
+double poly_area2(const qb_polygon& p) {
+    const double* o = p.points[0];
+    double sum = 0.0;
+    for (int32_t k = 1; k + 1 < p.count; ++k) {
+        const double* a = p.points[k];
+        const double* b = p.points[k + 1];
+        sum += (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+    }
+    return sum;
+}
+
+// Squared 2D distance from q to the segment a-b.
+double seg_dist2_2d(const double* q, const double* a, const double* b) {
+    double ex = b[0] - a[0], ey = b[1] - a[1];
+    double qx = q[0] - a[0], qy = q[1] - a[1];
+    double len2 = ex * ex + ey * ey;
+    double t = len2 > 0.0 ? (qx * ex + qy * ey) / len2 : 0.0;
+    t = fmin(1.0, fmax(0.0, t));
+    double dx = qx - t * ex, dy = qy - t * ey;
+    return dx * dx + dy * dy;
+}
+
+// 1 inside, 0 outside (even-odd rule), -1 within eps of the boundary.
+int pnt_side_of_poly(const double* q, const qb_polygon& p, double eps) {
+    bool inside = false;
+    for (int32_t k = 0; k < p.count; ++k) {
+        const double* a = p.points[k];
+        const double* b = p.points[(k + 1) % p.count];
+        if (seg_dist2_2d(q, a, b) <= eps * eps)
+            return -1;
+        if ((a[1] > q[1]) != (b[1] > q[1])) {
+            double x = a[0] + (q[1] - a[1]) / (b[1] - a[1]) * (b[0] - a[0]);
+            if (q[0] < x)
+                inside = !inside;
+        }
+    }
+    return inside ? 1 : 0;
+}
+
+// Whether loop j lies inside loop i: decided by the first point of j off i's boundary; when
+// every point of j is on it the loops coincide and the lower index is the outer one.
+bool poly_contains(const qb_polygon* polys, int32_t i, int32_t j, double eps_i) {
+    for (int32_t k = 0; k < polys[j].count; ++k) {
+        int side = pnt_side_of_poly(polys[j].points[k], polys[i], eps_i);
+        if (side >= 0)
+            return side == 1;
+    }
+    return i < j;
 }
 
 } // namespace
@@ -567,6 +634,115 @@ int32_t num_dif_vals(const double* values, int32_t n, double tol) {
             last = values[i];
         }
     return count;
+}
+
+int test_poly(qb_polygon* polygons, int32_t n, int32_t nested, int32_t sense) {
+    if (n < 0 || (sense != 1 && sense != -1)) {
+        dbg_err_crash("test_poly", "bad argument: %d polygons, sense %d", n, sense);
+        return GEOM_BAD_DATA;
+    }
+    if (n > 0 && null_args("test_poly", polygons))
+        return GEOM_BAD_DATA;
+    for (int32_t i = 0; i < n; ++i)
+        if (polygons[i].flag == nullptr || polygons[i].count < 0 ||
+            (polygons[i].count > 0 && polygons[i].points == nullptr)) {
+            dbg_err_crash("test_poly", "polygon %d: no flag word or no points", i);
+            return GEOM_BAD_DATA;
+        }
+    for (int32_t i = 0; i < n; ++i) {
+        const qb_polygon& p = polygons[i];
+        *p.flag &= ~1;
+        if (p.count < 3)
+            continue;
+        double size = poly_size(p);
+        double area2 = poly_area2(p);
+        if (!(fabs(area2) > QB_POLY_RELATIVE_EPS * size * size))
+            continue;
+        int32_t depth = 0;
+        if (nested) {
+            for (int32_t j = 0; j < n; ++j) {
+                const qb_polygon& q = polygons[j];
+                if (j == i || q.count < 3)
+                    continue;
+                double q_size = poly_size(q);
+                if (!(fabs(poly_area2(q)) > QB_POLY_RELATIVE_EPS * q_size * q_size))
+                    continue;
+                if (poly_contains(polygons, j, i, QB_POLY_RELATIVE_EPS * q_size))
+                    ++depth;
+            }
+        }
+        int required = (depth % 2 == 0) ? sense : -sense;
+        int actual = area2 > 0.0 ? 1 : -1;
+        if (actual != required)
+            *p.flag |= 1;
+    }
+    return GEOM_OK;
+}
+
+int merge_params_to_first(void* first, const void* second, double tol) {
+    if (null_args("merge_params_to_first", first, second))
+        return GEOM_BAD_DATA;
+    double** first_array = static_cast<double**>(first);
+    double* const* second_array = static_cast<double* const*>(second);
+    int32_t size = 0;
+    int32_t n = 0, m = 0;
+    if (*first_array != nullptr) {
+        xar_params(first, &size, &n, nullptr, nullptr);
+        if (size != static_cast<int32_t>(sizeof(double))) {
+            dbg_err_crash("merge_params_to_first", "first array: elements of %d bytes", size);
+            return GEOM_BAD_DATA;
+        }
+    }
+    if (*second_array != nullptr) {
+        xar_params(second, &size, &m, nullptr, nullptr);
+        if (size != static_cast<int32_t>(sizeof(double))) {
+            dbg_err_crash("merge_params_to_first", "second array: elements of %d bytes", size);
+            return GEOM_BAD_DATA;
+        }
+    }
+    // Not (a <= b) so that a NaN counts as out of order too.
+    for (int32_t k = 1; k < n; ++k)
+        if (!((*first_array)[k - 1] <= (*first_array)[k])) {
+            dbg_err_crash("merge_params_to_first", "first list out of order at %d", k);
+            return GEOM_BAD_DATA;
+        }
+    for (int32_t k = 1; k < m; ++k)
+        if (!((*second_array)[k - 1] <= (*second_array)[k])) {
+            dbg_err_crash("merge_params_to_first", "second list out of order at %d", k);
+            return GEOM_BAD_DATA;
+        }
+    if (m == 0 || *first_array == *second_array)
+        return GEOM_OK;
+    if (!(tol >= 0.0))
+        tol = 0.0;
+    if (*first_array == nullptr) {
+        *first_array = static_cast<double*>(xar_alloc(0, sizeof(double), m));
+        if (*first_array == nullptr)
+            return GEOM_BAD_DATA;
+    }
+    if (xar_resize(first, n + m) != XAR_OK)
+        return GEOM_BAD_DATA;
+    // Merged from the top down into the room just made, so that no first value is overwritten
+    // before it is read: the write position never falls below the next first value to read.
+    double* f = *first_array;
+    const double* g = *second_array;
+    int32_t i = n - 1, j = m - 1, w = n + m;
+    while (j >= 0) {
+        if (i >= 0 && f[i] >= g[j]) {
+            f[--w] = f[i--];
+            continue;
+        }
+        double v = g[j--];
+        bool near_below = i >= 0 && v - f[i] <= tol;
+        bool near_above = w < n + m && f[w] - v <= tol;
+        if (!near_below && !near_above)
+            f[--w] = v;
+    }
+    // The first values below every second value are already in place (w == i + 1 then).
+    int32_t kept = n + m - w + (i + 1);
+    if (w > i + 1)
+        memmove(f + i + 1, f + w, static_cast<size_t>(n + m - w) * sizeof(double));
+    return xar_resize(first, kept) == XAR_OK ? GEOM_OK : GEOM_BAD_DATA;
 }
 
 } // extern "C"

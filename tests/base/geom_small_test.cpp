@@ -1,10 +1,12 @@
 #include <qb/geom_small.h>
 #include <qb/vec.h>
+#include <qb/xar.h>
 
 #include <gtest/gtest.h>
 #include <math_expect.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -386,6 +388,186 @@ TEST(GeomValues, DistinctValuesWithinATolerance) {
     EXPECT_EQ(num_dif_vals(v, 7, 1e-9), 3);
     EXPECT_EQ(num_dif_vals(v, 7, 0.0), 5);
     EXPECT_EQ(num_dif_vals(v, 0, 1e-9), 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- test_poly ----
+// Axis-aligned squares [x0, x0 + w] x [y0, y0 + w], counter-clockwise or clockwise; each keeps a
+// closing copy of its first point behind the last, as loop builders leave it.
+struct square {
+    double pts[5][3];
+    int32_t flag = 0;
+    square(double x0, double y0, double w, bool ccw) {
+        const double cx[4] = {0, 1, 1, 0}, cy[4] = {0, 0, 1, 1};
+        for (int k = 0; k < 4; ++k) {
+            int c = ccw ? k : (4 - k) % 4;
+            pts[k][0] = x0 + w * cx[c];
+            pts[k][1] = y0 + w * cy[c];
+            pts[k][2] = 7.0; // z is not read
+        }
+        pts[4][0] = pts[0][0], pts[4][1] = pts[0][1], pts[4][2] = 7.0;
+    }
+};
+
+struct poly_case {
+    const char* name;
+    std::vector<square> loops;
+    int32_t nested, sense;
+    std::vector<int32_t> reversed; // expected bit 0 per loop
+};
+
+std::vector<int32_t> run_test_poly(std::vector<square>& loops, int32_t nested, int32_t sense) {
+    std::vector<qb_polygon> polys;
+    for (auto& l : loops)
+        polys.push_back({4, &l.flag, l.pts});
+    EXPECT_EQ(test_poly(polys.data(), static_cast<int32_t>(polys.size()), nested, sense), GEOM_OK);
+    std::vector<int32_t> bits;
+    for (auto& l : loops)
+        bits.push_back(l.flag & 1);
+    return bits;
+}
+
+TEST(GeomPolygons, LoopsAreFlaggedForReversalByNestingAndSense) {
+    const poly_case cases[] = {
+        {"outer ccw, hole cw: as wanted", {{0, 0, 10, true}, {2, 2, 3, false}}, 1, 1, {0, 0}},
+        {"outer cw, hole ccw: both turn", {{0, 0, 10, false}, {2, 2, 3, true}}, 1, 1, {1, 1}},
+        {"hole listed first", {{2, 2, 3, true}, {0, 0, 10, true}}, 1, 1, {1, 0}},
+        {"island in a hole",
+         {{0, 0, 10, false}, {1, 1, 8, false}, {2, 2, 1, true}, {4, 4, 1, true}},
+         1,
+         1,
+         {1, 0, 0, 0}},
+        {"disjoint loops are all outer", {{0, 0, 1, false}, {5, 0, 1, false}}, 1, 1, {1, 1}},
+        {"not nested: every loop ccw", {{0, 0, 10, true}, {2, 2, 3, false}}, 0, 1, {0, 1}},
+        {"sense -1: outer cw", {{0, 0, 10, true}, {2, 2, 3, true}}, 1, -1, {1, 0}},
+        // The hole shares the outer loop's corner (0, 0) and its first point lies on it.
+        {"hole touching the outer loop", {{0, 0, 10, true}, {0, 0, 4, true}}, 1, 1, {0, 1}},
+        {"coincident loops: lower index outer", {{0, 0, 2, false}, {0, 0, 2, false}}, 1, 1, {1, 0}},
+        {"far from the origin",
+         {{1e6, 1e6, 1e-3, true}, {1e6 + 2e-4, 1e6 + 2e-4, 1e-4, true}},
+         1,
+         1,
+         {0, 1}},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(run_test_poly(c.loops, c.nested, c.sense), c.reversed) << c.name;
+}
+
+TEST(GeomPolygons, DegenerateLoopsAreLeftAndOtherFlagBitsKept) {
+    square outer(0, 0, 10, false);
+    outer.flag = 0x6;
+    // A loop that folds back on itself (no area) and one of two points: never reversed, and they
+    // contain nothing (the inner square crosses the folded loop's line).
+    double flat[4][3] = {{1, 1, 0}, {9, 1, 0}, {1, 1, 0}, {9, 1, 0}};
+    double two[2][3] = {{0, 0, 0}, {1, 1, 0}};
+    int32_t flat_flag = 1, two_flag = 1;
+    square inner(4, 0.5, 1, false);
+    std::vector<qb_polygon> polys = {{4, &outer.flag, outer.pts},
+                                     {4, &flat_flag, flat},
+                                     {2, &two_flag, two},
+                                     {4, &inner.flag, inner.pts}};
+    ASSERT_EQ(test_poly(polys.data(), 4, 1, 1), GEOM_OK);
+    EXPECT_EQ(outer.flag, 0x7);
+    EXPECT_EQ(flat_flag, 0);
+    EXPECT_EQ(two_flag, 0);
+    EXPECT_EQ(inner.flag, 0) << "a cw hole of the outer loop only";
+    EXPECT_EQ(test_poly(nullptr, 0, 1, 1), GEOM_OK);
+}
+
+TEST(GeomPolygons, BadArgumentsChangeNoFlag) {
+    square a(0, 0, 1, false);
+    square b(0, 0, 1, false);
+    std::vector<qb_polygon> polys = {{4, &a.flag, a.pts}, {4, nullptr, b.pts}};
+    EXPECT_EQ(test_poly(polys.data(), 2, 1, 1), GEOM_BAD_DATA);
+    EXPECT_EQ(a.flag, 0);
+    polys[1] = {4, &b.flag, nullptr};
+    EXPECT_EQ(test_poly(polys.data(), 2, 1, 1), GEOM_BAD_DATA);
+    EXPECT_EQ(test_poly(polys.data(), 1, 1, 0), GEOM_BAD_DATA);
+    EXPECT_EQ(test_poly(polys.data(), -1, 1, 1), GEOM_BAD_DATA);
+    EXPECT_EQ(test_poly(nullptr, 1, 1, 1), GEOM_BAD_DATA);
+    EXPECT_EQ(a.flag, 0);
+}
+
+// ---- merge_params_to_first ----
+double* make_params(const std::vector<double>& v) {
+    auto* a = static_cast<double*>(xar_alloc(0, sizeof(double), 4));
+    xar_append(&a, static_cast<int32_t>(v.size()), v.data());
+    return a;
+}
+
+std::vector<double> params_of(double* const* holder) {
+    return std::vector<double>(*holder, *holder + xar_count(holder));
+}
+
+struct merge_case {
+    const char* name;
+    std::vector<double> first, second;
+    double tol;
+    std::vector<double> want;
+};
+
+TEST(GeomParams, MergeKeepsTheFirstAndAddsWhatIsNew) {
+    const merge_case cases[] = {
+        {"near values of the second dropped",
+         {0, 0.5, 1},
+         {0, 0.25, 0.5 + 5e-10, 0.75, 1 - 5e-10},
+         1e-9,
+         {0, 0.25, 0.5, 0.75, 1}},
+        {"second around the first", {0.2, 0.4}, {0, 0.3, 1}, 1e-9, {0, 0.2, 0.3, 0.4, 1}},
+        {"second all below", {5, 6}, {1, 2}, 1e-9, {1, 2, 5, 6}},
+        {"second all above", {1, 2}, {5, 6}, 1e-9, {1, 2, 5, 6}},
+        {"empty first takes the second", {}, {1, 2, 3}, 1e-9, {1, 2, 3}},
+        {"empty second adds nothing", {1, 2}, {}, 1e-9, {1, 2}},
+        {"tolerance 0 still merges equal values", {0, 1}, {0, 0.5, 1}, 0.0, {0, 0.5, 1}},
+        {"negative tolerance counts as 0", {0, 1}, {0, 1, 2}, -1.0, {0, 1, 2}},
+        // Two values of the second within tol of each other: the upper one is kept.
+        {"close pair of the second", {0, 1}, {0.5 - 3e-10, 0.5 + 3e-10}, 1e-9, {0, 0.5 + 3e-10, 1}},
+        {"wide tolerance", {0, 10}, {0.5, 4, 9.9}, 1.0, {0, 4, 10}},
+    };
+    for (const auto& c : cases) {
+        double* first = make_params(c.first);
+        double* second = make_params(c.second);
+        EXPECT_EQ(merge_params_to_first(&first, &second, c.tol), GEOM_OK) << c.name;
+        EXPECT_EQ(params_of(&first), c.want) << c.name;
+        EXPECT_EQ(params_of(&second), c.second) << c.name << ": second unchanged";
+        xar_free(&first);
+        xar_free(&second);
+    }
+}
+
+TEST(GeomParams, MergeWithAbsentOrSameArrays) {
+    double* first = nullptr;
+    double* second = make_params({0.5, 1.5});
+    ASSERT_EQ(merge_params_to_first(&first, &second, 1e-9), GEOM_OK);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(params_of(&first), (std::vector<double>{0.5, 1.5}));
+    double* absent = nullptr;
+    EXPECT_EQ(merge_params_to_first(&first, &absent, 1e-9), GEOM_OK);
+    EXPECT_EQ(merge_params_to_first(&first, &first, 1e-9), GEOM_OK);
+    EXPECT_EQ(params_of(&first), (std::vector<double>{0.5, 1.5}));
+    xar_free(&first);
+    xar_free(&second);
+}
+
+TEST(GeomParams, MergeRefusesBadListsAndChangesNothing) {
+    double* first = make_params({0, 1});
+    double* unordered = make_params({0.5, 0.2});
+    double* with_nan = make_params({0.1, NAN});
+    auto* ints = static_cast<int32_t*>(xar_alloc(2, sizeof(int32_t), 2));
+    EXPECT_EQ(merge_params_to_first(&first, &unordered, 1e-9), GEOM_BAD_DATA);
+    EXPECT_EQ(merge_params_to_first(&unordered, &first, 1e-9), GEOM_BAD_DATA);
+    EXPECT_EQ(merge_params_to_first(&first, &with_nan, 1e-9), GEOM_BAD_DATA);
+    EXPECT_EQ(merge_params_to_first(&first, &ints, 1e-9), GEOM_BAD_DATA);
+    EXPECT_EQ(merge_params_to_first(nullptr, &first, 1e-9), GEOM_BAD_DATA);
+    EXPECT_EQ(merge_params_to_first(&first, nullptr, 1e-9), GEOM_BAD_DATA);
+    EXPECT_EQ(params_of(&first), (std::vector<double>{0, 1}));
+    xar_free(&first);
+    xar_free(&unordered);
+    xar_free(&with_nan);
+    xar_free(&ints);
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 //   envelope (uv box) : double[4] = umin, vmin, umax, vmax
 //   empty box         : every minimum QB_EMPTY_BOX_BOUND, every maximum -QB_EMPTY_BOX_BOUND
 //   first derivatives : double[2][3] = Su, Sv; second: double[3][3] = Suu, Suv, Svv
-// Frames and matrices are those of qb/vec.h. Outputs may alias inputs. Nothing allocates.
+// Frames and matrices are those of qb/vec.h. Outputs may alias inputs. Nothing allocates except
+// merge_params_to_first, which grows the caller's array.
 #pragma once
 #include <stdint.h>
 
@@ -79,6 +80,25 @@ QB_API double dist_pnt3d_polyline_sqr_w_par(const double point[3], int32_t n,
                                             const double points[][3], int32_t mode,
                                             int32_t* segment, double* fraction);
 
+// A closed polygon of the xy plane for test_poly: `count` points of 3 doubles (z is not read);
+// the edge from the last point back to the first is implied (a closing copy of the first point
+// behind the last may be there and is not read). `flag` points at the polygon's flag word.
+typedef struct qb_polygon {
+    int32_t count;
+    int32_t* flag;
+    double (*points)[3];
+} qb_polygon;
+
+// Orients a set of non-crossing loops: sets bit 0 of each polygon's flag word when the loop
+// must be reversed, and clears it otherwise (other bits are kept). A loop's depth is the number
+// of the other loops that contain it; the required sense of a loop at depth 0 is
+// counter-clockwise for sense 1, clockwise for sense -1; with `nested` non-zero it alternates
+// with the depth (holes run against the loop around them), with `nested` 0 every loop takes
+// it. A loop with fewer than 3 points or no area is never reversed and contains nothing. Of two
+// loops on the same points the lower index is the outer one. GEOM_OK, or GEOM_BAD_DATA (no flag
+// changed) for a null argument, a negative count or a sense other than 1 or -1.
+QB_API int test_poly(qb_polygon* polygons, int32_t n, int32_t nested, int32_t sense);
+
 // ---- Vectors in derivatives ----
 // The least-squares (a, b) with a Su + b Sv closest to vec: 0, or GEOM_BAD_DATA (out zeroed)
 // when Su and Sv span no plane (QB_DEGENERATE_SINE).
@@ -128,5 +148,12 @@ QB_API int solve_for_theta(double a, double b, double c, double theta[2]);
 // Number of distinct values in an ascending array: a value counts when it exceeds the last
 // counted one by more than tol. 0 for n <= 0.
 QB_API int32_t num_dif_vals(const double* values, int32_t n, double tol);
+// Merges the ascending parameters of the growable double array held in `second` into the one
+// held in `first` (qb/xar.h holders), which stays ascending. Every value of the first array is
+// kept; a value of the second is left out when it lies within tol of a value kept next to it
+// (a negative tol counts as 0, so equal values are never doubled). An absent first array
+// becomes a new one; an absent second adds nothing. GEOM_OK, or GEOM_BAD_DATA (nothing
+// changed) for a null holder, elements that are not doubles or a list out of order.
+QB_API int merge_params_to_first(void* first, const void* second, double tol);
 
 QB_END_C

@@ -43,3 +43,9 @@
 // solve_for_theta: when |c| / sqrt(a^2 + b^2) is within this of 1 the two roots have merged
 // into one (the line of sight grazes the circle); the gap covers the rounding of the quotient.
 #define QB_DOUBLE_ROOT_GAP 1e-12
+
+// test_poly: a point within this fraction of a polygon's box size from its boundary is on the
+// boundary (neither inside nor outside), and a polygon whose area is below this fraction of its
+// box size squared has no sense of turning. Tessellations of touching loops share vertices
+// exactly or to rounding, which this covers at any model scale.
+#define QB_POLY_RELATIVE_EPS 1e-12
