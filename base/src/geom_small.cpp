@@ -1,5 +1,6 @@
-// Boxes, segments, polylines, pullback, curvature, the Hermite basis and rays. Small fixed-size
-// problems solved inline on the stack; no allocation and no static state (re-entrant).
+// Boxes, segments, polylines, polygons, pullback, curvature, the Hermite basis, rays and
+// parameter lists. Small fixed-size problems solved inline on the stack; no static state
+// (re-entrant) and no allocation, except that merge_params_to_first grows the caller's array.
 #include <qb/geom_small.h>
 #include <qb/report.h>
 #include <qb/vec.h>
