@@ -22,14 +22,22 @@ public:
         RTTI_ENUM = 4,
     };
 
+    xrtti() = default;
+    // A record is an identity: the map and every cache hold its address.
+    xrtti(const xrtti&) = delete;
+    xrtti& operator=(const xrtti&) = delete;
     virtual ~xrtti();
-    // Whether `other` describes the same type as this record.
+    // Whether `other` describes the same type as this record (the same record).
     virtual unsigned char isSameType(const xrtti* other) const;
     virtual Kind getKind() const = 0;
     // The registered name ("KItem::Face"); null while a record is not yet initialised.
     const char* getName() const { return name_; }
 
 protected:
+    // Gives the record its name (a copy of `name`, which the record owns).
+    void setName(const char* name);
+
+private:
     const char* name_ = nullptr;
 };
 
@@ -52,6 +60,7 @@ public:
     unsigned char isKindOf(const xrttiobject* ancestor) const override;
     const xrttiattr* findAttribute(const char* name) const override;
 
+    unsigned char getFlag() const { return flag_; }
     int getParentCount() const { return parent_count_; }
     xrttiobject* getParent(int index) const; // null out of range
     int getAttributeCount() const { return attribute_count_; }
@@ -79,6 +88,8 @@ public:
     static xrttisequence* softcast(xrtti* record);
 
     xrtti* getElementType() const { return element_type_; }
+    unsigned char getFlag() const { return flag_; }
+    unsigned char getFlag2() const { return flag2_; }
     // The list's element count and element, through the registered callbacks.
     int getCount(xobject* list) const;
     xany getElement(xobject* list, int index) const;
@@ -119,6 +130,9 @@ public:
     using Getter = xany (*)(xobject* object);
 
     xrttiattr(const char* name, xrtti* type, unsigned char flag, Getter getter);
+    xrttiattr(const xrttiattr&) = delete;
+    xrttiattr& operator=(const xrttiattr&) = delete;
+    ~xrttiattr();
     const char* getName() const { return name_; }
     xrtti* getType() const { return type_; }
     unsigned char getFlag() const { return flag_; }
