@@ -32,7 +32,7 @@ public:
     bool isEmpty() const noexcept { return length() == 0; }
 
     // Equal when both are null, or neither is and the texts are equal.
-    friend bool operator==(const xstring& a, const xstring& b) noexcept;
+    friend QB_API bool operator==(const xstring& a, const xstring& b) noexcept;
     friend bool operator!=(const xstring& a, const xstring& b) noexcept { return !(a == b); }
 
 private:
