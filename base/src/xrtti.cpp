@@ -8,6 +8,8 @@
 #include <qb/report.h>
 #include <qb/xrtti.h>
 
+#include "xrtti_internal.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -397,11 +399,7 @@ void cipXTypeMismatch::_Raise() {
     throw this;
 }
 
-namespace {
-
-// The base library's own records are built and entered while the library loads, before any
-// other thread can look a name up.
-const bool own_records_entered = [] {
+void qb_rtti_register_own_records() {
     cipGetRtti_object();
     cipGetRtti_real();
     cipGetRtti_int();
@@ -409,7 +407,4 @@ const bool own_records_entered = [] {
     cipGetRtti_string();
     cipGetRtti_any();
     cipXTypeMismatch::getClassRtti();
-    return true;
-}();
-
-} // namespace
+}

@@ -314,12 +314,18 @@ xany objectValue(const xrchandle<T>& handle) {{
 
     def registrars(self, library, namespaces):
         calls = "\n".join(f"        kreg_{ns}();" for ns in namespaces)
+        own = ""
+        if library == "base":
+            # The object system's own records (the root, the basic types, the type-mismatch
+            # exception) come first: every other record refers to them.
+            calls = "        qb_rtti_register_own_records();\n" + calls
+            own = '#include "xrtti_internal.h"\n'
         return f"""{NOTE.format(source="every table of the library")}
 // The library's one start-up sequence for its type records. Every record is built while the
 // library loads, before any client call, and afterwards only read. The namespaces register in a
 // fixed order; no other static object registers anything, so the order is not the linker's.
 #include "rtti_support.h"
-
+{own}
 namespace {{
 
 struct TypeRegistrar {{
