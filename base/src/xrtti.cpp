@@ -366,15 +366,16 @@ void cipXTypeMismatch::Throw(const char* type_name, const xany& object) {
 }
 
 xrttiobject* cipXTypeMismatch::getClassRtti() {
-    // Cached before the parent is requested, as every class record is.
-    static xrttistruct* record = nullptr;
-    if (record != nullptr)
-        return record;
-    static xrttiobject* parents[1];
-    record = new xrttistruct;
-    parents[0] = cipGetRtti_object();
-    record->initializeRttiStruct("KBase::XTypeMismatch", 1, 1, parents, 0, nullptr);
-    cipRttiAddToMap(record);
+    // The parent (the root) never leads back here, so the record can be built inside a
+    // thread-safe static initialisation: a cast may fail on any thread.
+    static xrttiobject* record = [] {
+        static xrttiobject* parents[1];
+        auto* built = new xrttistruct;
+        parents[0] = cipGetRtti_object();
+        built->initializeRttiStruct("KBase::XTypeMismatch", 1, 1, parents, 0, nullptr);
+        cipRttiAddToMap(built);
+        return static_cast<xrttiobject*>(built);
+    }();
     return record;
 }
 
@@ -395,3 +396,20 @@ void* cipXTypeMismatch::dyndowncast(const xrttiobject* requested) {
 void cipXTypeMismatch::_Raise() {
     throw this;
 }
+
+namespace {
+
+// The base library's own records are built and entered while the library loads, before any
+// other thread can look a name up.
+const bool own_records_entered = [] {
+    cipGetRtti_object();
+    cipGetRtti_real();
+    cipGetRtti_int();
+    cipGetRtti_bool();
+    cipGetRtti_string();
+    cipGetRtti_any();
+    cipXTypeMismatch::getClassRtti();
+    return true;
+}();
+
+} // namespace
