@@ -181,6 +181,13 @@ TEST(SequenceStorage, AFailedReallocationAnswersNoMemoryAndLeavesTheSequenceEmpt
 
 // ----- value sequences -----
 
+// Runs in a process of its own (each test does): nothing has asked for these records before.
+TEST(ValueSequences, RecordsAreEnteredWhenTheLibraryLoads) {
+    for (const char* name :
+         {"intseq", "realseq", "stringseq", "KBase::XNegativeIndex", "KBase::XInvalidSeqIndex"})
+        EXPECT_NE(cipFindRtti(name), nullptr) << name;
+}
+
 // A plain model of a value sequence: the same operations on a std::vector, written from their
 // definitions (growth past the end with zeros, removal clamped at the end).
 struct Model {
