@@ -374,3 +374,18 @@ xrttiobject* xstringsequence::giveRtti() {
 void* xstringsequence::dyndowncast(const xrttiobject* requested) {
     return value_sequence_type<xstringsequence>::dyndowncast(this, requested);
 }
+
+namespace {
+
+// The records of this file are built and entered while the library loads, before any other
+// thread can look a name up.
+const bool sequence_records_entered = [] {
+    cipXNegativeIndex::getClassRtti();
+    cipXInvalidSeqIndex::getClassRtti();
+    xintsequence::getClassRtti();
+    xrealsequence::getClassRtti();
+    xstringsequence::getClassRtti();
+    return true;
+}();
+
+} // namespace
