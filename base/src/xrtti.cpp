@@ -407,4 +407,5 @@ void qb_rtti_register_own_records() {
     cipGetRtti_string();
     cipGetRtti_any();
     cipXTypeMismatch::getClassRtti();
+    qb_sequence_register_own_records();
 }

@@ -4,3 +4,6 @@
 #pragma once
 
 void qb_rtti_register_own_records();
+
+// The same for the value sequences and the index exceptions of the sequences.
+void qb_sequence_register_own_records();

@@ -6,6 +6,8 @@
 #include <qb/report.h>
 #include <qb/xsequence.h>
 
+#include "xrtti_internal.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -375,17 +377,10 @@ void* xstringsequence::dyndowncast(const xrttiobject* requested) {
     return value_sequence_type<xstringsequence>::dyndowncast(this, requested);
 }
 
-namespace {
-
-// The records of this file are built and entered while the library loads, before any other
-// thread can look a name up.
-const bool sequence_records_entered = [] {
+void qb_sequence_register_own_records() {
     cipXNegativeIndex::getClassRtti();
     cipXInvalidSeqIndex::getClassRtti();
     xintsequence::getClassRtti();
     xrealsequence::getClassRtti();
     xstringsequence::getClassRtti();
-    return true;
-}();
-
-} // namespace
+}
