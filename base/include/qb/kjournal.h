@@ -1,0 +1,146 @@
+// The journal record of one interface call, the journaling switch and the internal-error abort.
+//
+// A record collects the text of one call in parts: the arguments (after In()), the result
+// (after Return()), an escaping exception (after Exception()), and output and comment text.
+// While a journal is being written (IsRecording) the record's destructor writes the call as one
+// line to the journal stream:
+//   name(arguments)[ -> result][ ! exception][ : output][ # comment]
+// This is the record's own minimal form; the journal's full text is not settled here.
+//
+// Separators. Values written into a part are separated by commas, through PutComma and one
+// separator counter per record: an odd counter means no value has been written yet at the
+// current level (no comma due), an even one that a comma comes before the next value. Each
+// part starts at 1; a list opens at the next odd value (StartSequence) and closing it returns
+// to the even value of the level around it (EndSequence).
+#pragma once
+#include <stdint.h>
+
+#include <string>
+
+#include <qb/KCStream.h>
+#include <qb/export.h>
+#include <qb/xany.h>
+#include <qb/xobject.h>
+
+QB_BEGIN_C
+// Reports an internal error through the base library's report (message, source file and line;
+// each may be null) and returns: the caller goes on with a fallback value.
+QB_API void _btkAbort(const char* message, const char* file, int32_t line);
+// 1 once journaling has been asked for in this process (kkJournal::Start), else 0.
+QB_API int32_t KGetQuarnelJournaling(void);
+// Told by the library when its environment (and with it the session) is first created; meant
+// to come once per process. Answers the number of calls so far; a repeated call is reported.
+QB_API int32_t NotifySessionCreated(void);
+QB_END_C
+
+class QB_API kkJournal {
+public:
+    // The part being written, as GetArgType answers it.
+    enum ArgType : int32_t {
+        ARG_NONE = 0,      // the call's name only, before In()
+        ARG_INPUT = 1,     // the arguments
+        ARG_RETURN = 3,    // the result
+        ARG_EXCEPTION = 4, // an escaping exception
+    };
+
+    // Opens the record of the call `method` on `self` (which the record does not keep) or of the
+    // free call `name`; a null name is recorded as "?".
+    kkJournal(const char* method, xobject* self);
+    explicit kkJournal(const char* name);
+    // Closes the record: while recording, its line goes to the journal stream.
+    ~kkJournal();
+    kkJournal(const kkJournal&) = delete;
+    kkJournal& operator=(const kkJournal&) = delete;
+
+    // Switch the part written; each part starts with no value.
+    kkJournal& In();
+    kkJournal& Return();
+    kkJournal& Exception();
+    ArgType GetArgType() const { return arg_type_; }
+
+    // Writes "," into the part being written when a value came before at the current level.
+    void PutComma();
+
+    // Each writes one value, after PutComma, into the part being written.
+    kkJournal& operator<<(int32_t value);
+    kkJournal& operator<<(unsigned char value);
+    kkJournal& operator<<(double value);
+    kkJournal& operator<<(const char* text); // quoted; null is written as null
+    kkJournal& operator<<(const xany& value);
+    kkJournal& operator<<(xstring text) {
+        return *this << (text.isNull() ? static_cast<const char*>(nullptr) : text.c_str());
+    }
+
+    // Lists: "sequence<" list type [ "," element type ] ">(" elements ")".
+    void StartSequence(const char* list_type, const char* element_type) {
+        PutComma();
+        PutSeparator("sequence<");
+        PutSeparator(list_type);
+        if (element_type != nullptr) {
+            PutSeparator(",");
+            PutSeparator(element_type);
+        }
+        PutSeparator(">(");
+        ++separators_;
+    }
+    void EndSequence() {
+        PutSeparator(")");
+        --separators_;
+        if (separators_ > 0 && separators_ % 2 == 1)
+            --separators_;
+    }
+
+    // The parts' text so far.
+    const std::string& InputText() const { return input_; }
+    const std::string& OutputText() const { return output_; }
+    const std::string& ReturnText() const { return retval_; }
+    const std::string& ExceptionText() const { return exception_; }
+    const std::string& CommentText() const { return comment_; }
+    int32_t GetSeparatorCount() const { return separators_; }
+
+    // True while a journal is being written.
+    static bool IsRecording();
+    // Asks for journaling and starts writing the journal to `stream`. False (and nothing
+    // changes) for a null stream or while a journal is already being written.
+    static bool Start(xrchandle<KCStream> stream);
+    // Stops writing the journal and gives the stream up (closing it is the caller's). False when
+    // no journal was being written.
+    static bool Stop();
+
+private:
+    // The journal writers of the interface layer reach the members below through this class.
+    friend struct kkJournalWriter;
+
+    void AddInput(const char* text) {
+        PutComma();
+        input_ += text;
+    }
+    void AddOutput(const char* text) { output_ += text; }
+    void AddRetval(const char* text) {
+        PutComma();
+        retval_ += text;
+    }
+    void AddComment(const char* text) { comment_ += text; }
+    void PutSeparator(const char* text) {
+        if (arg_type_ == ARG_INPUT)
+            input_ += text;
+        else if (arg_type_ == ARG_RETURN)
+            retval_ += text;
+        else
+            _btkAbort(nullptr, "kkJournal", 175);
+    }
+    // Appends one complete value to the part being written, after PutComma.
+    void PutStandard(const char* text);
+    // The part being written; null (after an abort report) when there is none.
+    std::string* CurrentPart();
+    void SwitchTo(ArgType type);
+
+    std::string name_;
+    ArgType arg_type_ = ARG_NONE;
+    int32_t separators_ = 1;
+    std::string input_;
+    std::string output_;
+    std::string retval_;
+    std::string exception_;
+    std::string comment_;
+};

@@ -1,0 +1,82 @@
+// Journaling asked for: the switch, records written to the journal stream, session notices.
+// Journaling is process-wide and stays asked for once started, so this is its own executable.
+#include <qb/KByteBuffer.h>
+#include <qb/kexceptions.h>
+#include <qb/kjournal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A client stream that keeps what is written, or raises on every write.
+class TextStream : public virtual KCStream {
+public:
+    explicit TextStream(bool raise = false) : raise_(raise) {}
+    void Read(xrchandle<KByteBuffer> buffer, int32_t) override { buffer->SetCount(0); }
+    unsigned char Write(xrchandle<KByteBuffer> buffer) override {
+        if (raise_)
+            ThrowKernelError(5);
+        text.append(reinterpret_cast<const char*>(buffer->GetBuffer()),
+                    static_cast<size_t>(buffer->GetCount()));
+        return 1;
+    }
+    int32_t GetPos() override { return static_cast<int32_t>(text.size()); }
+    unsigned char SetPos(int32_t) override { return 0; }
+    unsigned char DoClose() override { return 1; }
+    std::string text;
+
+private:
+    bool raise_;
+};
+
+TEST(KJournalOn, StartAsksForJournalingForTheRestOfTheProcess) {
+    EXPECT_EQ(KGetQuarnelJournaling(), 0);
+    xrchandle<TextStream> stream(new TextStream());
+    ASSERT_TRUE(kkJournal::Start(stream));
+    EXPECT_EQ(KGetQuarnelJournaling(), 1);
+    EXPECT_TRUE(kkJournal::IsRecording());
+    EXPECT_FALSE(kkJournal::Start(stream)) << "one journal at a time";
+    EXPECT_EQ(stream->refCount(), 2) << "the journal holds its stream";
+
+    {
+        kkJournal j("KGetSession");
+        j.Return() << "KBase::Session";
+    }
+    {
+        xrchandle<KCStream> self(new TextStream());
+        kkJournal j("Write", self.GetPtr());
+        j.In() << 1 << 2.5;
+        j.Exception() << 7;
+    }
+    EXPECT_EQ(stream->text, "KGetSession() -> \"KBase::Session\"\n"
+                            "KBase::CStream.Write(1,2.5) ! 7\n");
+
+    EXPECT_TRUE(kkJournal::Stop());
+    EXPECT_FALSE(kkJournal::IsRecording());
+    EXPECT_EQ(KGetQuarnelJournaling(), 1) << "journaling stays asked for";
+    EXPECT_EQ(stream->refCount(), 1) << "the stream is given back";
+    { kkJournal j("after"); }
+    EXPECT_EQ(stream->text.find("after"), std::string::npos);
+}
+
+TEST(KJournalOn, AStreamThatRaisesIsReportedAndTheRecordCloses) {
+    xrchandle<TextStream> stream(new TextStream(true));
+    ASSERT_TRUE(kkJournal::Start(stream));
+    testing::internal::CaptureStderr();
+    { kkJournal j("f"); }
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("KBase::XKernelError"), std::string::npos) << report;
+    EXPECT_TRUE(kkJournal::Stop());
+}
+
+TEST(KJournalOn, SessionNoticesAreCountedAndARepeatIsReported) {
+    EXPECT_EQ(NotifySessionCreated(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NotifySessionCreated(), 2);
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("NotifySessionCreated"), std::string::npos) << report;
+}
+
+} // namespace
