@@ -69,8 +69,8 @@ private:
     }
 };
 
-const char* const kEdgeAttributes[] = {"EdgeType",   "IdFace1",  "IdFace2", "SrfPoints1",
-                                       "SrfPoints2", "XYZCurve", "Curve1",  "Curve2",
+const char* const kEdgeAttributes[] = {"EdgeType",   "IdFace1",   "IdFace2", "SrfPoints1",
+                                       "SrfPoints2", "XYZCurve",  "Curve1",  "Curve2",
                                        "Traversal1", "Traversal2"};
 
 TEST(ExchangeAttributes, EdgeRecordListsItsTenAttributesInSlotOrder) {

@@ -241,8 +241,9 @@ class Emitter:
 
     def umbrella(self, namespace_orders):
         out = [NOTE.format(source="every table"), "// Everything a client of the library uses.",
-               "#pragma once", "", "#include <qb/xany.h>", "#include <qb/xobject.h>",
-               "#include <qb/xrtti.h>", "#include <quarnel/export.h>"]
+               "#pragma once", "", "#include <qb/kfactories.h>", "#include <qb/xany.h>",
+               "#include <qb/xobject.h>", "#include <qb/xrtti.h>", "#include <qb/xsequence.h>",
+               "#include <quarnel/export.h>"]
         for library, namespaces in namespace_orders:
             out += [f"#include <{self.namespace_header(library, ns)}>" for ns in namespaces]
         return "\n".join(out) + "\n"
