@@ -32,7 +32,7 @@ public:
     bool isEmpty() const noexcept { return length() == 0; }
 
     // Equal when both are null, or neither is and the texts are equal.
-    friend bool operator==(const xstring& a, const xstring& b) noexcept;
+    friend QB_API bool operator==(const xstring& a, const xstring& b) noexcept;
     friend bool operator!=(const xstring& a, const xstring& b) noexcept { return !(a == b); }
 
 private:
@@ -85,7 +85,7 @@ public:
     // (kind XANY_OBJECT holding null).
     xany& operator=(xobject* object);
 
-    // A value of the second integer kind.
+    // A value of the second integer kind, stored as given (no value of it is reserved).
     static xany fromInt2(int32_t value);
     static xany null();
 
@@ -93,7 +93,8 @@ public:
     bool isUnset() const noexcept { return kind_ == XANY_UNSET; }
     bool isNull() const noexcept { return kind_ == XANY_NULL; }
 
-    // The held value; a value of another kind answers 0, 0.0, the null string or null.
+    // The held value; a value of another kind answers 0, 0.0, the null string or null. getInt
+    // answers the integer of either integer kind.
     int32_t getInt() const noexcept;
     unsigned char getBool() const noexcept;
     double getReal() const noexcept;

@@ -47,11 +47,13 @@ public:
     unsigned char isKindOf(const xrttiobject* record);
     // Non-zero when handles count references to this object (isDeletable()).
     unsigned char isRefCountable();
-    // The object's type record (giveRtti), and its registered name ("KItem::Face").
+    // The object's type record (giveRtti), and its registered name ("KItem::Face"; "" for a
+    // record without a name).
     xrttiobject* getRtti();
     const char* getCipTypeName();
     // The value of the attribute `name` of the object's type record (searched through its
-    // parents); throws cipXTypeMismatch when the type has no such attribute.
+    // parents); throws cipXTypeMismatch, naming the object's type and carrying the object, when
+    // the type has no such attribute.
     xany getAttribute(const char* name);
 
     // The object itself; null for null. Exists so that callers holding a root pointer can
@@ -84,7 +86,8 @@ public:
 QB_API void xrcattach(xobject* object);
 QB_API void xrcrelease(xobject* object);
 // The counting used by xrcunihandle: attach is called for every object, counted or not, before
-// the object is asked whether it is counted; release only for objects that answered yes.
+// the object is asked whether it is counted; release only for objects that answered yes. An
+// object that is not counted is left untouched by both, so its count stays as it was.
 QB_API void xrcuniattach(xobject* object);
 QB_API void xrcunirelease(xobject* object);
 
@@ -220,7 +223,8 @@ inline xrcunihandle<xobject> xrcunihandle_from_xobject(xobject* object) {
 }
 template <class T>
 xrcunihandle<xobject> xrcunihandle_from_handle(const xrchandle<T>& handle) {
-    return xrcunihandle<xobject>(handle.IsNull() ? nullptr : static_cast<xobject*>(handle.GetPtr()));
+    return xrcunihandle<xobject>(handle.IsNull() ? nullptr
+                                                 : static_cast<xobject*>(handle.GetPtr()));
 }
 
 // Raises the exception held (through its _Raise): the thrown pointer carries one reference of its

@@ -22,14 +22,22 @@ public:
         RTTI_ENUM = 4,
     };
 
+    xrtti() = default;
+    // A record is an identity: the map and every cache hold its address.
+    xrtti(const xrtti&) = delete;
+    xrtti& operator=(const xrtti&) = delete;
     virtual ~xrtti();
-    // Whether `other` describes the same type as this record.
+    // Whether `other` describes the same type as this record (the same record).
     virtual unsigned char isSameType(const xrtti* other) const;
     virtual Kind getKind() const = 0;
     // The registered name ("KItem::Face"); null while a record is not yet initialised.
     const char* getName() const { return name_; }
 
 protected:
+    // Gives the record its name (a copy of `name`, which the record owns).
+    void setName(const char* name);
+
+private:
     const char* name_ = nullptr;
 };
 
@@ -37,6 +45,7 @@ protected:
 class QB_API xrttiobject : public xrtti {
 public:
     // Non-zero when this type is `ancestor` or derives from it (through any path of parents).
+    // Every object type derives from the root type.
     virtual unsigned char isKindOf(const xrttiobject* ancestor) const;
     // The attribute `name` of this type or of the nearest ancestor that has one; null if none.
     virtual const xrttiattr* findAttribute(const char* name) const;
@@ -45,13 +54,15 @@ public:
 class QB_API xrttistruct : public xrttiobject {
 public:
     xrttistruct();
-    // Fills the record. The arrays must live as long as the process; null when empty.
+    // Fills the record, once (a second call is reported and changes nothing). The record keeps
+    // a copy of the name; the arrays must live as long as the process, null when empty.
     void initializeRttiStruct(const char* name, unsigned char flag, int parent_count,
                               xrttiobject** parents, int attribute_count, xrttiattr** attributes);
     Kind getKind() const override { return RTTI_STRUCT; }
     unsigned char isKindOf(const xrttiobject* ancestor) const override;
     const xrttiattr* findAttribute(const char* name) const override;
 
+    unsigned char getFlag() const { return flag_; }
     int getParentCount() const { return parent_count_; }
     xrttiobject* getParent(int index) const; // null out of range
     int getAttributeCount() const { return attribute_count_; }
@@ -79,7 +90,10 @@ public:
     static xrttisequence* softcast(xrtti* record);
 
     xrtti* getElementType() const { return element_type_; }
-    // The list's element count and element, through the registered callbacks.
+    unsigned char getFlag() const { return flag_; }
+    unsigned char getFlag2() const { return flag2_; }
+    // The list's element count and element, through the registered callbacks; a null list or
+    // a missing callback is reported and answers 0 or unset.
     int getCount(xobject* list) const;
     xany getElement(xobject* list, int index) const;
 
@@ -119,9 +133,13 @@ public:
     using Getter = xany (*)(xobject* object);
 
     xrttiattr(const char* name, xrtti* type, unsigned char flag, Getter getter);
+    xrttiattr(const xrttiattr&) = delete;
+    xrttiattr& operator=(const xrttiattr&) = delete;
+    ~xrttiattr();
     const char* getName() const { return name_; }
     xrtti* getType() const { return type_; }
     unsigned char getFlag() const { return flag_; }
+    // The getter's answer; a null object or a missing getter is reported and answers unset.
     xany getValue(xobject* object) const;
 
 private:
@@ -132,7 +150,9 @@ private:
 };
 
 // Enters a finished record into the map of types; a record already entered is not entered
-// again. A second record under a name already taken is refused with a report.
+// again. A second record under a name already taken is refused with a report. Records are
+// entered during start-up, on the loading thread; additions take a lock of their own, lookups
+// none, so a lookup must not run while another thread still adds.
 QB_API void cipRttiAddToMap(xrtti* record);
 // The record registered under `name`, or null.
 QB_API xrtti* cipFindRtti(const char* name);

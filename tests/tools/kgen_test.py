@@ -1,0 +1,89 @@
+"""The interface generator's own checks: bad tables fail with the file and line of the fault,
+and the ancestor order of the generated casts follows the construction of virtual bases."""
+
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+KGEN_DIR = Path(__file__).resolve().parents[2] / "tools" / "kgen"
+sys.path.insert(0, str(KGEN_DIR))
+
+from emit import Emitter  # noqa: E402
+from tables import read_tables  # noqa: E402
+
+HEAD = "library quarnel\nnamespace KItem\n"
+ROOT = "class KCommon : xobject\n  op _CastToImpl() -> void*\n"
+
+
+def check(text):
+    """Runs the generator's check on one table; returns (status, errors, table path)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = Path(tmp) / "t.kdef"
+        path.write_text(text, encoding="utf-8")
+        run = subprocess.run([sys.executable, str(KGEN_DIR / "kgen.py"), "--check", str(path)],
+                             capture_output=True, text=True)
+        return run.returncode, run.stderr, str(path)
+
+
+class BadTables(unittest.TestCase):
+    CASES = [
+        # (what, table, line of the fault, words of the message)
+        ("unknown type", HEAD + ROOT + "class KFace : KCommon\n  op GetBox() -> KBoxUV\n",
+         6, "unknown type 'KBoxUV'"),
+        ("unknown argument type", HEAD + ROOT + "class KFace : KCommon\n  op Set(Kfoo x)\n",
+         6, "unknown type 'Kfoo'"),
+        ("wrong ops count", HEAD + ROOT + "class KFace : KCommon\n  ops 2\n  op GetId() -> int\n",
+         6, "declares ops 2 but has 1"),
+        ("duplicate class", HEAD + ROOT + "class KCommon : xobject\n", 5, "declared twice"),
+        ("duplicate registered name",
+         HEAD + ROOT + "class KFace : KCommon\nclass KFace2 : KCommon\n  name \"KItem::Face\"\n",
+         6, "registered name \"KItem::Face\" is taken"),
+        ("base cycle", HEAD + "class KA : KB\nclass KB : KC\nclass KC : KA\n", 3, "base cycle"),
+        ("unknown base", HEAD + "class KA : KNowhere\n", 3, "unknown base 'KNowhere'"),
+        ("attribute without getter",
+         HEAD + ROOT + "class KFace : KCommon\n  attr Id : int = GetId\n", 6, "no operation 'GetId'"),
+        ("statement before library", "namespace KItem\n", 1, "first statement"),
+    ]
+
+    def test_each_fault_fails_with_file_and_line(self):
+        for what, text, line, words in self.CASES:
+            with self.subTest(what):
+                status, errors, path = check(text)
+                self.assertEqual(status, 1, errors)
+                self.assertIn(f"{path}:{line}: error:", errors)
+                self.assertIn(words, errors)
+
+    def test_a_sound_table_passes(self):
+        text = HEAD + ROOT + ("enum KFaceState\n  KFACE_A\n  KFACE_B\n"
+                              "class KFace : KCommon\n  ops 2\n  op GetState() -> KFaceState\n"
+                              "  op Mesh(bool smooth, const char* name, KFaceList) -> KFaceList\n"
+                              "  attr State : KFaceState = GetState\n"
+                              "list KFaceList of KFace\n")
+        status, errors, _ = check(text)
+        self.assertEqual(status, 0, errors)
+
+
+class AncestorOrder(unittest.TestCase):
+    def test_diamond_tests_each_ancestor_once_after_its_own_bases(self):
+        # KArc's shape: KCurveDef derives from KCommon and KCurveEvaluator, which derives from
+        # KMeasurable; KCommon is reached twice.
+        text = HEAD + ROOT + (
+            "class KMeasurable : xobject\nclass KCurveEvaluator : KMeasurable, KCommon\n"
+            "class KCurveDef : KCommon, KCurveEvaluator\nclass KArc : KCurveDef\n")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = Path(tmp) / "t.kdef"
+            path.write_text(text, encoding="utf-8")
+            tables = read_tables([(path, None, "t.kdef")])
+        source = Emitter(tables).rtti_source("quarnel", "KItem")
+        body = source[source.index("void* KArc::dyndowncast"):]
+        body = body[:body.index("\n}\n")]
+        asked = [line.split("isSameType(")[1].split(":")[0].split("(")[0].strip() for line in body.splitlines()
+                 if "isSameType(" in line]
+        self.assertEqual(asked, ["KCommon", "KMeasurable", "KCurveEvaluator", "KCurveDef",
+                                 "getClassRtti", "cipGetRtti_object"])
+
+
+if __name__ == "__main__":
+    unittest.main()
