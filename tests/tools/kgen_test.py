@@ -45,6 +45,10 @@ class BadTables(unittest.TestCase):
         ("attribute without getter",
          HEAD + ROOT + "class KFace : KCommon\n  attr Id : int = GetId\n", 6, "no operation 'GetId'"),
         ("statement before library", "namespace KItem\n", 1, "first statement"),
+        ("attribute of an enumeration without a record",
+         HEAD + ROOT + "enum KModelType\n  rtti none\n  KMT_A\n"
+         "class KFace : KCommon\n  op GetType() -> KModelType\n"
+         "  attr Type : KModelType = GetType\n", 10, "has no type record"),
     ]
 
     def test_each_fault_fails_with_file_and_line(self):
@@ -63,6 +67,22 @@ class BadTables(unittest.TestCase):
                               "list KFaceList of KFace\n")
         status, errors, _ = check(text)
         self.assertEqual(status, 0, errors)
+
+
+class EnumerationWithoutRecord(unittest.TestCase):
+    def test_no_record_function_is_declared_defined_or_registered(self):
+        text = HEAD + "enum KModelType\n  rtti none\n  KMT_A\n  KMT_B\nenum KFaceState\n  KFS_A\n"
+        with tempfile.TemporaryDirectory() as tmp:
+            path = Path(tmp) / "t.kdef"
+            path.write_text(text, encoding="utf-8")
+            tables = read_tables([(path, None, "t.kdef")])
+        emitter = Emitter(tables)
+        header = emitter.enum_header_text("quarnel", "KItem", list(tables.enums.values()))
+        source = emitter.rtti_source("quarnel", "KItem")
+        self.assertIn("KMT_B = 1,", header)
+        for text in (header, source):
+            self.assertNotIn("cipGetRtti_KModelType", text)
+            self.assertIn("cipGetRtti_KFaceState", text)
 
 
 class AncestorOrder(unittest.TestCase):

@@ -211,7 +211,8 @@ class Emitter:
             out.append(f"enum {e.name} : int32_t {{")
             out += [f"    {n} = {i}," for i, n in enumerate(e.enumerators)]
             out.append("};")
-            out.append(f"{lib['export']} xrttienum* cipGetRtti_{e.name}();")
+            if e.has_record:
+                out.append(f"{lib['export']} xrttienum* cipGetRtti_{e.name}();")
             out.append("")
         return "\n".join(out)
 
@@ -363,8 +364,10 @@ const TypeRegistrar registrar;
                 s, b = self.class_records(d)
             elif d.name in self.t.lists:
                 s, b = self.list_records(d)
-            else:
+            elif self.t.enums[d.name].has_record:
                 s, b = self.enum_records(d)
+            else:
+                continue
             statics += s
             bodies += b
         out += statics
@@ -373,7 +376,8 @@ const TypeRegistrar registrar;
         out.append(f"void kreg_{namespace}() {{")
         for d in decls:
             if d.name in self.t.enums:
-                out.append(f"    cipGetRtti_{d.name}();")
+                if self.t.enums[d.name].has_record:
+                    out.append(f"    cipGetRtti_{d.name}();")
             else:
                 out.append(f"    {d.name}::getClassRtti();")
         out.append("}")

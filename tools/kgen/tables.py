@@ -107,6 +107,7 @@ class Decl:
 @dataclass
 class EnumDecl(Decl):
     enumerators: list = field(default_factory=list)
+    has_record: bool = True  # `rtti none`: the enumeration has no type record
 
 
 @dataclass
@@ -313,6 +314,10 @@ class _Reader:
         if isinstance(decl, EnumDecl):
             if word == "name":
                 decl.registered = self.quoted_name(rest, where)
+            elif word == "rtti":
+                if rest.strip() != "none":
+                    self.error(where, "`rtti` takes only `none`")
+                decl.has_record = False
             elif rest or not _IDENT.match(word):
                 self.error(where, f"bad enumerator '{word} {rest}'".rstrip("' ") + "'")
             elif word in decl.enumerators:
@@ -473,7 +478,8 @@ class _Reader:
         t = self.tables
         if a.type == "void" or a.type in ("void*", "const char*") or (
                 a.type not in VALUE_TYPES and not t.is_handle_type(a.type)
-                and a.type not in t.enums):
+                and a.type not in t.enums) or (
+                a.type in t.enums and not t.enums[a.type].has_record):
             self.error(a.where, f"attribute type '{a.type}' has no type record")
             return
         getter = self.find_operation(c.name, a.getter)
