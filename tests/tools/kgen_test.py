@@ -45,6 +45,13 @@ class BadTables(unittest.TestCase):
         ("attribute without getter",
          HEAD + ROOT + "class KFace : KCommon\n  attr Id : int = GetId\n", 6, "no operation 'GetId'"),
         ("statement before library", "namespace KItem\n", 1, "first statement"),
+        ("registrar names a record of another namespace",
+         "library quarnel\nnamespace KA\nenum KE\n  KE_0\nnamespace KB\nenum KF\n  KF_0\n"
+         "register KF KE\n", 8, "belongs to namespace 'KA'"),
+        ("registrar leaves a record out",
+         HEAD + "enum KE\n  KE_0\nenum KF\n  KF_0\nregister KE\n", 7, "does not request KF"),
+        ("registrar names an unknown record", HEAD + "enum KE\n  KE_0\nregister KE KZ\n", 5,
+         "'KZ', which is not declared"),
         ("attribute of an enumeration without a record",
          HEAD + ROOT + "enum KModelType\n  rtti none\n  KMT_A\n"
          "class KFace : KCommon\n  op GetType() -> KModelType\n"
@@ -83,6 +90,19 @@ class EnumerationWithoutRecord(unittest.TestCase):
         for text in (header, source):
             self.assertNotIn("cipGetRtti_KModelType", text)
             self.assertIn("cipGetRtti_KFaceState", text)
+
+
+class RegistrarOrder(unittest.TestCase):
+    def test_register_lines_give_the_order_with_repeats(self):
+        text = HEAD + "enum KE\n  KE_0\nenum KF\n  KF_0\nregister KF KE\nregister KF\n"
+        with tempfile.TemporaryDirectory() as tmp:
+            path = Path(tmp) / "t.kdef"
+            path.write_text(text, encoding="utf-8")
+            tables = read_tables([(path, None, "t.kdef")])
+        source = Emitter(tables).rtti_source("quarnel", "KItem")
+        body = source[source.index("void kreg_KItem()"):]
+        calls = [line.strip() for line in body.splitlines()[1:] if "cipGetRtti_" in line]
+        self.assertEqual(calls, ["cipGetRtti_KF();", "cipGetRtti_KE();", "cipGetRtti_KF();"])
 
 
 class AncestorOrder(unittest.TestCase):

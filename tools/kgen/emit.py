@@ -374,10 +374,9 @@ const TypeRegistrar registrar;
         out += ["", "} // namespace", ""]
         out += bodies
         out.append(f"void kreg_{namespace}() {{")
-        for d in decls:
+        for d in self.t.registrar_order(library, namespace):
             if d.name in self.t.enums:
-                if self.t.enums[d.name].has_record:
-                    out.append(f"    cipGetRtti_{d.name}();")
+                out.append(f"    cipGetRtti_{d.name}();")
             else:
                 out.append(f"    {d.name}::getClassRtti();")
         out.append("}")

@@ -139,6 +139,19 @@ class Tables:
     lists: dict = field(default_factory=dict)  # name -> ListDecl
     enums: dict = field(default_factory=dict)  # name -> EnumDecl
     order: list = field(default_factory=list)  # every Decl, in table order
+    # namespace -> [(name, Where)]: the order in which the namespace's registrar requests its
+    # records (`register` lines); a namespace without them registers in table order.
+    registers: dict = field(default_factory=dict)
+
+    def has_record(self, decl):
+        return not isinstance(decl, EnumDecl) or decl.has_record
+
+    def registrar_order(self, library, namespace):
+        """The declarations whose records the namespace's registrar requests, in order."""
+        if namespace in self.registers:
+            return [self.decl(name) for name, _ in self.registers[namespace]]
+        return [d for d in self.in_library(library)
+                if d.namespace == namespace and self.has_record(d)]
 
     def decl(self, name):
         return self.classes.get(name) or self.lists.get(name) or self.enums.get(name)
@@ -245,6 +258,11 @@ class _Reader:
                 if not _IDENT.match(rest):
                     self.error(where, f"bad namespace name '{rest}'")
                 namespace = rest
+            elif word == "register":
+                if namespace is None:
+                    self.error(where, "`register` before any `namespace` line")
+                else:
+                    self.register_line(namespace, rest, where)
             elif word in ("class", "enum", "list"):
                 if namespace is None:
                     self.error(where, f"`{word}` before any `namespace` line")
@@ -252,6 +270,18 @@ class _Reader:
                 current = getattr(self, "start_" + word)(rest, library, namespace, where)
             else:
                 self.error(where, f"unknown statement '{word}'")
+
+    def register_line(self, namespace, rest, where):
+        names = rest.split()
+        if not names:
+            self.error(where, "`register` names the records to request, in order")
+            return
+        entries = self.tables.registers.setdefault(namespace, [])
+        if entries and entries[0][1].path != where.path:
+            self.error(where, f"the registrar order of '{namespace}' is already given in "
+                       f"{entries[0][1].path}; keep it in one file")
+            return
+        entries.extend((name, where) for name in names)
 
     def add(self, decl, table):
         t = self.tables
@@ -442,6 +472,28 @@ class _Reader:
             if not e.enumerators:
                 self.error(e.where, f"enumeration '{e.name}' has no enumerators")
         self.check_registered_names()
+        self.check_registrars()
+
+    def check_registrars(self):
+        # A registrar requests every record of its namespace (some twice) and nothing else.
+        t = self.tables
+        for namespace, entries in t.registers.items():
+            listed = set()
+            for name, where in entries:
+                d = t.decl(name)
+                if d is None:
+                    self.error(where, f"`register` names '{name}', which is not declared")
+                elif d.namespace != namespace:
+                    self.error(where, f"'{name}' belongs to namespace '{d.namespace}', "
+                               f"not '{namespace}'")
+                elif not t.has_record(d):
+                    self.error(where, f"'{name}' has no type record to request")
+                listed.add(name)
+            missing = [d.name for d in t.order
+                       if d.namespace == namespace and t.has_record(d) and d.name not in listed]
+            if missing:
+                self.error(entries[0][1], f"the registrar of '{namespace}' does not request "
+                           + ", ".join(missing))
 
     def check_type(self, type_name, where, allow_void):
         t = self.tables
