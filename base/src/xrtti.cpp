@@ -11,6 +11,7 @@
 #include "xrtti_internal.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -310,6 +311,22 @@ xrtti* cipFindRtti(const char* name) {
     const auto& by_name = types().by_name;
     auto place = by_name.find(std::string_view(name));
     return place != by_name.end() ? place->second : nullptr;
+}
+
+int cipRttiCount() {
+    return static_cast<int>(types().by_name.size());
+}
+
+// Walked from the start: the map holds some hundreds of records, and a walk runs in tests and
+// diagnostics, never on a path that counts.
+xrtti* cipRttiAt(int index) {
+    const auto& by_name = types().by_name;
+    if (index < 0 || static_cast<size_t>(index) >= by_name.size()) {
+        dbg_err_crash("cipRttiAt", "index %d out of range (%d records)", index,
+                      static_cast<int>(by_name.size()));
+        return nullptr;
+    }
+    return std::next(by_name.begin(), index)->second;
 }
 
 // ---- the root and basic records ----

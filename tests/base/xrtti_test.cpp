@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using qbtest::Counted;
 using qbtest::life_log;
@@ -243,6 +244,63 @@ TEST(RttiRecords, StrnewCopiesText) {
     EXPECT_STREQ(copy, text);
     delete[] copy;
     EXPECT_EQ(Strnew__(nullptr), nullptr);
+}
+
+// ---- Walking the map
+
+// Records entered out of name order come back in byte order of their names; the walk sees
+// every record once and each one is found again under its name.
+TEST(RttiWalk, RecordsComeInNameOrderEachOnce) {
+    static const char* names[] = {"KWalk::b", "KWalk::B", "KWalk::A"};
+    static xrttienum* records[3];
+    if (records[0] == nullptr) {
+        for (int i = 0; i < 3; ++i)
+            records[i] = new xrttienum(names[i], 0, nullptr);
+    }
+    // A repeated run of the test finds them entered already.
+    int added = cipFindRtti(names[0]) == records[0] ? 0 : 3;
+    int before = cipRttiCount();
+    for (xrttienum* record : records)
+        cipRttiAddToMap(record);
+    int count = cipRttiCount();
+    EXPECT_EQ(count, before + added);
+    std::vector<int> walk_position(3, -1);
+    std::string previous;
+    for (int i = 0; i < count; ++i) {
+        xrtti* record = cipRttiAt(i);
+        ASSERT_NE(record, nullptr) << i;
+        ASSERT_NE(record->getName(), nullptr) << i;
+        std::string name = record->getName();
+        if (i > 0) {
+            EXPECT_LT(std::strcmp(previous.c_str(), name.c_str()), 0) << previous << " " << name;
+        }
+        EXPECT_EQ(cipFindRtti(name.c_str()), record) << name;
+        for (int k = 0; k < 3; ++k) {
+            if (record == records[k])
+                walk_position[static_cast<size_t>(k)] = i;
+        }
+        previous = name;
+    }
+    // Byte order: "A" < "B" < "b".
+    ASSERT_GE(walk_position[2], 0);
+    EXPECT_LT(walk_position[2], walk_position[1]);
+    EXPECT_LT(walk_position[1], walk_position[0]);
+}
+
+TEST(RttiWalk, IndexOutOfRangeIsReportedAsNull) {
+    cipGetRtti_object();
+    static int count;
+    count = cipRttiCount();
+    ASSERT_GT(count, 0);
+    for (int index : {-1, count, count + 100}) {
+        static xrtti* found;
+        static int asked;
+        asked = index;
+        std::string report = report_of([] { found = cipRttiAt(asked); });
+        EXPECT_EQ(found, nullptr) << index;
+        EXPECT_NE(report.find("cipRttiAt"), std::string::npos) << report;
+    }
+    EXPECT_NE(cipRttiAt(count - 1), nullptr);
 }
 
 // ---- Kind tests through the diamond

@@ -156,6 +156,11 @@ private:
 QB_API void cipRttiAddToMap(xrtti* record);
 // The record registered under `name`, or null.
 QB_API xrtti* cipFindRtti(const char* name);
+// A walk over the map: the number of records entered, and the record at `index` (0 to count-1)
+// in the byte order of the registered names. An index out of range is reported and answers
+// null. Like a lookup, a walk must not run while another thread still adds records.
+QB_API int cipRttiCount();
+QB_API xrtti* cipRttiAt(int index);
 
 // The records of the root object type and of the basic value types.
 QB_API xrttiobject* cipGetRtti_object();
