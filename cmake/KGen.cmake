@@ -25,5 +25,6 @@ if(NOT kgen_status EQUAL 0)
 endif()
 message(STATUS "${kgen_output}")
 
-# KGEN_BASE_SOURCES and KGEN_API_SOURCES: the generated sources of each library.
+# KGEN_BASE_SOURCES and KGEN_API_SOURCES: the generated sources of each library;
+# KGEN_TEST_SOURCES: the test support (probes of every class), for the registry sweep only.
 include(${KGEN_OUT}/sources.cmake)

@@ -11,6 +11,7 @@ KGEN_DIR = Path(__file__).resolve().parents[2] / "tools" / "kgen"
 sys.path.insert(0, str(KGEN_DIR))
 
 from emit import Emitter  # noqa: E402
+from probes import ProbeEmitter  # noqa: E402
 from tables import read_tables  # noqa: E402
 
 HEAD = "library quarnel\nnamespace KItem\n"
@@ -123,6 +124,64 @@ class AncestorOrder(unittest.TestCase):
                  if "isSameType(" in line]
         self.assertEqual(asked, ["KCommon", "KMeasurable", "KCurveEvaluator", "KCurveDef",
                                  "getClassRtti", "cipGetRtti_object"])
+
+
+def read_text_table(text):
+    with tempfile.TemporaryDirectory() as tmp:
+        path = Path(tmp) / "t.kdef"
+        path.write_text(text, encoding="utf-8")
+        return read_tables([(path, None, "t.kdef")])
+
+
+class Probes(unittest.TestCase):
+    # KArc reaches KCommon's pure operation along two paths and redeclares KCurveDef's; the
+    # client root's operation has an inline default.
+    TABLE = HEAD + ROOT + (
+        "enum KCurveType\n  KCRV_LINE\n  KCRV_ARC\nenum KModelType\n  rtti none\n  KMT_A\n"
+        "class KMeasurable : xobject\n  op GetLength() -> double\n"
+        "class KCurveDef : KCommon, KMeasurable\n"
+        "  op GetType() -> KCurveType\n  op GetName() -> xstring\n  op Eval(double t) -> KArc\n"
+        "class KArc : KCurveDef, KCommon\n  op GetType() -> KCurveType\n"
+        "  op SetRadius(double r, bool keep)\n  op GetModelType() -> KModelType\n"
+        "class KCCommon : xobject\n  impl _CastToImpl() -> void* = nullptr\n"
+        "list KArcList of KArc\n")
+
+    def probe_of(self, source, name):
+        body = source[source.index(f"class Probe_{name} final : public {name} {{"):]
+        return body[:body.index("\n};\n")]
+
+    def test_each_pure_operation_of_every_ancestor_is_answered_once(self):
+        source = ProbeEmitter(read_text_table(self.TABLE)).source()
+        arc = self.probe_of(source, "KArc")
+        overrides = [line.strip() for line in arc.splitlines() if "override" in line]
+        self.assertEqual(overrides, [
+            "void* _CastToImpl() override { return nullptr; }",
+            "double GetLength() override { return 0.0; }",
+            "KCurveType GetType() override { return static_cast<KCurveType>(0); }",
+            "xstring GetName() override { return xstring(); }",
+            "xrchandle<KArc> Eval(double) override { return {}; }",
+            "void SetRadius(double, bool) override {}",
+            "KModelType GetModelType() override { return static_cast<KModelType>(0); }",
+        ])
+        # An operation with an inline default needs no answer.
+        self.assertNotIn("override", self.probe_of(source, "KCCommon"))
+
+    def test_tables_name_every_class_list_and_recorded_enumeration(self):
+        source = ProbeEmitter(read_text_table(self.TABLE)).source()
+        self.assertIn('{"KItem::Arc", "KArc", &make_KArc, &cast_KArc, &softcast_KArc, '
+                      "&part_KArc, &root_KArc},", source)
+        self.assertIn("const int class_count = 5;", source)
+        self.assertIn('{"KItem::ArcList", "KArcList", &create_KArcList, &cast_KArcList, '
+                      "&part_KArcList, &root_KArcList},", source)
+        self.assertIn('{"KItem::CurveType", "KCurveType", &cipGetRtti_KCurveType},', source)
+        self.assertIn("const int enum_count = 1;", source)
+        self.assertNotIn("cipGetRtti_KModelType", source)
+
+    def test_an_empty_table_keeps_a_blank_entry_and_counts_none(self):
+        source = ProbeEmitter(read_text_table(HEAD + ROOT)).source()
+        lists = source[source.index("const ListProbe lists[] = {"):]
+        self.assertTrue(lists.startswith("const ListProbe lists[] = {\n    {},\n};"), lists[:80])
+        self.assertIn("const int list_count = 0;", source)
 
 
 if __name__ == "__main__":
