@@ -257,7 +257,7 @@ static_assert(sizeof(intmax_t) <= sizeof(long long) && sizeof(ptrdiff_t) <= size
               "every integer argument must fit the widest type the conversions use");
 
 // Writes one conversion at `f` (just past the '%'); advances `f` past it. Answers false for a
-// malformed specification.
+// malformed conversion.
 bool convert(Sink& out, const char*& f, va_list& args) {
     Conversion conv;
     for (; std::strchr("-+ #0", *f) != nullptr && *f != '\0'; ++f) {
