@@ -1,0 +1,21 @@
+// The kernel's statuses. Kernel functions answer an int status; these are the system's own
+// numbers, named once here and used by name everywhere.
+#pragma once
+
+enum kernel_status : int {
+    K_OK = 0,                 // success
+    K_NOT_FOUND = 4,          // not found, or cannot be resolved, opened or parsed
+    K_NO_OUTPUT = 9,          // output cannot be opened
+    K_NO_TABLE = 16,          // no table, or out of range
+    K_COUNT_MISMATCH = 25,    // counts that do not match
+    K_FAILED = 26,            // generic failure: not found, unbound host function, no id context
+    K_NAME_TOO_LONG = 28,     // a name too long
+    K_NOTHING_TO_SPLIT = 41,  // nothing to split
+    K_UNKNOWN_DB_TYPE = 52,   // unknown database type
+    K_TOO_MANY_ERRORS = 65,   // too many regeneration errors; storage or close failure
+    K_NOT_CURRENT_PART = 87,  // the model is not the current part
+    K_INVALID_INPUT = 92,     // invalid input
+    K_NONE_FOUND = 100,       // not found (searches that say so)
+    K_READ_WITH_WARNING = 138,// read with a warning
+    K_NOTHING_TO_SPLIT2 = 226 // nothing to split (the second form)
+};
