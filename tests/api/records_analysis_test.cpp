@@ -7,90 +7,88 @@
 #include <qb/xany.h>
 #include <qb/xrtti.h>
 
-#include <record_cases.h>
+#include <qb_test/records.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using record_cases::Attr;
-using record_cases::named;
+using namespace qb_test;
 
-const xrtti* real() {
-    return cipGetRtti_real();
-}
+const RecordFn real = rec<&cipGetRtti_real>;
 
 TEST(AnalysisRecords, Classes) {
-    const xrtti* common = KCommon::getClassRtti();
-    const record_cases::ClassCase cases[] = {
-        {"KAnalysis::Analysis", KAnalysis::getClassRtti(), {common}, {}},
+    const RecordFn common = rec<&KCommon::getClassRtti>;
+    const ClassRow cases[] = {
+        {"KAnalysis::Analysis", rec<&KAnalysis::getClassRtti>, {common}, {}},
         {"KAnalysis::MassProperties",
-         KMassProperties::getClassRtti(),
+         rec<&KMassProperties::getClassRtti>,
          {common},
-         {{"Volume", real(), 0},
-          {"SurfaceArea", real(), 0},
-          {"Mass", real(), 0},
-          {"CGCsys", KCsys::getClassRtti(), 0},
-          {"InertiaTensor", KMatrix3D::getClassRtti(), 0},
-          {"MomentsOfInertia", KVector3D::getClassRtti(), 0},
-          {"RadiiOfGyration", KVector3D::getClassRtti(), 0},
-          {"RotationAngles", KVector3D::getClassRtti(), 0}}},
+         {{"Volume", real, 0},
+          {"SurfaceArea", real, 0},
+          {"Mass", real, 0},
+          {"CGCsys", rec<&KCsys::getClassRtti>, 0},
+          {"InertiaTensor", rec<&KMatrix3D::getClassRtti>, 0},
+          {"MomentsOfInertia", rec<&KVector3D::getClassRtti>, 0},
+          {"RadiiOfGyration", rec<&KVector3D::getClassRtti>, 0},
+          {"RotationAngles", rec<&KVector3D::getClassRtti>, 0}}},
         {"KAnalysis::Interference",
-         KInterference::getClassRtti(),
+         rec<&KInterference::getClassRtti>,
          {common},
-         {{"Component0", named("KSession::Component"), 0},
-          {"Component1", named("KSession::Component"), 0}}},
+         {{"Component0", named<"KSession::Component">, 0},
+          {"Component1", named<"KSession::Component">, 0}}},
         {"KAnalysis::Clearance",
-         KClearance::getClassRtti(),
+         rec<&KClearance::getClassRtti>,
          {common},
-         {{"Distance", real(), 0},
-          {"Point0", KPoint3D::getClassRtti(), 0},
-          {"Point1", KPoint3D::getClassRtti(), 0}}},
+         {{"Distance", real, 0},
+          {"Point0", rec<&KPoint3D::getClassRtti>, 0},
+          {"Point1", rec<&KPoint3D::getClassRtti>, 0}}},
         {"KAnalysis::InterferenceResult",
-         KInterferenceResult::getClassRtti(),
+         rec<&KInterferenceResult::getClassRtti>,
          {common},
-         {{"Curves", named("KGeometry::CurveDefList"), 0}}},
+         {{"Curves", named<"KGeometry::CurveDefList">, 0}}},
         {"KAnalysis::InterferenceVolume",
-         KInterferenceVolume::getClassRtti(),
-         {named("KAnalysis::InterferenceResult")},
-         {{"Body", named("KItem::Body"), 0}, {"Volume", real(), 0}}},
+         rec<&KInterferenceVolume::getClassRtti>,
+         {named<"KAnalysis::InterferenceResult">},
+         {{"Body", named<"KItem::Body">, 0}, {"Volume", real, 0}}},
         {"KTriangulator::Triangulator",
-         KTriangulator::getClassRtti(),
+         rec<&KTriangulator::getClassRtti>,
          {common},
-         {{"AngularTolerance", real(), 0},
-          {"PlanarTolerance", real(), 0},
-          {"TessellationTolerance", real(), 0},
-          {"UDirMaxTriangleStepSize", real(), 0},
-          {"VDirMaxTriangleStepSize", real(), 0}}},
+         {{"AngularTolerance", real, 0},
+          {"PlanarTolerance", real, 0},
+          {"TessellationTolerance", real, 0},
+          {"UDirMaxTriangleStepSize", real, 0},
+          {"VDirMaxTriangleStepSize", real, 0}}},
         {"KTriangulator::TriangulationVertex",
-         KTriangulationVertex::getClassRtti(),
+         rec<&KTriangulationVertex::getClassRtti>,
          {common},
-         {{"XYZ", KPoint3D::getClassRtti(), 0}, {"Faces", named("KItem::FaceList"), 0}}},
-        {"KTriangulator::Facet", KFacet::getClassRtti(), {common}, {}},
-        {"KTriangulator::FaceTriangulation", KFaceTriangulation::getClassRtti(), {common}, {}},
+         {{"XYZ", rec<&KPoint3D::getClassRtti>, 0}, {"Faces", named<"KItem::FaceList">, 0}}},
+        {"KTriangulator::Facet", rec<&KFacet::getClassRtti>, {common}, {}},
+        {"KTriangulator::FaceTriangulation", rec<&KFaceTriangulation::getClassRtti>, {common}, {}},
         {"KTriangulator::EdgeSegment",
-         KEdgeSegment::getClassRtti(),
+         rec<&KEdgeSegment::getClassRtti>,
          {common},
-         {{"Start", named("KTriangulator::TriangulationVertex"), 0},
-          {"End", named("KTriangulator::TriangulationVertex"), 0}}},
-        {"KTriangulator::TriangleStrip", KTriangleStrip::getClassRtti(), {common}, {}},
-        {"KTriangulator::BodyTriangulation", KBodyTriangulation::getClassRtti(), {common}, {}},
+         {{"Start", named<"KTriangulator::TriangulationVertex">, 0},
+          {"End", named<"KTriangulator::TriangulationVertex">, 0}}},
+        {"KTriangulator::TriangleStrip", rec<&KTriangleStrip::getClassRtti>, {common}, {}},
+        {"KTriangulator::BodyTriangulation", rec<&KBodyTriangulation::getClassRtti>, {common}, {}},
     };
     for (const auto& c : cases)
-        record_cases::expectClass(c);
+        expectClass(c);
 }
 
 TEST(AnalysisRecords, Lists) {
-    using record_cases::expectList;
-    expectList<KInterferenceList>("KAnalysis::InterferenceList", "KAnalysis::Interference");
-    expectList<KTriangulationVertexList>("KTriangulator::TriangulationVertexList",
-                                         "KTriangulator::TriangulationVertex");
-    expectList<KFacetList>("KTriangulator::FacetList", "KTriangulator::Facet");
-    expectList<KFaceTriangulationList>("KTriangulator::FaceTriangulationList",
-                                       "KTriangulator::FaceTriangulation");
-    expectList<KEdgeSegmentList>("KTriangulator::EdgeSegmentList", "KTriangulator::EdgeSegment");
-    expectList<KTriangleStripList>("KTriangulator::TriangleStripList",
-                                   "KTriangulator::TriangleStrip");
+    expectList(
+        listOf<KInterferenceList>("KAnalysis::InterferenceList", named<"KAnalysis::Interference">));
+    expectList(listOf<KTriangulationVertexList>("KTriangulator::TriangulationVertexList",
+                                                named<"KTriangulator::TriangulationVertex">));
+    expectList(listOf<KFacetList>("KTriangulator::FacetList", named<"KTriangulator::Facet">));
+    expectList(listOf<KFaceTriangulationList>("KTriangulator::FaceTriangulationList",
+                                              named<"KTriangulator::FaceTriangulation">));
+    expectList(listOf<KEdgeSegmentList>("KTriangulator::EdgeSegmentList",
+                                        named<"KTriangulator::EdgeSegment">));
+    expectList(listOf<KTriangleStripList>("KTriangulator::TriangleStripList",
+                                          named<"KTriangulator::TriangleStrip">));
 }
 
 // Mass properties whose getters answer distinct values, so that a name read through the wrong

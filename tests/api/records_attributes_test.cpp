@@ -1,16 +1,22 @@
 // Type records of the attribute and material namespaces: the attributes an item carries, their
 // data and placements, the attribute action, the lists and the enumerations; and attributes
 // read by name through small attribute objects.
-#include "records_check.h"
-#include "records_objects.h"
+#include <quarnel.h>
 
 #include <qb/kfactories.h>
+#include <qb/xany.h>
+#include <qb/xrtti.h>
+
+#include <qb_test/records.h>
+#include <qb_test/records_objects.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
 namespace {
 
-using namespace records;
+using namespace qb_test;
 
 TEST(AttributeRecords, ClassesNameTheirParentsAndAttributesInOrder) {
     const RecordFn attribute = rec<&KAttribute::getClassRtti>;
@@ -62,7 +68,8 @@ TEST(AttributeRecords, ClassesNameTheirParentsAndAttributesInOrder) {
 // The material class is declared with the models; its name and parent are pinned here, with
 // the namespace it registers in.
 TEST(AttributeRecords, MaterialIsACommonObjectOfItsOwnNamespace) {
-    xrtti* found = registered("KMaterial::Material", rec<&KMaterial::getClassRtti>);
+    xrtti* found =
+        expectRegistered("KMaterial::Material", rec<&KMaterial::getClassRtti>, xrtti::RTTI_STRUCT);
     ASSERT_NE(found, nullptr);
     ASSERT_EQ(found->getKind(), xrtti::RTTI_STRUCT);
     const auto* record = static_cast<const xrttistruct*>(found);
@@ -71,10 +78,8 @@ TEST(AttributeRecords, MaterialIsACommonObjectOfItsOwnNamespace) {
 }
 
 TEST(AttributeRecords, ListsNameTheirElements) {
-    expectList({"KMetaData::AttributeList", rec<&KAttributeList::getClassRtti>,
-                rec<&KAttribute::getClassRtti>});
-    expectList({"KMaterial::MaterialList", rec<&KMaterialList::getClassRtti>,
-                rec<&KMaterial::getClassRtti>});
+    expectList(listOf<KAttributeList>("KMetaData::AttributeList", rec<&KAttribute::getClassRtti>));
+    expectList(listOf<KMaterialList>("KMaterial::MaterialList", rec<&KMaterial::getClassRtti>));
 }
 
 TEST(AttributeRecords, EnumeratorsInValueOrder) {

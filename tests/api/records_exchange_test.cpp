@@ -12,73 +12,73 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_cases.h"
+#include <qb_test/records.h>
 
 namespace {
 
-using namespace record_cases;
+using namespace qb_test;
 
-const TypeFn kCommon = type<&KCommon::getClassRtti>;
-const TypeFn kInt = type<&cipGetRtti_int>;
-const TypeFn kCurve = type<&KFXCurve::getClassRtti>;
-const TypeFn kSurface = type<&KFXSurface::getClassRtti>;
-const TypeFn kItem = type<&KFXItem::getClassRtti>;
-const TypeFn kTraversal = type<&cipGetRtti_KTraversal>;
-const TypeFn kPointsUV = type<&KPointUVList::getClassRtti>;
-const TypeFn kReals = type<&xrealsequence::getClassRtti>;
+const RecordFn kCommon = rec<&KCommon::getClassRtti>;
+const RecordFn kInt = rec<&cipGetRtti_int>;
+const RecordFn kCurve = rec<&KFXCurve::getClassRtti>;
+const RecordFn kSurface = rec<&KFXSurface::getClassRtti>;
+const RecordFn kItem = rec<&KFXItem::getClassRtti>;
+const RecordFn kTraversal = rec<&cipGetRtti_KTraversal>;
+const RecordFn kPointsUV = rec<&KPointUVList::getClassRtti>;
+const RecordFn kReals = rec<&xrealsequence::getClassRtti>;
 
-const std::vector<EnumCase> kEnums = {
+const std::vector<EnumRow> kEnums = {
     {"KFXItem::FXLoopTraversal",
-     type<&cipGetRtti_KFXLoopTraversal>,
+     rec<&cipGetRtti_KFXLoopTraversal>,
      {"KFX_LOOP_TRAV_NONE", "KFX_LOOP_TRAV_INTERNAL", "KFX_LOOP_TRAV_EXTERNAL"}},
     {"KFXItem::FXSurfOrient",
-     type<&cipGetRtti_KFXSurfOrient>,
+     rec<&cipGetRtti_KFXSurfOrient>,
      {"KFXSURFACE_ORIENT_NONE", "KFXSURFACE_ORIENT_POSITIVE", "KFXSURFACE_ORIENT_NEGATIVE"}},
 };
 
-const std::vector<ListCase> kLists = {
-    {"KFXItem::FXLoopList", type<&KFXLoopList::getClassRtti>, type<&KFXLoop::getClassRtti>},
-    {"KFXItem::FXFaceList", type<&KFXFaceList::getClassRtti>, type<&KFXFace::getClassRtti>},
-    {"KFXItem::FXEdgeList", type<&KFXEdgeList::getClassRtti>, type<&KFXEdge::getClassRtti>},
-    {"KFXItem::FXQuiltList", type<&KFXQuiltList::getClassRtti>, type<&KFXQuilt::getClassRtti>},
+const std::vector<ListRow> kLists = {
+    listOf<KFXLoopList>("KFXItem::FXLoopList", rec<&KFXLoop::getClassRtti>),
+    listOf<KFXFaceList>("KFXItem::FXFaceList", rec<&KFXFace::getClassRtti>),
+    listOf<KFXEdgeList>("KFXItem::FXEdgeList", rec<&KFXEdge::getClassRtti>),
+    listOf<KFXQuiltList>("KFXItem::FXQuiltList", rec<&KFXQuilt::getClassRtti>),
 };
 
-const std::vector<ClassCase> kClasses = {
+const std::vector<ClassRow> kClasses = {
     // Curves and surfaces: only the two B-spline kinds have an attribute, flagged.
     {"KFXGeometry::FXCurve", kCurve, {kCommon}, {}},
-    {"KFXGeometry::FXPoint", type<&KFXPoint::getClassRtti>, {kCurve}, {}},
-    {"KFXGeometry::FXLine", type<&KFXLine::getClassRtti>, {kCurve}, {}},
-    {"KFXGeometry::FXArc", type<&KFXArc::getClassRtti>, {kCurve}, {}},
-    {"KFXGeometry::FXEllipse", type<&KFXEllipse::getClassRtti>, {kCurve}, {}},
-    {"KFXGeometry::FXSpline", type<&KFXSpline::getClassRtti>, {kCurve}, {}},
-    {"KFXGeometry::FXBspline", type<&KFXBspline::getClassRtti>, {kCurve}, {{"Weights", kReals, 1}}},
-    {"KFXGeometry::FXCompositeCurve", type<&KFXCompositeCurve::getClassRtti>, {kCurve}, {}},
+    {"KFXGeometry::FXPoint", rec<&KFXPoint::getClassRtti>, {kCurve}, {}},
+    {"KFXGeometry::FXLine", rec<&KFXLine::getClassRtti>, {kCurve}, {}},
+    {"KFXGeometry::FXArc", rec<&KFXArc::getClassRtti>, {kCurve}, {}},
+    {"KFXGeometry::FXEllipse", rec<&KFXEllipse::getClassRtti>, {kCurve}, {}},
+    {"KFXGeometry::FXSpline", rec<&KFXSpline::getClassRtti>, {kCurve}, {}},
+    {"KFXGeometry::FXBspline", rec<&KFXBspline::getClassRtti>, {kCurve}, {{"Weights", kReals, 1}}},
+    {"KFXGeometry::FXCompositeCurve", rec<&KFXCompositeCurve::getClassRtti>, {kCurve}, {}},
     {"KFXGeometry::FXSurface", kSurface, {kCommon}, {}},
-    {"KFXGeometry::FXPlane", type<&KFXPlane::getClassRtti>, {kSurface}, {}},
-    {"KFXGeometry::FXCylinder", type<&KFXCylinder::getClassRtti>, {kSurface}, {}},
-    {"KFXGeometry::FXCone", type<&KFXCone::getClassRtti>, {kSurface}, {}},
-    {"KFXGeometry::FXTorus", type<&KFXTorus::getClassRtti>, {kSurface}, {}},
-    {"KFXGeometry::FXSrfRev", type<&KFXSrfRev::getClassRtti>, {kSurface}, {}},
-    {"KFXGeometry::FXRulSrf", type<&KFXRulSrf::getClassRtti>, {kSurface}, {}},
-    {"KFXGeometry::FXTabCyl", type<&KFXTabCyl::getClassRtti>, {kSurface}, {}},
-    {"KFXGeometry::FXFilSrf", type<&KFXFilSrf::getClassRtti>, {kSurface}, {}},
-    {"KFXGeometry::FXSplineSrf", type<&KFXSplineSrf::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXPlane", rec<&KFXPlane::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXCylinder", rec<&KFXCylinder::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXCone", rec<&KFXCone::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXTorus", rec<&KFXTorus::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXSrfRev", rec<&KFXSrfRev::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXRulSrf", rec<&KFXRulSrf::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXTabCyl", rec<&KFXTabCyl::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXFilSrf", rec<&KFXFilSrf::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXSplineSrf", rec<&KFXSplineSrf::getClassRtti>, {kSurface}, {}},
     {"KFXGeometry::FXBsplsrf",
-     type<&KFXBsplsrf::getClassRtti>,
+     rec<&KFXBsplsrf::getClassRtti>,
      {kSurface},
      {{"Weights", kReals, 1}}},
-    {"KFXGeometry::FXCylSplSrf", type<&KFXCylSplSrf::getClassRtti>, {kSurface}, {}},
+    {"KFXGeometry::FXCylSplSrf", rec<&KFXCylSplSrf::getClassRtti>, {kSurface}, {}},
     // Items and loops.
     {"KFXItem::FXItem", kItem, {kCommon}, {}},
     {"KFXItem::FXFace",
-     type<&KFXFace::getClassRtti>,
+     rec<&KFXFace::getClassRtti>,
      {kItem},
-     {{"FXFaceUVExtent", type<&KBoxUV::getClassRtti>, 0},
-      {"FXSurfaceOrientation", type<&cipGetRtti_KFXSurfOrient>, 0},
+     {{"FXFaceUVExtent", rec<&KBoxUV::getClassRtti>, 0},
+      {"FXSurfaceOrientation", rec<&cipGetRtti_KFXSurfOrient>, 0},
       {"FXSurface", kSurface, 0},
-      {"FXLoopList", type<&KFXLoopList::getClassRtti>, 1}}},
+      {"FXLoopList", rec<&KFXLoopList::getClassRtti>, 1}}},
     {"KFXItem::FXEdge",
-     type<&KFXEdge::getClassRtti>,
+     rec<&KFXEdge::getClassRtti>,
      {kItem},
      {{"EdgeType", kInt, 0},
       {"IdFace1", kInt, 0},
@@ -91,25 +91,25 @@ const std::vector<ClassCase> kClasses = {
       {"Traversal1", kTraversal, 0},
       {"Traversal2", kTraversal, 0}}},
     {"KFXItem::FXDatum",
-     type<&KFXDatum::getClassRtti>,
+     rec<&KFXDatum::getClassRtti>,
      {kItem},
-     {{"Name", type<&cipGetRtti_string>, 0},
-      {"Csys", type<&KCsys::getClassRtti>, 1},
+     {{"Name", rec<&cipGetRtti_string>, 0},
+      {"Csys", rec<&KCsys::getClassRtti>, 1},
       {"Curve", kCurve, 1},
-      {"Plane", type<&KFXPlane::getClassRtti>, 1}}},
+      {"Plane", rec<&KFXPlane::getClassRtti>, 1}}},
     {"KFXItem::FXQuilt",
-     type<&KFXQuilt::getClassRtti>,
+     rec<&KFXQuilt::getClassRtti>,
      {kItem},
-     {{"Faces", type<&KFXFaceList::getClassRtti>, 0}}},
+     {{"Faces", rec<&KFXFaceList::getClassRtti>, 0}}},
     // A loop is no item.
     {"KFXItem::FXLoop",
-     type<&KFXLoop::getClassRtti>,
+     rec<&KFXLoop::getClassRtti>,
      {kCommon},
-     {{"FXLoopTraversal", type<&cipGetRtti_KFXLoopTraversal>, 0},
-      {"EdgeIds", type<&xintsequence::getClassRtti>, 0}}},
+     {{"FXLoopTraversal", rec<&cipGetRtti_KFXLoopTraversal>, 0},
+      {"EdgeIds", rec<&xintsequence::getClassRtti>, 0}}},
     // The writable model and session.
-    {"KWFXModel::WFXModel", type<&KWFXModel::getClassRtti>, {kCommon}, {}},
-    {"KWFXSession::WFXSession", type<&KWFXSession::getClassRtti>, {kCommon}, {}},
+    {"KWFXModel::WFXModel", rec<&KWFXModel::getClassRtti>, {kCommon}, {}},
+    {"KWFXSession::WFXSession", rec<&KWFXSession::getClassRtti>, {kCommon}, {}},
 };
 
 TEST(ExchangeRecords, EveryRecordIsInTheMapOnceTheLibraryIsLoaded) {
@@ -119,19 +119,19 @@ TEST(ExchangeRecords, EveryRecordIsInTheMapOnceTheLibraryIsLoaded) {
 }
 
 TEST(ExchangeRecords, EnumeratorsByPosition) {
-    for (const EnumCase& c : kEnums)
+    for (const EnumRow& c : kEnums)
         expectEnum(c);
     EXPECT_EQ(KFX_LOOP_TRAV_EXTERNAL, 2);
     EXPECT_EQ(KFXSURFACE_ORIENT_NEGATIVE, 2);
 }
 
 TEST(ExchangeRecords, ListsWithTheirElementTypes) {
-    for (const ListCase& c : kLists)
+    for (const ListRow& c : kLists)
         expectList(c);
 }
 
 TEST(ExchangeRecords, ClassesWithTheirParentsAndAttributes) {
-    for (const ClassCase& c : kClasses)
+    for (const ClassRow& c : kClasses)
         expectClass(c);
 }
 
@@ -179,14 +179,8 @@ TEST(ExchangeAttributes, BsplineWeightsReadAsTheSequenceOrNull) {
               static_cast<xobject*>(surface->w.GetPtr()));
     const xrttiattr* curve_weights =
         static_cast<xrttistruct*>(KFXBspline::getClassRtti())->getAttribute(0);
-    try {
-        (void)curve_weights->getValue(surface.GetPtr());
-        ADD_FAILURE() << "the curve's weights getter read a surface";
-    } catch (cipXTypeMismatch* e) {
-        xrcunihandle<xthrowable> held(e);
-        xrcunirelease(e);
-        EXPECT_STREQ(e->GetTypeName(), "KFXGeometry::FXBspline");
-    }
+    EXPECT_EQ(mismatchOf([&] { (void)curve_weights->getValue(surface.GetPtr()); }),
+              "KFXGeometry::FXBspline");
 }
 
 class Loop : public KFXLoop {

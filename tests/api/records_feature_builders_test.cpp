@@ -12,132 +12,128 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_cases.h"
+#include <qb_test/records.h>
 
 namespace {
 
-using namespace record_cases;
+using namespace qb_test;
 
-const TypeFn kCommon = type<&KCommon::getClassRtti>;
-const TypeFn kObj = type<&KObj::getClassRtti>;
-const TypeFn kReal = type<&cipGetRtti_real>;
-const TypeFn kInt = type<&cipGetRtti_int>;
-const TypeFn kBool = type<&cipGetRtti_bool>;
-const TypeFn kFace = type<&KFace::getClassRtti>;
-const TypeFn kBoundary = type<&cipGetRtti_KSkinBoundaryCondition>;
+const RecordFn kCommon = rec<&KCommon::getClassRtti>;
+const RecordFn kObj = rec<&KObj::getClassRtti>;
+const RecordFn kReal = rec<&cipGetRtti_real>;
+const RecordFn kInt = rec<&cipGetRtti_int>;
+const RecordFn kBool = rec<&cipGetRtti_bool>;
+const RecordFn kFace = rec<&KFace::getClassRtti>;
+const RecordFn kBoundary = rec<&cipGetRtti_KSkinBoundaryCondition>;
 
-const std::vector<EnumCase> kEnums = {
-    {"KWFeatRound::AttachmentType", type<&cipGetRtti_KAttachmentType>, {"KATTACH", "KCAP", "KCUT"}},
+const std::vector<EnumRow> kEnums = {
+    {"KWFeatRound::AttachmentType", rec<&cipGetRtti_KAttachmentType>, {"KATTACH", "KCAP", "KCUT"}},
     {"KWFeatRound::RoundTransition",
-     type<&cipGetRtti_KRoundTransition>,
+     rec<&cipGetRtti_KRoundTransition>,
      {"KROUND_CORNER_SPHERE", "KROUND_CORNER_PATCH", "KROUND_CORNER_INTERSECT",
       "KROUND_CORNER_SWEEP"}},
     {"KWFeatRound::ChamferTransition",
-     type<&cipGetRtti_KChamferTransition>,
+     rec<&cipGetRtti_KChamferTransition>,
      {"KCHAMFER_MITER", "KCHAMFER_PLANE"}},
     {"KWFeatSweep::SkinBoundaryCondition",
      kBoundary,
      {"KSKIN_FREE", "KSKIN_TANGENT_TO_FACE", "KSKIN_NORMAL_TO_FACE"}},
     {"KWFeatTweak::SolutionType",
-     type<&cipGetRtti_KSolutionType>,
+     rec<&cipGetRtti_KSolutionType>,
      {"KFIRST_SOLUTION", "KNEXT_SOLUTION", "KPREVIOUS_SOLUTION"}},
 };
 
-const std::vector<ListCase> kLists = {
-    {"KWFeatRound::RadiusPointList", type<&KRadiusPointList::getClassRtti>,
-     type<&KRadiusPoint::getClassRtti>},
-    {"KWFeatRound::RoundSetList", type<&KRoundSetList::getClassRtti>,
-     type<&KRoundSet::getClassRtti>},
-    {"KWFeatRound::ChamferSetList", type<&KChamferSetList::getClassRtti>,
-     type<&KChamferSet::getClassRtti>},
-    {"KWFeatSweep::FrameList", type<&KFrameList::getClassRtti>, type<&KFrame::getClassRtti>},
-    {"KWFeatSweep::LoftPointList", type<&KLoftPointList::getClassRtti>,
-     type<&KLoftPoint::getClassRtti>},
-    {"KWFeatTweak::DraftAnglePointList", type<&KDraftAnglePointList::getClassRtti>,
-     type<&KDraftAnglePoint::getClassRtti>},
+const std::vector<ListRow> kLists = {
+    listOf<KRadiusPointList>("KWFeatRound::RadiusPointList", rec<&KRadiusPoint::getClassRtti>),
+    listOf<KRoundSetList>("KWFeatRound::RoundSetList", rec<&KRoundSet::getClassRtti>),
+    listOf<KChamferSetList>("KWFeatRound::ChamferSetList", rec<&KChamferSet::getClassRtti>),
+    listOf<KFrameList>("KWFeatSweep::FrameList", rec<&KFrame::getClassRtti>),
+    listOf<KLoftPointList>("KWFeatSweep::LoftPointList", rec<&KLoftPoint::getClassRtti>),
+    listOf<KDraftAnglePointList>("KWFeatTweak::DraftAnglePointList",
+                                 rec<&KDraftAnglePoint::getClassRtti>),
 };
 
-const TypeFn kDescriptor = type<&KReferenceDescriptor::getClassRtti>;
-const TypeFn kRadiusDef = type<&KRoundRadiusDef::getClassRtti>;
-const TypeFn kDraftAngle = type<&KDraftAngle::getClassRtti>;
-const TypeFn kInvariant = type<&KDraftInvariantObject::getClassRtti>;
+const RecordFn kDescriptor = rec<&KReferenceDescriptor::getClassRtti>;
+const RecordFn kRadiusDef = rec<&KRoundRadiusDef::getClassRtti>;
+const RecordFn kDraftAngle = rec<&KDraftAngle::getClassRtti>;
+const RecordFn kInvariant = rec<&KDraftInvariantObject::getClassRtti>;
 
-const std::vector<ClassCase> kClasses = {
+const std::vector<ClassRow> kClasses = {
     // The writable feature and the reference descriptors.
     {"KWFeature::ReferenceDescriptor",
      kDescriptor,
      {kCommon},
-     {{"TerminatingFaces", type<&KFaceList::getClassRtti>, 0}, {"Autoblend", kBool, 0}}},
+     {{"TerminatingFaces", rec<&KFaceList::getClassRtti>, 0}, {"Autoblend", kBool, 0}}},
     {"KWFeature::EdgeChainDescriptor",
-     type<&KEdgeChainDescriptor::getClassRtti>,
+     rec<&KEdgeChainDescriptor::getClassRtti>,
      {kDescriptor},
-     {{"EdgeList", type<&KEdgeList::getClassRtti>, 0}}},
+     {{"EdgeList", rec<&KEdgeList::getClassRtti>, 0}}},
     {"KWFeature::FaceFaceDescriptor",
-     type<&KFaceFaceDescriptor::getClassRtti>,
+     rec<&KFaceFaceDescriptor::getClassRtti>,
      {kDescriptor},
      {{"Face0", kFace, 0}, {"Face1", kFace, 0}}},
     {"KWFeature::EdgeFaceDescriptor",
-     type<&KEdgeFaceDescriptor::getClassRtti>,
+     rec<&KEdgeFaceDescriptor::getClassRtti>,
      {kDescriptor},
-     {{"Edge", type<&KEdge::getClassRtti>, 0}, {"Face", kFace, 0}}},
-    {"KWFeature::WFeature", type<&KWFeature::getClassRtti>, {kObj}, {}},
+     {{"Edge", rec<&KEdge::getClassRtti>, 0}, {"Face", kFace, 0}}},
+    {"KWFeature::WFeature", rec<&KWFeature::getClassRtti>, {kObj}, {}},
     // Rounds and chamfers.
-    {"KWFeatRound::WFeatureRound", type<&KWFeatureRound::getClassRtti>, {kObj}, {}},
-    {"KWFeatRound::WFeatureChamfer", type<&KWFeatureChamfer::getClassRtti>, {kObj}, {}},
-    {"KWFeatRound::RoundSet", type<&KRoundSet::getClassRtti>, {kCommon}, {}},
+    {"KWFeatRound::WFeatureRound", rec<&KWFeatureRound::getClassRtti>, {kObj}, {}},
+    {"KWFeatRound::WFeatureChamfer", rec<&KWFeatureChamfer::getClassRtti>, {kObj}, {}},
+    {"KWFeatRound::RoundSet", rec<&KRoundSet::getClassRtti>, {kCommon}, {}},
     {"KWFeatRound::RoundRadiusDef", kRadiusDef, {kCommon}, {}},
     {"KWFeatRound::ConstantRadiusDef",
-     type<&KConstantRadiusDef::getClassRtti>,
+     rec<&KConstantRadiusDef::getClassRtti>,
      {kRadiusDef},
      {{"Value", kReal, 0}}},
     // "CurveList" is a list of curve evaluators here, of curves in the curve radius.
     {"KWFeatRound::VariableRadiusDef",
-     type<&KVariableRadiusDef::getClassRtti>,
+     rec<&KVariableRadiusDef::getClassRtti>,
      {kRadiusDef},
-     {{"PointList", type<&KRadiusPointList::getClassRtti>, 0},
-      {"CurveList", type<&KCurveEvaluatorList::getClassRtti>, 0}}},
+     {{"PointList", rec<&KRadiusPointList::getClassRtti>, 0},
+      {"CurveList", rec<&KCurveEvaluatorList::getClassRtti>, 0}}},
     {"KWFeatRound::CurveRadiusDef",
-     type<&KCurveRadiusDef::getClassRtti>,
+     rec<&KCurveRadiusDef::getClassRtti>,
      {kRadiusDef},
-     {{"CurveList", type<&KCurveList::getClassRtti>, 0},
-      {"FaceList", type<&KFaceList::getClassRtti>, 0}}},
+     {{"CurveList", rec<&KCurveList::getClassRtti>, 0},
+      {"FaceList", rec<&KFaceList::getClassRtti>, 0}}},
     {"KWFeatRound::FaceRadiusDef",
-     type<&KFaceRadiusDef::getClassRtti>,
+     rec<&KFaceRadiusDef::getClassRtti>,
      {kRadiusDef},
      {{"FaceToRemove", kFace, 0}}},
     {"KWFeatRound::RadiusPoint",
-     type<&KRadiusPoint::getClassRtti>,
+     rec<&KRadiusPoint::getClassRtti>,
      {kCommon},
-     {{"Curve", type<&KCurveEvaluator::getClassRtti>, 0},
+     {{"Curve", rec<&KCurveEvaluator::getClassRtti>, 0},
       {"Parameter", kReal, 0},
       {"Value", kReal, 0}}},
-    {"KWFeatRound::ChamferSet", type<&KChamferSet::getClassRtti>, {kCommon}, {}},
+    {"KWFeatRound::ChamferSet", rec<&KChamferSet::getClassRtti>, {kCommon}, {}},
     {"KWFeatRound::ChamferSetBackDef",
-     type<&KChamferSetBackDef::getClassRtti>,
+     rec<&KChamferSetBackDef::getClassRtti>,
      {kCommon},
      {{"PrimarySetBack", kReal, 0},
       {"SecondarySetBack", kReal, 0},
       {"PrimarySetBackReference", kFace, 0}}},
     // Sweeps, lofts and skins.
-    {"KWFeatSweep::WFeatureSweep", type<&KWFeatureSweep::getClassRtti>, {kObj}, {}},
-    {"KWFeatSweep::Frame", type<&KFrame::getClassRtti>, {kCommon}, {{"Index", kInt, 0}}},
+    {"KWFeatSweep::WFeatureSweep", rec<&KWFeatureSweep::getClassRtti>, {kObj}, {}},
+    {"KWFeatSweep::Frame", rec<&KFrame::getClassRtti>, {kCommon}, {{"Index", kInt, 0}}},
     {"KWFeatSweep::LoftPoint",
-     type<&KLoftPoint::getClassRtti>,
+     rec<&KLoftPoint::getClassRtti>,
      {kCommon},
-     {{"Section", type<&KSection::getClassRtti>, 0}, {"Index", kInt, 0}, {"Location", kBool, 0}}},
+     {{"Section", rec<&KSection::getClassRtti>, 0}, {"Index", kInt, 0}, {"Location", kBool, 0}}},
     {"KWFeatSweep::LoftControls",
-     type<&KLoftControls::getClassRtti>,
+     rec<&KLoftControls::getClassRtti>,
      {kCommon},
      {{"StartAngle", kReal, 0},
       {"StartStretchFactor", kReal, 0},
       {"EndAngle", kReal, 0},
       {"EndStretchFactor", kReal, 0},
-      {"StartPoint", type<&KPoint3D::getClassRtti>, 0},
-      {"EndPoint", type<&KPoint3D::getClassRtti>, 0},
+      {"StartPoint", rec<&KPoint3D::getClassRtti>, 0},
+      {"EndPoint", rec<&KPoint3D::getClassRtti>, 0},
       {"Periodicity", kBool, 0}}},
     // Faces, then boundary types, then stretch factors: not the order of the operations.
     {"KWFeatSweep::SkinControls",
-     type<&KSkinControls::getClassRtti>,
+     rec<&KSkinControls::getClassRtti>,
      {kCommon},
      {{"StartFaceLongitudinal", kFace, 0},
       {"EndFaceLongitudinal", kFace, 0},
@@ -152,30 +148,30 @@ const std::vector<ClassCase> kClasses = {
       {"StartStretchFactorLateral", kReal, 0},
       {"EndStretchFactorLateral", kReal, 0}}},
     // Drafts and tweaks.
-    {"KWFeatTweak::WFeatureTweak", type<&KWFeatureTweak::getClassRtti>, {kObj}, {}},
-    {"KWFeatTweak::Draft", type<&KDraft::getClassRtti>, {kCommon}, {}},
+    {"KWFeatTweak::WFeatureTweak", rec<&KWFeatureTweak::getClassRtti>, {kObj}, {}},
+    {"KWFeatTweak::Draft", rec<&KDraft::getClassRtti>, {kCommon}, {}},
     {"KWFeatTweak::DraftAngle", kDraftAngle, {kCommon}, {}},
     {"KWFeatTweak::DraftAngleConstant",
-     type<&KDraftAngleConstant::getClassRtti>,
+     rec<&KDraftAngleConstant::getClassRtti>,
      {kDraftAngle},
      {{"Value", kReal, 0}}},
     {"KWFeatTweak::DraftAngleVariable",
-     type<&KDraftAngleVariable::getClassRtti>,
+     rec<&KDraftAngleVariable::getClassRtti>,
      {kDraftAngle},
-     {{"Points", type<&KDraftAnglePointList::getClassRtti>, 0}}},
+     {{"Points", rec<&KDraftAnglePointList::getClassRtti>, 0}}},
     {"KWFeatTweak::DraftAnglePoint",
-     type<&KDraftAnglePoint::getClassRtti>,
+     rec<&KDraftAnglePoint::getClassRtti>,
      {kCommon},
-     {{"Face", kFace, 0}, {"Point", type<&KPointUV::getClassRtti>, 0}, {"Value", kReal, 0}}},
+     {{"Face", kFace, 0}, {"Point", rec<&KPointUV::getClassRtti>, 0}, {"Value", kReal, 0}}},
     {"KWFeatTweak::DraftInvariantObject", kInvariant, {kCommon}, {}},
     {"KWFeatTweak::DraftInvariantPlane",
-     type<&KDraftInvariantPlane::getClassRtti>,
+     rec<&KDraftInvariantPlane::getClassRtti>,
      {kInvariant},
      {{"Plane", kFace, 0}}},
     {"KWFeatTweak::DraftInvariantCurve",
-     type<&KDraftInvariantCurve::getClassRtti>,
+     rec<&KDraftInvariantCurve::getClassRtti>,
      {kInvariant},
-     {{"CurveChain", type<&KCurveList::getClassRtti>, 0}}},
+     {{"CurveChain", rec<&KCurveList::getClassRtti>, 0}}},
 };
 
 TEST(FeatureBuilderRecords, EveryRecordIsInTheMapOnceTheLibraryIsLoaded) {
@@ -185,7 +181,7 @@ TEST(FeatureBuilderRecords, EveryRecordIsInTheMapOnceTheLibraryIsLoaded) {
 }
 
 TEST(FeatureBuilderRecords, EnumeratorsByPosition) {
-    for (const EnumCase& c : kEnums)
+    for (const EnumRow& c : kEnums)
         expectEnum(c);
     EXPECT_EQ(KCUT, 2);
     EXPECT_EQ(KROUND_CORNER_SWEEP, 3);
@@ -195,12 +191,12 @@ TEST(FeatureBuilderRecords, EnumeratorsByPosition) {
 }
 
 TEST(FeatureBuilderRecords, ListsWithTheirElementTypes) {
-    for (const ListCase& c : kLists)
+    for (const ListRow& c : kLists)
         expectList(c);
 }
 
 TEST(FeatureBuilderRecords, ClassesWithTheirParentsAndAttributes) {
-    for (const ClassCase& c : kClasses)
+    for (const ClassRow& c : kClasses)
         expectClass(c);
 }
 
@@ -347,14 +343,8 @@ TEST(FeatureBuilderAttributes, VariableRadiusReadsItsListsAndIsNoConstantRadius)
     EXPECT_EQ(curves.getObject(), nullptr);
 
     EXPECT_EQ(KRoundRadiusDef::cast(o), static_cast<KRoundRadiusDef*>(radius.GetPtr()));
-    try {
-        KConstantRadiusDef::cast(o);
-        ADD_FAILURE() << "a variable radius was cast to a constant radius";
-    } catch (cipXTypeMismatch* e) {
-        xrcunihandle<xthrowable> held(e);
-        xrcunirelease(e);
-        EXPECT_STREQ(e->GetTypeName(), "KWFeatRound::ConstantRadiusDef");
-    }
+    // A variable radius is no constant radius.
+    EXPECT_EQ(mismatchOf([&] { KConstantRadiusDef::cast(o); }), "KWFeatRound::ConstantRadiusDef");
     // Only the writable feature classes are KObj.
     EXPECT_EQ(o->dyndowncast(KObj::getClassRtti()), nullptr);
 }

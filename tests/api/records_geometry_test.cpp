@@ -1,17 +1,23 @@
 // Type records of the geometry namespace: the curve and surface definitions, their evaluators,
 // the edge definition, the intersection points, the evaluation callbacks, the lists and the two
 // type enumerations; and attributes read by name through small implementation objects.
-#include "records_check.h"
-#include "records_objects.h"
+#include <quarnel.h>
 
 #include <qb/kfactories.h>
+#include <qb/xany.h>
+#include <qb/xrtti.h>
+
+#include <qb_test/records.h>
+#include <qb_test/records_objects.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
 namespace {
 
-using namespace records;
+using namespace qb_test;
 
 constexpr int kFlagged = 1;
 
@@ -154,16 +160,14 @@ TEST(GeometryRecords, ClassesNameTheirParentsAndAttributesInOrder) {
 
 TEST(GeometryRecords, ListsNameTheirElements) {
     const ListRow rows[] = {
-        {"KGeometry::CurveDefList", rec<&KCurveDefList::getClassRtti>,
-         rec<&KCurveDef::getClassRtti>},
-        {"KGeometry::EdgeDefList", rec<&KEdgeDefList::getClassRtti>, rec<&KEdgeDef::getClassRtti>},
-        {"KGeometry::CurveIntersectionPointList", rec<&KCurveIntersectionPointList::getClassRtti>,
-         rec<&KCurveIntersectionPoint::getClassRtti>},
-        {"KGeometry::SurfaceIntersectionPointList",
-         rec<&KSurfaceIntersectionPointList::getClassRtti>,
-         rec<&KSurfaceIntersectionPoint::getClassRtti>},
-        {"KGeometry::CurveEvaluatorList", rec<&KCurveEvaluatorList::getClassRtti>,
-         rec<&KCurveEvaluator::getClassRtti>},
+        listOf<KCurveDefList>("KGeometry::CurveDefList", rec<&KCurveDef::getClassRtti>),
+        listOf<KEdgeDefList>("KGeometry::EdgeDefList", rec<&KEdgeDef::getClassRtti>),
+        listOf<KCurveIntersectionPointList>("KGeometry::CurveIntersectionPointList",
+                                            rec<&KCurveIntersectionPoint::getClassRtti>),
+        listOf<KSurfaceIntersectionPointList>("KGeometry::SurfaceIntersectionPointList",
+                                              rec<&KSurfaceIntersectionPoint::getClassRtti>),
+        listOf<KCurveEvaluatorList>("KGeometry::CurveEvaluatorList",
+                                    rec<&KCurveEvaluator::getClassRtti>),
     };
     for (const ListRow& row : rows)
         expectList(row);

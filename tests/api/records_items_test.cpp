@@ -1,16 +1,22 @@
 // Type records of the item namespace: items and topology, the histories, trim points, intent
 // objects, faceted representations, user data and the visiting actions, with their lists and
 // enumerations; and attributes read by name through small item objects.
-#include "records_check.h"
-#include "records_objects.h"
+#include <quarnel.h>
 
 #include <qb/kfactories.h>
+#include <qb/xany.h>
+#include <qb/xrtti.h>
+
+#include <qb_test/records.h>
+#include <qb_test/records_objects.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
 namespace {
 
-using namespace records;
+using namespace qb_test;
 
 TEST(ItemRecords, ClassesNameTheirParentsAndAttributesInOrder) {
     const RecordFn item = rec<&KItem::getClassRtti>;
@@ -79,31 +85,24 @@ TEST(ItemRecords, ClassesNameTheirParentsAndAttributesInOrder) {
 
 TEST(ItemRecords, ListsNameTheirElements) {
     const ListRow rows[] = {
-        {"KItem::EdgeList", rec<&KEdgeList::getClassRtti>, rec<&KEdge::getClassRtti>},
-        {"KItem::FaceList", rec<&KFaceList::getClassRtti>, rec<&KFace::getClassRtti>},
-        {"KItem::LoopList", rec<&KLoopList::getClassRtti>, rec<&KLoop::getClassRtti>},
-        {"KItem::CurveList", rec<&KCurveList::getClassRtti>, rec<&KCurve::getClassRtti>},
-        {"KItem::QuiltList", rec<&KQuiltList::getClassRtti>, rec<&KQuilt::getClassRtti>},
-        {"KItem::ItemList", rec<&KItemList::getClassRtti>, rec<&KItem::getClassRtti>},
-        {"KItem::HistoryList", rec<&KHistoryList::getClassRtti>, rec<&KHistory::getClassRtti>},
-        {"KItem::BodyList", rec<&KBodyList::getClassRtti>, rec<&KBody::getClassRtti>},
-        {"KItem::TrimPointList", rec<&KTrimPointList::getClassRtti>,
-         rec<&KTrimPoint::getClassRtti>},
-        {"KItem::HistoryTemplateList", rec<&KHistoryTemplateList::getClassRtti>,
-         rec<&KHistoryTemplate::getClassRtti>},
-        {"KItem::LayerList", rec<&KLayerList::getClassRtti>, rec<&KLayer::getClassRtti>},
-        {"KItem::IntentObjectList", rec<&KIntentObjectList::getClassRtti>,
-         rec<&KIntentObject::getClassRtti>},
-        {"KItem::DatumPointList", rec<&KDatumPointList::getClassRtti>,
-         rec<&KDatumPoint::getClassRtti>},
-        {"KItem::DatumCsysList", rec<&KDatumCsysList::getClassRtti>,
-         rec<&KDatumCsys::getClassRtti>},
-        {"KItem::DatumPlaneList", rec<&KDatumPlaneList::getClassRtti>,
-         rec<&KDatumPlane::getClassRtti>},
-        {"KItem::DatumAxisList", rec<&KDatumAxisList::getClassRtti>,
-         rec<&KDatumAxis::getClassRtti>},
-        {"KItem::FacetedRepList", rec<&KFacetedRepList::getClassRtti>,
-         rec<&KFacetedRep::getClassRtti>},
+        listOf<KEdgeList>("KItem::EdgeList", rec<&KEdge::getClassRtti>),
+        listOf<KFaceList>("KItem::FaceList", rec<&KFace::getClassRtti>),
+        listOf<KLoopList>("KItem::LoopList", rec<&KLoop::getClassRtti>),
+        listOf<KCurveList>("KItem::CurveList", rec<&KCurve::getClassRtti>),
+        listOf<KQuiltList>("KItem::QuiltList", rec<&KQuilt::getClassRtti>),
+        listOf<KItemList>("KItem::ItemList", rec<&KItem::getClassRtti>),
+        listOf<KHistoryList>("KItem::HistoryList", rec<&KHistory::getClassRtti>),
+        listOf<KBodyList>("KItem::BodyList", rec<&KBody::getClassRtti>),
+        listOf<KTrimPointList>("KItem::TrimPointList", rec<&KTrimPoint::getClassRtti>),
+        listOf<KHistoryTemplateList>("KItem::HistoryTemplateList",
+                                     rec<&KHistoryTemplate::getClassRtti>),
+        listOf<KLayerList>("KItem::LayerList", rec<&KLayer::getClassRtti>),
+        listOf<KIntentObjectList>("KItem::IntentObjectList", rec<&KIntentObject::getClassRtti>),
+        listOf<KDatumPointList>("KItem::DatumPointList", rec<&KDatumPoint::getClassRtti>),
+        listOf<KDatumCsysList>("KItem::DatumCsysList", rec<&KDatumCsys::getClassRtti>),
+        listOf<KDatumPlaneList>("KItem::DatumPlaneList", rec<&KDatumPlane::getClassRtti>),
+        listOf<KDatumAxisList>("KItem::DatumAxisList", rec<&KDatumAxis::getClassRtti>),
+        listOf<KFacetedRepList>("KItem::FacetedRepList", rec<&KFacetedRep::getClassRtti>),
     };
     for (const ListRow& row : rows)
         expectList(row);

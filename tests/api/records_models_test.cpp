@@ -8,7 +8,7 @@
 #include <qb/xrtti.h>
 #include <qb/xsequence.h>
 
-#include <record_cases.h>
+#include <qb_test/records.h>
 
 #include <gtest/gtest.h>
 
@@ -16,152 +16,162 @@
 
 namespace {
 
-using record_cases::named;
+using namespace qb_test;
 
-const xrtti* real() {
-    return cipGetRtti_real();
-}
-const xrtti* integer() {
-    return cipGetRtti_int();
-}
-const xrtti* string() {
-    return cipGetRtti_string();
-}
+const RecordFn real = rec<&cipGetRtti_real>;
+const RecordFn integer = rec<&cipGetRtti_int>;
+const RecordFn string = rec<&cipGetRtti_string>;
 
 TEST(ModelRecords, DiagnosticFeatureMaterialAndModelClasses) {
-    const xrtti* common = KCommon::getClassRtti();
-    const xrtti* obj = KObj::getClassRtti();
-    const record_cases::ClassCase cases[] = {
+    const RecordFn common = rec<&KCommon::getClassRtti>;
+    const RecordFn obj = rec<&KObj::getClassRtti>;
+    const ClassRow cases[] = {
         {"KDiagnostic::Diagnostic",
-         KDiagnostic::getClassRtti(),
+         rec<&KDiagnostic::getClassRtti>,
          {common},
-         {{"DiagnosticType", integer(), 0}}},
-        {"KDiagnostic::DiagnosticRef", KDiagnosticRef::getClassRtti(), {common}, {}},
+         {{"DiagnosticType", integer, 0}}},
+        {"KDiagnostic::DiagnosticRef", rec<&KDiagnosticRef::getClassRtti>, {common}, {}},
         {"KFeature::Feature",
-         KFeature::getClassRtti(),
-         {named("KItem::Item")},
-         {{"UserFeatureType", integer(), 0}, {"FeatureType", integer(), 0}}},
+         rec<&KFeature::getClassRtti>,
+         {named<"KItem::Item">},
+         {{"UserFeatureType", integer, 0}, {"FeatureType", integer, 0}}},
         {"KFeature::CFeatureAction",
-         KCFeatureAction::getClassRtti(),
-         {KCAction::getClassRtti()},
+         rec<&KCFeatureAction::getClassRtti>,
+         {rec<&KCAction::getClassRtti>},
          {}},
-        {"KMaterial::Material", KMaterial::getClassRtti(), {common}, {{"Name", string(), 0}}},
+        {"KMaterial::Material", rec<&KMaterial::getClassRtti>, {common}, {{"Name", string, 0}}},
         {"KModel::Model",
-         KModel::getClassRtti(),
+         rec<&KModel::getClassRtti>,
          {common},
-         {{"AngularTolerance", real(), 0},
-          {"LinearTolerance", real(), 0},
-          {"RelativeAccuracy", real(), 1}}},
-        {"KModel::Mark", KMark::getClassRtti(), {obj}, {}},
-        {"KModel::AppIdMap", KAppIdMap::getClassRtti(), {common}, {}},
+         {{"AngularTolerance", real, 0},
+          {"LinearTolerance", real, 0},
+          {"RelativeAccuracy", real, 1}}},
+        {"KModel::Mark", rec<&KMark::getClassRtti>, {obj}, {}},
+        {"KModel::AppIdMap", rec<&KAppIdMap::getClassRtti>, {common}, {}},
     };
     for (const auto& c : cases)
-        record_cases::expectClass(c);
+        expectClass(c);
 }
 
 TEST(ModelRecords, SessionClasses) {
-    const xrtti* common = KCommon::getClassRtti();
-    const record_cases::ClassCase cases[] = {
-        {"KSession::Session", KSession::getClassRtti(), {common}, {{"LinearTolerance", real(), 0}}},
-        {"KSession::BaseSession", KBaseSession::getClassRtti(), {common}, {}},
-        {"KSession::CItemMonitor", KCItemMonitor::getClassRtti(), {KCCommon::getClassRtti()}, {}},
+    const RecordFn common = rec<&KCommon::getClassRtti>;
+    const ClassRow cases[] = {
+        {"KSession::Session",
+         rec<&KSession::getClassRtti>,
+         {common},
+         {{"LinearTolerance", real, 0}}},
+        {"KSession::BaseSession", rec<&KBaseSession::getClassRtti>, {common}, {}},
+        {"KSession::CItemMonitor",
+         rec<&KCItemMonitor::getClassRtti>,
+         {rec<&KCCommon::getClassRtti>},
+         {}},
         {"KSession::Component",
-         KComponent::getClassRtti(),
-         {named("KItem::Item")},
-         {{"Transform", KMatrix3D::getClassRtti(), 0},
-          {"Density", real(), 0},
-          {"MassUnits", real(), 0},
-          {"LengthUnits", real(), 0},
-          {"Assembly", named("KSession::Assembly"), 1},
-          {"ConfigurationName", string(), 0}}},
+         rec<&KComponent::getClassRtti>,
+         {named<"KItem::Item">},
+         {{"Transform", rec<&KMatrix3D::getClassRtti>, 0},
+          {"Density", real, 0},
+          {"MassUnits", real, 0},
+          {"LengthUnits", real, 0},
+          {"Assembly", named<"KSession::Assembly">, 1},
+          {"ConfigurationName", string, 0}}},
         {"KSession::TalvexComponent",
-         KTalvexComponent::getClassRtti(),
-         {named("KSession::Component")},
-         {{"GenericName", string(), 0},
-          {"AcceleratorName", string(), 1},
-          {"SimplifiedRepresentationType", named("KSession::SimplifiedRepresentationType"), 0},
-          {"SimplifiedRepresentationAction", named("KSession::SimplifiedRepresentationAction"),
+         rec<&KTalvexComponent::getClassRtti>,
+         {named<"KSession::Component">},
+         {{"GenericName", string, 0},
+          {"AcceleratorName", string, 1},
+          {"SimplifiedRepresentationType", named<"KSession::SimplifiedRepresentationType">, 0},
+          {"SimplifiedRepresentationAction", named<"KSession::SimplifiedRepresentationAction">,
            0}}},
         {"KSession::AssemCutDescriptor",
-         KAssemCutDescriptor::getClassRtti(),
+         rec<&KAssemCutDescriptor::getClassRtti>,
          {common},
-         {{"OriginalFeature", named("KFeature::Feature"), 0},
-          {"Assembly", named("KSession::TalvexAssembly"), 0}}},
-        {"KSession::Assembly", KAssembly::getClassRtti(), {named("KModel::Model")}, {}},
+         {{"OriginalFeature", named<"KFeature::Feature">, 0},
+          {"Assembly", named<"KSession::TalvexAssembly">, 0}}},
+        {"KSession::Assembly", rec<&KAssembly::getClassRtti>, {named<"KModel::Model">}, {}},
         {"KSession::TalvexAssembly",
-         KTalvexAssembly::getClassRtti(),
-         {named("KSession::Assembly")},
+         rec<&KTalvexAssembly::getClassRtti>,
+         {named<"KSession::Assembly">},
          {}},
         {"KSession::QPlugInfo",
-         KQPlugInfo::getClassRtti(),
+         rec<&KQPlugInfo::getClassRtti>,
          {common},
-         {{"Location", string(), 0},
-          {"ProtocolVersion", integer(), 0},
-          {"Identity", string(), 0},
-          {"FileTypes", xstringsequence::getClassRtti(), 0}}},
-        {"KSession::QPlugStream", KQPlugStream::getClassRtti(), {KCStream::getClassRtti()}, {}},
-        {"KSession::AssemLoadFailure", KAssemLoadFailure::getClassRtti(), {common}, {}},
-        {"KSession::AssemLoadDiagnostic", KAssemLoadDiagnostic::getClassRtti(), {common}, {}},
-        {"KSession::AssemEraseFailure", KAssemEraseFailure::getClassRtti(), {common}, {}},
+         {{"Location", string, 0},
+          {"ProtocolVersion", integer, 0},
+          {"Identity", string, 0},
+          {"FileTypes", rec<&xstringsequence::getClassRtti>, 0}}},
+        {"KSession::QPlugStream",
+         rec<&KQPlugStream::getClassRtti>,
+         {rec<&KCStream::getClassRtti>},
+         {}},
+        {"KSession::AssemLoadFailure", rec<&KAssemLoadFailure::getClassRtti>, {common}, {}},
+        {"KSession::AssemLoadDiagnostic", rec<&KAssemLoadDiagnostic::getClassRtti>, {common}, {}},
+        {"KSession::AssemEraseFailure", rec<&KAssemEraseFailure::getClassRtti>, {common}, {}},
     };
     for (const auto& c : cases)
-        record_cases::expectClass(c);
+        expectClass(c);
 }
 
 TEST(ModelRecords, Lists) {
-    using record_cases::expectList;
-    expectList<KDiagnosticList>("KDiagnostic::DiagnosticList", "KDiagnostic::Diagnostic");
-    expectList<KDiagnosticRefList>("KDiagnostic::DiagnosticRefList", "KDiagnostic::DiagnosticRef");
-    expectList<KFeatureList>("KFeature::FeatureList", "KFeature::Feature");
-    expectList<KComponentList>("KSession::ComponentList", "KSession::Component");
-    expectList<KQPlugInfoList>("KSession::QPlugInfoList", "KSession::QPlugInfo");
-    expectList<KAssemCutDescriptorList>("KSession::AssemCutDescriptorList",
-                                        "KSession::AssemCutDescriptor");
-    expectList<KAssemLoadFailureList>("KSession::AssemLoadFailureList",
-                                      "KSession::AssemLoadFailure");
-    expectList<KAssemEraseFailureList>("KSession::AssemEraseFailureList",
-                                       "KSession::AssemEraseFailure");
+    expectList(
+        listOf<KDiagnosticList>("KDiagnostic::DiagnosticList", named<"KDiagnostic::Diagnostic">));
+    expectList(listOf<KDiagnosticRefList>("KDiagnostic::DiagnosticRefList",
+                                          named<"KDiagnostic::DiagnosticRef">));
+    expectList(listOf<KFeatureList>("KFeature::FeatureList", named<"KFeature::Feature">));
+    expectList(listOf<KComponentList>("KSession::ComponentList", named<"KSession::Component">));
+    expectList(listOf<KQPlugInfoList>("KSession::QPlugInfoList", named<"KSession::QPlugInfo">));
+    expectList(listOf<KAssemCutDescriptorList>("KSession::AssemCutDescriptorList",
+                                               named<"KSession::AssemCutDescriptor">));
+    expectList(listOf<KAssemLoadFailureList>("KSession::AssemLoadFailureList",
+                                             named<"KSession::AssemLoadFailure">));
+    expectList(listOf<KAssemEraseFailureList>("KSession::AssemEraseFailureList",
+                                              named<"KSession::AssemEraseFailure">));
 }
 
 TEST(ModelRecords, Enumerations) {
-    using record_cases::expectEnum;
-    expectEnum("KDiagnostic::DiagnosticSeverity", cipGetRtti_KDiagnosticSeverity(),
-               {RECORD_ENUMERATOR(KDIAGNOSTIC_SEVERITY_NONE),
-                RECORD_ENUMERATOR(KDIAGNOSTIC_SEVERITY_WARNING),
-                RECORD_ENUMERATOR(KDIAGNOSTIC_SEVERITY_ERROR)});
+    expectEnum({"KDiagnostic::DiagnosticSeverity",
+                rec<&cipGetRtti_KDiagnosticSeverity>,
+                {RECORD_ENUMERATOR(KDIAGNOSTIC_SEVERITY_NONE),
+                 RECORD_ENUMERATOR(KDIAGNOSTIC_SEVERITY_WARNING),
+                 RECORD_ENUMERATOR(KDIAGNOSTIC_SEVERITY_ERROR)}});
     expectEnum(
-        "KDiagnostic::DiagnosticRefType", cipGetRtti_KDiagnosticRefType(),
-        {RECORD_ENUMERATOR(KDIAGNOSTIC_REF_FACE), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_LOOP),
-         RECORD_ENUMERATOR(KDIAGNOSTIC_REF_EDGE), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_CURVE),
-         RECORD_ENUMERATOR(KDIAGNOSTIC_REF_VERTEX), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_POINT3D),
-         RECORD_ENUMERATOR(KDIAGNOSTIC_REF_POINTUV), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_EDGE_POINT),
-         RECORD_ENUMERATOR(KDIAGNOSTIC_REF_CURVE_POINT), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_SECTION),
-         RECORD_ENUMERATOR(KDIAGNOSTIC_REF_SECTION_ENTITY),
-         RECORD_ENUMERATOR(KDIAGNOSTIC_REF_SECTION_POINT)});
-    expectEnum("KModel::LengthUnits", cipGetRtti_KLengthUnits(),
-               {RECORD_ENUMERATOR(KLENGTH_UNIT_MICRON), RECORD_ENUMERATOR(KLENGTH_UNIT_MM),
-                RECORD_ENUMERATOR(KLENGTH_UNIT_CM), RECORD_ENUMERATOR(KLENGTH_UNIT_MIL),
-                RECORD_ENUMERATOR(KLENGTH_UNIT_M), RECORD_ENUMERATOR(KLENGTH_UNIT_IN),
-                RECORD_ENUMERATOR(KLENGTH_UNIT_FT), RECORD_ENUMERATOR(KLENGTH_UNIT_USER)});
-    expectEnum("KModel::MassUnits", cipGetRtti_KMassUnits(),
-               {RECORD_ENUMERATOR(KMASS_UNIT_G), RECORD_ENUMERATOR(KMASS_UNIT_KG),
-                RECORD_ENUMERATOR(KMASS_UNIT_TONNE), RECORD_ENUMERATOR(KMASS_UNIT_OUNCE),
-                RECORD_ENUMERATOR(KMASS_UNIT_LBM), RECORD_ENUMERATOR(KMASS_UNIT_TON),
-                RECORD_ENUMERATOR(KMASS_UNIT_USER)});
-    expectEnum("KModel::QuarnelVersions", cipGetRtti_KQuarnelVersions(),
-               {RECORD_ENUMERATOR(KVERSION_CURRENT), RECORD_ENUMERATOR(KVERSION_1),
-                RECORD_ENUMERATOR(KVERSION_2), RECORD_ENUMERATOR(KVERSION_3),
-                RECORD_ENUMERATOR(KVERSION_4)});
-    expectEnum("KSession::SimplifiedRepresentationType", cipGetRtti_KSimplifiedRepresentationType(),
-               {RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_MASTER),
-                RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_GEOMETRY),
-                RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_GRAPHICS),
-                RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_SYMBOLIC),
-                RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_ASSEMBLY_ONLY)});
-    expectEnum("KSession::SimplifiedRepresentationAction",
-               cipGetRtti_KSimplifiedRepresentationAction(),
-               {RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_ACTION_INCLUDE),
-                RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_ACTION_EXCLUDE)});
+        {"KDiagnostic::DiagnosticRefType",
+         rec<&cipGetRtti_KDiagnosticRefType>,
+         {RECORD_ENUMERATOR(KDIAGNOSTIC_REF_FACE), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_LOOP),
+          RECORD_ENUMERATOR(KDIAGNOSTIC_REF_EDGE), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_CURVE),
+          RECORD_ENUMERATOR(KDIAGNOSTIC_REF_VERTEX), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_POINT3D),
+          RECORD_ENUMERATOR(KDIAGNOSTIC_REF_POINTUV), RECORD_ENUMERATOR(KDIAGNOSTIC_REF_EDGE_POINT),
+          RECORD_ENUMERATOR(KDIAGNOSTIC_REF_CURVE_POINT),
+          RECORD_ENUMERATOR(KDIAGNOSTIC_REF_SECTION),
+          RECORD_ENUMERATOR(KDIAGNOSTIC_REF_SECTION_ENTITY),
+          RECORD_ENUMERATOR(KDIAGNOSTIC_REF_SECTION_POINT)}});
+    expectEnum({"KModel::LengthUnits",
+                rec<&cipGetRtti_KLengthUnits>,
+                {RECORD_ENUMERATOR(KLENGTH_UNIT_MICRON), RECORD_ENUMERATOR(KLENGTH_UNIT_MM),
+                 RECORD_ENUMERATOR(KLENGTH_UNIT_CM), RECORD_ENUMERATOR(KLENGTH_UNIT_MIL),
+                 RECORD_ENUMERATOR(KLENGTH_UNIT_M), RECORD_ENUMERATOR(KLENGTH_UNIT_IN),
+                 RECORD_ENUMERATOR(KLENGTH_UNIT_FT), RECORD_ENUMERATOR(KLENGTH_UNIT_USER)}});
+    expectEnum({"KModel::MassUnits",
+                rec<&cipGetRtti_KMassUnits>,
+                {RECORD_ENUMERATOR(KMASS_UNIT_G), RECORD_ENUMERATOR(KMASS_UNIT_KG),
+                 RECORD_ENUMERATOR(KMASS_UNIT_TONNE), RECORD_ENUMERATOR(KMASS_UNIT_OUNCE),
+                 RECORD_ENUMERATOR(KMASS_UNIT_LBM), RECORD_ENUMERATOR(KMASS_UNIT_TON),
+                 RECORD_ENUMERATOR(KMASS_UNIT_USER)}});
+    expectEnum({"KModel::QuarnelVersions",
+                rec<&cipGetRtti_KQuarnelVersions>,
+                {RECORD_ENUMERATOR(KVERSION_CURRENT), RECORD_ENUMERATOR(KVERSION_1),
+                 RECORD_ENUMERATOR(KVERSION_2), RECORD_ENUMERATOR(KVERSION_3),
+                 RECORD_ENUMERATOR(KVERSION_4)}});
+    expectEnum({"KSession::SimplifiedRepresentationType",
+                rec<&cipGetRtti_KSimplifiedRepresentationType>,
+                {RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_MASTER),
+                 RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_GEOMETRY),
+                 RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_GRAPHICS),
+                 RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_SYMBOLIC),
+                 RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_ASSEMBLY_ONLY)}});
+    expectEnum({"KSession::SimplifiedRepresentationAction",
+                rec<&cipGetRtti_KSimplifiedRepresentationAction>,
+                {RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_ACTION_INCLUDE),
+                 RECORD_ENUMERATOR(KSIMPLIFIED_REPRESENTATION_ACTION_EXCLUDE)}});
 }
 
 TEST(ModelRecords, ModelTypesHaveNoRecord) {

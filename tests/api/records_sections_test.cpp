@@ -8,52 +8,50 @@
 #include <qb/xrtti.h>
 #include <qb/xsequence.h>
 
-#include <record_cases.h>
+#include <qb_test/records.h>
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
 
-using record_cases::named;
+using namespace qb_test;
 
 TEST(SectionRecords, Classes) {
-    const xrtti* exception = KXException::getClassRtti();
-    const record_cases::ClassCase cases[] = {
+    const RecordFn exception = rec<&KXException::getClassRtti>;
+    const ClassRow cases[] = {
         {"KSection::Section",
-         KSection::getClassRtti(),
-         {KObj::getClassRtti()},
-         {{"Csys", KCsys::getClassRtti(), 1}}},
+         rec<&KSection::getClassRtti>,
+         {rec<&KObj::getClassRtti>},
+         {{"Csys", rec<&KCsys::getClassRtti>, 1}}},
         {"KSection::SectionLoop",
-         KSectionLoop::getClassRtti(),
-         {KCommon::getClassRtti()},
-         {{"Flip", cipGetRtti_bool(), 0}}},
+         rec<&KSectionLoop::getClassRtti>,
+         {rec<&KCommon::getClassRtti>},
+         {{"Flip", rec<&cipGetRtti_bool>, 0}}},
         {"KSection::XIntersectingCurves",
-         KXIntersectingCurves::getClassRtti(),
+         rec<&KXIntersectingCurves::getClassRtti>,
          {exception},
-         {{"Points", named("KGeometry::CurveIntersectionPointList"), 0}}},
+         {{"Points", named<"KGeometry::CurveIntersectionPointList">, 0}}},
         {"KSection::XNonPlanarCurves",
-         KXNonPlanarCurves::getClassRtti(),
+         rec<&KXNonPlanarCurves::getClassRtti>,
          {exception},
-         {{"Curves", named("KGeometry::CurveDefList"), 0}}},
+         {{"Curves", named<"KGeometry::CurveDefList">, 0}}},
         {"KSection::XOpenSection",
-         KXOpenSection::getClassRtti(),
+         rec<&KXOpenSection::getClassRtti>,
          {exception},
-         {{"Indices", xintsequence::getClassRtti(), 0}}},
+         {{"Indices", rec<&xintsequence::getClassRtti>, 0}}},
     };
     for (const auto& c : cases)
-        record_cases::expectClass(c);
+        expectClass(c);
 }
 
 TEST(SectionRecords, ListsAndLoopTypes) {
-    record_cases::expectList<KSectionList>("KSection::SectionList", "KSection::Section");
-    record_cases::expectList<KSectionLoopList>("KSection::SectionLoopList",
-                                               "KSection::SectionLoop");
-    record_cases::expectEnum("KSection::SectionLoopType", cipGetRtti_KSectionLoopType(),
-                             {RECORD_ENUMERATOR(KSECLOOP_INNER), RECORD_ENUMERATOR(KSECLOOP_OUTER),
-                              RECORD_ENUMERATOR(KSECLOOP_INTERSECT),
-                              RECORD_ENUMERATOR(KSECLOOP_DISJOINT)});
+    expectList(listOf<KSectionList>("KSection::SectionList", named<"KSection::Section">));
+    expectList(
+        listOf<KSectionLoopList>("KSection::SectionLoopList", named<"KSection::SectionLoop">));
+    expectEnum({"KSection::SectionLoopType",
+                rec<&cipGetRtti_KSectionLoopType>,
+                {RECORD_ENUMERATOR(KSECLOOP_INNER), RECORD_ENUMERATOR(KSECLOOP_OUTER),
+                 RECORD_ENUMERATOR(KSECLOOP_INTERSECT), RECORD_ENUMERATOR(KSECLOOP_DISJOINT)}});
 }
 
 class TestLoop : public KSectionLoop {
@@ -102,14 +100,7 @@ TEST(SectionAttributes, SectionCsysIsTheObjectOrNull) {
 TEST(SectionCasts, ALoopIsNoSection) {
     xrchandle<TestLoop> loop(new TestLoop);
     EXPECT_EQ(KSection::softcast(loop.GetPtr()), nullptr);
-    std::string named_type;
-    try {
-        (void)KSection::cast(loop.GetPtr());
-    } catch (cipXTypeMismatch* e) {
-        named_type = e->GetTypeName();
-        xrcunirelease(e);
-    }
-    EXPECT_EQ(named_type, "KSection::Section");
+    EXPECT_EQ(mismatchOf([&] { (void)KSection::cast(loop.GetPtr()); }), "KSection::Section");
 }
 
 class TestOpenSection : public KXOpenSection {

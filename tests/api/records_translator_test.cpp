@@ -11,111 +11,111 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_cases.h"
+#include <qb_test/records.h>
 
 namespace {
 
-using namespace record_cases;
+using namespace qb_test;
 
-const TypeFn kCommon = type<&KCommon::getClassRtti>;
-const TypeFn kCCommon = type<&KCCommon::getClassRtti>;
-const TypeFn kFormatSpecific = type<&KFormatSpecificOptions::getClassRtti>;
-const TypeFn kBool = type<&cipGetRtti_bool>;
-const TypeFn kInt = type<&cipGetRtti_int>;
-const TypeFn kReal = type<&cipGetRtti_real>;
-const TypeFn kString = type<&cipGetRtti_string>;
+const RecordFn kCommon = rec<&KCommon::getClassRtti>;
+const RecordFn kCCommon = rec<&KCCommon::getClassRtti>;
+const RecordFn kFormatSpecific = rec<&KFormatSpecificOptions::getClassRtti>;
+const RecordFn kBool = rec<&cipGetRtti_bool>;
+const RecordFn kInt = rec<&cipGetRtti_int>;
+const RecordFn kReal = rec<&cipGetRtti_real>;
+const RecordFn kString = rec<&cipGetRtti_string>;
 
-const std::vector<EnumCase> kEnums = {
+const std::vector<EnumRow> kEnums = {
     {"KTranslator::ImportPointSetConversion",
-     type<&cipGetRtti_KImportPointSetConversion>,
+     rec<&cipGetRtti_KImportPointSetConversion>,
      {"KIMPORT_POINT_SET_AS_IS", "KIMPORT_POINT_SET_AS_POLYLINE", "KIMPORT_POINT_SET_AS_CURVES",
       "KIMPORT_POINT_SET_AS_SPLINE"}},
     {"KTranslator::ImportPolylineConversion",
-     type<&cipGetRtti_KImportPolylineConversion>,
+     rec<&cipGetRtti_KImportPolylineConversion>,
      {"KIMPORT_POLYLINE_AS_IS", "KIMPORT_POLYLINE_AS_CURVES", "KIMPORT_POLYLINE_AS_SPLINE",
       "KIMPORT_POLYLINE_AS_POINTS"}},
     {"KTranslator::ImportTrimRepresentation",
-     type<&cipGetRtti_KImportTrimRepresentation>,
+     rec<&cipGetRtti_KImportTrimRepresentation>,
      {"KIMPORT_TRIM_UV", "KIMPORT_TRIM_XYZ"}},
     {"KTranslator::ExportModelRepresentation",
-     type<&cipGetRtti_KExportModelRepresentation>,
+     rec<&cipGetRtti_KExportModelRepresentation>,
      {"KEXPORT_AS_SOLID", "KEXPORT_AS_SURFACES", "KEXPORT_AS_WIREFRAME"}},
     {"KTranslator::ExportSurfaceRepresentation",
-     type<&cipGetRtti_KExportSurfaceRepresentation>,
+     rec<&cipGetRtti_KExportSurfaceRepresentation>,
      {"KEXPORT_SURFACE_AS_IS", "KEXPORT_SURFACE_AS_BSPLINE", "KEXPORT_SURFACE_AS_SPLINE"}},
     {"KTranslator::ExportCurveRepresentation",
-     type<&cipGetRtti_KExportCurveRepresentation>,
+     rec<&cipGetRtti_KExportCurveRepresentation>,
      {"KEXPORT_CURVE_AS_IS", "KEXPORT_CURVE_AS_BSPLINE", "KEXPORT_CURVE_AS_SPLINE"}},
     {"KTranslator::ImportAccuracyType",
-     type<&cipGetRtti_KImportAccuracyType>,
+     rec<&cipGetRtti_KImportAccuracyType>,
      {"KIMPORT_ACCURACY_RELATIVE", "KIMPORT_ACCURACY_ABSOLUTE", "KIMPORT_ACCURACY_AS_IS"}},
     {"KTranslator::ImportModelType",
-     type<&cipGetRtti_KImportModelType>,
+     rec<&cipGetRtti_KImportModelType>,
      {"KIMPORT_MODEL_TYPE_ASSEMBLY", "KIMPORT_MODEL_TYPE_PART"}},
     {"KTranslator::STEPSchema",
-     type<&cipGetRtti_KSTEPSchema>,
+     rec<&cipGetRtti_KSTEPSchema>,
      {"KSTEP_SCHEMA_AP203_IS", "KSTEP_SCHEMA_AP214_DIS", "KSTEP_SCHEMA_AP214_IS",
       "KSTEP_SCHEMA_AP203_IS_EXT"}},
     {"KTranslator::STEPExtRef",
-     type<&cipGetRtti_KSTEPExtRef>,
+     rec<&cipGetRtti_KSTEPExtRef>,
      {"KSTEP_EXT_REF_ALL", "KSTEP_EXT_REF_PARTS_ONLY"}},
     {"KTranslator::ExportAsmRepresentation",
-     type<&cipGetRtti_KExportAsmRepresentation>,
+     rec<&cipGetRtti_KExportAsmRepresentation>,
      {"KEXPORT_ASSEMBLY_AS_FLAT_PART", "KEXPORT_ASSEMBLY_AS_ALL_LEVELS"}},
     {"KTranslator::TranslationType",
-     type<&cipGetRtti_KTranslationType>,
+     rec<&cipGetRtti_KTranslationType>,
      {"KBREP", "KFACETED", "KBREP_AND_FACETED"}},
     {"KTranslator::FileFormat",
-     type<&cipGetRtti_KFileFormat>,
+     rec<&cipGetRtti_KFileFormat>,
      {"KFileFormat_IGES", "KFileFormat_JT", "KFileFormat_NEUTRAL", "KFileFormat_PARASOLID",
       "KFileFormat_Vistrel", "KFileFormat_SAT", "KFileFormat_STEP", "KFileFormat_VDA"}},
     {"KHlrRenderer::HlrVisibility",
-     type<&cipGetRtti_KHlrVisibility>,
+     rec<&cipGetRtti_KHlrVisibility>,
      {"KHLR_VISIBLE", "KHLR_HIDDEN", "KHLR_HIDDENBYEDGE"}},
 };
 
-const std::vector<AttrCase> kToleranceAttrs = {
+const std::vector<AttrRow> kToleranceAttrs = {
     {"AngularTolerance", kReal, 0},        {"PlanarTolerance", kReal, 0},
     {"TessellationTolerance", kReal, 0},   {"UDirMaxTriangleStepSize", kReal, 0},
     {"VDirMaxTriangleStepSize", kReal, 0},
 };
 
-std::vector<AttrCase> concat(std::vector<AttrCase> a, const std::vector<AttrCase>& b) {
+std::vector<AttrRow> concat(std::vector<AttrRow> a, const std::vector<AttrRow>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-const std::vector<ClassCase> kClasses = {
-    {"KTranslator::Translator", type<&KTranslator::getClassRtti>, {kCommon}, {}},
-    {"KTranslator::CProgressHandler", type<&KCProgressHandler::getClassRtti>, {kCCommon}, {}},
+const std::vector<ClassRow> kClasses = {
+    {"KTranslator::Translator", rec<&KTranslator::getClassRtti>, {kCommon}, {}},
+    {"KTranslator::CProgressHandler", rec<&KCProgressHandler::getClassRtti>, {kCCommon}, {}},
     {"KTranslator::CImportProgressHandler",
-     type<&KCImportProgressHandler::getClassRtti>,
+     rec<&KCImportProgressHandler::getClassRtti>,
      {kCCommon},
      {}},
     {"KTranslator::ImportOptions",
-     type<&KImportOptions::getClassRtti>,
+     rec<&KImportOptions::getClassRtti>,
      {kCommon},
-     {{"AccuracyType", type<&cipGetRtti_KImportAccuracyType>, 0},
-      {"ModelType", type<&cipGetRtti_KImportModelType>, 0},
+     {{"AccuracyType", rec<&cipGetRtti_KImportAccuracyType>, 0},
+      {"ModelType", rec<&cipGetRtti_KImportModelType>, 0},
       {"FixBoundaries", kBool, 0},
       {"ExcludeInvisible", kBool, 0},
       {"ExcludeCurves", kBool, 0},
       {"SimplifySurfaces", kBool, 0},
       {"KeepHighDegreeBsplineSurfaces", kBool, 0},
-      {"PolylineConversion", type<&cipGetRtti_KImportPolylineConversion>, 0},
-      {"PointSetConversion", type<&cipGetRtti_KImportPointSetConversion>, 0},
-      {"Trim", type<&cipGetRtti_KImportTrimRepresentation>, 0},
+      {"PolylineConversion", rec<&cipGetRtti_KImportPolylineConversion>, 0},
+      {"PointSetConversion", rec<&cipGetRtti_KImportPointSetConversion>, 0},
+      {"Trim", rec<&cipGetRtti_KImportTrimRepresentation>, 0},
       {"CloseOpenBoundary", kBool, 0},
-      {"ProgressHandler", type<&KCProgressHandler::getClassRtti>, 0},
-      {"ImportProgressHandler", type<&KCImportProgressHandler::getClassRtti>, 0},
+      {"ProgressHandler", rec<&KCProgressHandler::getClassRtti>, 0},
+      {"ImportProgressHandler", rec<&KCImportProgressHandler::getClassRtti>, 0},
       {"JoinSurfaces", kBool, 0},
       {"FormatSpecificOptions", kFormatSpecific, 0}}},
     {"KTranslator::ExportOptions",
-     type<&KExportOptions::getClassRtti>,
+     rec<&KExportOptions::getClassRtti>,
      {kCommon},
-     {{"ModelRepresentation", type<&cipGetRtti_KExportModelRepresentation>, 0},
-      {"SurfaceRepresentation", type<&cipGetRtti_KExportSurfaceRepresentation>, 0},
-      {"CurveRepresentation", type<&cipGetRtti_KExportCurveRepresentation>, 0},
+     {{"ModelRepresentation", rec<&cipGetRtti_KExportModelRepresentation>, 0},
+      {"SurfaceRepresentation", rec<&cipGetRtti_KExportSurfaceRepresentation>, 0},
+      {"CurveRepresentation", rec<&cipGetRtti_KExportCurveRepresentation>, 0},
       {"BezierDegreeLimit", kInt, 0},
       {"BsplsrfAsBezier", kBool, 0},
       {"SplsrfAsBsplsrf", kBool, 0},
@@ -127,51 +127,51 @@ const std::vector<ClassCase> kClasses = {
       {"SystemId", kString, 0},
       {"SystemVersion", kString, 0},
       {"Organization", kString, 0},
-      {"ProgressHandler", type<&KCProgressHandler::getClassRtti>, 0},
-      {"LengthUnitsType", type<&cipGetRtti_KLengthUnits>, 0},
-      {"MassUnitsType", type<&cipGetRtti_KMassUnits>, 0},
+      {"ProgressHandler", rec<&KCProgressHandler::getClassRtti>, 0},
+      {"LengthUnitsType", rec<&cipGetRtti_KLengthUnits>, 0},
+      {"MassUnitsType", rec<&cipGetRtti_KMassUnits>, 0},
       {"ExcludeCurves", kBool, 0},
       {"FormatSpecificOptions", kFormatSpecific, 0},
       {"ExcludeInvisible", kBool, 0}}},
     {"KTranslator::FormatSpecificOptions", kFormatSpecific, {kCommon}, {}},
     {"KTranslator::STEPExportOptions",
-     type<&KSTEPExportOptions::getClassRtti>,
+     rec<&KSTEPExportOptions::getClassRtti>,
      {kFormatSpecific},
-     {{"SchemaVersion", type<&cipGetRtti_KSTEPSchema>, 0},
-      {"ExternalReference", type<&cipGetRtti_KSTEPExtRef>, 0}}},
+     {{"SchemaVersion", rec<&cipGetRtti_KSTEPSchema>, 0},
+      {"ExternalReference", rec<&cipGetRtti_KSTEPExtRef>, 0}}},
     {"KTranslator::SATExportOptions",
-     type<&KSATExportOptions::getClassRtti>,
+     rec<&KSATExportOptions::getClassRtti>,
      {kFormatSpecific},
      {{"Version", kInt, 0}}},
     {"KTranslator::PARASOLIDExportOptions",
-     type<&KPARASOLIDExportOptions::getClassRtti>,
+     rec<&KPARASOLIDExportOptions::getClassRtti>,
      {kFormatSpecific},
-     {{"AsmRepresentation", type<&cipGetRtti_KExportAsmRepresentation>, 0}}},
+     {{"AsmRepresentation", rec<&cipGetRtti_KExportAsmRepresentation>, 0}}},
     {"KTranslator::IGESExportOptions",
-     type<&KIGESExportOptions::getClassRtti>,
+     rec<&KIGESExportOptions::getClassRtti>,
      {kFormatSpecific},
-     {{"AsmRepresentation", type<&cipGetRtti_KExportAsmRepresentation>, 0}}},
+     {{"AsmRepresentation", rec<&cipGetRtti_KExportAsmRepresentation>, 0}}},
     {"KTranslator::JtExportOptions",
-     type<&KJtExportOptions::getClassRtti>,
+     rec<&KJtExportOptions::getClassRtti>,
      {kFormatSpecific},
      concat({{"JtOpenLibrariesLocation", kString, 0},
-             {"TranslationType", type<&cipGetRtti_KTranslationType>, 0}},
+             {"TranslationType", rec<&cipGetRtti_KTranslationType>, 0}},
             kToleranceAttrs)},
     {"KTranslator::JtImportOptions",
-     type<&KJtImportOptions::getClassRtti>,
+     rec<&KJtImportOptions::getClassRtti>,
      {kFormatSpecific},
      {{"JtOpenLibrariesLocation", kString, 0},
-      {"TranslationType", type<&cipGetRtti_KTranslationType>, 0}}},
+      {"TranslationType", rec<&cipGetRtti_KTranslationType>, 0}}},
     {"KTranslator::VistrelImportOptions",
-     type<&KVistrelImportOptions::getClassRtti>,
+     rec<&KVistrelImportOptions::getClassRtti>,
      {kFormatSpecific},
-     {{"TranslationType", type<&cipGetRtti_KTranslationType>, 0}}},
+     {{"TranslationType", rec<&cipGetRtti_KTranslationType>, 0}}},
     {"KTranslator::VistrelExportOptions",
-     type<&KVistrelExportOptions::getClassRtti>,
+     rec<&KVistrelExportOptions::getClassRtti>,
      {kFormatSpecific},
-     concat({{"TranslationType", type<&cipGetRtti_KTranslationType>, 0}}, kToleranceAttrs)},
-    {"KHlrRenderer::CHlrSink", type<&KCHlrSink::getClassRtti>, {kCCommon}, {}},
-    {"KHlrRenderer::HlrRenderer", type<&KHlrRenderer::getClassRtti>, {kCommon}, {}},
+     concat({{"TranslationType", rec<&cipGetRtti_KTranslationType>, 0}}, kToleranceAttrs)},
+    {"KHlrRenderer::CHlrSink", rec<&KCHlrSink::getClassRtti>, {kCCommon}, {}},
+    {"KHlrRenderer::HlrRenderer", rec<&KHlrRenderer::getClassRtti>, {kCommon}, {}},
 };
 
 TEST(TranslatorRecords, EveryRecordIsInTheMapOnceTheLibraryIsLoaded) {
@@ -183,7 +183,7 @@ TEST(TranslatorRecords, EveryRecordIsInTheMapOnceTheLibraryIsLoaded) {
 }
 
 TEST(TranslatorRecords, EnumeratorsByPosition) {
-    for (const EnumCase& c : kEnums)
+    for (const EnumRow& c : kEnums)
         expectEnum(c);
     // The values the interface passes are the positions.
     EXPECT_EQ(KFileFormat_PARASOLID, 3);
@@ -197,7 +197,7 @@ TEST(TranslatorRecords, EnumeratorsByPosition) {
 }
 
 TEST(TranslatorRecords, ClassesWithTheirParentsAndAttributes) {
-    for (const ClassCase& c : kClasses)
+    for (const ClassRow& c : kClasses)
         expectClass(c);
 }
 
@@ -385,14 +385,9 @@ TEST(TranslatorAttributes, GetterOfOneFormatRefusesAnotherFormatsOptions) {
     const xrttiattr* kind = record->getAttribute(1);
     ASSERT_STREQ(kind->getName(), "TranslationType");
     int32_t count = import->refCount();
-    try {
-        (void)kind->getValue(import.GetPtr());
-        ADD_FAILURE() << "the JT export getter read JT import options";
-    } catch (cipXTypeMismatch* e) {
-        xrcunihandle<xthrowable> held(e);
-        xrcunirelease(e);
-        EXPECT_STREQ(e->GetTypeName(), "KTranslator::JtExportOptions");
-    }
+    // The JT export getter refuses JT import options.
+    EXPECT_EQ(mismatchOf([&] { (void)kind->getValue(import.GetPtr()); }),
+              "KTranslator::JtExportOptions");
     EXPECT_EQ(import->refCount(), count);
     // The import options' own attribute of that name reads their getter.
     expectInt(import->getAttribute("TranslationType"), 1, "import TranslationType");

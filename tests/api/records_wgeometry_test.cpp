@@ -1,14 +1,22 @@
 // Type records of the writable geometry namespace: the writable curve and surface mix-ins, each
 // writable kind beside its read-only kind, the writable edge definition and the spline
 // parameterisation; a writable kind reads its read-only kind's attributes through its parent.
-#include "records_check.h"
-#include "records_objects.h"
+#include <quarnel.h>
+
+#include <qb/kfactories.h>
+#include <qb/xany.h>
+#include <qb/xrtti.h>
+
+#include <qb_test/records.h>
+#include <qb_test/records_objects.h>
+
+#include <gtest/gtest.h>
 
 #include <qb/kfactories.h>
 
 namespace {
 
-using namespace records;
+using namespace qb_test;
 
 TEST(WGeometryRecords, EachWritableKindNamesItsReadOnlyKindThenItsMixIn) {
     const RecordFn wcurve = rec<&KWCurveDef::getClassRtti>;

@@ -6,44 +6,47 @@
 #include <qb/xany.h>
 #include <qb/xrtti.h>
 
-#include <record_cases.h>
+#include <qb_test/records.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using record_cases::named;
+using namespace qb_test;
 
 TEST(WModelRecords, Classes) {
-    const xrtti* common = KCommon::getClassRtti();
-    const xrtti* boolean = cipGetRtti_bool();
-    const record_cases::ClassCase cases[] = {
-        {"KFeatImport::ImportIdMap", KImportIdMap::getClassRtti(), {common}, {}},
-        {"KFeatImport::FeatureImport", KFeatureImport::getClassRtti(), {KObj::getClassRtti()}, {}},
+    const RecordFn common = rec<&KCommon::getClassRtti>;
+    const RecordFn boolean = rec<&cipGetRtti_bool>;
+    const ClassRow cases[] = {
+        {"KFeatImport::ImportIdMap", rec<&KImportIdMap::getClassRtti>, {common}, {}},
+        {"KFeatImport::FeatureImport",
+         rec<&KFeatureImport::getClassRtti>,
+         {rec<&KObj::getClassRtti>},
+         {}},
         // The writable classes add no attribute; a writable model reads the model's.
-        {"KWModel::WModel", KWModel::getClassRtti(), {named("KModel::Model")}, {}},
-        {"KWSession::WSession", KWSession::getClassRtti(), {named("KSession::Session")}, {}},
+        {"KWModel::WModel", rec<&KWModel::getClassRtti>, {named<"KModel::Model">}, {}},
+        {"KWSession::WSession", rec<&KWSession::getClassRtti>, {named<"KSession::Session">}, {}},
         {"KWSession::WAssembly",
-         KWAssembly::getClassRtti(),
-         {named("KWModel::WModel"), named("KSession::Assembly")},
+         rec<&KWAssembly::getClassRtti>,
+         {named<"KWModel::WModel">, named<"KSession::Assembly">},
          {}},
         {"KWSession::WTalvexAssembly",
-         KWTalvexAssembly::getClassRtti(),
-         {named("KWSession::WAssembly"), named("KSession::TalvexAssembly")},
+         rec<&KWTalvexAssembly::getClassRtti>,
+         {named<"KWSession::WAssembly">, named<"KSession::TalvexAssembly">},
          {}},
         {"KWSession::LoadOptions",
-         KLoadOptions::getClassRtti(),
+         rec<&KLoadOptions::getClassRtti>,
          {common},
          {{"LoadGeneric", boolean, 0},
           {"ApplyAssemFeatures", boolean, 0},
-          {"HandleAssemFeatures", named("KWSession::HandleAssemFeatures"), 0},
+          {"HandleAssemFeatures", named<"KWSession::HandleAssemFeatures">, 0},
           {"IgnoreMissingModels", boolean, 0},
           {"KeepFailedAssembly", boolean, 0}}},
     };
     for (const auto& c : cases)
-        record_cases::expectClass(c);
-    record_cases::expectList<KImportIdMapList>("KFeatImport::ImportIdMapList",
-                                               "KFeatImport::ImportIdMap");
+        expectClass(c);
+    expectList(listOf<KImportIdMapList>("KFeatImport::ImportIdMapList",
+                                        named<"KFeatImport::ImportIdMap">));
 }
 
 TEST(WModelRecords, WritableModelFindsTheModelsAttributes) {

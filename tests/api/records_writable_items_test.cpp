@@ -12,54 +12,54 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_cases.h"
+#include <qb_test/records.h>
 
 namespace {
 
-using namespace record_cases;
+using namespace qb_test;
 
-const TypeFn kObj = type<&KObj::getClassRtti>;
-const TypeFn kCommon = type<&KCommon::getClassRtti>;
-const TypeFn kInt = type<&cipGetRtti_int>;
-const TypeFn kBool = type<&cipGetRtti_bool>;
+const RecordFn kObj = rec<&KObj::getClassRtti>;
+const RecordFn kCommon = rec<&KCommon::getClassRtti>;
+const RecordFn kInt = rec<&cipGetRtti_int>;
+const RecordFn kBool = rec<&cipGetRtti_bool>;
 
-const std::vector<EnumCase> kEnums = {
+const std::vector<EnumRow> kEnums = {
     {"KWItem::IntersectionType",
-     type<&cipGetRtti_KIntersectionType>,
+     rec<&cipGetRtti_KIntersectionType>,
      {"KINTERSECT_CUT", "KINTERSECT_ADD", "KINTERSECT_SUBTRACT"}},
     {"KWSession::HandleAssemFeatures",
-     type<&cipGetRtti_KHandleAssemFeatures>,
+     rec<&cipGetRtti_KHandleAssemFeatures>,
      {"KFAILED_ASSEM_FEATURE_SKIP", "KFAILED_ASSEM_FEATURE_FAIL"}},
 };
 
 // The writable items derive from KObj alone, not from the read-only items.
-const std::vector<ClassCase> kClasses = {
-    {"KWItem::WFace", type<&KWFace::getClassRtti>, {kObj}, {}},
-    {"KWItem::WEdge", type<&KWEdge::getClassRtti>, {kObj}, {}},
-    {"KWItem::WQuilt", type<&KWQuilt::getClassRtti>, {kObj}, {}},
-    {"KWItem::WBody", type<&KWBody::getClassRtti>, {kObj}, {}},
-    {"KWItem::WLoop", type<&KWLoop::getClassRtti>, {kObj}, {}},
-    {"KWItem::WDatumPoint", type<&KWDatumPoint::getClassRtti>, {kObj}, {}},
-    {"KWItem::WDatumCsys", type<&KWDatumCsys::getClassRtti>, {kObj}, {}},
-    {"KWItem::WDatumPlane", type<&KWDatumPlane::getClassRtti>, {kObj}, {}},
-    {"KWItem::WLayer", type<&KWLayer::getClassRtti>, {kObj}, {}},
+const std::vector<ClassRow> kClasses = {
+    {"KWItem::WFace", rec<&KWFace::getClassRtti>, {kObj}, {}},
+    {"KWItem::WEdge", rec<&KWEdge::getClassRtti>, {kObj}, {}},
+    {"KWItem::WQuilt", rec<&KWQuilt::getClassRtti>, {kObj}, {}},
+    {"KWItem::WBody", rec<&KWBody::getClassRtti>, {kObj}, {}},
+    {"KWItem::WLoop", rec<&KWLoop::getClassRtti>, {kObj}, {}},
+    {"KWItem::WDatumPoint", rec<&KWDatumPoint::getClassRtti>, {kObj}, {}},
+    {"KWItem::WDatumCsys", rec<&KWDatumCsys::getClassRtti>, {kObj}, {}},
+    {"KWItem::WDatumPlane", rec<&KWDatumPlane::getClassRtti>, {kObj}, {}},
+    {"KWItem::WLayer", rec<&KWLayer::getClassRtti>, {kObj}, {}},
     // The intersection kind is no attribute.
     {"KWItem::IntersectionOptions",
-     type<&KIntersectionOptions::getClassRtti>,
+     rec<&KIntersectionOptions::getClassRtti>,
      {kCommon},
-     {{"UntilFace", type<&KFace::getClassRtti>, 0}}},
+     {{"UntilFace", rec<&KFace::getClassRtti>, 0}}},
     // The transform is the one optional attribute.
     {"KWItem::CopyOptions",
-     type<&KCopyOptions::getClassRtti>,
+     rec<&KCopyOptions::getClassRtti>,
      {kCommon},
      {{"FaceHistoryType", kInt, 0},
       {"EdgeHistoryType", kInt, 0},
       {"Index", kInt, 0},
-      {"Transform", type<&KMatrix3D::getClassRtti>, 1},
+      {"Transform", rec<&KMatrix3D::getClassRtti>, 1},
       {"MakeRefinementSurfaces", kBool, 0}}},
     {"KWItem::XDuplicateHistory",
-     type<&KXDuplicateHistory::getClassRtti>,
-     {type<&KXException::getClassRtti>},
+     rec<&KXDuplicateHistory::getClassRtti>,
+     {rec<&KXException::getClassRtti>},
      {}},
 };
 
@@ -69,14 +69,14 @@ TEST(WritableItemRecords, EveryRecordIsInTheMapOnceTheLibraryIsLoaded) {
 }
 
 TEST(WritableItemRecords, EnumeratorsByPosition) {
-    for (const EnumCase& c : kEnums)
+    for (const EnumRow& c : kEnums)
         expectEnum(c);
     EXPECT_EQ(KINTERSECT_SUBTRACT, 2);
     EXPECT_EQ(KFAILED_ASSEM_FEATURE_FAIL, 1);
 }
 
 TEST(WritableItemRecords, ClassesWithTheirParentsAndAttributes) {
-    for (const ClassCase& c : kClasses)
+    for (const ClassRow& c : kClasses)
         expectClass(c);
 }
 
@@ -98,14 +98,7 @@ TEST(WritableItemRecords, AWritableLoopIsAnObjButNoLoop) {
     EXPECT_EQ(o->dyndowncast(KLoop::getClassRtti()), nullptr);
     EXPECT_EQ(o->dyndowncast(KItem::getClassRtti()), nullptr);
     EXPECT_EQ(KWFace::softcast(o), nullptr);
-    try {
-        KWFace::cast(o);
-        ADD_FAILURE() << "a writable loop was cast to a writable face";
-    } catch (cipXTypeMismatch* e) {
-        xrcunihandle<xthrowable> held(e);
-        xrcunirelease(e);
-        EXPECT_STREQ(e->GetTypeName(), "KWItem::WFace");
-    }
+    EXPECT_EQ(mismatchOf([&] { KWFace::cast(o); }), "KWItem::WFace");
 }
 
 struct Matrix : KMatrix3D {
@@ -175,14 +168,9 @@ TEST(WritableItemAttributes, UntilFaceReadsNullAndRefusesCopyOptions) {
     const xrttiattr* until = record->getAttribute(0);
     xrchandle<CopyOptions> copy(new CopyOptions);
     int32_t count = copy->refCount();
-    try {
-        (void)until->getValue(copy.GetPtr());
-        ADD_FAILURE() << "the until-face getter read copy options";
-    } catch (cipXTypeMismatch* e) {
-        xrcunihandle<xthrowable> held(e);
-        xrcunirelease(e);
-        EXPECT_STREQ(e->GetTypeName(), "KWItem::IntersectionOptions");
-    }
+    // The until-face getter refuses copy options.
+    EXPECT_EQ(mismatchOf([&] { (void)until->getValue(copy.GetPtr()); }),
+              "KWItem::IntersectionOptions");
     EXPECT_EQ(copy->refCount(), count);
 }
 

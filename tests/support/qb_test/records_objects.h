@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace records {
+namespace qb_test {
 
 template <class T>
 class CommonOps : public T {
@@ -136,4 +136,4 @@ public:
     xrchandle<KHistory> GetHistory() override { return {}; }
 };
 
-} // namespace records
+} // namespace qb_test
