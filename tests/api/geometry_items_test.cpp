@@ -2,6 +2,8 @@
 // writable geometry tables: the parents their records name, the kinds that follow from them
 // (where a class is not what its neighbours are), client objects of the item callbacks, the
 // enumerations' values and the list classes of the item namespace.
+#include <qb_test/records.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,18 +23,7 @@ xrttistruct* structOf(RecordFn fn) {
     return static_cast<xrttistruct*>(record);
 }
 
-// A type mismatch thrown by `what`, its type name, or "" when nothing was thrown.
-template <class F>
-std::string mismatchOf(F what) {
-    try {
-        what();
-    } catch (cipXTypeMismatch* e) {
-        xrcunihandle<xthrowable> held(e);
-        xrcunirelease(e); // the reference that travelled with the throw
-        return e->GetTypeName();
-    }
-    return "";
-}
+using qb_test::mismatchOf;
 
 // Registered names and parents, as the callers state them: the evaluators and the writable
 // mix-ins stand outside KCommon, bodies and loops outside KItem, and the evaluator comes first.
