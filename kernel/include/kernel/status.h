@@ -16,7 +16,6 @@ enum kernel_status : int {
     K_NOT_CURRENT_PART = 87,  // the model is not the current part
     K_INVALID_INPUT = 92,     // invalid input
     K_NONE_FOUND = 100,       // not found (searches that say so); failure (units)
-    K_REFUSED = 125,          // refused: the name exists already, or the object is in use
     K_READ_WITH_WARNING = 138,// read with a warning
     K_NOTHING_TO_SPLIT2 = 226 // nothing to split (the second form)
 };
