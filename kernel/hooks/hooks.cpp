@@ -1,0 +1,246 @@
+// The host hooks, expanded from hook_table.def over the mechanism of hook_engine.h. What is
+// written by hand here is only what differs between hooks: the adapters that shape a bound call
+// and the defaults that do more than answer a constant.
+#include <hooks/hooks.h>
+
+#include <kernel/status.h>
+#include <qb/mem.h>
+#include <qb/registry.h>
+#include <qb/report.h>
+
+#include <stdarg.h>
+
+#include "hook_engine.h"
+
+namespace {
+
+using namespace hooks;
+
+// Adapters: the bound function receives something other than the hook's own arguments.
+
+// The host answers through a result word that starts at 0.
+int adapt_user_defined_col(tal_func f, int32_t colour) {
+    int32_t result = 0;
+    reinterpret_cast<int (*)(int32_t, int32_t*)>(f)(colour, &result);
+    return result;
+}
+
+int adapt_number_of_colors(tal_func f) {
+    int32_t result = 0;
+    reinterpret_cast<int (*)(int32_t*, int32_t)>(f)(&result, 0);
+    return result;
+}
+
+int adapt_using_tgl(tal_func f) {
+    return reinterpret_cast<int (*)(int32_t)>(f)(0);
+}
+
+// The placement travels in the host's colour call as a side-2 request with no reference colour.
+int adapt_color_placement(tal_func f, void* first, void* second) {
+    return reinterpret_cast<int (*)(void*, void*, void*, int32_t, int32_t)>(f)(nullptr, first,
+                                                                               second, 2, 0);
+}
+
+int adapt_annotation_transform(tal_func f, sld_part* model, void* data, int32_t n, void* more) {
+    return reinterpret_cast<int (*)(sld_part*, void*, int32_t, void*, int32_t)>(f)(model, data, n,
+                                                                                   more, 0);
+}
+
+int adapt_ncfm_ref_feat(tal_func f, td_feature_record* feature) {
+    return reinterpret_cast<int (*)(sld_part*, td_feature_record*)>(f)(nullptr, feature);
+}
+
+int adapt_edge_in_linked_oses(tal_func f, int32_t edge, void* list) {
+    return reinterpret_cast<int (*)(int32_t, void*, int32_t)>(f)(edge, list, 0);
+}
+
+int adapt_ref_hist_and_owner(tal_func f, sld_part* model, int32_t ref, int32_t kind,
+                             td_feature_record** owner, int32_t flag) {
+    return reinterpret_cast<int (*)(sld_part*, int32_t, int32_t, td_feature_record**, int32_t,
+                                    int32_t)>(f)(model, ref, kind, owner, flag, 0);
+}
+
+// The out feature is cleared before the cached entry (the host's or the library's) answers.
+int adapt_id_to_feat(tal_func f, sld_part* model, int32_t id, int32_t* type,
+                     td_feature_record** feature) {
+    if (feature) {
+        *feature = nullptr;
+    }
+    return reinterpret_cast<int (*)(sld_part*, int32_t, int32_t*, td_feature_record**)>(f)(
+        model, id, type, feature);
+}
+
+// The host answers the orientation itself; the hook then reports success.
+int adapt_section_orient(tal_func f, td_feature_record* feature, void* section,
+                         int32_t* orientation) {
+    int32_t answer = reinterpret_cast<int (*)(td_feature_record*, void*, int32_t*)>(f)(
+        feature, section, orientation);
+    if (orientation) {
+        *orientation = answer;
+    }
+    return K_OK;
+}
+
+int adapt_mtrack_notify(tal_func f, int32_t event, sld_part* model, va_list* rest) {
+    return reinterpret_cast<int (*)(int32_t, sld_part*, int32_t, int32_t, int32_t, int32_t,
+                                    va_list*, int32_t, int32_t, int32_t)>(f)(event, model, 0, 4, -1,
+                                                                             0x8010, rest, 0, 0, 0);
+}
+
+// The library's mass-property computation, which every model_mp_compute call ends in. It is not
+// part of the kernel yet, so it fails with K_FAILED.
+int model_mp_library(sld_part*, double, int32_t, void*, int32_t) {
+    return K_FAILED;
+}
+
+// The host sees the request marked as its own; the library's computation then runs with its
+// own marks, whatever the host answered.
+int adapt_model_mp(tal_func f, sld_part* model, double accuracy, int32_t flags, void* result,
+                   int32_t n) {
+    flags |= HK_MP_BOUND_FLAG;
+    reinterpret_cast<int (*)(sld_part*, double, int32_t, void*, int32_t)>(f)(model, accuracy, flags,
+                                                                             result, n);
+    return model_mp_library(model, accuracy, flags | HK_MP_LIBRARY_FLAGS, result, n);
+}
+
+// Defaults that do more than answer a constant. Out arguments are optional: each is written
+// only when given.
+
+int component_local_sys_identity(const void*, hk_xform_row* m) {
+    if (m) {
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                m[i][j] = (i == j) ? 1.0 : 0.0;
+            }
+        }
+    }
+    return K_OK;
+}
+
+sld_part* parent_assembly_none(sld_part*, void*, int32_t* value) {
+    if (value) {
+        *value = 0;
+    }
+    return nullptr;
+}
+
+int same_family_same_model(sld_part* part, void*, sld_part* other) {
+    return part == other ? 1 : 0;
+}
+
+// The host's layer environment record is 32 bytes; without a host it is left empty.
+constexpr int32_t layer_env_size = 32;
+
+int layer_env_clear(sld_part*, sld_part*, void* env) {
+    if (env) {
+        byte_fill_func(env, layer_env_size, 0);
+    }
+    return K_OK;
+}
+
+// Re-reading an import feature's geometry is the host's alone; reaching here is a set-up fault.
+void* reread_intf_feat_geom_unbound(sld_part*, int32_t, void*) {
+    dbg_err_crash("reread_intf_feat_geom_ipt", "don't touch this!");
+    return nullptr;
+}
+
+int in_back_of_xsec_unbound(void*, void*, int32_t) {
+    dbg_err_crash("in_back_of_xsec_g", "algorithmic flaw");
+    return 0;
+}
+
+int feat_tab_operation_default(td_feature_record*, int32_t* operation) {
+    if (operation) {
+        *operation = HK_OPERATION_UNBOUND;
+    }
+    return 1;
+}
+
+int smt_thk_feature_none(sld_part*, td_feature_record** feature) {
+    if (feature) {
+        *feature = nullptr;
+    }
+    return K_OK;
+}
+
+int feat_refs_none(sld_part*, td_feature_record*, int32_t, int32_t** ids) {
+    if (ids) {
+        *ids = nullptr;
+    }
+    return K_OK;
+}
+
+int pat_memb_none(sld_part*, td_feature_record*, int32_t* data) {
+    if (data) {
+        *data = 0;
+    }
+    return 0;
+}
+
+int section_orient_unbound(td_feature_record*, void*, int32_t* orientation) {
+    if (orientation) {
+        *orientation = 0;
+    }
+    return K_NONE_FOUND;
+}
+
+// The store's feature-by-id search takes this place when it exists; until then no feature is
+// found.
+int id_to_feat_own(sld_part*, int32_t, int32_t*, td_feature_record**) {
+    return K_FAILED;
+}
+
+} // namespace
+
+// Parameter and argument lists from a row's argument types: a0, a1 ... in order.
+#define HK_COUNT(...) HK_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define HK_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, n, ...) n
+#define HK_CAT(a, b) HK_CAT_(a, b)
+#define HK_CAT_(a, b) a##b
+#define HK_PARAMS(...) HK_CAT(HK_P, HK_COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define HK_ARGS(...) HK_CAT(HK_A, HK_COUNT(__VA_ARGS__))()
+#define HK_P0()
+#define HK_P1(t0) t0 a0
+#define HK_P2(t0, t1) HK_P1(t0), t1 a1
+#define HK_P3(t0, t1, t2) HK_P2(t0, t1), t2 a2
+#define HK_P4(t0, t1, t2, t3) HK_P3(t0, t1, t2), t3 a3
+#define HK_P5(t0, t1, t2, t3, t4) HK_P4(t0, t1, t2, t3), t4 a4
+#define HK_P6(t0, t1, t2, t3, t4, t5) HK_P5(t0, t1, t2, t3, t4), t5 a5
+#define HK_P7(t0, t1, t2, t3, t4, t5, t6) HK_P6(t0, t1, t2, t3, t4, t5), t6 a6
+#define HK_P8(t0, t1, t2, t3, t4, t5, t6, t7) HK_P7(t0, t1, t2, t3, t4, t5, t6), t7 a7
+#define HK_A0()
+#define HK_A1() , a0
+#define HK_A2() HK_A1(), a1
+#define HK_A3() HK_A2(), a2
+#define HK_A4() HK_A3(), a3
+#define HK_A5() HK_A4(), a4
+#define HK_A6() HK_A5(), a5
+#define HK_A7() HK_A6(), a6
+#define HK_A8() HK_A7(), a7
+
+// One cache per hook body: every caller of a body shares its flag and entry.
+#define HOOK_KEYED(name, key, form, result, dflt, bound, ...)                                      \
+    extern "C" result name(HK_PARAMS(__VA_ARGS__)) {                                               \
+        static hk_cache cache;                                                                     \
+        return hk_engine<result(__VA_ARGS__)>::run(cache, key, hk_##form{#name}, dflt,             \
+                                                   bound HK_ARGS(__VA_ARGS__));                    \
+    }
+
+#define HOOK_VARIADIC(name, key, result, dflt, adapter, t0, t1)                                    \
+    extern "C" result name(t0 a0, t1 a1, ...) {                                                    \
+        static hk_cache cache;                                                                     \
+        va_list rest;                                                                              \
+        va_start(rest, a1);                                                                        \
+        result r = hk_engine<result(t0, t1, va_list*)>::run(cache, key, hk_once{#name}, dflt,      \
+                                                            adapter, a0, a1, &rest);               \
+        va_end(rest);                                                                              \
+        return r;                                                                                  \
+    }
+
+#define HOOK_IDENTITY(name)                                                                        \
+    extern "C" int name(tal_func fn) {                                                             \
+        static hk_cache cache;                                                                     \
+        return fn == hk_lookup(cache, #name, hk_once{#name}) ? 1 : 0;                              \
+    }
+
+#include <hooks/hook_table.def>

@@ -1,0 +1,238 @@
+// Hooks with nothing bound: every hook answers its default, the reporting hooks report, and a
+// binding made after a hook's first call is never seen.
+#include <hooks/hooks.h>
+
+#include <kernel/status.h>
+#include <qb/registry.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hook_test_support.h"
+
+namespace {
+
+struct catalogue_row {
+    const char* name;
+    intptr_t answer; // called with value-initialised arguments (null pointers, zeros)
+};
+
+std::vector<catalogue_row> call_every_hook() {
+    std::vector<catalogue_row> rows;
+#define HOOK_KEYED(name, key, form, result, dflt, bound, ...)                                      \
+    rows.push_back({#name, hk_call_zero(&name)});
+#define HOOK_VARIADIC(name, key, result, dflt, bound, ...)                                         \
+    rows.push_back({#name, hk_call_zero(&name)});
+#define HOOK_IDENTITY(name) rows.push_back({#name, hk_call_zero(&name)});
+#include <hooks/hook_table.def>
+#undef HOOK_IDENTITY
+#undef HOOK_VARIADIC
+#undef HOOK_KEYED
+    return rows;
+}
+
+// The unbound answers other than 0, null or nothing, as the host interface states them. Hooks
+// whose own default needs kernel code that is not there yet answer the generic failure 26.
+const std::map<std::string, intptr_t> non_zero_defaults = {
+    {"clrMgrKdmFind", -1},
+    {"TalSolidTemplateCreate", -8},
+    {"dbname_add_2nd", -1},
+    {"recompute_regen_intf_assem", 1},
+    {"assem_has_no_geom", 1},
+    {"in_assembly_mode", 1},
+    {"feature_from_same_family", 1}, // two null models are the same record
+    {"set_retrieving_g_neutral", 1},
+    {"model_mp_compute", 26},
+    {"part_mp_compute", 26},
+    {"get_feat_tab_operation", 1},
+    {"should_regen_noncomp_feat", 1},
+    {"should_fail_geom_check_for_feat", 1},
+    {"get_cur_kdm_mode", -1},
+    {"fttab_misc_flag", 0x10000},
+    {"get_axis_def_name_count", 100},
+    {"clear_axis_def_names", 100},
+    {"get_ref_hist_and_owner", 26},
+    {"id_to_feat", 26},
+    {"pat_get_leader", 4},
+    {"set_sheetm_type", 4},
+    {"h_draft_talcall", 26},
+    {"collect_edges_from_to_oses_talcall", 26},
+    {"get_linked_onsided_edges_next_talcall", 26},
+    {"ext_or_retrim_for_part_shell_talcall", 26},
+    {"append_geom_list_to_ppg", 26},
+    {"is_edge_in_linked_oses", 26},
+    {"rem_attach_new_lists", 26},
+    {"reconstruct_geometry_dbg", 26},
+    {"check_bad_end_faces", 4},
+    {"init_tu_options", 4},
+    {"prepare_contour_filter", 4},
+    {"find_first_last_pulled", 4},
+    {"list_feat_neigh_srfs_for_2nd_split", 4},
+    {"section_orient", 100},
+    {"choose_trim", 26},
+    {"reflection_fcn", 1}, // asked about a null function
+    {"const_angle_fcn", 1},
+    {"reparm_split_srf_parm", 137},
+    {"intf_fillet_srf_parm", 137},
+    {"process_gerror_swp_short_edges", -1},
+    {"check_traced_call", 1},
+};
+
+TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {
+    testing::internal::CaptureStderr();
+    std::vector<catalogue_row> rows = call_every_hook();
+    testing::internal::GetCapturedStderr();
+
+    std::map<std::string, intptr_t> seen;
+    for (const catalogue_row& row : rows) {
+        auto expected = non_zero_defaults.find(row.name);
+        intptr_t want = expected == non_zero_defaults.end() ? 0 : expected->second;
+        EXPECT_EQ(row.answer, want) << row.name;
+        EXPECT_TRUE(seen.emplace(row.name, row.answer).second) << "two rows named " << row.name;
+    }
+    for (const auto& [name, answer] : non_zero_defaults) {
+        EXPECT_TRUE(seen.count(name)) << name << " is missing from the catalogue";
+    }
+}
+
+TEST(HooksUnbound, ReportingHooksReportAtEveryCallUnderTheirOwnName) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(h_draft_talcall(nullptr, nullptr, nullptr, nullptr, nullptr), K_FAILED);
+    EXPECT_EQ(h_draft_talcall(nullptr, nullptr, nullptr, nullptr, nullptr), K_FAILED);
+    EXPECT_EQ(cr_swp_miter_rger_talcall(nullptr, nullptr, nullptr), 0);
+    linked_oses_xarr_free(nullptr);
+    EXPECT_EQ(is_smtl_pairs_active(), 0);
+    std::string out = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(count_of(out, "unbound function"), 5) << out;
+    EXPECT_EQ(count_of(out, "h_draft_talcall"), 2) << out;
+    EXPECT_EQ(count_of(out, "cr_swp_miter_rger_talcall"), 1) << out;
+    EXPECT_EQ(count_of(out, "linked_oses_xarr_free"), 1) << out;
+    EXPECT_EQ(count_of(out, "is_smtl_pairs_active"), 1) << out;
+}
+
+TEST(HooksUnbound, QuietAndStandardHooksDoNotReport) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(check_traced_call(nullptr), 1);
+    EXPECT_EQ(choose_trim(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), K_FAILED);
+    EXPECT_EQ(get_cur_kdm_mode(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(HooksUnbound, SetUpFaultsAreReportedAtEveryCallAndTheCallerCarriesOn) {
+    testing::internal::CaptureStderr();
+    int data = 0;
+    EXPECT_EQ(reread_intf_feat_geom(nullptr, 1, &data), nullptr);
+    EXPECT_EQ(reread_intf_feat_geom(nullptr, 1, &data), nullptr);
+    EXPECT_EQ(in_back_of_xsec_g(&data, nullptr, 0), 0);
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(out, "reread_intf_feat_geom_ipt"), 2) << out;
+    EXPECT_EQ(count_of(out, "don't touch this!"), 2) << out;
+    EXPECT_EQ(count_of(out, "in_back_of_xsec_g"), 1) << out;
+    EXPECT_EQ(count_of(out, "algorithmic flaw"), 1) << out;
+}
+
+TEST(HooksUnbound, DefaultsWriteTheirOutArguments) {
+    int32_t orientation = 7;
+    EXPECT_EQ(section_orient(nullptr, nullptr, &orientation), K_NONE_FOUND);
+    EXPECT_EQ(orientation, 0);
+
+    int32_t operation = -5;
+    EXPECT_EQ(get_feat_tab_operation(nullptr, &operation), 1);
+    EXPECT_EQ(operation, 2);
+
+    int32_t value = 9;
+    EXPECT_EQ(get_parent_assembly(nullptr, nullptr, &value), nullptr);
+    EXPECT_EQ(value, 0);
+
+    int32_t pattern_data = 9;
+    EXPECT_EQ(pat_memb_for_topology(nullptr, nullptr, &pattern_data), 0);
+    EXPECT_EQ(pattern_data, 0);
+
+    int32_t dummy = 0;
+    auto* stale_feature = reinterpret_cast<td_feature_record*>(&dummy);
+    td_feature_record* feature = stale_feature;
+    EXPECT_EQ(get_smt_thk_ft_if_bnd(nullptr, &feature), 0);
+    EXPECT_EQ(feature, nullptr);
+
+    int32_t* ids = &dummy;
+    EXPECT_EQ(collect_feat_refs(nullptr, nullptr, 5, &ids), 0);
+    EXPECT_EQ(ids, nullptr);
+
+    // id_to_feat clears the out feature before anything answers.
+    feature = stale_feature;
+    int32_t type = 3;
+    EXPECT_EQ(id_to_feat(nullptr, 12, &type, &feature), K_FAILED);
+    EXPECT_EQ(feature, nullptr);
+}
+
+TEST(HooksUnbound, LayerEnvironmentIsClearedToItsSizeAndNoFurther) {
+    unsigned char env[40];
+    std::fill(env, env + 40, 0xAB);
+    EXPECT_EQ(fill_model_layer_env(nullptr, nullptr, env), 0);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(env[i], 0) << i;
+    }
+    for (int i = 32; i < 40; ++i) {
+        EXPECT_EQ(env[i], 0xAB) << i;
+    }
+}
+
+TEST(HooksUnbound, ComponentPlacementIsTheIdentityTransform) {
+    double m[4][3];
+    for (auto& row : m) {
+        std::fill(row, row + 3, 5.0);
+    }
+    EXPECT_EQ(get_component_local_sys(nullptr, m), 0);
+    const double identity[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(m[i][j], identity[i][j]) << i << "," << j;
+        }
+    }
+}
+
+TEST(HooksUnbound, ValueDefaultsThatDependOnTheArguments) {
+    EXPECT_EQ(get_reparm_split_srf_max_grid(nullptr, 12), 12);
+    EXPECT_EQ(get_proc_offset_srf_max_grid(nullptr, 30), 30);
+
+    int32_t a = 0, b = 0;
+    auto* first = reinterpret_cast<sld_part*>(&a);
+    auto* second = reinterpret_cast<sld_part*>(&b);
+    EXPECT_EQ(feature_from_same_family(first, nullptr, first), 1);
+    EXPECT_EQ(feature_from_same_family(first, nullptr, second), 0);
+
+    // Two bodies under one key keep their own defaults.
+    EXPECT_EQ(dbname_add(nullptr, 1, 62, "A"), 0);
+    EXPECT_EQ(dbname_add_2nd(nullptr, 1, 62, "A"), -1);
+    EXPECT_EQ(check_bad_end_faces(nullptr, nullptr), K_NOT_FOUND);
+    EXPECT_EQ(check_bad_end_faces_2nd(nullptr, nullptr), 0);
+}
+
+int host_calls = 0;
+int host_choose_trim(void*, void*, void*, void*, void*, void*) {
+    ++host_calls;
+    return 0;
+}
+void host_evaluator() {}
+
+TEST(HooksUnbound, BindingAfterTheFirstCallIsNeverSeen) {
+    EXPECT_EQ(choose_trim(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), K_FAILED);
+    ASSERT_NE(tal_bind("choose_trim", reinterpret_cast<tal_func>(&host_choose_trim)), 0);
+    EXPECT_EQ(choose_trim(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), K_FAILED);
+    EXPECT_EQ(host_calls, 0);
+
+    EXPECT_EQ(reflection_fcn(&host_evaluator), 0);
+    ASSERT_NE(tal_bind("reflection_fcn", &host_evaluator), 0);
+    EXPECT_EQ(reflection_fcn(&host_evaluator), 0);
+    EXPECT_EQ(reflection_fcn(nullptr), 1);
+}
+
+TEST(HooksUnbound, UncheckedHookCallsTheRegistryDefaultEntry) {
+    // The registry's default entry answers 0: the model is not an instance.
+    int32_t dummy = 0;
+    EXPECT_EQ(is_instance(reinterpret_cast<sld_part*>(&dummy)), 0);
+}
+
+} // namespace
