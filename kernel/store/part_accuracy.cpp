@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include <kernel/status.h>
+#include <hooks/hooks.h>
 #include <qb/registry.h>
 #include <qb/report.h>
 
@@ -69,28 +70,6 @@ accuracy_context g_acc = {
     .cached = {},
 };
 
-// Host checks, looked up once by name; the answer, bound or not, holds for the process. A check
-// passes when nothing is bound or the bound function answers non-zero.
-using host_check_fn = int (*)(void);
-
-struct host_check {
-    const char* name;
-    bool looked_up;
-    host_check_fn fn;
-};
-
-host_check g_check_abs_accuracy = {"is_check_abs_accuracy", false, nullptr};
-host_check g_fixed_abs_accuracy = {"is_fixed_abs_accuracy", false, nullptr};
-
-bool host_check_passes(host_check& check) {
-    if (!check.looked_up) {
-        check.looked_up = true;
-        if (tal_is_bound(check.name))
-            check.fn = reinterpret_cast<host_check_fn>(tal_call(check.name));
-    }
-    return check.fn == nullptr || check.fn() != 0;
-}
-
 void recalc_part_accuracy();
 
 // Every read and write first brings a context made stale by set_cur_part up to date; inside the
@@ -129,7 +108,7 @@ struct step_tolerances {
 
 step_tolerances step_tols() {
     refresh();
-    if (g_acc.fixed_accuracy && host_check_passes(g_fixed_abs_accuracy))
+    if (g_acc.fixed_accuracy && is_fixed_abs_accuracy() != 0)
         return {g_acc.part_eps, g_acc.part_eps / g_acc.part_size};
     return {g_acc.part_size * g_acc.rel_accuracy, g_acc.rel_accuracy};
 }
@@ -242,7 +221,7 @@ int is_fixed_accuracy(void) {
 
 double get_effective_rel_accuracy(void) {
     refresh();
-    if (g_acc.fixed_accuracy && host_check_passes(g_check_abs_accuracy))
+    if (g_acc.fixed_accuracy && is_check_abs_accuracy() != 0)
         return g_acc.part_eps / g_acc.part_size;
     return g_acc.rel_accuracy;
 }

@@ -36,6 +36,8 @@ std::vector<catalogue_row> call_every_hook() {
 // whose own default needs kernel code that is not there yet answer the generic failure 26.
 const std::map<std::string, intptr_t> non_zero_defaults = {
     {"clrMgrKdmFind", -1},
+    {"is_check_abs_accuracy", 1}, // the accuracy checks apply unless a host switches them off
+    {"is_fixed_abs_accuracy", 1},
     {"TalSolidTemplateCreate", -8},
     {"dbname_add_2nd", -1},
     {"recompute_regen_intf_assem", 1},
