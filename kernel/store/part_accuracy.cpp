@@ -7,7 +7,6 @@
 
 #include <kernel/status.h>
 #include <hooks/hooks.h>
-#include <qb/registry.h>
 #include <qb/report.h>
 
 namespace {
