@@ -26,5 +26,6 @@ endif()
 message(STATUS "${kgen_output}")
 
 # KGEN_BASE_SOURCES and KGEN_API_SOURCES: the generated sources of each library;
-# KGEN_TEST_SOURCES: the test support (probes of every class), for the registry sweep only.
+# KGEN_TEST_SOURCES: the test support (probes of every class), for the registry sweep only;
+# KGEN_UNBUILT_CHECK_SOURCES: the check that every unbuilt base makes a concrete class.
 include(${KGEN_OUT}/sources.cmake)

@@ -13,6 +13,7 @@ sys.path.insert(0, str(KGEN_DIR))
 from emit import Emitter  # noqa: E402
 from probes import ProbeEmitter  # noqa: E402
 from tables import read_tables  # noqa: E402
+from unbuilt import UnbuiltEmitter  # noqa: E402
 
 HEAD = "library quarnel\nnamespace KItem\n"
 ROOT = "class KCommon : xobject\n  op _CastToImpl() -> void*\n"
@@ -182,6 +183,79 @@ class Probes(unittest.TestCase):
         lists = source[source.index("const ListProbe lists[] = {"):]
         self.assertTrue(lists.startswith("const ListProbe lists[] = {\n    {},\n};"), lists[:80])
         self.assertIn("const int list_count = 0;", source)
+
+
+class Unbuilt(unittest.TestCase):
+    # KBottom reaches KTop along two paths; KMid declares nothing but sits between KTop and
+    # KLeaf; KPlain declares nothing and has nothing of the library above it; KPlugStream is a
+    # client of the base library's stream, whose operations only a hand-written stream gives.
+    TABLE = (
+        "library base\nnamespace KItem\n" + ROOT
+        + "class KCCommon : xobject\n  kind root\n  impl _CastToImpl() -> void* = nullptr\n"
+        "class KCStream : KCCommon\n  kind client\n  op GetPos() -> int\n"
+        "library quarnel\nnamespace KItem\n"
+        "class KTop : KCommon\n  op GetId() -> int\n  op SetName(const char* name, KTop)\n"
+        "class KLeft : KTop\n  op GetLeft() -> double\n"
+        "class KRight : KTop\n  op GetRight() -> KTop\n"
+        "class KBottom : KLeft, KRight\n  op GetBottom() -> xstring\n"
+        "class KMid : KTop\nclass KLeaf : KMid\n  op GetLeaf() -> bool\n"
+        "class KPlain : KCommon\n"
+        "class KCAction2 : KCCommon\n  kind client\n  op Act(KTop item) -> bool\n"
+        "class KPlugStream : KCStream\n  op GetName() -> xstring\n")
+
+    def files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            base, api = Path(tmp) / "b.kdef", Path(tmp) / "a.kdef"
+            cut = self.TABLE.index("library quarnel")
+            base.write_text(self.TABLE[:cut], encoding="utf-8")
+            api.write_text(self.TABLE[cut:], encoding="utf-8")
+            tables = read_tables([(base, "base", "b.kdef"), (api, "quarnel", "a.kdef")])
+        return UnbuiltEmitter(tables).files()
+
+    @staticmethod
+    def header(files, name):
+        return files[f"api/unbuilt/quarnel_unbuilt/{name}_unbuilt.h"]
+
+    def test_each_operation_is_defined_once_in_the_class_that_declares_it(self):
+        files = self.files()
+        definitions = [line.strip() for text in files.values() for line in text.splitlines()
+                       if "override" in line]
+        self.assertEqual(sum("GetId()" in d for d in definitions), 1)
+        self.assertIn('int32_t GetId() override { kgen_unbuilt("KTop::GetId"); }',
+                      self.header(files, "KTop"))
+        self.assertIn("void SetName(const char*, xrchandle<KTop>) override "
+                      '{ kgen_unbuilt("KTop::SetName"); }', self.header(files, "KTop"))
+        bottom = self.header(files, "KBottom")
+        self.assertIn("class KBottom_unbuilt : public virtual KBottom, public virtual "
+                      "KLeft_unbuilt, public virtual KRight_unbuilt {", bottom)
+        self.assertEqual([d for d in definitions if "KBottom::" in d],
+                         ['xstring GetBottom() override { kgen_unbuilt("KBottom::GetBottom"); }'])
+        # A body that takes or gives a handle by value has the handle's class complete.
+        self.assertIn("#include <quarnel/KTop.h>", self.header(files, "KRight"))
+
+    def test_which_classes_get_one(self):
+        files = self.files()
+        made = sorted(Path(rel).name for rel in files
+                      if rel.endswith("_unbuilt.h") and "kgen_unbuilt" not in rel)
+        # The link class of KMid lets KLeaf's bases mirror the interface's; client classes of
+        # the library get one; KPlain (nothing above it declares anything of the library) and
+        # the base library's classes get none.
+        self.assertEqual(made, ["KBottom_unbuilt.h", "KCAction2_unbuilt.h", "KLeaf_unbuilt.h",
+                                "KLeft_unbuilt.h", "KMid_unbuilt.h", "KPlugStream_unbuilt.h",
+                                "KRight_unbuilt.h", "KTop_unbuilt.h"])
+        self.assertIn("class KMid_unbuilt : public virtual KMid, public virtual KTop_unbuilt {};",
+                      self.header(files, "KMid"))
+        self.assertIn("public virtual KMid_unbuilt", self.header(files, "KLeaf"))
+        self.assertNotIn("KCStream_unbuilt", self.header(files, "KPlugStream"))
+
+    def test_the_check_pairs_each_with_its_root_implementation(self):
+        check = self.files()["tests/unbuilt/kgen_unbuilt_check.cpp"]
+        self.assertIn("struct Check_KBottom final : public KCommon_i, public KBottom_unbuilt {};",
+                      check)
+        self.assertIn("struct Check_KCAction2 final : public KCCommon_i, public "
+                      "KCAction2_unbuilt {};", check)
+        # The stream's own operations are not the generator's to give.
+        self.assertNotIn("Check_KPlugStream", check)
 
 
 if __name__ == "__main__":
