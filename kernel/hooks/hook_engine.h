@@ -92,6 +92,9 @@ template <typename T>
 struct hk_value {
     T v;
 };
+// Written out so that compilers without deduction for aggregates (clang 14) take hk_value{0}.
+template <typename T>
+hk_value(T) -> hk_value<T>;
 // No answer (hooks without result).
 struct hk_nothing {};
 // The caller's own argument number N (0-based) comes back.
@@ -105,6 +108,8 @@ template <typename T>
 struct hk_then {
     T v;
 };
+template <typename T>
+hk_then(T) -> hk_then<T>;
 // Otherwise the row names an adapter: R adapter(tal_func bound, A... args), which calls the bound
 // function with what it expects and makes the hook's answer.
 

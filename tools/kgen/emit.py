@@ -280,7 +280,7 @@ inline bool passesUncast(const xobject* object) {{
 template <class T>
 T* softcastTo(xobject* object) {{
     if (passesUncast(object))
-        return reinterpret_cast<T*>(object);
+        return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(object)); // the marker is no object
     return static_cast<T*>(object->dyndowncast(T::getClassRtti()));
 }}
 
