@@ -1,6 +1,8 @@
 // Writable items, feature-builder inputs and exchange-model items as the tables declare them:
 // the kind relations that separate them, the duplicate-history exception, protected destructors,
 // registered names and enumeration values.
+#include <qb_test/records.h>
+
 #include <gtest/gtest.h>
 
 #include <type_traits>
@@ -114,12 +116,7 @@ static_assert(std::is_destructible_v<KWFace>);
 static_assert(std::is_destructible_v<KRoundRadiusDef>);
 
 TEST(BuilderRecords, RegisteredNamesAndParents) {
-    struct Case {
-        xrttiobject* record;
-        const char* name;
-        xrttiobject* parent;
-    };
-    const Case cases[] = {
+    const qb_test::ParentCase cases[] = {
         {KWFace::getClassRtti(), "KWItem::WFace", KObj::getClassRtti()},
         {KCopyOptions::getClassRtti(), "KWItem::CopyOptions", KCommon::getClassRtti()},
         {KXDuplicateHistory::getClassRtti(), "KWItem::XDuplicateHistory",
@@ -135,26 +132,14 @@ TEST(BuilderRecords, RegisteredNamesAndParents) {
         {KFXLoop::getClassRtti(), "KFXItem::FXLoop", KCommon::getClassRtti()},
         {KWFXSession::getClassRtti(), "KWFXSession::WFXSession", KCommon::getClassRtti()},
     };
-    for (const Case& c : cases) {
-        EXPECT_STREQ(c.record->getName(), c.name);
-        EXPECT_EQ(cipFindRtti(c.name), c.record) << c.name;
-        auto* record = static_cast<xrttistruct*>(c.record);
-        ASSERT_EQ(record->getParentCount(), 1) << c.name;
-        EXPECT_EQ(record->getParent(0), c.parent) << c.name;
-    }
+    for (const auto& c : cases)
+        qb_test::expectNameAndParent(c);
     EXPECT_EQ(cipFindRtti("KWFeatRound::RadiusPointList"), KRadiusPointList::getClassRtti());
     EXPECT_EQ(cipFindRtti("KFXItem::FXLoopList"), KFXLoopList::getClassRtti());
 }
 
 TEST(BuilderRecords, EnumerationsInTheOrderCallersNumberThem) {
-    struct Case {
-        xrttienum* record;
-        const char* name;
-        int count;
-        int value;
-        const char* enumerator;
-    };
-    const Case cases[] = {
+    const qb_test::EnumeratorCase cases[] = {
         {cipGetRtti_KAttachmentType(), "KWFeatRound::AttachmentType", 3, 2, "KCUT"},
         {cipGetRtti_KRoundTransition(), "KWFeatRound::RoundTransition", 4, 3,
          "KROUND_CORNER_SWEEP"},
@@ -167,12 +152,8 @@ TEST(BuilderRecords, EnumerationsInTheOrderCallersNumberThem) {
         {cipGetRtti_KFXLoopTraversal(), "KFXItem::FXLoopTraversal", 3, 2, "KFX_LOOP_TRAV_EXTERNAL"},
         {cipGetRtti_KFXSurfOrient(), "KFXItem::FXSurfOrient", 3, 1, "KFXSURFACE_ORIENT_POSITIVE"},
     };
-    for (const Case& c : cases) {
-        EXPECT_STREQ(c.record->getName(), c.name);
-        EXPECT_EQ(c.record->getCount(), c.count) << c.name;
-        EXPECT_STREQ(c.record->getEnumeratorName(c.value), c.enumerator) << c.name;
-        EXPECT_EQ(cipFindRtti(c.name), c.record) << c.name;
-    }
+    for (const auto& c : cases)
+        qb_test::expectEnumerator(c);
     EXPECT_EQ(KFAILED_ASSEM_FEATURE_FAIL, 1);
     EXPECT_EQ(KFXSURFACE_ORIENT_POSITIVE, 1);
 }

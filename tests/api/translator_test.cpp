@@ -1,5 +1,7 @@
 // The translator's option classes, progress callbacks and hidden-line sink as the tables declare
 // them: kind relations, protected destructors, registered names and enumeration values.
+#include <qb_test/records.h>
+
 #include <gtest/gtest.h>
 
 #include <type_traits>
@@ -93,12 +95,7 @@ static_assert(std::is_destructible_v<KFormatSpecificOptions>);
 static_assert(std::is_destructible_v<KExportOptions>);
 
 TEST(TranslatorRecords, RegisteredNamesAndParents) {
-    struct Case {
-        xrttiobject* record;
-        const char* name;
-        xrttiobject* parent;
-    };
-    const Case cases[] = {
+    const qb_test::ParentCase cases[] = {
         {KTranslator::getClassRtti(), "KTranslator::Translator", KCommon::getClassRtti()},
         {KCProgressHandler::getClassRtti(), "KTranslator::CProgressHandler",
          KCCommon::getClassRtti()},
@@ -110,24 +107,12 @@ TEST(TranslatorRecords, RegisteredNamesAndParents) {
         {KCHlrSink::getClassRtti(), "KHlrRenderer::CHlrSink", KCCommon::getClassRtti()},
         {KHlrRenderer::getClassRtti(), "KHlrRenderer::HlrRenderer", KCommon::getClassRtti()},
     };
-    for (const Case& c : cases) {
-        EXPECT_STREQ(c.record->getName(), c.name);
-        EXPECT_EQ(cipFindRtti(c.name), c.record) << c.name;
-        auto* record = static_cast<xrttistruct*>(c.record);
-        ASSERT_EQ(record->getParentCount(), 1) << c.name;
-        EXPECT_EQ(record->getParent(0), c.parent) << c.name;
-    }
+    for (const auto& c : cases)
+        qb_test::expectNameAndParent(c);
 }
 
 TEST(TranslatorRecords, EnumerationsInTheOrderCallersNumberThem) {
-    struct Case {
-        xrttienum* record;
-        const char* name;
-        int count;
-        int value;
-        const char* enumerator;
-    };
-    const Case cases[] = {
+    const qb_test::EnumeratorCase cases[] = {
         {cipGetRtti_KFileFormat(), "KTranslator::FileFormat", 8, 4, "KFileFormat_Vistrel"},
         {cipGetRtti_KFileFormat(), "KTranslator::FileFormat", 8, 7, "KFileFormat_VDA"},
         {cipGetRtti_KSTEPSchema(), "KTranslator::STEPSchema", 4, 3, "KSTEP_SCHEMA_AP203_IS_EXT"},
@@ -140,12 +125,8 @@ TEST(TranslatorRecords, EnumerationsInTheOrderCallersNumberThem) {
         {cipGetRtti_KTranslationType(), "KTranslator::TranslationType", 3, 2, "KBREP_AND_FACETED"},
         {cipGetRtti_KHlrVisibility(), "KHlrRenderer::HlrVisibility", 3, 2, "KHLR_HIDDENBYEDGE"},
     };
-    for (const Case& c : cases) {
-        EXPECT_STREQ(c.record->getName(), c.name);
-        EXPECT_EQ(c.record->getCount(), c.count) << c.name;
-        EXPECT_STREQ(c.record->getEnumeratorName(c.value), c.enumerator) << c.name;
-        EXPECT_EQ(cipFindRtti(c.name), c.record) << c.name;
-    }
+    for (const auto& c : cases)
+        qb_test::expectEnumerator(c);
     EXPECT_EQ(cipFindRtti("KHlrVisibility"), nullptr);
     EXPECT_EQ(KFileFormat_Vistrel, 4);
     EXPECT_EQ(KSTEP_SCHEMA_AP203_IS_EXT, 3);

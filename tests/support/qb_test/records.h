@@ -201,4 +201,37 @@ std::string mismatchOf(F what) {
     return "";
 }
 
+// A class record under its registered name with one parent: the short form for tests that pin
+// only the name and the direct parent of a record.
+struct ParentCase {
+    xrttiobject* record;
+    const char* name;
+    xrttiobject* parent;
+};
+
+inline void expectNameAndParent(const ParentCase& c) {
+    EXPECT_STREQ(c.record->getName(), c.name);
+    EXPECT_EQ(cipFindRtti(c.name), c.record) << c.name;
+    auto* record = static_cast<xrttistruct*>(c.record);
+    ASSERT_EQ(record->getParentCount(), 1) << c.name;
+    EXPECT_EQ(record->getParent(0), c.parent) << c.name;
+}
+
+// An enumeration record under its registered name, its enumerator count, and the name of the
+// enumerator at one value.
+struct EnumeratorCase {
+    xrttienum* record;
+    const char* name;
+    int count;
+    int value;
+    const char* enumerator;
+};
+
+inline void expectEnumerator(const EnumeratorCase& c) {
+    EXPECT_STREQ(c.record->getName(), c.name);
+    EXPECT_EQ(c.record->getCount(), c.count) << c.name;
+    EXPECT_STREQ(c.record->getEnumeratorName(c.value), c.enumerator) << c.name;
+    EXPECT_EQ(cipFindRtti(c.name), c.record) << c.name;
+}
+
 } // namespace qb_test
