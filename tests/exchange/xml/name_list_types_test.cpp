@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 struct type_row {
@@ -56,15 +58,18 @@ TEST(NameListTypes, EveryTypeGoesToItsListOrToNone) {
     }
 }
 
-// Lists 1, 3 and 12 hold no type of this map; every list that does is reached by some code.
-TEST(NameListTypes, NoTypeLandsInAListOutsideTheMap) {
-    for (int32_t type = -2; type <= 11000; ++type) {
-        const int32_t list = name_list_index_of_type(type);
-        if (list == -1)
-            continue;
-        EXPECT_TRUE(list != 1 && list != 3 && list != 12 && list >= 2 && list <= 18)
-            << "type " << type << " gave " << list;
-    }
+// Only the listed codes have a list: a stray row, or a range test in place of exact codes, would
+// give some other code a list.
+TEST(NameListTypes, NoOtherCodeHasAList) {
+    std::set<int32_t> listed;
+    for (const type_row& row : kMap)
+        if (row.list != -1)
+            listed.insert(row.type);
+    std::set<int32_t> found;
+    for (int32_t type = -1000; type <= 20000; ++type)
+        if (name_list_index_of_type(type) != -1)
+            found.insert(type);
+    EXPECT_EQ(found, listed);
 }
 
 } // namespace
