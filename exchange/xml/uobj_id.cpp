@@ -11,7 +11,7 @@ static_assert(sizeof(uobj_id) == 12, "a unique object id is stored as 12 bytes")
 
 namespace {
 
-// The random part is drawn from one generator seeded once per process from the system's entropy,
+// The random word is drawn from one generator seeded once per process from the system's entropy,
 // so that ids made by two processes in the same microsecond still differ.
 uint32_t next_random() {
     static std::mt19937 generator{std::random_device{}()};
