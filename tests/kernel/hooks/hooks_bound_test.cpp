@@ -34,13 +34,13 @@ tal_func as_tal(T* f) {
     return reinterpret_cast<tal_func>(f);
 }
 
-int host_draft(sld_part* part, geom_record* surface, void* data, void* pieces, geom_record** out) {
+int host_draft(sld_part* part, geom_record* surface, void* data, void* extra, geom_record** out) {
     ++got.calls;
     got.p[0] = part;
     got.p[1] = surface;
     got.p[2] = data;
     got.p[3] = out;
-    got.n[0] = reinterpret_cast<intptr_t>(pieces);
+    got.n[0] = reinterpret_cast<intptr_t>(extra);
     return 7;
 }
 
