@@ -113,6 +113,40 @@ hk_then(T) -> hk_then<T>;
 // Otherwise the row names an adapter: R adapter(tal_func bound, A... args), which calls the bound
 // function with what it expects and makes the hook's answer.
 
+// Call wrappers for hooks that decide some calls themselves. A screen is
+// `int screen(R* answer, A... args)`: non-zero when it has answered (in *answer) for these
+// arguments; a condition is `int when(A... args)`. `call` is how the bound function is then
+// called (hk_pass{}, hk_then{v} or an adapter).
+
+// The screen runs before the look-up: a call it answers never touches the registry.
+template <typename S, typename B>
+struct hk_screen_first {
+    S screen;
+    B call;
+};
+template <typename S, typename B>
+hk_screen_first(S, B) -> hk_screen_first<S, B>;
+
+// The look-up happens first, then the screen; what it does not answer goes to the bound function
+// or the default.
+template <typename S, typename B>
+struct hk_screen_after_lookup {
+    S screen;
+    B call;
+};
+template <typename S, typename B>
+hk_screen_after_lookup(S, B) -> hk_screen_after_lookup<S, B>;
+
+// The bound function is used only for the calls whose arguments meet the condition; the others
+// take the default, as if nothing were bound.
+template <typename W, typename B>
+struct hk_bound_when {
+    W when;
+    B call;
+};
+template <typename W, typename B>
+hk_bound_when(W, B) -> hk_bound_when<W, B>;
+
 template <int N, typename First, typename... Rest>
 auto hk_nth(First first, Rest... rest) {
     if constexpr (N == 0) {
@@ -160,6 +194,47 @@ struct hk_engine<R(A...)> {
             return call_bound(bound, e, a...);
         }
         hk_unbound(form);
+        return apply_default(dflt, a...);
+    }
+
+    using screen = int (*)(R*, A...);
+    using condition = int (*)(A...);
+
+    template <typename Form, typename D, typename B>
+    static R run(hk_cache& c, const char* key, Form form, D dflt, hk_screen_first<screen, B> s,
+                 A... a) {
+        R answer{};
+        if (s.screen(&answer, a...)) {
+            return answer;
+        }
+        return run(c, key, form, dflt, s.call, a...);
+    }
+
+    template <typename Form, typename D, typename B>
+    static R run(hk_cache& c, const char* key, Form form, D dflt,
+                 hk_screen_after_lookup<screen, B> s, A... a) {
+        tal_func e = hk_lookup(c, key, form);
+        R answer{};
+        if (s.screen(&answer, a...)) {
+            return answer;
+        }
+        if (e) {
+            return call_bound(s.call, e, a...);
+        }
+        hk_unbound(form);
+        return apply_default(dflt, a...);
+    }
+
+    template <typename Form, typename D, typename B>
+    static R run(hk_cache& c, const char* key, Form form, D dflt, hk_bound_when<condition, B> w,
+                 A... a) {
+        tal_func e = hk_lookup(c, key, form);
+        if (e && w.when(a...)) {
+            return call_bound(w.call, e, a...);
+        }
+        if (!e) {
+            hk_unbound(form);
+        }
         return apply_default(dflt, a...);
     }
 

@@ -9,6 +9,11 @@
 #include <qb/report.h>
 
 #include <stdarg.h>
+#include <string.h>
+
+// The hooks below the store read a few fields of its records and ask it for the current part.
+#include <store/part.h>
+#include <store/part_accuracy.h>
 
 #include "hook_engine.h"
 
@@ -85,6 +90,32 @@ int adapt_mtrack_notify(tal_func f, int32_t event, sld_part* model, va_list* res
     return reinterpret_cast<int (*)(int32_t, sld_part*, int32_t, int32_t, int32_t, int32_t,
                                     va_list*, int32_t, int32_t, int32_t)>(f)(event, model, 0, 4, -1,
                                                                              0x8010, rest, 0, 0, 0);
+}
+
+// The host is asked with the current part in front of the hook's own arguments.
+int adapt_with_cur_part(tal_func f, td_feature_record* feature) {
+    return reinterpret_cast<int (*)(sld_part*, td_feature_record*)>(f)(get_cur_part(), feature);
+}
+
+// A model whose parameters the library changed carries attribute bit 235. The store's attribute
+// operation (put_part_attr) sets it here once the store has its attribute operations; until then
+// the model is not marked.
+int note_params_added(sld_part*, int result) {
+    return result;
+}
+
+int adapt_intf_param_w_unit(tal_func f, sld_part* model, int32_t id, int32_t type,
+                            const char16_t* name, void* value, void* unit) {
+    int result =
+        reinterpret_cast<int (*)(sld_part*, int32_t, int32_t, const char16_t*, void*, void*)>(f)(
+            model, id, type, name, value, unit);
+    return note_params_added(model, result);
+}
+
+// The library's parameter store (put_param_value) answers here when the interface-side store
+// exists; until then nothing is stored (0).
+int intf_param_store_library(sld_part* model, int32_t, int32_t, const char16_t*, void*, void*) {
+    return note_params_added(model, 0);
 }
 
 // The library's mass-property computation, which every model_mp_compute call ends in. It is not
@@ -182,6 +213,59 @@ int section_orient_unbound(td_feature_record*, void*, int32_t* orientation) {
         *orientation = 0;
     }
     return K_NONE_FOUND;
+}
+
+// Screens: calls that the hook answers itself.
+
+// The feature's own id needs no search: its object kind is the answer.
+int feat_own_id(int* answer, td_feature_record* feature, int32_t id, int32_t* kind, int32_t,
+                int32_t, int32_t, int32_t) {
+    if (!feature || feature->id != id) {
+        return 0;
+    }
+    if (kind) {
+        *kind = feature->t_feature;
+    }
+    *answer = 1;
+    return 1;
+}
+
+// Objects of this type carry no user parameters.
+constexpr int32_t usr_params_none_type = 47;
+
+// A model holds no parameters of its own sub-models: an object of the model's type is only the
+// model itself (id -1).
+int usr_params_refused(int* answer, sld_part* model, int32_t id, int32_t type, hk_param_visit_fn,
+                       hk_param_visit_fn, void*, void*) {
+    if (type == usr_params_none_type || (model && type == model->type && id != -1)) {
+        *answer = 1;
+        return 1;
+    }
+    return 0;
+}
+
+int feature_has_placement(sld_part*, td_feature_record* feature, geom_record*, void*) {
+    return feature && feature->place_rec_ptr ? 1 : 0;
+}
+
+sld_part* component_model_itself(sld_part* model) {
+    if (model && (model->type == MODEL_TYPE_ASSEMBLY || model->type == MODEL_TYPE_PART)) {
+        return model;
+    }
+    return nullptr;
+}
+
+int component_id_first_word(const component_record* member) {
+    if (!member) {
+        return -1;
+    }
+    int32_t id;
+    memcpy(&id, member, sizeof id);
+    return id;
+}
+
+int layer_type_through_low(sld_part* model, int32_t n, int32_t layer_id, int32_t operation) {
+    return put_layer_type_low(model, find_layer(model, layer_id), n, operation);
 }
 
 // The store's feature-by-id search takes this place when it exists; until then no feature is

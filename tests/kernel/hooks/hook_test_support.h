@@ -1,9 +1,12 @@
-// Shared by the hook tests: calling any hook with value-initialised arguments, and catching the
-// reports a hook writes.
+// Shared by the hook tests: calling any hook with value-initialised arguments, catching the
+// reports a hook writes, and host functions that keep what they receive.
 #pragma once
 #include <stdint.h>
 #include <string>
 #include <type_traits>
+#include <vector>
+
+#include <qb/registry.h>
 
 #include <gtest/gtest.h>
 
@@ -41,4 +44,35 @@ inline int count_of(const std::string& text, const std::string& needle) {
         ++n;
     }
     return n;
+}
+
+// A host function of any signature that keeps its arguments, each as a number (a pointer by its
+// address), one entry per call, and answers `Answer` (for a pointer result, the address of
+// answer_cell[Answer]).
+struct host_log {
+    std::vector<std::vector<intptr_t>> calls;
+};
+inline host_log host_seen;
+inline int32_t answer_cell[8];
+
+template <typename R, int Answer, typename... A>
+R host_record(A... a) {
+    host_seen.calls.push_back({hk_answer_of(a)...});
+    if constexpr (std::is_pointer_v<R>) {
+        return reinterpret_cast<R>(&answer_cell[Answer]);
+    } else if constexpr (!std::is_void_v<R>) {
+        return static_cast<R>(Answer);
+    }
+}
+
+// The recorder for a hook's own signature: host_for<Answer>(&hook).
+template <int Answer, typename R, typename... A>
+tal_func host_for(R (*)(A...)) {
+    return reinterpret_cast<tal_func>(&host_record<R, Answer, A...>);
+}
+
+// A number for any address, to pass where a hook takes a record it only forwards.
+template <typename T>
+T* fake(intptr_t n) {
+    return reinterpret_cast<T*>(n * 16);
 }

@@ -5,9 +5,13 @@
 
 #include <kernel/status.h>
 #include <qb/registry.h>
+#include <store/part.h>
+#include <store/part_accuracy.h>
 
+#include <functional>
 #include <stdarg.h>
 #include <string>
+#include <vector>
 
 #include "hook_test_support.h"
 
@@ -30,13 +34,13 @@ tal_func as_tal(T* f) {
     return reinterpret_cast<tal_func>(f);
 }
 
-int host_draft(sld_part* part, geom_record* surface, void* data, void* pieces, geom_record** out) {
+int host_draft(sld_part* part, geom_record* surface, void* data, void* extra, geom_record** out) {
     ++got.calls;
     got.p[0] = part;
     got.p[1] = surface;
     got.p[2] = data;
     got.p[3] = out;
-    got.n[0] = reinterpret_cast<intptr_t>(pieces);
+    got.n[0] = reinterpret_cast<intptr_t>(extra);
     return 7;
 }
 
@@ -197,6 +201,25 @@ public:
         bind("is_instance", as_tal(&host_is_instance));
         bind("dbname_add", as_tal(&host_dbname_add));
         // Rebinding before the first call: the later binding is the one the hook finds.
+        // Rows that forward their arguments unchanged: a recorder of the hook's own signature.
+        bind("feat_srch_hist", host_for<21>(&feat_srch_hist));
+        bind("visit_obj_usr_params", host_for<22>(&visit_obj_usr_params));
+        bind("add_intf_param_w_unit", host_for<23>(&add_intf_param_w_unit));
+        bind("find_layer", host_for<1>(&find_layer));
+        bind("put_layer_type_low", host_for<24>(&put_layer_type_low));
+        bind("set_object_layer", host_for<25>(&set_object_layer));
+        bind("get_component_model", host_for<2>(&get_component_model));
+        bind("get_component_id", host_for<26>(&get_component_id));
+        bind("disp_approx_blend_data", host_for<0>(&disp_approx_blend_data));
+        bind("lsq_check_result", host_for<27>(&lsq_check_result));
+        bind("is_zdl_class_a_wek40_enable", host_for<28>(&is_zdl_class_a_wek40_enable));
+        bind("offset_warn_inverted_srf", host_for<0>(&offset_warn_inverted_srf));
+        bind("shell_warn_self_int", host_for<0>(&shell_warn_self_int));
+        bind("add_feat_smtl_side_srf_info", host_for<29>(&add_feat_smtl_side_srf_info_talcall));
+        bind("set_datum_envlp_n_lines", host_for<30>(&set_datum_envlp_n_lines));
+        // Asked with the current part in front of the feature.
+        bind("is_var_revolved_360_feat",
+             as_tal(&host_record<int, 31, sld_part*, td_feature_record*>));
         bind("choose_trim", as_tal(&host_choose_trim_first));
         bind("choose_trim", as_tal(&host_choose_trim_second));
     }
@@ -365,6 +388,167 @@ TEST(HooksBound, TwoBodiesUnderOneKeyBothForwardToTheBoundFunction) {
     EXPECT_EQ(got.calls, 2);
     EXPECT_EQ(got.n[0], 9);
     EXPECT_EQ(got.n[1], 62);
+}
+
+intptr_t word(const void* p) {
+    return reinterpret_cast<intptr_t>(p);
+}
+
+// The host's records are the test's own: the hooks that look inside them get real ones.
+td_feature_record placed_feature() {
+    static int32_t placement = 0;
+    td_feature_record feature{};
+    feature.id = 12;
+    feature.t_feature = 3;
+    feature.place_rec_ptr = reinterpret_cast<place_rec*>(&placement);
+    return feature;
+}
+
+struct forwarding_row {
+    const char* hook;
+    std::function<intptr_t()> call;
+    std::vector<intptr_t> host_receives;
+    intptr_t answer;
+};
+
+TEST(HooksBound, RowsThatForwardHandTheHostTheirArgumentsAndItsAnswerBack) {
+    static sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    static td_feature_record feature = placed_feature();
+    static const char16_t name[] = u"D1";
+    static double distances[2];
+    const intptr_t layer = word(&answer_cell[1]);
+    const intptr_t model_two = word(&answer_cell[2]);
+
+    const forwarding_row rows[] = {
+        {"feat_srch_hist",
+         [] { return intptr_t{feat_srch_hist(&feature, 40, fake<int32_t>(1), 1, 2, 3, 4)}; },
+         {word(&feature), 40, word(fake<int32_t>(1)), 1, 2, 3, 4},
+         21},
+        {"visit_obj_usr_params",
+         [] {
+             return intptr_t{visit_obj_usr_params(&part, -1, MODEL_TYPE_PART, nullptr, nullptr,
+                                                  fake<void>(2), fake<void>(3))};
+         },
+         {word(&part), -1, MODEL_TYPE_PART, 0, 0, word(fake<void>(2)), word(fake<void>(3))},
+         22},
+        {"add_intf_param_w_unit",
+         [] { return intptr_t{add_intf_param_w_unit(&part, 5, 3, name, fake<void>(4), nullptr)}; },
+         {word(&part), 5, 3, word(name), word(fake<void>(4)), 0},
+         23},
+        {"find_layer", [] { return word(find_layer(&part, 9)); }, {word(&part), 9}, layer},
+        {"put_layer_type_low",
+         [] { return intptr_t{put_layer_type_low(&part, fake<intf_layer>(5), 0, 3)}; },
+         {word(&part), word(fake<intf_layer>(5)), 0, 3},
+         24},
+        {"set_object_layer",
+         [] { return intptr_t{set_object_layer(&part, 70, 1, 8)}; },
+         {word(&part), 70, 1, 8},
+         25},
+        {"get_component_model",
+         [] { return word(get_component_model(&part)); },
+         {word(&part)},
+         model_two},
+        {"get_component_id",
+         [] { return intptr_t{get_component_id(fake<const component_record>(6))}; },
+         {word(fake<void>(6))},
+         26},
+        {"disp_approx_blend_data",
+         [] {
+             disp_approx_blend_data(fake<geom_record>(7), 3, 4);
+             return intptr_t{0};
+         },
+         {word(fake<void>(7)), 3, 4},
+         0},
+        {"lsq_check_result",
+         [] {
+             return intptr_t{lsq_check_result(fake<geom_record>(1), fake<geom_record>(2),
+                                              fake<void>(3), fake<void>(4), 0, fake<void>(5),
+                                              distances)};
+         },
+         {word(fake<void>(1)), word(fake<void>(2)), word(fake<void>(3)), word(fake<void>(4)), 0,
+          word(fake<void>(5)), word(distances)},
+         27},
+        {"is_zdl_class_a_wek40_enable",
+         [] { return intptr_t{is_zdl_class_a_wek40_enable()}; },
+         {},
+         28},
+        {"offset_warn_inverted_srf",
+         [] {
+             offset_warn_inverted_srf();
+             return intptr_t{0};
+         },
+         {},
+         0},
+        {"shell_warn_self_int",
+         [] {
+             shell_warn_self_int();
+             return intptr_t{0};
+         },
+         {},
+         0},
+        {"add_feat_smtl_side_srf_info_talcall",
+         [] { return intptr_t{add_feat_smtl_side_srf_info_talcall(14)}; },
+         {14},
+         29},
+        {"set_datum_envlp_n_lines",
+         [] {
+             return intptr_t{
+                 set_datum_envlp_n_lines(&part, &feature, fake<geom_record>(8), fake<void>(9))};
+         },
+         {word(&part), word(&feature), word(fake<void>(8)), word(fake<void>(9))},
+         30},
+    };
+    for (const forwarding_row& row : rows) {
+        host_seen.calls.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(row.call(), row.answer) << row.hook;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << row.hook;
+        ASSERT_EQ(host_seen.calls.size(), 1u) << row.hook;
+        EXPECT_EQ(host_seen.calls[0], row.host_receives) << row.hook;
+    }
+}
+
+TEST(HooksBound, CallsTheHookAnswersItselfNeverReachTheHost) {
+    td_feature_record feature = placed_feature();
+    sld_part part{};
+    part.type = MODEL_TYPE_ASSEMBLY;
+    host_seen.calls.clear();
+
+    int32_t kind = 0;
+    EXPECT_EQ(feat_srch_hist(&feature, 12, &kind, 0, 0, 0, 0), 1);
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(visit_obj_usr_params(&part, 5, 47, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(
+        visit_obj_usr_params(&part, 5, MODEL_TYPE_ASSEMBLY, nullptr, nullptr, nullptr, nullptr), 1);
+    // Without a placement the library's own frame sizing answers, bound or not.
+    feature.place_rec_ptr = nullptr;
+    EXPECT_EQ(set_datum_envlp_n_lines(&part, &feature, nullptr, nullptr), K_FAILED);
+    EXPECT_EQ(set_datum_envlp_n_lines(&part, nullptr, nullptr, nullptr), K_FAILED);
+    EXPECT_TRUE(host_seen.calls.empty());
+}
+
+TEST(HooksBound, UnboundLayerTypeFindsTheLayerAndHandsItToTheLowHook) {
+    sld_part part{};
+    host_seen.calls.clear();
+    EXPECT_EQ(put_layer_type(&part, 0, 9, 3), 24); // put_layer_type_low's answer
+    ASSERT_EQ(host_seen.calls.size(), 2u);
+    EXPECT_EQ(host_seen.calls[0], (std::vector<intptr_t>{word(&part), 9}));
+    EXPECT_EQ(host_seen.calls[1],
+              (std::vector<intptr_t>{word(&part), word(&answer_cell[1]), 0, 3}));
+}
+
+TEST(HooksBound, RevolvedFeatureQuestionComesWithTheCurrentPart) {
+    sld_part part{};
+    td_feature_record feature{};
+    host_seen.calls.clear();
+    ASSERT_EQ(set_cur_part(&part), 0);
+    EXPECT_EQ(is_var_revolved_360_feat(&feature), 31);
+    ASSERT_EQ(set_cur_part(nullptr), 0);
+    EXPECT_EQ(is_var_revolved_360_feat(&feature), 31);
+    ASSERT_EQ(host_seen.calls.size(), 2u);
+    EXPECT_EQ(host_seen.calls[0], (std::vector<intptr_t>{word(&part), word(&feature)}));
+    EXPECT_EQ(host_seen.calls[1], (std::vector<intptr_t>{0, word(&feature)}));
 }
 
 } // namespace

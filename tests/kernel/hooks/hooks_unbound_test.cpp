@@ -4,6 +4,7 @@
 
 #include <kernel/status.h>
 #include <qb/registry.h>
+#include <store/part.h>
 
 #include <map>
 #include <string>
@@ -79,6 +80,10 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"intf_fillet_srf_parm", 137},
     {"process_gerror_swp_short_edges", -1},
     {"check_traced_call", 1},
+    {"get_component_id", -1}, // no member
+    {"set_object_layer", 26},
+    {"add_feat_smtl_side_srf_info_talcall", 26},
+    {"set_datum_envlp_n_lines", 26},
 };
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {
@@ -105,9 +110,11 @@ TEST(HooksUnbound, ReportingHooksReportAtEveryCallUnderTheirOwnName) {
     EXPECT_EQ(cr_swp_miter_rger_talcall(nullptr, nullptr, nullptr), 0);
     linked_oses_xarr_free(nullptr);
     EXPECT_EQ(is_smtl_pairs_active(), 0);
+    EXPECT_EQ(add_feat_smtl_side_srf_info_talcall(14), K_FAILED);
     std::string out = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(count_of(out, "unbound function"), 5) << out;
+    EXPECT_EQ(count_of(out, "unbound function"), 6) << out;
+    EXPECT_EQ(count_of(out, "add_feat_smtl_side_srf_info_talcall"), 1) << out;
     EXPECT_EQ(count_of(out, "h_draft_talcall"), 2) << out;
     EXPECT_EQ(count_of(out, "cr_swp_miter_rger_talcall"), 1) << out;
     EXPECT_EQ(count_of(out, "linked_oses_xarr_free"), 1) << out;
@@ -119,6 +126,11 @@ TEST(HooksUnbound, QuietAndStandardHooksDoNotReport) {
     EXPECT_EQ(check_traced_call(nullptr), 1);
     EXPECT_EQ(choose_trim(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), K_FAILED);
     EXPECT_EQ(get_cur_kdm_mode(), -1);
+    disp_approx_blend_data(nullptr, 3, 4);
+    EXPECT_EQ(lsq_check_result(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(is_zdl_class_a_wek40_enable(), 0);
+    offset_warn_inverted_srf();
+    shell_warn_self_int();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -210,6 +222,83 @@ TEST(HooksUnbound, ValueDefaultsThatDependOnTheArguments) {
     EXPECT_EQ(dbname_add_2nd(nullptr, 1, 62, "A"), -1);
     EXPECT_EQ(check_bad_end_faces(nullptr, nullptr), K_NOT_FOUND);
     EXPECT_EQ(check_bad_end_faces_2nd(nullptr, nullptr), 0);
+}
+
+TEST(HooksUnbound, FeatureAnswersForItsOwnIdWithItsObjectKind) {
+    td_feature_record feature{};
+    feature.id = 12;
+    feature.t_feature = 3;
+    struct {
+        int32_t id;
+        int want_answer;
+        int32_t want_kind; // the out word starts at -7
+    } cases[] = {
+        {12, 1, 3},  // its own id
+        {13, 0, -7}, // another id: no history is found, the out word is left alone
+        {-1, 0, -7},
+    };
+    for (const auto& c : cases) {
+        int32_t kind = -7;
+        EXPECT_EQ(feat_srch_hist(&feature, c.id, &kind, 1, 0, 0, 0), c.want_answer) << c.id;
+        EXPECT_EQ(kind, c.want_kind) << c.id;
+    }
+    EXPECT_EQ(feat_srch_hist(&feature, 12, nullptr, 1, 0, 0, 0), 1); // the out word is optional
+    EXPECT_EQ(feat_srch_hist(nullptr, 0, nullptr, 0, 0, 0, 0), 0);
+}
+
+TEST(HooksUnbound, UserParametersOfObjectsThatHaveNoneAreNotVisited) {
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    struct {
+        sld_part* model;
+        int32_t id;
+        int32_t type;
+        int want;
+    } cases[] = {
+        {&part, 5, 47, 1},                  // an object type without parameters
+        {nullptr, 5, 47, 1},                // with or without a model
+        {&part, 5, MODEL_TYPE_PART, 1},     // another model of the model's own type
+        {&part, -1, MODEL_TYPE_PART, 0},    // the model itself: visited, and nothing is there
+        {&part, 5, MODEL_TYPE_ASSEMBLY, 0}, // an object of another type
+        {nullptr, 5, MODEL_TYPE_PART, 0},   // no model to compare with
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(visit_obj_usr_params(c.model, c.id, c.type, nullptr, nullptr, nullptr, nullptr),
+                  c.want)
+            << c.id << " " << c.type;
+    }
+    EXPECT_EQ(add_intf_param_w_unit(&part, 5, 3, u"D1", nullptr, nullptr), 0);
+}
+
+TEST(HooksUnbound, ComponentModelIsTheModelItselfForAnAssemblyOrAPart) {
+    struct {
+        int32_t type;
+        bool itself;
+    } cases[] = {
+        {MODEL_TYPE_ASSEMBLY, true},
+        {MODEL_TYPE_PART, true},
+        {MODEL_TYPE_GMODEL, false},
+        {0, false},
+    };
+    for (const auto& c : cases) {
+        sld_part model{};
+        model.type = c.type;
+        EXPECT_EQ(get_component_model(&model), c.itself ? &model : nullptr) << c.type;
+    }
+    EXPECT_EQ(get_component_model(nullptr), nullptr);
+}
+
+TEST(HooksUnbound, ComponentIdIsTheMembersFirstWord) {
+    const int32_t member[3] = {4711, 2, 3};
+    EXPECT_EQ(get_component_id(reinterpret_cast<const component_record*>(member)), 4711);
+    EXPECT_EQ(get_component_id(nullptr), -1);
+}
+
+TEST(HooksUnbound, DatumFrameWithoutHostIsTheLibrarysEvenForAPlacedFeature) {
+    int32_t placement = 0;
+    td_feature_record feature{};
+    feature.place_rec_ptr = reinterpret_cast<place_rec*>(&placement);
+    EXPECT_EQ(set_datum_envlp_n_lines(nullptr, &feature, nullptr, nullptr), K_FAILED);
 }
 
 int host_calls = 0;

@@ -1,12 +1,19 @@
 // Kernel records that hooks pass along without looking inside. They stay incomplete here: the
 // store declares their fields, and a hook only forwards their addresses.
 #pragma once
+#include <stdint.h>
 
 struct sld_part;          // a model: part, assembly or the third model kind
 struct td_feature_record; // a feature of a part
 struct fid_tab;           // a feature's id table
 struct geom_record;       // a surface
 struct edge_record;       // an edge (curve header)
+struct intf_layer;        // a layer of a model, as the interface-side layer store keeps it
+struct component_record;  // a member of an assembly; its first word is its id
+
+// A user-parameter filter or visitor: (model, unused word, parameter name, value, data, user
+// data); a visitor's non-zero answer stops the walk.
+typedef int (*hk_param_visit_fn)(sld_part*, int32_t, const char16_t*, void*, void*, void*);
 
 // One row of a kernel transform (4 x 3 doubles: three axis rows, then the origin). A hook that
 // writes a transform takes the address of its first row.
