@@ -12,7 +12,8 @@ namespace {
 // Process-wide journaling state. The interface layer is single-threaded, as are these.
 struct journal_state {
     bool asked = false;         // journaling was asked for at least once
-    xrchandle<KCStream> stream; // the journal being written; empty when none
+    xrchandle<KCStream> stream; // the journal started; empty when none
+    bool paused = false;        // a started journal whose records are not written meanwhile
     int32_t sessions_notified = 0;
 };
 
@@ -94,6 +95,12 @@ int32_t KGetQuarnelJournaling(void) {
     return state().asked ? 1 : 0;
 }
 
+int32_t KSetQuarnelJournaling(int32_t on) {
+    int32_t previous = state().asked ? 1 : 0;
+    state().asked = on != 0;
+    return previous;
+}
+
 int32_t NotifySessionCreated(void) {
     int32_t calls = ++state().sessions_notified;
     if (calls > 1)
@@ -113,9 +120,9 @@ kkJournal::kkJournal(const char* method, xobject* self) : name_(method != nullpt
 kkJournal::kkJournal(const char* name) : name_(name != nullptr ? name : "?") {}
 
 kkJournal::~kkJournal() {
-    KCStream* stream = state().stream.GetPtr();
-    if (stream == nullptr)
+    if (!IsRecording())
         return;
+    KCStream* stream = state().stream.GetPtr();
     std::string line = name_ + "(" + input_ + ")";
     if (!retval_.empty())
         line += " -> " + retval_;
@@ -248,20 +255,36 @@ kkJournal& kkJournal::operator<<(const xany& value) {
 }
 
 bool kkJournal::IsRecording() {
-    return !state().stream.IsNull();
+    return !state().stream.IsNull() && !state().paused;
 }
 
 bool kkJournal::Start(xrchandle<KCStream> stream) {
-    if (stream.IsNull() || IsRecording())
+    if (stream.IsNull() || !state().stream.IsNull())
         return false;
     state().asked = true;
     state().stream = stream;
+    state().paused = false;
     return true;
 }
 
 bool kkJournal::Stop() {
-    if (!IsRecording())
+    if (state().stream.IsNull())
         return false;
     state().stream = nullptr;
+    state().paused = false;
+    return true;
+}
+
+bool kkJournal::Pause() {
+    if (state().stream.IsNull() || state().paused)
+        return false;
+    state().paused = true;
+    return true;
+}
+
+bool kkJournal::Resume() {
+    if (!state().paused)
+        return false;
+    state().paused = false;
     return true;
 }

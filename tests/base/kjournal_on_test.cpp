@@ -61,6 +61,37 @@ TEST(KJournalOn, StartAsksForJournalingForTheRestOfTheProcess) {
     EXPECT_EQ(stream->text.find("after"), std::string::npos);
 }
 
+TEST(KJournalOn, RecordsClosedWhilePausedAreNotWritten) {
+    EXPECT_FALSE(kkJournal::Pause()) << "nothing started";
+    EXPECT_FALSE(kkJournal::Resume()) << "nothing paused";
+    xrchandle<TextStream> stream(new TextStream());
+    ASSERT_TRUE(kkJournal::Start(stream));
+    { kkJournal j("before"); }
+    ASSERT_TRUE(kkJournal::Pause());
+    EXPECT_FALSE(kkJournal::Pause()) << "paused already";
+    EXPECT_FALSE(kkJournal::IsRecording());
+    EXPECT_FALSE(kkJournal::Start(xrchandle<TextStream>(new TextStream())))
+        << "a paused journal is still the one journal";
+    EXPECT_EQ(stream->refCount(), 2) << "the paused journal keeps its stream";
+    { kkJournal j("paused"); }
+    ASSERT_TRUE(kkJournal::Resume());
+    EXPECT_FALSE(kkJournal::Resume());
+    EXPECT_TRUE(kkJournal::IsRecording());
+    { kkJournal j("after"); }
+    EXPECT_EQ(stream->text, "before()\nafter()\n");
+
+    // Stopping a paused journal gives the stream up and leaves nothing paused behind.
+    ASSERT_TRUE(kkJournal::Pause());
+    EXPECT_TRUE(kkJournal::Stop());
+    EXPECT_EQ(stream->refCount(), 1);
+    EXPECT_FALSE(kkJournal::Resume());
+    xrchandle<TextStream> next(new TextStream());
+    ASSERT_TRUE(kkJournal::Start(next));
+    { kkJournal j("next"); }
+    EXPECT_EQ(next->text, "next()\n");
+    EXPECT_TRUE(kkJournal::Stop());
+}
+
 TEST(KJournalOn, AStreamThatRaisesIsReportedAndTheRecordCloses) {
     xrchandle<TextStream> stream(new TextStream(true));
     ASSERT_TRUE(kkJournal::Start(stream));

@@ -26,8 +26,13 @@ QB_BEGIN_C
 // Reports an internal error through the base library's report (message, source file and line;
 // each may be null) and returns: the caller goes on with a fallback value.
 QB_API void _btkAbort(const char* message, const char* file, int32_t line);
-// 1 once journaling has been asked for in this process (kkJournal::Start), else 0.
+// 1 once journaling has been asked for in this process (kkJournal::Start or
+// KSetQuarnelJournaling), else 0.
 QB_API int32_t KGetQuarnelJournaling(void);
+// Asks for journaling (non-zero) or withdraws the request (0) without starting a journal, so that
+// a host can choose before the library's first root call; answers the previous value (0 or 1).
+// kkJournal::Start still asks for it whatever was set here.
+QB_API int32_t KSetQuarnelJournaling(int32_t on);
 // Told by the library when its environment (and with it the session) is first created; meant
 // to come once per process. Answers the number of calls so far; a repeated call is reported.
 QB_API int32_t NotifySessionCreated(void);
@@ -98,14 +103,19 @@ public:
     const std::string& CommentText() const { return comment_; }
     int32_t GetSeparatorCount() const { return separators_; }
 
-    // True while a journal is being written.
+    // True while a journal is being written: started and not paused.
     static bool IsRecording();
     // Asks for journaling and starts writing the journal to `stream`. False (and nothing
-    // changes) for a null stream or while a journal is already being written.
+    // changes) for a null stream or while a journal is already started, paused or not.
     static bool Start(xrchandle<KCStream> stream);
-    // Stops writing the journal and gives the stream up (closing it is the caller's). False when
-    // no journal was being written.
+    // Stops writing the journal, paused or not, and gives the stream up (closing it is the
+    // caller's). False when no journal was started.
     static bool Stop();
+    // Pauses a started journal: records closed meanwhile are not written, and the stream stays
+    // held. False when no journal was started or it is paused already.
+    static bool Pause();
+    // Writes the paused journal again from the next record on. False when it was not paused.
+    static bool Resume();
 
 private:
     // The journal writers of the interface layer reach the members below through this class.

@@ -1,0 +1,4 @@
+// The hidden-line renderer object.
+#include <zk/KHlrRenderer_i.h>
+
+KHlrRenderer_i::~KHlrRenderer_i() = default;

@@ -1,0 +1,95 @@
+// The session of the library: the one object through which models are loaded, created, found
+// and erased, journaling is controlled, file streams are made and the session's linear tolerance
+// is kept. The process has one session at a time; kernel-side code reaches it through
+// kkGetSession_i and its tolerance through kkGetSessionEpsilon.
+#pragma once
+#include <stdint.h>
+
+#include <set>
+#include <string>
+
+#include <qb/kimpl.h>
+#include <qb/xsequence.h>
+#include <quarnel_unbuilt/KSession_unbuilt.h>
+
+#include <quarnel/KCurveDef.h>
+#include <quarnel/KEdgeDef.h>
+#include <quarnel/KSurface.h>
+#include <quarnel/KTalvexAssembly.h>
+
+struct edge_record;
+struct geom_record;
+struct sec_entity;
+struct sld_part;
+
+// The linear tolerance of a new session.
+inline constexpr double kkSessionDefaultTolerance = 0.00001;
+// The smallest linear tolerance accepted: the double one step below 9.99e-7, so that 9.99e-7
+// itself, however it was computed, passes.
+inline constexpr double kkSessionMinTolerance = 9.989999999999999e-7;
+
+class KSession_i : public KCommon_i, public virtual KSession_unbuilt {
+public:
+    // Throws kernel error 10003 when a session exists already, before anything of the process
+    // has changed.
+    KSession_i();
+    ~KSession_i() override;
+
+    KSession_i(const KSession_i&) = delete;
+    KSession_i& operator=(const KSession_i&) = delete;
+
+    // Journal control.
+    bool StartJournaling(xrchandle<KCStream> stream) override;
+    bool EndJournaling() override;
+    bool PauseJournaling() override;
+    bool ResumeJournaling() override;
+    void JournalComment(const char* text) override;
+
+    // File streams and stream factories of the base library; the flag and the name are passed
+    // to it unchanged.
+    xrchandle<KCStream> CreateFileStream(const char* fileName, bool flag) override;
+    xrchandle<KCStream> OpenFileStream(const char* fileName) override;
+    xrchandle<KCStreamFactory> GetStreamFactory(const char* name) override;
+
+    xrchandle<KModel> GetModelOfItem(xrchandle<KItem> item) override;
+    void SetItemMonitor(xrchandle<KCItemMonitor> monitor) override;
+    xstring GetKernelVersion() override;
+    double GetLinearTolerance() override;
+    // Refuses (invalid argument 1, code 1) a value below kkSessionMinTolerance, and NaN.
+    void SetLinearTolerance(double tolerance) override;
+
+    // The item monitor set last; a null handle when none is set.
+    xrchandle<KCItemMonitor> GetItemMonitor() const { return item_monitor_; }
+
+    // Factories through which the session's load and create operations and the item objects
+    // make their interface objects from kernel records. The writable session makes writable
+    // objects. A definition factory given an owner handle makes the read-only object.
+    virtual xrchandle<KTalvexAssembly> CreateTalvexAssemblyObject(sld_part* part, double value,
+                                                                  bool flag,
+                                                                  xrchandle<xobject> simplified_rep,
+                                                                  xrchandle<xintsequence> path);
+    virtual xrchandle<KAssembly> CreateAssemblyObject(sld_part* part, double value, bool flag);
+    virtual xrchandle<KModel> CreateModelObject(sld_part* part);
+    virtual void CreateCurveDefObject(xrchandle<KCurveDef>& result, sec_entity* entity,
+                                      xrchandle<KCommon> owner);
+    virtual void CreateEdgeDefObject(xrchandle<KEdgeDef>& result, edge_record* edge,
+                                     xrchandle<KCommon> first, xrchandle<KCommon> second);
+    virtual void CreateSurfaceDefObject(xrchandle<KSurface>& result, geom_record* surface,
+                                        xrchandle<KCommon> owner);
+
+private:
+    double linear_tolerance_ = kkSessionDefaultTolerance;
+    xrchandle<KCItemMonitor> item_monitor_;
+    // The plug-in descriptions and the folder list they were found in, null until the first
+    // folder list is set; each module is examined once per folder list.
+    xrchandle<KQPlugInfoList> plugin_infos_;
+    xrchandle<xstringsequence> plugin_folders_;
+    std::set<std::string> scanned_plugin_paths_;
+};
+
+// The session alive or under construction; null before start-up and after it is destroyed.
+KSession_i* kkGetSession_i();
+
+// The session's linear tolerance, the default length tolerance of the interface's methods.
+// Without a session it reports and answers kkSessionDefaultTolerance.
+double kkGetSessionEpsilon();
