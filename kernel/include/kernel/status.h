@@ -16,6 +16,7 @@ enum kernel_status : int {
     K_TOO_MANY_ERRORS = 65,   // too many regeneration errors; storage or close failure
     K_NOT_CURRENT_PART = 87,  // the model is not the current part
     K_INVALID_INPUT = 92,     // invalid input
+    K_NULL_POINTER = 99,      // a pointer the call needs is null (unique and persistent ids)
     K_NONE_FOUND = 100,       // not found (searches that say so); failure (units)
     K_NOT_APPLICABLE = 137,   // not applicable: a look-up on a record of another kind
     K_READ_WITH_WARNING = 138,// read with a warning
