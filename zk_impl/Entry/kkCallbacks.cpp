@@ -4,6 +4,7 @@
 #include <zk/kkStartKernel.h>
 
 #include <kernel/status.h>
+#include <xml/pobj.h>
 #include <zk/kkProduct.h>
 
 #include <qb/kimpl.h>
@@ -111,13 +112,13 @@ int kkBindKernelCallbacks(void) {
         {"cleanup_geom_list_array_before_attach", nullptr},
         {"set_part_density_", nullptr},
         {"rem_attach_new_lists", nullptr},
-        {"alloc_and_load_pmeta", nullptr},
-        {"unload_pmeta", nullptr},
+        {"alloc_and_load_pmeta", as_tal_func(&alloc_and_load_pmeta)},
+        {"unload_pmeta", as_tal_func(&unload_pmeta)},
         {"reconstruct_geometry_dbg", nullptr},
-        {"uobj_copy", nullptr},
-        {"uobj_free", nullptr},
-        {"ddf_uobj_id", nullptr},
-        {"uobj_generate", nullptr},
+        {"uobj_copy", as_tal_func(&uobj_copy)},
+        {"uobj_free", as_tal_func(&uobj_free)},
+        {"ddf_uobj_id", as_tal_func(&ddf_uobj_id)},
+        {"uobj_generate", as_tal_func(&uobj_generate)},
         {"ddi_intf_dat_ptr_bind", nullptr},
         {"is_quilt_displayed", nullptr},
         {"one_sided_edge_on_plane_is_arc", nullptr},

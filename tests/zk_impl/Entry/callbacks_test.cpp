@@ -2,6 +2,8 @@
 // binding wins, and how the item state callback maps the kernel's codes onto an item.
 #include <zk/kkStartKernel.h>
 
+#include <xml/pobj.h>
+
 #include <qb/kexceptions.h>
 #include <qb/kimpl.h>
 #include <qb/registry.h>
@@ -45,6 +47,25 @@ TEST(KernelCallbacks, EachConstantRowAnswersItsValueThroughTheRegistry) {
     }
     // The registry's default entry also answers 0; a bound row must not be it.
     EXPECT_NE(tal_call("rmv_sweep_zero_cntrs"), tal_call_get_default());
+}
+
+TEST(KernelCallbacks, PersistentObjectRowsBindTheUniqueIdAndMetadataFunctions) {
+    ASSERT_EQ(kkBindKernelCallbacks(), 0);
+    const struct {
+        const char* name;
+        tal_func function;
+    } rows[] = {
+        {"alloc_and_load_pmeta", reinterpret_cast<tal_func>(&alloc_and_load_pmeta)},
+        {"unload_pmeta", reinterpret_cast<tal_func>(&unload_pmeta)},
+        {"uobj_copy", reinterpret_cast<tal_func>(&uobj_copy)},
+        {"uobj_free", reinterpret_cast<tal_func>(&uobj_free)},
+        {"ddf_uobj_id", reinterpret_cast<tal_func>(&ddf_uobj_id)},
+        {"uobj_generate", reinterpret_cast<tal_func>(&uobj_generate)},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(tal_call(row.name), row.function) << row.name;
+    // Called by name as the kernel calls it: a null id is refused with 99.
+    EXPECT_EQ(reinterpret_cast<int (*)(uobj_id*)>(tal_call("uobj_free"))(nullptr), 99);
 }
 
 TEST(KernelCallbacks, RowsWhoseCodeIsNotInTheLibraryBindNothing) {
