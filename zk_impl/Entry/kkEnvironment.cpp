@@ -8,7 +8,8 @@
 #include <zk/KTriangulator_i.h>
 #include <zk/kkStartKernel.h>
 
-#include <quarnel.h>
+#include <quarnel/KSession.h>
+#include <quarnel/entry.h>
 
 #include <qb/env.h>
 #include <qb/kexceptions.h>

@@ -27,6 +27,9 @@ QUARNEL_API xrchandle<KTranslator> KGetTranslator();
 
 // The kernel part record behind an interface model, and the kernel feature record behind an
 // interface feature (a journaling proxy is seen through); null for a null argument. Neither
-// changes any state or the current part.
+// changes any state or the current part. Plain functions, so a companion library may also look
+// them up by name.
+QUARNEL_BEGIN_C
 QUARNEL_API sld_part* kkGetGeomToolsModel(KModel* model);
 QUARNEL_API td_feature_record* kkGetGeomToolsFeature(KFeature* feature);
+QUARNEL_END_C
