@@ -51,7 +51,12 @@ TEST(RootObjects, TheirOperationsAreNotBuiltYet) {
               kx_thrown::kernel_error(K_FAILED));
 }
 
+class BaseSessionObject : public KCommon_i, public virtual KBaseSession {};
+
 TEST(BaseSession, TypeTestsAnswerFalseForNullAndForOtherClasses) {
+    xrchandle<KBaseSession> own(new BaseSessionObject());
+    EXPECT_TRUE(KBaseSession::isObjSameAs(own.GetPtr()));
+    EXPECT_TRUE(KBaseSession::isObjKindOf(own.GetPtr()));
     EXPECT_FALSE(KBaseSession::isObjSameAs(nullptr));
     EXPECT_FALSE(KBaseSession::isObjKindOf(nullptr));
     xrchandle<KAnalysis> analysis(new KAnalysis_i());

@@ -28,6 +28,8 @@ inline constexpr double kkSessionDefaultTolerance = 0.00001;
 // itself, however it was computed, passes.
 inline constexpr double kkSessionMinTolerance = 9.989999999999999e-7;
 
+// Its journal proxy getter is still the implementation base's, which answers the cached proxy:
+// null until the session's journal proxy class exists.
 class KSession_i : public KCommon_i, public virtual KSession_unbuilt {
 public:
     // Throws kernel error 10003 when a session exists already, before anything of the process
