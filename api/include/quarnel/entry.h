@@ -28,7 +28,8 @@ QUARNEL_API xrchandle<KTranslator> KGetTranslator();
 // The kernel part record behind an interface model, and the kernel feature record behind an
 // interface feature (a journaling proxy is seen through); null for a null argument. Neither
 // changes any state or the current part. Plain functions, so a companion library may also look
-// them up by name.
+// them up by name. The model and feature implementations that hold the records are not in the
+// library yet: until they are, any other argument raises kernel error 26.
 QUARNEL_BEGIN_C
 QUARNEL_API sld_part* kkGetGeomToolsModel(KModel* model);
 QUARNEL_API td_feature_record* kkGetGeomToolsFeature(KFeature* feature);
