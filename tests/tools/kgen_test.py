@@ -260,3 +260,13 @@ class Unbuilt(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Umbrella(unittest.TestCase):
+    def test_the_umbrella_ends_with_the_root_functions(self):
+        tables = read_text_table(HEAD + ROOT)
+        text = Emitter(tables).umbrella([("quarnel", ["KItem"])])
+        includes = [line for line in text.splitlines() if line.startswith("#include")]
+        self.assertIn("#include <quarnel/KItem_ns.h>", includes)
+        self.assertEqual(includes[-1], "#include <quarnel/entry.h>")
+        self.assertEqual(includes.count("#include <quarnel/entry.h>"), 1)

@@ -36,6 +36,8 @@ QUARNEL_NAMESPACE_ORDER = [
 ]
 
 SEQUENCE_HEADER = "qb/xsequence.h"
+# The hand-written header of the root functions (api/include/quarnel/entry.h).
+ENTRY_HEADER = "quarnel/entry.h"
 
 
 class Emitter:
@@ -247,6 +249,8 @@ class Emitter:
                "#include <quarnel/export.h>"]
         for library, namespaces in namespace_orders:
             out += [f"#include <{self.namespace_header(library, ns)}>" for ns in namespaces]
+        # The root functions, written by hand beside the generated classes they hand out.
+        out.append(f"#include <{ENTRY_HEADER}>")
         return "\n".join(out) + "\n"
 
     # -- type records ----------------------------------------------------------------------
