@@ -51,7 +51,7 @@ bench_b_spline make_cubic() {
     return bench_b_spline(3, knots, cp, {}, 0);
 }
 
-// A full circle of four rational quadratic pieces.
+// A full circle of four rational quadratic segments.
 bench_b_spline make_circle() {
     const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
     double* knots = nullptr;

@@ -19,13 +19,13 @@
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
-// Swept angles below these get 1, 2 or 3 pieces: a quarter, a half and three quarters of a turn
-// widened by the angle zero, so that an exact quarter turn stays one piece.
-constexpr double ONE_PIECE_LIMIT = 1.5707963277948966;
-constexpr double TWO_PIECE_LIMIT = 3.141592654589793;
-constexpr double THREE_PIECE_LIMIT = 4.71238898138469;
-constexpr int MAX_ARC_PIECES = 4;
-// Inner knots per piece count (the pairs of each piece boundary).
+// Swept angles below these get 1, 2 or 3 segments: a quarter, a half and three quarters of a turn
+// widened by the angle zero, so that an exact quarter turn stays one segment.
+constexpr double ONE_SEGMENT_LIMIT = 1.5707963277948966;
+constexpr double TWO_SEGMENT_LIMIT = 3.141592654589793;
+constexpr double THREE_SEGMENT_LIMIT = 4.71238898138469;
+constexpr int MAX_ARC_SEGMENTS = 4;
+// Inner knots per segment count (the pairs of each segment boundary).
 constexpr double THIRD = 0.3333333333333333;
 constexpr double TWO_THIRDS = 0.6666666666666666;
 // The conic map's window on x: parameters up to this beyond 1 still count as inside.
@@ -97,10 +97,10 @@ int MakeNurbsArc(const double O[3], const double X[3], const double Y[3], double
     const double theta = end - start;
     if (!(theta >= BSPL_ABS_ZERO))
         return K_DEGENERATE;
-    const int k = theta < ONE_PIECE_LIMIT     ? 1
-                  : theta < TWO_PIECE_LIMIT   ? 2
-                  : theta < THREE_PIECE_LIMIT ? 3
-                                              : MAX_ARC_PIECES;
+    const int k = theta < ONE_SEGMENT_LIMIT     ? 1
+                  : theta < TWO_SEGMENT_LIMIT   ? 2
+                  : theta < THREE_SEGMENT_LIMIT ? 3
+                                                : MAX_ARC_SEGMENTS;
     double* kn = static_cast<double*>(xar_alloc_or_resize(knots, 2 * k + 4, sizeof(double), 4));
     auto* cp = static_cast<sec_vec3*>(xar_alloc_or_resize(c_pnts, 2 * k + 1, sizeof(sec_vec3), 4));
     double* w = static_cast<double*>(xar_alloc_or_resize(weights, 2 * k + 1, sizeof(double), 4));

@@ -32,10 +32,10 @@ struct arc_arrays {
     }
 };
 
-TEST(BsplineArc, PieceCountsAndKnotLayouts) {
+TEST(BsplineArc, SegmentCountsAndKnotLayouts) {
     struct {
         double start, end;
-        int pieces;
+        int segments;
         std::vector<double> knots;
     } cases[] = {
         {0, PI / 2, 1, {0, 0, 0, 1, 1, 1}},
@@ -52,25 +52,25 @@ TEST(BsplineArc, PieceCountsAndKnotLayouts) {
     for (const auto& c : cases) {
         arc_arrays a;
         ASSERT_EQ(a.make(c.start, c.end), K_OK);
-        EXPECT_EQ(a.n, 2 * c.pieces);
+        EXPECT_EQ(a.n, 2 * c.segments);
         ASSERT_EQ(xar_count(&a.knots), static_cast<int>(c.knots.size()));
         for (size_t i = 0; i < c.knots.size(); ++i)
             EXPECT_EQ(a.knots[i], c.knots[i]) << c.start;
-        ASSERT_EQ(xar_count(&a.cp), 2 * c.pieces + 1);
-        ASSERT_EQ(xar_count(&a.w), 2 * c.pieces + 1);
-        // Even control points lie on the circle with weight 1, at the piece boundaries.
+        ASSERT_EQ(xar_count(&a.cp), 2 * c.segments + 1);
+        ASSERT_EQ(xar_count(&a.w), 2 * c.segments + 1);
+        // Even control points lie on the circle with weight 1, at the segment boundaries.
         double sweep = c.end - c.start;
         if (sweep < 0)
             sweep += 2 * PI;
-        for (int i = 0; i <= c.pieces; ++i) {
-            const double ang = c.start + sweep * i / c.pieces;
+        for (int i = 0; i <= c.segments; ++i) {
+            const double ang = c.start + sweep * i / c.segments;
             EXPECT_EQ(a.w[2 * i], 1.0);
             EXPECT_NEAR(a.cp[2 * i][0], 1 + 2 * std::cos(ang), 1e-14);
             EXPECT_NEAR(a.cp[2 * i][1], 2 + 2 * std::sin(ang), 1e-14);
             EXPECT_NEAR(a.cp[2 * i][2], 3.0, 1e-15);
         }
-        for (int i = 0; i < c.pieces; ++i)
-            EXPECT_NEAR(a.w[2 * i + 1], std::cos(sweep / c.pieces / 2), 1e-15);
+        for (int i = 0; i < c.segments; ++i)
+            EXPECT_NEAR(a.w[2 * i + 1], std::cos(sweep / c.segments / 2), 1e-15);
     }
 }
 

@@ -215,7 +215,7 @@ TEST_P(RationalArc, ReproducesTheCircleAndItsCurvature) {
         EXPECT_NEAR(curvature(d[1], d[2]), 1.0 / r, 1e-12) << u;
     }
     // Derivatives against central differences of the evaluation itself, between the knots
-    // (the pieces of a circle meet with equal tangents but not equal speeds).
+    // (the segments of a circle meet with equal tangents but not equal speeds).
     for (int i = 0; i < 16; ++i) {
         const double u = (i + 0.37) / 16.0, h = 1e-5;
         double d[4][3], a[4][3], b[4][3];

@@ -6,7 +6,7 @@
 // A circular arc as a rational quadratic B-spline: centre O, orthonormal axes X, Y of its plane,
 // radius r, angles in radians from X toward Y (an end below the start sweeps through 2 pi).
 // The growable arrays held in `knots`, `c_pnts` (homogeneous control points) and `weights` are
-// resized (allocated when absent) to 2k+4, 2k+1 and 2k+1 entries for k = 1..4 pieces of at most
+// resized (allocated when absent) to 2k+4, 2k+1 and 2k+1 entries for k = 1..4 segments of at most
 // a quarter turn each; `n_out` receives 2k, the index of the last control point.
 // Status: 0, or 25 when the swept angle is below 1e-9 (arrays untouched).
 int MakeNurbsArc(const double O[3], const double X[3], const double Y[3], double r, double start,
