@@ -2,6 +2,7 @@
 // callbacks this family owns. Callbacks owned by other families (splines, B-spline records,
 // texts and the special entities, equation curves, outlines, the evaluators of the geometry
 // subsystem) stand in the rows as named empty places until those families fill them.
+#include <sectools/bspline_record.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_list.h>
 #include <sectools/ent_type.h>
@@ -415,9 +416,6 @@ constexpr ent_init_fcn spline_init_place = nullptr;          // spline records
 constexpr ent_clean_fcn spline_clean_place = nullptr;        // spline records
 constexpr ent_point_count_fcn spline_count_place = nullptr;  // spline records
 constexpr ent_copy_geom_fcn spline_copy_place = nullptr;     // spline records
-constexpr ent_init_fcn b_spline_init_place = nullptr;        // B-spline records
-constexpr ent_clean_fcn b_spline_clean_place = nullptr;      // B-spline records
-constexpr ent_copy_geom_fcn b_spline_copy_place = nullptr;   // B-spline records
 constexpr ent_clean_fcn crv_fr_eqn_clean_place = nullptr;    // equation curves
 constexpr ent_copy_geom_fcn crv_fr_eqn_copy_place = nullptr; // equation curves
 constexpr ent_clean_fcn uv_curve_clean_place = nullptr;      // special entities: UV-curves
@@ -474,8 +472,8 @@ extern "C" void register_all_ent_types(void) {
         sizeof(sec_cyl_spline), spline_init_place, spline_clean_place, nullptr, spline_copy_place,
         outline_place, nullptr, no_slots);
     reg(SEC_ENT_B_SPLINE, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_B_SPLINE,
-        sizeof(sec_b_spline), b_spline_init_place, b_spline_clean_place, nullptr,
-        b_spline_copy_place, outline_place, nullptr, no_slots);
+        sizeof(sec_b_spline), init_b_spline_data, clean_b_spline, nullptr, copy_b_spline_data,
+        outline_place, nullptr, no_slots);
     reg(SEC_ENT_SLINE, P_LINE3D, 0, ENT_ROLE_CONSTR_LINE, ENT_CLASS_LINE3D, sizeof(sec_line3d),
         line3d_init, nullptr, nullptr, nullptr, nullptr, nullptr, line3d_slots);
     reg(SEC_ENT_AXIS_LINE, P_LINE3D, 0, 0, ENT_CLASS_LINE3D, sizeof(sec_line3d), line3d_init,
@@ -525,8 +523,8 @@ extern "C" void register_all_ent_types(void) {
         crv_fr_eqn_init, crv_fr_eqn_clean_place, nullptr, crv_fr_eqn_copy_place, outline_place,
         nullptr, no_slots);
     reg(SEC_ENT_HUGE_B_SPLINE, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_B_SPLINE,
-        sizeof(sec_huge_b_spline), b_spline_init_place, b_spline_clean_place, nullptr,
-        b_spline_copy_place, outline_place, nullptr, no_slots);
+        sizeof(sec_huge_b_spline), init_huge_b_spline_data, clean_huge_b_spline, nullptr,
+        copy_huge_b_spline_data, outline_place, nullptr, no_slots);
     reg(SEC_ENT_EDGE_CURVE, P_EDGE_CURVE, 1, 0, ENT_CLASS_NONE, sizeof(sec_edge_curve),
         edge_curve_init, edge_curve_clean, nullptr, edge_curve_copy, nullptr, geometry_eval_place,
         no_slots);

@@ -4,12 +4,14 @@
 
 enum kernel_status : int {
     K_OK = 0,                 // success
+    K_WEIGHT_TOO_SMALL = 1,   // a rational curve's weight function vanishes at the parameter
     K_NOT_FOUND = 4,          // not found, or cannot be resolved, opened or parsed
     K_NO_OUTPUT = 9,          // output cannot be opened
     K_MODULE_NOT_LOADED = 9,  // an optional module not found, or not loadable
     K_NOT_IMPLEMENTED = 13,   // not implemented for the type, or the type has no record size
     K_NO_TABLE = 16,          // no table, or out of range
     K_COUNT_MISMATCH = 25,    // counts that do not match
+    K_DEGENERATE = 25,        // section entities: degenerate input or a failed numeric step
     K_FAILED = 26,            // generic failure: not found, unbound host function, no id context
     K_NAME_TOO_LONG = 28,     // a name too long
     K_NOTHING_TO_SPLIT = 41,  // nothing to split
