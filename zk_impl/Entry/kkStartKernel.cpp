@@ -3,6 +3,7 @@
 // it early, by throwing.
 #include <zk/kkStartKernel.h>
 
+#include <hooks/kernel_library.h>
 #include <regen/regen_switches.h>
 #include <units/unit_db.h>
 #include <units/units.h>
@@ -39,7 +40,7 @@ const kk_start_step start_steps[] = {
     {"kkBindKernelCallbacks", [](xrchandle<KSession>&) { kkBindKernelCallbacks(); }},
     {"zk_tfa_register_uni_filesystem",
      [](xrchandle<KSession>&) { zk_tfa_register_uni_filesystem(); }},
-    {"init_geomtools_lib", nullptr},
+    {"init_geomtools_lib", [](xrchandle<KSession>&) { init_geomtools_lib(); }},
     {"bind_neutral_ddf_functions", nullptr},
     {"bind_neutral_asm_functions", nullptr},
     {"bind_intf_eval_functions", nullptr},

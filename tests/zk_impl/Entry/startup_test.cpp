@@ -6,6 +6,8 @@
 
 #include <quarnel.h>
 #include <regen/regen_switches.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
 #include <units/unit_db.h>
 #include <units/units.h>
 
@@ -31,6 +33,8 @@ int host_regen_status(void*, void*) {
 }
 
 const std::string module_folder = ANNOT_DIR "/full";
+// The line's type record as it was before this process started the kernel.
+const ent_type_info* line_type_before_start = nullptr;
 
 class StartUp : public ::testing::Test {
 protected:
@@ -43,6 +47,7 @@ protected:
             tal_bind("check_regen_status", reinterpret_cast<tal_func>(&host_regen_status));
             // Off, so that the start-up's setting shows.
             swap_topology_check_mode(TOPOLOGY_CHECK_OFF);
+            line_type_before_start = get_ent_info_by_type(SEC_ENT_LINE);
         }
         session_ = KGetSession();
         ASSERT_FALSE(session_.IsNull());
@@ -74,6 +79,13 @@ TEST_F(StartUp, UnitsAndTheTopologyCheckModeAreSet) {
     EXPECT_GT(xar_count(&um_std_db()->units), 0);
     EXPECT_EQ(xar_count(&um_file_db()->units), 0);
     EXPECT_EQ(xar_count(&um_file_db()->systems), 0);
+}
+
+TEST_F(StartUp, TheKernelLibraryRegistersTheEntityTypes) {
+    EXPECT_EQ(line_type_before_start, nullptr);
+    const ent_type_info* line = get_ent_info_by_type(SEC_ENT_LINE);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(get_ent_size(SEC_ENT_LINE), static_cast<int32_t>(sizeof(sec_line)));
 }
 
 TEST_F(StartUp, OneSessionForEveryRequestAndNoSecondOne) {
