@@ -101,35 +101,37 @@ bool same_name(const std::u16string& lower, const char16_t* name) {
 }
 
 void run(qb_expr* e, double u) {
-    jet* top = e->stack.data() - 1;
+    // `depth` values are on the stack; the top one is stack[depth - 1].
+    jet* stack = e->stack.data();
+    size_t depth = 0;
     jet* vars = e->variables.data();
     for (const instr& in : e->code) {
         switch (in.op) {
         case OP_CONST:
-            *++top = jet{{e->consts[static_cast<size_t>(in.arg)], 0.0, 0.0, 0.0}};
+            stack[depth++] = jet{{e->consts[static_cast<size_t>(in.arg)], 0.0, 0.0, 0.0}};
             break;
         case OP_PARAM:
-            *++top = jet{{u, 1.0, 0.0, 0.0}};
+            stack[depth++] = jet{{u, 1.0, 0.0, 0.0}};
             break;
         case OP_VAR:
-            *++top = vars[in.arg];
+            stack[depth++] = vars[in.arg];
             break;
         case OP_STORE:
-            vars[in.arg] = *top--;
+            vars[in.arg] = stack[--depth];
             break;
         case OP_NEG:
-            for (double& d : top->d)
+            for (double& d : stack[depth - 1].d)
                 d = -d;
             break;
         case OP_FUNC: {
             double f[4];
-            function_derivatives(in.arg, top->d[0], f);
-            *top = compose(f, *top);
+            function_derivatives(in.arg, stack[depth - 1].d[0], f);
+            stack[depth - 1] = compose(f, stack[depth - 1]);
             break;
         }
         default: {
-            const jet b = *top--;
-            jet& a = *top;
+            const jet b = stack[--depth];
+            jet& a = stack[depth - 1];
             if (in.op == OP_ADD || in.op == OP_SUB) {
                 double s = in.op == OP_ADD ? 1.0 : -1.0;
                 for (int k = 0; k < 4; ++k)
