@@ -190,6 +190,25 @@ int id_to_feat_own(sld_part*, int32_t, int32_t*, td_feature_record**) {
     return K_FAILED;
 }
 
+// Section entities. Deforming a UV-curve needs the library's UV-curve code or the host's.
+int deform_uv_curve_unbound(const hk_xform_row*, const double*, const sec_entity*, sec_entity**) {
+    dbg_err_crash("deform_3d_entity", "deform_uv_curve() not bound");
+    return K_FAILED;
+}
+
+sec_entity* frame_axis_entity_unbound(const sec_entity*, int32_t, int32_t) {
+    dbg_err_crash("enttools", "frame_axis_entity not bound");
+    return nullptr;
+}
+
+void clean_dimv_node_unbound(sec_entity*) {
+    dbg_err_crash("clean_entity", "attempt to clean a DIMEN outside tal.");
+}
+
+void release_attach_point_unbound(void*) {
+    dbg_err_crash("clean_datum_ent", "attempt to clean datum ent outside tal.");
+}
+
 } // namespace
 
 // Parameter and argument lists from a row's argument types: a0, a1 ... in order.

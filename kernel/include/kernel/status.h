@@ -6,6 +6,7 @@ enum kernel_status : int {
     K_OK = 0,                 // success
     K_NOT_FOUND = 4,          // not found, or cannot be resolved, opened or parsed
     K_NO_OUTPUT = 9,          // output cannot be opened
+    K_NOT_IMPLEMENTED = 13,   // not implemented for the type, or the type has no record size
     K_NO_TABLE = 16,          // no table, or out of range
     K_COUNT_MISMATCH = 25,    // counts that do not match
     K_FAILED = 26,            // generic failure: not found, unbound host function, no id context

@@ -175,6 +175,23 @@ int host_dbname_add(sld_part*, int32_t id, int32_t type, const char*) {
     return 44;
 }
 
+int host_switch_off() {
+    ++got.calls;
+    return 0;
+}
+
+int host_copy_datum(const sec_entity* source, sec_entity** target) {
+    ++got.calls;
+    got.p[0] = source;
+    got.p[1] = target;
+    return 0;
+}
+
+void host_clean_dimv(sec_entity* dimension) {
+    ++got.calls;
+    got.p[0] = dimension;
+}
+
 // The host binds everything before the first hook call of the process.
 class host_bindings : public testing::Environment {
 public:
@@ -196,6 +213,10 @@ public:
         bind("id_to_feat", as_tal(&host_id_to_feat));
         bind("is_instance", as_tal(&host_is_instance));
         bind("dbname_add", as_tal(&host_dbname_add));
+        bind("stable_adjust_angle", as_tal(&host_switch_off));
+        bind("conic_to_poly_fix", as_tal(&host_switch_off));
+        bind("copy_datum_ent", as_tal(&host_copy_datum));
+        bind("clean_dimv_node", as_tal(&host_clean_dimv));
         // Rebinding before the first call: the later binding is the one the hook finds.
         bind("choose_trim", as_tal(&host_choose_trim_first));
         bind("choose_trim", as_tal(&host_choose_trim_second));
@@ -365,6 +386,33 @@ TEST(HooksBound, TwoBodiesUnderOneKeyBothForwardToTheBoundFunction) {
     EXPECT_EQ(got.calls, 2);
     EXPECT_EQ(got.n[0], 9);
     EXPECT_EQ(got.n[1], 62);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HooksBound, SectionEntitySwitchesAnswerTheHostsState) {
+    host_reset();
+    EXPECT_EQ(stable_adjust_angle_g(), 0);
+    EXPECT_EQ(conic_to_poly_fix(), 0);
+    EXPECT_EQ(got.calls, 2);
+    // A switch the host left alone is on.
+    EXPECT_EQ(fix_sample_for_conic(), 1);
+    EXPECT_EQ(got.calls, 2);
+}
+
+TEST(HooksBound, SectionEntityHostFunctionsReceiveTheirArgumentsWithoutReport) {
+    host_reset();
+    testing::internal::CaptureStderr();
+    sec_entity* cell_for_copy = nullptr;
+    EXPECT_EQ(copy_datum_ent(at<sec_entity>(0), &cell_for_copy), 0);
+    EXPECT_EQ(got.p[0], at<void>(0));
+    EXPECT_EQ(got.p[1], &cell_for_copy);
+    clean_dimv_node(at<sec_entity>(1));
+    EXPECT_EQ(got.p[0], at<void>(1));
+    EXPECT_EQ(got.calls, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

@@ -79,6 +79,47 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"intf_fillet_srf_parm", 137},
     {"process_gerror_swp_short_edges", -1},
     {"check_traced_call", 1},
+    // Section-entity behaviour switches count as on while nothing is bound.
+    {"is_eval_by_length_delta", 1},
+    {"is_eval_by_length_new_tess", 1},
+    {"is_new_ent_to_pln", 1},
+    {"is_new_ent_outln", 1},
+    {"is_ent_in_pl_3pnt_spline", 1},
+    {"fix_eval_cmpcrv_g", 1},
+    {"more_ents_in_plane_g", 1},
+    {"more_check_arc_ders_g", 1},
+    {"is_new_best_average_arc", 1},
+    {"fix_crv_x_crv_at_end", 1},
+    {"conic_to_poly_fix", 1},
+    {"fix_crv_x_crv_at_ends", 1},
+    {"fix_crvxcrv_paral_case", 1},
+    {"conic_to_poly_fix2", 1},
+    {"fix_crv_x_crv_at_end_add", 1},
+    {"fix_at_ends_closed_ent", 1},
+    {"entity_to_approx_polyline_fix", 1},
+    {"fix_crveq_plane", 1},
+    {"fix_at_ends_closed_ent_end", 1},
+    {"handle_periodic_uv_crv", 1},
+    {"fix_sample_for_conic", 1},
+    {"ent_plln_fix_npnts", 1},
+    {"ent_plln_fix_max_npnts", 1},
+    {"eval_cmpcrv_by_len_fix", 1},
+    {"eval_ellipse_by_len_fix", 1},
+    {"dont_deform_csys", 1},
+    {"stable_adjust_angle_g", 1},
+    {"fill_ellipse_params_fixed_g", 1},
+    {"deform_arc_fixed", 1},
+    {"is_cur_dwg_version_attr_739731", 1},
+    {"is_cur_dwg_version_attr_outl22", 1},
+    {"is_cur_dwg_version_attr_1186407", 1},
+    {"is_cur_dwg_version_attr_1299320", 1},
+    {"is_cur_dwg_version_attr_1170520", 1},
+    {"get_uv_ent_num_steps_g", -1}, // the caller counts the steps itself
+    {"deform_uv_curve_g", 26},
+    {"transform_frame_g", 26},
+    {"copy_datum_ent", 232}, // asks for a plain copy
+    {"dgm_get_wire_length", 26},
+    {"nsket_eval_nth_relation", 26},
 };
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {
@@ -133,6 +174,23 @@ TEST(HooksUnbound, SetUpFaultsAreReportedAtEveryCallAndTheCallerCarriesOn) {
     EXPECT_EQ(count_of(out, "don't touch this!"), 2) << out;
     EXPECT_EQ(count_of(out, "in_back_of_xsec_g"), 1) << out;
     EXPECT_EQ(count_of(out, "algorithmic flaw"), 1) << out;
+}
+
+TEST(HooksUnbound, SectionEntitySetUpFaultsAreReportedUnderTheCallersNames) {
+    testing::internal::CaptureStderr();
+    clean_dimv_node(nullptr);
+    release_attach_point(nullptr);
+    EXPECT_EQ(frame_axis_entity_g(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(deform_uv_curve_g(nullptr, nullptr, nullptr, nullptr), K_FAILED);
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(out, "attempt to clean a DIMEN outside tal."), 1) << out;
+    EXPECT_EQ(count_of(out, "clean_entity"), 1) << out;
+    EXPECT_EQ(count_of(out, "attempt to clean datum ent outside tal."), 1) << out;
+    EXPECT_EQ(count_of(out, "clean_datum_ent"), 1) << out;
+    EXPECT_EQ(count_of(out, "frame_axis_entity not bound"), 1) << out;
+    EXPECT_EQ(count_of(out, "enttools"), 1) << out;
+    EXPECT_EQ(count_of(out, "deform_uv_curve() not bound"), 1) << out;
+    EXPECT_EQ(count_of(out, "deform_3d_entity"), 1) << out;
 }
 
 TEST(HooksUnbound, DefaultsWriteTheirOutArguments) {

@@ -7,6 +7,8 @@ struct td_feature_record; // a feature of a part
 struct fid_tab;           // a feature's id table
 struct geom_record;       // a surface
 struct edge_record;       // an edge (curve header)
+struct sec_entity;        // a section entity (general curve)
+struct tal_file;          // an open file of the base library
 
 // One row of a kernel transform (4 x 3 doubles: three axis rows, then the origin). A hook that
 // writes a transform takes the address of its first row.

@@ -20,7 +20,9 @@ enum hook_default_value : int {
     HK_FTTAB_MISC_UNBOUND = 0x10000, // fttab_misc_flag: the feature's default misc flags
     HK_OPERATION_UNBOUND = 2,        // get_feat_tab_operation: the operation it reports
     HK_MP_BOUND_FLAG = 0x80,         // model_mp_compute: added for the host's computation
-    HK_MP_LIBRARY_FLAGS = 0x210      // model_mp_compute: added for the library's computation
+    HK_MP_LIBRARY_FLAGS = 0x210,     // model_mp_compute: added for the library's computation
+    HK_UV_STEPS_UNBOUND = -1,        // get_uv_ent_num_steps_g: the caller counts the steps itself
+    HK_COPY_DATUM_PLAIN = 232        // copy_datum_ent: the caller copies the datum plainly
 };
 
 #ifdef __cplusplus
