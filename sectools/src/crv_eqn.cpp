@@ -6,7 +6,11 @@
 #include <sectools/crv_eqn.h>
 
 #include <qb/expr.h>
+#include <qb/mem.h>
 #include <qb/report.h>
+#include <qb/text.h>
+#include <qb/vec.h>
+#include <qb/xar.h>
 
 #include <cmath>
 
@@ -47,9 +51,78 @@ void to_radians(double a[4], int degree_derivatives) {
     }
 }
 
+sec_crv_fr_eqn* as_eqn(sec_entity* e) {
+    return reinterpret_cast<sec_crv_fr_eqn*>(e);
+}
+
+// Frees the expression texts; the array stays, empty.
+void release_texts(sec_crv_fr_eqn* c) {
+    int32_t n = xar_count(&c->expression);
+    for (int32_t i = 0; i < n; ++i)
+        rlsmem(c->expression[i]);
+    if (c->expression)
+        xar_resize(&c->expression, 0);
+}
+
+void close_prepared(sec_crv_fr_eqn* c) {
+    close_expression(static_cast<qb_expr*>(c->expr_handle));
+    c->expr_handle = nullptr;
+    for (void*& slot : c->expr_vars)
+        slot = nullptr;
+}
+
+char16_t* copy_text(const char16_t* text) {
+    if (!text)
+        return nullptr;
+    size_t units = static_cast<size_t>(wslen(text)) + 1;
+    auto* copy = static_cast<char16_t*>(getmem(units * sizeof(char16_t)));
+    wscpy(copy, text);
+    return copy;
+}
+
 } // namespace
 
 extern "C" {
+
+void copy_curve_from_equation_geom(const sec_entity* source, sec_entity* target) {
+    if (!source || !target || source == target)
+        return;
+    const auto* a = reinterpret_cast<const sec_crv_fr_eqn*>(source);
+    sec_crv_fr_eqn* b = as_eqn(target);
+    b->csys_type = a->csys_type;
+    copy_matrix(a->local_sys, b->local_sys);
+    release_texts(b);
+    close_prepared(b);
+    int32_t n = xar_count(&a->expression);
+    for (int32_t i = 0; i < n; ++i) {
+        char16_t* text = copy_text(a->expression[i]);
+        if (!b->expression)
+            b->expression = static_cast<char16_t**>(xar_alloc(0, sizeof(char16_t*), 3));
+        xar_append(&b->expression, 1, &text);
+    }
+    // A curve without texts has nothing to prepare.
+    if (n > 0 && prepare_crv_eqn_expression(b->expression, n, &b->expr_handle, b->expr_vars,
+                                            a->csys_type, a->parser_version))
+        dbg_err_crash("copy_curve_from_equation_geom", "Prepare_expression does not work.");
+    b->t0 = a->t0;
+    b->t1 = a->t1;
+    if (b->params)
+        xar_cpy(&a->params, &b->params);
+    else
+        xar_copy(&a->params, &b->params);
+    b->periodic = a->periodic;
+    b->parser_version = a->parser_version;
+}
+
+void clean_curve_from_equation(sec_entity* e) {
+    if (!e)
+        return;
+    sec_crv_fr_eqn* c = as_eqn(e);
+    release_texts(c);
+    xar_free(&c->expression);
+    close_prepared(c);
+    xar_free(&c->params);
+}
 
 int coor_sys_type_ind(int32_t csys_type) {
     switch (csys_type) {

@@ -1,4 +1,5 @@
 // Spline entities and spline data records: initialisation, clean-up, release and resizing.
+#include <sectools/ent_alloc.h>
 #include <sectools/spline.h>
 
 #include <qb/har.h>
@@ -52,9 +53,78 @@ int resize_arrays(R* s, int32_t n, const char* routine) {
     return SPL_OK;
 }
 
+// The target's array becomes a copy of the source's, in the target's storage when it has one.
+template <class T>
+void copy_array(T* const* source, T** target) {
+    if (*target)
+        xar_cpy(source, target);
+    else
+        xar_copy(source, target);
+}
+
+template <class R>
+void copy_arrays(const R* a, R* b) {
+    b->tan_cond = a->tan_cond;
+    copy_array(&a->i_pnts, &b->i_pnts);
+    copy_array(&a->tangts, &b->tangts);
+    copy_array(&a->params, &b->params);
+}
+
+sec_entity* alloc_of(int32_t type) {
+    sec_entity* e = nullptr;
+    return alloc_entity(type, &e) == 0 ? e : nullptr;
+}
+
 } // namespace
 
 extern "C" {
+
+sec_entity* alloc_spline(void) {
+    return alloc_of(SEC_ENT_SPLINE);
+}
+
+sec_entity* alloc_spline_w_2der(void) {
+    return alloc_of(SEC_ENT_SPLINE2ND);
+}
+
+sec_entity* alloc_cyl_spline(void) {
+    return alloc_of(SEC_ENT_CYL_SPLINE);
+}
+
+sec_entity* alloc_huge_spline(void) {
+    return alloc_of(SEC_ENT_HUGE_SPLINE);
+}
+
+int spline_point_count(const sec_entity* e) {
+    if (!e)
+        return 0;
+    if ((e->type & SEC_TYPE_CODE_MASK) == SEC_ENT_CYL_SPLINE)
+        return xar_count(&reinterpret_cast<const sec_cyl_spline*>(e)->i_pnts);
+    return xar_count(&reinterpret_cast<const sec_spline*>(e)->i_pnts);
+}
+
+void copy_spline_geom(const sec_entity* source, sec_entity* target) {
+    if (source && target && source != target)
+        copy_arrays(reinterpret_cast<const sec_spline*>(source), as_spline(target));
+}
+
+void copy_spline_w_2der_geom(const sec_entity* source, sec_entity* target) {
+    if (!source || !target || source == target)
+        return;
+    const auto* a = reinterpret_cast<const sec_spline2nd*>(source);
+    copy_arrays(a, as_spline2nd(target));
+    set_spline_2der(target, a->der2st, 1);
+    set_spline_2der(target, a->der2end, 0);
+}
+
+void copy_cyl_spline_geom(const sec_entity* source, sec_entity* target) {
+    if (!source || !target || source == target)
+        return;
+    const auto* a = reinterpret_cast<const sec_cyl_spline*>(source);
+    sec_cyl_spline* b = as_cyl(target);
+    copy_matrix(a->local_sys, b->local_sys);
+    copy_arrays(a, b);
+}
 
 void init_spline(sec_entity* e) {
     sec_spline* s = as_spline(e);

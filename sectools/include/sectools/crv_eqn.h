@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include <quarnel/export.h>
+#include <sectools/sec_entity.h>
 
 enum crv_eqn_csys : int32_t {
     CRV_EQN_CARTESIAN = 1,
@@ -44,5 +45,15 @@ int prepare_crv_eqn_expression(const char16_t* const* texts, int32_t count, void
 // is 0.
 int eval_expTree(int32_t csys_type, void* handle, void* const slots[3], double u, double* pnt,
                  double* der1, double* der2, double* der3, int degree_derivatives);
+
+// The equation data of one curve into another of type 62 (the header is the caller's): system
+// type and local system, copies of the expression texts (the target's own released first), the
+// expression prepared anew for the target ("Prepare_expression does not work." when it fails:
+// the target is then left without a prepared expression), parameter range, break parameters,
+// periodic flag and parser version. The same record does nothing.
+void copy_curve_from_equation_geom(const sec_entity* source, sec_entity* target);
+// Releases the expression texts, closes the prepared expression and clears its four words, and
+// frees the break parameters.
+void clean_curve_from_equation(sec_entity* e);
 
 QUARNEL_END_C

@@ -73,7 +73,14 @@ struct spl_data {
 
 QUARNEL_BEGIN_C
 
-// ---- Entities: the type table's init and clean operations -----------------------------------
+// ---- Entities: allocation through alloc_entity; null when it fails (type 67 has no row in the
+// type table, so alloc_huge_spline answers null) ----------------------------------------------
+QUARNEL_API sec_entity* alloc_spline(void);
+sec_entity* alloc_spline_w_2der(void);
+sec_entity* alloc_cyl_spline(void);
+sec_entity* alloc_huge_spline(void);
+
+// ---- Entities: the type table's operations ----------------------------------------------------
 // tan_cond 0 and three empty arrays (points, tangents: three doubles; parameters: one double).
 void init_spline(sec_entity* e);
 // Frees the three arrays; the record stays.
@@ -88,6 +95,15 @@ void clean_cyl_spline(sec_entity* e);
 // The three segmented arrays of a huge spline, empty; and their release.
 void init_huge_spline(sec_entity* e);
 void clean_huge_spline(sec_entity* e);
+
+// The number of interpolation points of a type-12, type-59 or type-55 spline.
+int spline_point_count(const sec_entity* e);
+// Copy the spline data of `source` into `target`, an initialised record of the same type whose
+// arrays then hold copies of the source's (the header is the caller's). Type 59 also copies its
+// second-derivative vectors into blocks of its own; type 55 its local system.
+void copy_spline_geom(const sec_entity* source, sec_entity* target);
+void copy_spline_w_2der_geom(const sec_entity* source, sec_entity* target);
+void copy_cyl_spline_geom(const sec_entity* source, sec_entity* target);
 
 // ---- Entities: release and size ---------------------------------------------------------------
 // Frees the arrays and the record of a type-12 spline (the type is not looked at); null is
