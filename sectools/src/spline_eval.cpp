@@ -20,9 +20,6 @@
 
 namespace {
 
-// The status of an evaluation of a null entity.
-constexpr int k_null_entity = 32;
-
 // A read-only view of the three arrays of a spline, growable or segmented.
 struct spline_view {
     int32_t n = 0;
@@ -67,7 +64,7 @@ int view_arrays(const R* s, spline_view& v, const char* routine) {
 int view_spline(const sec_entity* e, spline_view& v, const char* routine) {
     if (!e) {
         dbg_err_crash(routine, "Pointer is NULL.");
-        return k_null_entity;
+        return SPL_NULL_ENTITY;
     }
     if ((e->type & SEC_TYPE_CODE_MASK) != SEC_ENT_HUGE_SPLINE)
         return view_arrays(reinterpret_cast<const sec_spline*>(e), v, routine);
@@ -475,7 +472,7 @@ int eval_cyl_spline(const sec_entity* e, double t, int side, double* pnt, double
                     double* der2, double* der3) {
     if (!e) {
         dbg_err_crash("eval_cyl_spline", "Pointer is NULL.");
-        return k_null_entity;
+        return SPL_NULL_ENTITY;
     }
     const auto* c = reinterpret_cast<const sec_cyl_spline*>(e);
     spline_view v;

@@ -222,7 +222,7 @@ TEST_F(SplineEval, SegmentEvaluationAndBadInput) {
     eval_spline_segment(ent(s), 4, 0.7, untouched, nullptr, nullptr); // no piece 4 of 5 points
     eval_spline_segment(ent(s), -1, 0.7, untouched, nullptr, nullptr);
     EXPECT_EQ(untouched[0], 7);
-    EXPECT_EQ(eval_spline_ent(nullptr, 0.5, 1, p, nullptr, nullptr, nullptr), 32);
+    EXPECT_EQ(eval_spline_ent(nullptr, 0.5, 1, p, nullptr, nullptr, nullptr), SPL_NULL_ENTITY);
     xar_resize(&s->tangts, 3); // the arrays no longer agree
     EXPECT_EQ(eval_spline_ent(ent(s), 0.5, 1, p, nullptr, nullptr, nullptr), SPL_NONE);
     resize_spline(ent(s), 1); // one point: nothing written

@@ -22,7 +22,8 @@
 // Statuses: SPL_OK; SPL_THIRD_AT_KNOT (372) a third derivative asked at a knot where two pieces
 // meet: it is written as zero, the point and the lower derivatives are valid; SPL_NEWTON_SHORT
 // (10) a piece shorter than SPL_KNOT_TOL; SPL_NONE (100) fewer than two points where a value is
-// required, an interior knot for spline_third_der, or arrays of different lengths.
+// required, an interior knot for spline_third_der, or arrays of different lengths; SPL_NULL_ENTITY
+// (32) a null entity (reported).
 #pragma once
 #include <stdint.h>
 
@@ -50,6 +51,7 @@ enum spl_cond : int32_t {
 enum spl_status : int {
     SPL_OK = 0,
     SPL_NEWTON_SHORT = 10,
+    SPL_NULL_ENTITY = 32,
     SPL_NONE = 100,
     SPL_THIRD_AT_KNOT = 372,
 };
