@@ -3,9 +3,11 @@
 // texts and the special entities, equation curves, outlines, the evaluators of the geometry
 // subsystem) stand in the rows as named empty places until those families fill them.
 #include <sectools/bspline_record.h>
+#include <sectools/crv_eqn.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_list.h>
 #include <sectools/ent_type.h>
+#include <sectools/spline.h>
 
 #include <stddef.h>
 
@@ -412,19 +414,13 @@ const slot_row no_slots = slots({});
 #undef SLOT
 
 // The names of the places other families fill. Each stands where that family's callback goes.
-constexpr ent_init_fcn spline_init_place = nullptr;          // spline records
-constexpr ent_clean_fcn spline_clean_place = nullptr;        // spline records
-constexpr ent_point_count_fcn spline_count_place = nullptr;  // spline records
-constexpr ent_copy_geom_fcn spline_copy_place = nullptr;     // spline records
-constexpr ent_clean_fcn crv_fr_eqn_clean_place = nullptr;    // equation curves
-constexpr ent_copy_geom_fcn crv_fr_eqn_copy_place = nullptr; // equation curves
-constexpr ent_clean_fcn uv_curve_clean_place = nullptr;      // special entities: UV-curves
-constexpr ent_copy_geom_fcn uv_curve_copy_place = nullptr;   // special entities: UV-curves
-constexpr ent_copy_geom_fcn crv_set_copy_place = nullptr;    // special entities: curve sets
-constexpr ent_init_fcn text_init_place = nullptr;            // special entities: init_text
-constexpr ent_copy_geom_fcn text_copy_place = nullptr;       // special entities: copy_text_geom
-constexpr ent_outline_fcn outline_place = nullptr;           // entity outlines, per type
-constexpr ent_eval_fcn geometry_eval_place = nullptr;        // geometry subsystem (54, 56, 57)
+constexpr ent_clean_fcn uv_curve_clean_place = nullptr;    // special entities: UV-curves
+constexpr ent_copy_geom_fcn uv_curve_copy_place = nullptr; // special entities: UV-curves
+constexpr ent_copy_geom_fcn crv_set_copy_place = nullptr;  // special entities: curve sets
+constexpr ent_init_fcn text_init_place = nullptr;          // special entities: init_text
+constexpr ent_copy_geom_fcn text_copy_place = nullptr;     // special entities: copy_text_geom
+constexpr ent_outline_fcn outline_place = nullptr;         // entity outlines, per type
+constexpr ent_eval_fcn geometry_eval_place = nullptr;      // geometry subsystem (54, 56, 57)
 
 // One registration with the shared defaults: point count and copy fall back to the defaults
 // when a type has none of its own.
@@ -463,13 +459,13 @@ extern "C" void register_all_ent_types(void) {
     reg(SEC_ENT_CIRCLE, P_CIRCLE, 1, 0, ENT_CLASS_CIRCULAR, sizeof(sec_circle), circle_init,
         nullptr, nullptr, circle_copy, outline_place, nullptr, circle_slots);
     reg(SEC_ENT_SPLINE, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_SPLINE, sizeof(sec_spline),
-        spline_init_place, spline_clean_place, spline_count_place, spline_copy_place, outline_place,
-        nullptr, no_slots);
+        init_spline, clean_spline, spline_point_count, copy_spline_geom, outline_place, nullptr,
+        no_slots);
     reg(SEC_ENT_SPLINE2ND, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_SPLINE,
-        sizeof(sec_spline2nd), spline_init_place, spline_clean_place, spline_count_place,
-        spline_copy_place, outline_place, nullptr, no_slots);
+        sizeof(sec_spline2nd), init_spline_w_2der, clean_spline_w_2der, spline_point_count,
+        copy_spline_w_2der_geom, outline_place, nullptr, no_slots);
     reg(SEC_ENT_CYL_SPLINE, P_CYL_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_SPLINE,
-        sizeof(sec_cyl_spline), spline_init_place, spline_clean_place, nullptr, spline_copy_place,
+        sizeof(sec_cyl_spline), init_cyl_spline, clean_cyl_spline, nullptr, copy_cyl_spline_geom,
         outline_place, nullptr, no_slots);
     reg(SEC_ENT_B_SPLINE, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_B_SPLINE,
         sizeof(sec_b_spline), init_b_spline_data, clean_b_spline, nullptr, copy_b_spline_data,
@@ -520,8 +516,8 @@ extern "C" void register_all_ent_types(void) {
                       sizeof(sec_knot_piece), nullptr, nullptr, nullptr, nullptr, 0, nullptr,
                       nullptr, no_slots.s);
     reg(SEC_ENT_CRV_FR_EQN, P_CRV_FR_EQN, 0, 0, ENT_CLASS_NONE, sizeof(sec_crv_fr_eqn),
-        crv_fr_eqn_init, crv_fr_eqn_clean_place, nullptr, crv_fr_eqn_copy_place, outline_place,
-        nullptr, no_slots);
+        crv_fr_eqn_init, clean_curve_from_equation, nullptr, copy_curve_from_equation_geom,
+        outline_place, nullptr, no_slots);
     reg(SEC_ENT_HUGE_B_SPLINE, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_B_SPLINE,
         sizeof(sec_huge_b_spline), init_huge_b_spline_data, clean_huge_b_spline, nullptr,
         copy_huge_b_spline_data, outline_place, nullptr, no_slots);
