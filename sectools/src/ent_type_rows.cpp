@@ -288,11 +288,10 @@ void crv_fr_eqn_init(sec_entity* e) {
     sec_crv_fr_eqn* c = as<sec_crv_fr_eqn>(e);
     c->csys_type = 1; // Cartesian
     identity_sys(c->local_sys);
-    // Empty arrays stay absent until the equation family fills them; its clean frees them.
-    c->expression = nullptr;
+    c->expression = static_cast<char16_t**>(xar_alloc(0, sizeof(char16_t*), 3));
     c->t0 = 0.0;
     c->t1 = 1.0;
-    c->params = nullptr;
+    c->params = static_cast<double*>(xar_alloc(0, sizeof(double), ENT_ARRAY_GROWTH));
     c->periodic = 0;
 }
 
