@@ -6,6 +6,8 @@
 #include <qb/kjournal.h>
 #include <qb_test/kx_thrown.h>
 
+#include <qb_test/text_stream.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,19 +17,7 @@ namespace {
 using qb_test::kx_thrown;
 using qb_test::thrown_by;
 
-class TextStream : public virtual KCStream {
-public:
-    void Read(xrchandle<KByteBuffer> buffer, int32_t) override { buffer->SetCount(0); }
-    unsigned char Write(xrchandle<KByteBuffer> buffer) override {
-        text.append(reinterpret_cast<const char*>(buffer->GetBuffer()),
-                    static_cast<size_t>(buffer->GetCount()));
-        return 1;
-    }
-    int32_t GetPos() override { return static_cast<int32_t>(text.size()); }
-    unsigned char SetPos(int32_t) override { return 0; }
-    unsigned char DoClose() override { return 1; }
-    std::string text;
-};
+using qb_test::TextStream;
 
 class SessionJournal : public ::testing::Test {
 protected:
