@@ -4,6 +4,7 @@
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_list.h>
 #include <sectools/ent_type.h>
+#include <sectools/special_ent.h>
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
@@ -30,11 +31,18 @@ void copy_header(const sec_entity* s, sec_entity* t) {
     t->gen_info = s->gen_info;
 }
 
-// The whole record byte for byte, links nulled. Owned pointers of such kinds are shared.
-void copy_plain(const sec_entity* s, sec_entity* t) {
-    bytcpy_func(t, s, static_cast<size_t>(get_ent_size(s->type)));
+// The whole record byte for byte, links nulled. Owned pointers of such kinds are shared. A kind
+// without a record size cannot be copied so.
+int copy_plain(const sec_entity* s, sec_entity* t) {
+    const int32_t size = get_ent_size(s->type);
+    if (size < 1) {
+        dbg_err_crash("curve_copy_low", "not implemented for %d.", s->type & SEC_TYPE_CODE_MASK);
+        return K_NOT_IMPLEMENTED;
+    }
+    bytcpy_func(t, s, static_cast<size_t>(size));
     t->next_line_ptr = nullptr;
     t->prev_line_ptr = nullptr;
+    return K_OK;
 }
 
 // The type's copy callback; a kind without one is reported and nothing is copied.
@@ -61,7 +69,6 @@ bool copies_by_row(int32_t code) {
     case SEC_ENT_UV_CURVE:
     case SEC_ENT_CRV_SET:
     case SEC_ENT_FRAME:
-    case SEC_ENT_COSMETIC:
         return true;
     default:
         return false;
@@ -204,12 +211,27 @@ int copy_into(const sec_entity* s, sec_entity* t) {
         copy_axis_datum(s, t);
         return K_OK;
     case SEC_ENT_TEXT:
-        // Header words of a text are its own layout; its row copies the rest.
-        copy_plain(s, t);
+        copy_text_whole(s, t);
+        return K_OK;
+    case SEC_ENT_SKETCHED_TEXT:
+        return copy_sketched_text(s, &t);
+    case SEC_ENT_COSMETIC:
+        copy_cosmetic(s, t);
+        return K_OK;
+    case SEC_ENT_POLYGON:
+        copy_polygon(s, t);
+        return K_OK;
+    case SEC_ENT_IMAGE:
+        copy_image(s, t);
+        return K_OK;
+    case SEC_ENT_RIGID_GROUP:
+        copy_rg_entity(s, t);
+        return K_OK;
+    case SEC_ENT_TRAIN:
+        copy_train(s, t);
         return K_OK;
     default:
-        copy_plain(s, t);
-        return K_OK;
+        return copy_plain(s, t);
     }
 }
 

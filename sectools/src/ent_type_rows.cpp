@@ -1,12 +1,12 @@
 // The library's entity types: one registration per type, in the library's order, with the
-// callbacks this family owns. Callbacks owned by other families (splines, B-spline records,
-// texts and the special entities, equation curves, outlines, the evaluators of the geometry
-// subsystem) stand in the rows as named empty places until those families fill them.
+// callbacks of the families that own each kind. Callbacks of families still to come (outlines,
+// the evaluators of the geometry subsystem) stand in the rows as named empty places.
 #include <sectools/bspline_record.h>
 #include <sectools/crv_eqn.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_list.h>
 #include <sectools/ent_type.h>
+#include <sectools/special_ent.h>
 #include <sectools/spline.h>
 
 #include <stddef.h>
@@ -413,13 +413,8 @@ const slot_row no_slots = slots({});
 #undef SLOT
 
 // The names of the places other families fill. Each stands where that family's callback goes.
-constexpr ent_clean_fcn uv_curve_clean_place = nullptr;    // special entities: UV-curves
-constexpr ent_copy_geom_fcn uv_curve_copy_place = nullptr; // special entities: UV-curves
-constexpr ent_copy_geom_fcn crv_set_copy_place = nullptr;  // special entities: curve sets
-constexpr ent_init_fcn text_init_place = nullptr;          // special entities: init_text
-constexpr ent_copy_geom_fcn text_copy_place = nullptr;     // special entities: copy_text_geom
-constexpr ent_outline_fcn outline_place = nullptr;         // entity outlines, per type
-constexpr ent_eval_fcn geometry_eval_place = nullptr;      // geometry subsystem (54, 56, 57)
+constexpr ent_outline_fcn outline_place = nullptr;    // entity outlines, per type
+constexpr ent_eval_fcn geometry_eval_place = nullptr; // geometry subsystem (54, 56, 57)
 
 // One registration with the shared defaults: point count and copy fall back to the defaults
 // when a type has none of its own.
@@ -524,15 +519,17 @@ extern "C" void register_all_ent_types(void) {
         edge_curve_init, edge_curve_clean, nullptr, edge_curve_copy, nullptr, geometry_eval_place,
         no_slots);
     reg(SEC_ENT_UV_CURVE, P_UV_CURVE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_SPLINE,
-        sizeof(sec_uv_curve), uv_curve_init, uv_curve_clean_place, nullptr, uv_curve_copy_place,
-        outline_place, geometry_eval_place, no_slots);
+        sizeof(sec_uv_curve), uv_curve_init, clean_uv_curve, nullptr, copy_uv_curve, outline_place,
+        geometry_eval_place, no_slots);
     reg(SEC_ENT_CRV_SET, P_CRV_SET, 0, 0, ENT_CLASS_NONE, sizeof(sec_crv_set_ent), crv_set_init,
-        crv_set_clean, nullptr, crv_set_copy_place, nullptr, geometry_eval_place, no_slots);
+        crv_set_clean, nullptr, copy_crv_set, nullptr, geometry_eval_place, no_slots);
     if (register_frame_src_ent_type_place) {
         register_frame_src_ent_type_place(0);
     }
-    reg(SEC_ENT_TEXT, 0, 0, ENT_ROLE_TEXT, ENT_CLASS_NONE, sizeof(sec_text), text_init_place,
-        nullptr, nullptr, text_copy_place, nullptr, nullptr, no_slots);
+    // A text owns its stroke and box lists, and a sketched text its text and font name: their
+    // cleans free them, which nothing else would.
+    reg(SEC_ENT_TEXT, 0, 0, ENT_ROLE_TEXT, ENT_CLASS_NONE, sizeof(sec_text), init_text_entity,
+        clean_text, nullptr, copy_text_geom, nullptr, nullptr, no_slots);
     reg(SEC_ENT_SKETCHED_TEXT, P_POINT, 0, 0, ENT_CLASS_POINT, sizeof(sec_sketched_text), nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, sketched_text_slots);
+        clean_sketched_text, nullptr, nullptr, nullptr, nullptr, sketched_text_slots);
 }

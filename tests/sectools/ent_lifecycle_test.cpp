@@ -40,8 +40,8 @@ const int32_t registered[] = {2,  5,  3,  15, 22, 10, 12, 59, 55, 19, 11, 13, 42
                               1,  51, 30, 58, 31, 32, 29, 18, 4,  34, 35, 41, 49,
                               17, 16, 50, 25, 53, 62, 66, 54, 56, 57, 6,  47};
 
-// The kinds whose data copy is the spline, B-spline, equation-curve and special-entity families':
-// until their rows carry it, a copy is reported and refused.
+// The kinds whose data copy is the spline, B-spline and equation-curve families': until their
+// rows carry it, a copy is reported and refused.
 bool copy_by_other_family(int32_t code) {
     const ent_type_info* info = get_ent_info_by_type(code);
     switch (code) {
@@ -51,9 +51,6 @@ bool copy_by_other_family(int32_t code) {
     case 19:
     case 66:
     case 62:
-    case 56:
-    case 57:
-    case 50:
         return info->copy_geom_fcn == &copy_ent_geom;
     default:
         return false;
@@ -489,7 +486,9 @@ TEST(EntList, UnlinkInsertAndFind) {
     EXPECT_EQ(find_ent_by_id(head, 9, &found, &pred), 4);
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(pred, nullptr);
-    EXPECT_EQ(find_ent_by_type_word(head, static_cast<int32_t>(SEC_ENT_LINE) | SEC_FLAG_CONSTRUCTION, &found), 0);
+    EXPECT_EQ(find_ent_by_type_word(
+                  head, static_cast<int32_t>(SEC_ENT_LINE) | SEC_FLAG_CONSTRUCTION, &found),
+              0);
     EXPECT_EQ(found, c);
     EXPECT_EQ(find_ent_by_type_word(head, SEC_ENT_CIRCLE, &found), 4);
     EXPECT_EQ(find_ent_by_code(head, SEC_ENT_ARC), b);

@@ -531,6 +531,38 @@ struct sec_ole_ent {
     sec_ole_box* data;
 };
 
+// 40 polygon: a filled outline.
+struct sec_polygon {
+    SEC_ENTITY_HEAD
+    int32_t flip;
+    int32_t fill_color; // -1 by default
+    sec_vec3* vertex;   // xar of vertices
+};
+
+// The pixels of an image. For bit depth b each colour table has 2^b entries of 2, 6 and 6 bytes;
+// the pixels are one byte each, or, without those, four bytes each.
+struct sec_image_buffer {
+    int32_t width;
+    int32_t height;
+    int32_t bit_depth;
+    uint8_t* color_table1; // 2 bytes per entry
+    uint8_t* color_table2; // 6 bytes per entry
+    uint8_t* color_table3; // 6 bytes per entry
+    uint8_t* pixels8;      // width x height bytes, or null
+    uint8_t* pixels32;     // width x height x 4 bytes, used when pixels8 is null
+    void* extra;           // a growable array, copied as it stands
+    int32_t last_word;     // cleared by a copy
+};
+
+// 48 image: the polygon's fields, then its pixels.
+struct sec_image {
+    SEC_ENTITY_HEAD
+    int32_t flip;
+    int32_t fill_color;
+    sec_vec3* vertex;
+    sec_image_buffer* im_buffer; // owned
+};
+
 // 6 text: its own layout after the type word.
 inline constexpr int32_t SEC_TEXT_MAX_CHARS = 81;
 struct sec_text {
@@ -561,3 +593,5 @@ struct sec_text {
 static_assert(offsetof(sec_entity, flip) == offsetof(sec_line, flip));
 static_assert(offsetof(sec_text, text_type) == offsetof(sec_entity, text_type));
 static_assert(offsetof(sec_axis_datum, text_ptr) == offsetof(sec_entity, flip));
+// An image is copied as a polygon.
+static_assert(offsetof(sec_image, vertex) == offsetof(sec_polygon, vertex));
