@@ -531,6 +531,15 @@ struct sec_ole_ent {
     sec_ole_box* data;
 };
 
+// 40 polygon, 48 image: a filled outline through its vertices (the image keeps its picture
+// buffer after them).
+struct sec_polygon {
+    SEC_ENTITY_HEAD
+    int32_t flip;
+    int32_t fill_color; // -1 by default
+    sec_vec3* vertex;   // xar of vertices
+};
+
 // 6 text: its own layout after the type word.
 inline constexpr int32_t SEC_TEXT_MAX_CHARS = 81;
 struct sec_text {
