@@ -93,11 +93,18 @@ void eval_hyperbola(const sec_entity* ent, double th, double* pnt, double* der1,
 
 void eval_conic_entity(const sec_entity* ent, double t, double* pnt, double* der1, double* der2,
                        double* der3) {
+    const int32_t code = ent->type & SEC_TYPE_CODE_MASK;
+    if (code != SEC_ENT_ELLIPSE && code != SEC_ENT_FULL_ELLIPSE && code != SEC_ENT_PARABOLA &&
+        code != SEC_ENT_HYPERBOLA) {
+        // Another record is smaller than a conic's: read none of its fields.
+        dbg_err_crash("eval_conic_entity", "invalid entity");
+        return;
+    }
     const sec_conic* c = as_conic(ent);
     const double span = c->t1 - c->t0;
     const double th = c->t0 + t * span;
     double v[4][3];
-    switch (ent->type & SEC_TYPE_CODE_MASK) {
+    switch (code) {
     case SEC_ENT_ELLIPSE:
     case SEC_ENT_FULL_ELLIPSE:
         eval_ellipse_local(ent, th, v[0], der1 ? v[1] : nullptr, der2 ? v[2] : nullptr,
@@ -112,7 +119,6 @@ void eval_conic_entity(const sec_entity* ent, double t, double* pnt, double* der
                        der3 ? v[3] : nullptr);
         break;
     default:
-        dbg_err_crash("eval_conic_entity", "invalid entity");
         return;
     }
     if (pnt)
