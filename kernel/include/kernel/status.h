@@ -14,6 +14,7 @@ enum kernel_status : int {
     K_DEGENERATE = 25,        // section entities: degenerate input or a failed numeric step
     K_FAILED = 26,            // generic failure: not found, unbound host function, no id context
     K_NAME_TOO_LONG = 28,     // a name too long
+    K_EMPTY_ENTITY = 32,      // section entities: a composite curve or train without components
     K_NOTHING_TO_SPLIT = 41,  // nothing to split
     K_UNKNOWN_DB_TYPE = 52,   // unknown database type
     K_TOO_MANY_ERRORS = 65,   // too many regeneration errors; storage or close failure
@@ -24,5 +25,6 @@ enum kernel_status : int {
     K_NOT_APPLICABLE = 137,   // not applicable: a look-up on a record of another kind
     K_READ_WITH_WARNING = 138,// read with a warning
     K_NOTHING_TO_SPLIT2 = 226,// nothing to split (the second form)
-    K_MODULE_INCOMPLETE = 229 // a module loaded, but one of its functions not bound
+    K_MODULE_INCOMPLETE = 229,// a module loaded, but one of its functions not bound
+    K_THIRD_AT_BREAK = 372    // no third derivative where two pieces of a curve meet (it is zero)
 };

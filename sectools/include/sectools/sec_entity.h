@@ -531,7 +531,8 @@ struct sec_ole_ent {
     sec_ole_box* data;
 };
 
-// 40 polygon: a filled outline.
+// 40 polygon: a filled outline through its vertices (48, the image, starts with the same
+// fields).
 struct sec_polygon {
     SEC_ENTITY_HEAD
     int32_t flip;
