@@ -358,11 +358,10 @@ ugc_dd_entry g_vertex_fields[] = {HEAD(sec_vertex_ent),
                                   LINK(sec_vertex_ent)};
 
 // The dummy's record ends before the orientation word: it stores no flip.
-ugc_dd_entry g_dummy_fields[] = {skipped(f_int("id", OFF(sec_dummy_ent, id))),
-                                 f_int("db_type", OFF(sec_dummy_ent, db_type), "62"),
-                                 f_int("type", OFF(sec_dummy_ent, type)),
-                                 include("gen_info", OFF(sec_dummy_ent, gen_info)),
-                                 LINK(sec_dummy_ent)};
+ugc_dd_entry g_dummy_fields[] = {
+    skipped(f_int("id", OFF(sec_dummy_ent, id))),
+    f_int("db_type", OFF(sec_dummy_ent, db_type), "62"), f_int("type", OFF(sec_dummy_ent, type)),
+    include("gen_info", OFF(sec_dummy_ent, gen_info)), LINK(sec_dummy_ent)};
 
 ugc_dd_entry g_placement_fields[] = {f_sys("placement_matr", 0)};
 ugc_dd_entry g_rg_entity_fields[] = {HEAD(sec_rg_entity),
@@ -654,7 +653,7 @@ ugc_dd_entry as_pointer(const ugc_dd_entry& record, int32_t kind) {
 // Files of version 630 and later store `flip` only for reversed entities.
 void adjust_flip_default(ugc_dd_entry* entry, ugc_file* file) {
     ugc_dd_entry* flip = ugc_find_dd_entry(entry, "flip");
-    if (flip != nullptr)
+    if (flip != nullptr && file != nullptr)
         flip->default_text = ugc_file_get_version(file) >= SEC_VERS_FLIP_DEFAULT_1 ? "1" : "0";
 }
 
