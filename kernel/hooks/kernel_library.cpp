@@ -3,6 +3,7 @@
 #include <hooks/kernel_library.h>
 
 #include <qb/registry.h>
+#include <sectools/ent_schema.h>
 #include <sectools/ent_type.h>
 
 namespace {
@@ -20,7 +21,9 @@ extern "C" int init_geomtools_lib(void) {
     // The entity type table exists before any entity is made.
     register_all_ent_types();
     build_ent_type_table();
-    // The model-file schema set-up, the default bindings of the accuracy, curvature and
+    // The entity records of the model file, once the host's names are bound.
+    setup_entity_dictionary();
+    // The default bindings of the accuracy, curvature and
     // section-tool names, the application-info table, the retrieval callbacks and the key-table
     // binding follow here as the store and the model-file engine provide them.
     return 0;

@@ -520,15 +520,60 @@ struct sec_knot_piece {
     int32_t last_knot; // -1: the last
 };
 
-// 63 embedded object: its data block holds an origin and two extents.
-struct sec_ole_box {
-    double origin[3];
-    double extent[2];
+// 63 embedded object. Its object block keeps the object's names, its placement (origin in
+// `point`, the two extents in `size`) and the picture drawn for it.
+inline constexpr int32_t SEC_OLE_NAME_CHARS = 260;
+struct sec_ole_meta_line {
+    int32_t color;
+    int32_t font;
+    double width;
+    double p1[2];
+    double p2[2];
+};
+struct sec_ole_meta_text {
+    int32_t color;
+    double width;
+    double height;
+    double tangent;
+    double p[2];
+    int32_t style;
+    int32_t font;
+    int32_t text;
+};
+struct sec_ole_meta_file {
+    int32_t* index;           // xar
+    sec_ole_meta_line* lines; // xar
+    sec_ole_meta_text* texts; // xar
+    void* polys;              // xar; its element belongs to the picture's owner
+};
+struct sec_ole_obj {
+    char16_t name[SEC_OLE_NAME_CHARS];
+    char16_t file[SEC_OLE_NAME_CHARS];
+    char16_t dir[SEC_OLE_NAME_CHARS];
+    double point[3]; // origin
+    double size[2];  // extents in x and y
+    int32_t data[8];
+    sec_ole_meta_file meta_file;
 };
 struct sec_ole_ent {
     SEC_ENTITY_HEAD
     int32_t flip;
-    sec_ole_box* data;
+    sec_ole_obj* obj;
+};
+
+// 40 polygon, 48 image: a filled outline given by its vertices.
+struct sec_polygon {
+    SEC_ENTITY_HEAD
+    int32_t flip;
+    int32_t fill_color; // -1 by default
+    double* vertex;     // xar of doubles, three per vertex
+};
+struct sec_image_ent {
+    SEC_ENTITY_HEAD
+    int32_t flip;
+    int32_t fill_color; // -1 by default
+    double* vertex;     // xar of doubles, three per vertex
+    void* im_buffer;    // the picture, not stored
 };
 
 // 40 polygon: a filled outline through its vertices (48, the image, starts with the same

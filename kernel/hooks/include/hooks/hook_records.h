@@ -14,8 +14,10 @@ struct component_record;  // a member of an assembly; its first word is its id
 // A user-parameter filter or visitor: (model, unused word, parameter name, value, data, user
 // data); a visitor's non-zero answer stops the walk.
 typedef int (*hk_param_visit_fn)(sld_part*, int32_t, const char16_t*, void*, void*, void*);
-struct sec_entity;        // a section entity (general curve)
-struct tal_file;          // an open file of the base library
+struct sec_entity;   // a section entity (general curve)
+struct tal_file;     // an open file of the base library
+struct ugc_file;     // a model file being written or read
+struct ugc_dd_entry; // a schema entry of the model-file engine
 
 // One row of a kernel transform (4 x 3 doubles: three axis rows, then the origin). A hook that
 // writes a transform takes the address of its first row.
