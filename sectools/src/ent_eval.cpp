@@ -194,7 +194,7 @@ void eval_polygon(const sec_entity* e, double* pnt, double* der1, double* der2) 
 // An embedded object runs from its origin to the origin moved by its two extents; it has no
 // motion of its own, so a parameter takes the nearer of the two.
 void eval_ole(const sec_entity* e, double t, double* pnt, double* der1, double* der2) {
-    const sec_ole_box* b = as<sec_ole_ent>(e)->data;
+    const sec_ole_obj* b = as<sec_ole_ent>(e)->obj;
     zero3(der1);
     zero3(der2);
     if (!b) {
@@ -202,9 +202,9 @@ void eval_ole(const sec_entity* e, double t, double* pnt, double* der1, double* 
         return;
     }
     if (t < 0.5)
-        copy3(pnt, b->origin);
+        copy3(pnt, b->point);
     else
-        set3(pnt, b->origin[0] + b->extent[0], b->origin[1] + b->extent[1], b->origin[2]);
+        set3(pnt, b->point[0] + b->size[0], b->point[1] + b->size[1], b->point[2]);
 }
 
 // The type's case at the already flipped parameter. der3 is zero on entry.

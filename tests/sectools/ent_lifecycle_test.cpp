@@ -254,11 +254,11 @@ TEST(EntCopy, CopyEntityKeepsTheTargetsIdTypeWordAndLinks) {
     sec_entity* n = line_at(0, 0);
     a->id = 3;
     b->id = 4;
-    b->type = static_cast<int32_t>(SEC_ENT_LINE) | SEC_FLAG_CONSTRUCTION;
+    b->type = SEC_ENT_LINE | SEC_FLAG_CONSTRUCTION;
     b->next_line_ptr = n;
     EXPECT_EQ(copy_entity(a, b), 0);
     EXPECT_EQ(b->id, 4);
-    EXPECT_EQ(b->type, static_cast<int32_t>(SEC_ENT_LINE) | SEC_FLAG_CONSTRUCTION);
+    EXPECT_EQ(b->type, SEC_ENT_LINE | SEC_FLAG_CONSTRUCTION);
     EXPECT_EQ(b->next_line_ptr, n);
     EXPECT_EQ(reinterpret_cast<sec_line*>(b)->end1[0], 1);
     EXPECT_EQ(reinterpret_cast<sec_line*>(b)->end2[0], 2);
@@ -487,7 +487,7 @@ TEST(EntList, UnlinkInsertAndFind) {
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(pred, nullptr);
     EXPECT_EQ(find_ent_by_type_word(
-                  head, static_cast<int32_t>(SEC_ENT_LINE) | SEC_FLAG_CONSTRUCTION, &found),
+                  head, SEC_ENT_LINE | SEC_FLAG_CONSTRUCTION, &found),
               0);
     EXPECT_EQ(found, c);
     EXPECT_EQ(find_ent_by_type_word(head, SEC_ENT_CIRCLE, &found), 4);

@@ -74,19 +74,18 @@ inline constexpr int32_t SEC_ENT_DB_TYPE = 62;
 
 // ---- Type word ------------------------------------------------------------------------------
 inline constexpr int32_t SEC_TYPE_CODE_MASK = 0xFF;
-enum sec_ent_flag : int32_t {
-    SEC_FLAG_READ_ONLY = 0x2000,
-    SEC_FLAG_DIMMED = 0x4000,
-    SEC_FLAG_KNOWN = 0x8000,
-    SEC_FLAG_CONSTRUCTION = 0x10000,
-    SEC_FLAG_OFFSET1 = 0x20000, // either offset bit marks an offset entity
-    SEC_FLAG_OFFSET2 = 0x40000,
-    SEC_FLAG_REFERENCE = 0x80000,
-    SEC_FLAG_SUPP_DISP = 0x100000,
-    SEC_FLAG_MARKED = 0x200000,
-    SEC_FLAG_SECONDARY = 0x400000,
-    SEC_FLAG_TYPELESS = 0x800000,
-};
+// Flag bits of the type word; plain integers, so that a code and its flags combine freely.
+inline constexpr int32_t SEC_FLAG_READ_ONLY = 0x2000;
+inline constexpr int32_t SEC_FLAG_DIMMED = 0x4000;
+inline constexpr int32_t SEC_FLAG_KNOWN = 0x8000;
+inline constexpr int32_t SEC_FLAG_CONSTRUCTION = 0x10000;
+inline constexpr int32_t SEC_FLAG_OFFSET1 = 0x20000; // either offset bit marks an offset entity
+inline constexpr int32_t SEC_FLAG_OFFSET2 = 0x40000;
+inline constexpr int32_t SEC_FLAG_REFERENCE = 0x80000;
+inline constexpr int32_t SEC_FLAG_SUPP_DISP = 0x100000;
+inline constexpr int32_t SEC_FLAG_MARKED = 0x200000;
+inline constexpr int32_t SEC_FLAG_SECONDARY = 0x400000;
+inline constexpr int32_t SEC_FLAG_TYPELESS = 0x800000;
 // Masks for comparing whole type words: same kind (construction ignored), geometric curve
 // (construction and display suppression ignored), planar transform (also secondary and bit
 // 0x1000000 ignored).
@@ -559,21 +558,6 @@ struct sec_ole_ent {
     SEC_ENTITY_HEAD
     int32_t flip;
     sec_ole_obj* obj;
-};
-
-// 40 polygon, 48 image: a filled outline given by its vertices.
-struct sec_polygon {
-    SEC_ENTITY_HEAD
-    int32_t flip;
-    int32_t fill_color; // -1 by default
-    double* vertex;     // xar of doubles, three per vertex
-};
-struct sec_image_ent {
-    SEC_ENTITY_HEAD
-    int32_t flip;
-    int32_t fill_color; // -1 by default
-    double* vertex;     // xar of doubles, three per vertex
-    void* im_buffer;    // the picture, not stored
 };
 
 // 40 polygon: a filled outline through its vertices (48, the image, starts with the same
