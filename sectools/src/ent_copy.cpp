@@ -1,6 +1,7 @@
 // Deep copies of entities and entity lists. What a copy duplicates is exactly what the record
 // owns; the kinds whose copy belongs to another family (texts, sketched texts, UV-curves,
 // equation curves, curve sets, cosmetic entities ...) copy through their row's copy callback.
+#include "ent_cast.h"
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_list.h>
 #include <sectools/ent_type.h>
@@ -14,14 +15,7 @@
 
 namespace {
 
-template <typename T>
-T* as(sec_entity* ent) {
-    return reinterpret_cast<T*>(ent);
-}
-template <typename T>
-const T* as(const sec_entity* ent) {
-    return reinterpret_cast<const T*>(ent);
-}
+using sectools_detail::as;
 
 // id, type word, flip word and gen_info; the links stay the target's.
 void copy_header(const sec_entity* s, sec_entity* t) {

@@ -3,6 +3,7 @@
 // ent_eval_compound.cpp.
 //
 // Notation: t the unit parameter of the entity; P, D1, D2, D3 the point and the derivatives by t.
+#include "ent_cast.h"
 #include <sectools/ent_eval.h>
 
 #include <kernel/status.h>
@@ -20,12 +21,9 @@
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586476925286766559;
+using sectools_detail::as;
 
-template <class R>
-const R* as(const sec_entity* e) {
-    return reinterpret_cast<const R*>(e);
-}
+constexpr double TWO_PI = 6.283185307179586476925286766559;
 
 void zero3(double* v) {
     if (v)

@@ -1,6 +1,7 @@
 // The library's entity types: one registration per type, in the library's order, with the
 // callbacks of the families that own each kind. Callbacks of families still to come (outlines,
 // the evaluators of the geometry subsystem) stand in the rows as named empty places.
+#include "ent_cast.h"
 #include <sectools/bspline_record.h>
 #include <sectools/crv_eqn.h>
 #include <sectools/ent_alloc.h>
@@ -19,16 +20,9 @@
 
 namespace {
 
-// ---- Helpers --------------------------------------------------------------------------------
+using sectools_detail::as;
 
-template <typename T>
-T* as(sec_entity* ent) {
-    return reinterpret_cast<T*>(ent);
-}
-template <typename T>
-const T* as(const sec_entity* ent) {
-    return reinterpret_cast<const T*>(ent);
-}
+// ---- Helpers --------------------------------------------------------------------------------
 
 void zero3(double v[3]) {
     v[0] = v[1] = v[2] = 0.0;

@@ -1,5 +1,6 @@
 // Cosmetic entities, trains, rigid groups, curve sets, polygons and images, and the replacement
 // of an arc that runs a whole turn by a circle.
+#include "ent_cast.h"
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_list.h>
 #include <sectools/ent_type.h>
@@ -14,18 +15,8 @@
 
 namespace {
 
-template <typename T>
-T* as(sec_entity* ent) {
-    return reinterpret_cast<T*>(ent);
-}
-template <typename T>
-const T* as(const sec_entity* ent) {
-    return reinterpret_cast<const T*>(ent);
-}
-
-int32_t code_of(const sec_entity* e) {
-    return e->type & SEC_TYPE_CODE_MASK;
-}
+using sectools_detail::as;
+using sectools_detail::code_of;
 
 // Growth step of a vertex array.
 constexpr int32_t VERTEX_GROWTH = 10;

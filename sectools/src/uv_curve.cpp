@@ -1,6 +1,7 @@
 // UV-curves: a two-dimensional entity in the parameter plane of a reference surface. The
 // reference geometry itself is the surface code's; it is copied and released through the
 // functions bound under "copy_uv_curve_ref_geom" and "uvc_release_local_ref_geom".
+#include "ent_cast.h"
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_type.h>
 #include <sectools/special_ent.h>
@@ -12,15 +13,13 @@
 
 namespace {
 
+using sectools_detail::code_of;
+
 sec_uv_curve* as_uv(sec_entity* e) {
     return reinterpret_cast<sec_uv_curve*>(e);
 }
 const sec_uv_curve* as_uv(const sec_entity* e) {
     return reinterpret_cast<const sec_uv_curve*>(e);
-}
-
-int32_t code_of(const sec_entity* e) {
-    return e->type & SEC_TYPE_CODE_MASK;
 }
 
 } // namespace

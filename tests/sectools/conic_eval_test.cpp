@@ -7,6 +7,8 @@
 #include <sectools/ent_eval.h>
 #include <sectools/ent_type.h>
 
+#include "ent_registry_env.h"
+
 #include <gtest/gtest.h>
 #include <math_expect.h>
 
@@ -16,16 +18,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-class registry_built : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-[[maybe_unused]] testing::Environment* const env =
-    testing::AddGlobalTestEnvironment(new registry_built);
 
 struct ent_deleter {
     void operator()(sec_entity* e) const { release_sec_entity(e); }

@@ -5,6 +5,8 @@
 #include <sectools/ent_list.h>
 #include <sectools/ent_type.h>
 
+#include "ent_registry_env.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -15,16 +17,6 @@
 #include <qb/xar.h>
 
 namespace {
-
-class registry_built : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-[[maybe_unused]] testing::Environment* const env =
-    testing::AddGlobalTestEnvironment(new registry_built);
 
 int count_of(const std::string& text, const std::string& needle) {
     int n = 0;
@@ -486,9 +478,7 @@ TEST(EntList, UnlinkInsertAndFind) {
     EXPECT_EQ(find_ent_by_id(head, 9, &found, &pred), 4);
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(pred, nullptr);
-    EXPECT_EQ(find_ent_by_type_word(
-                  head, SEC_ENT_LINE | SEC_FLAG_CONSTRUCTION, &found),
-              0);
+    EXPECT_EQ(find_ent_by_type_word(head, SEC_ENT_LINE | SEC_FLAG_CONSTRUCTION, &found), 0);
     EXPECT_EQ(found, c);
     EXPECT_EQ(find_ent_by_type_word(head, SEC_ENT_CIRCLE, &found), 4);
     EXPECT_EQ(find_ent_by_code(head, SEC_ENT_ARC), b);

@@ -4,6 +4,8 @@
 #include <sectools/ent_fields.h>
 #include <sectools/ent_type.h>
 
+#include "ent_registry_env.h"
+
 #include <gtest/gtest.h>
 
 #include <stddef.h>
@@ -14,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-class registry_built : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-[[maybe_unused]] testing::Environment* const env =
-    testing::AddGlobalTestEnvironment(new registry_built);
 
 int count_of(const std::string& text, const std::string& needle) {
     int n = 0;

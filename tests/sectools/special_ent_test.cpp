@@ -7,6 +7,8 @@
 #include <sectools/ent_type.h>
 #include <sectools/special_ent.h>
 
+#include "ent_registry_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,16 +18,6 @@
 #include <qb/xar.h>
 
 namespace {
-
-class registry_built : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-[[maybe_unused]] testing::Environment* const env =
-    testing::AddGlobalTestEnvironment(new registry_built);
 
 template <typename T>
 T* as(sec_entity* e) {

@@ -10,22 +10,14 @@
 #include <sectools/ent_type.h>
 #include <sectools/spline.h>
 
+#include "ent_registry_env.h"
+
 #include <gtest/gtest.h>
 #include <math_expect.h>
 
 #include <cmath>
 
 namespace {
-
-class registry_built : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-[[maybe_unused]] testing::Environment* const env =
-    testing::AddGlobalTestEnvironment(new registry_built);
 
 constexpr double kPi = 3.14159265358979323846;
 
