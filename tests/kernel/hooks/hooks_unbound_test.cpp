@@ -125,6 +125,8 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"copy_datum_ent", 232}, // asks for a plain copy
     {"dgm_get_wire_length", 26},
     {"nsket_eval_nth_relation", 26},
+    {"init_fulldata_geom_ddt_bind_g", -1}, // the library runs its own set-up
+    {"ddi_gmodel_fulldata_bind_g", -1},    // and its own adjust
 };
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {
