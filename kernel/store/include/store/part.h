@@ -90,53 +90,6 @@ struct sld_part {
     int32_t outline_boxes_made;
 };
 
-// The choice record of a feature type block. `blend_choice` doubles as a flag word.
-struct feat_choice {
-    int32_t blend_choice;
-    int32_t depth_choice;
-    int32_t angle_choice;
-    int32_t pat_choice;
-    int32_t round_choice;
-    int32_t subsec_choice;
-    int32_t sweep_choice;
-    int32_t dome_choice;
-    int32_t draft_choice;
-    int32_t misc_choice[4];
-    int32_t* alt_misc_choice_ptr; // growable array
-};
-
-// Words of a feature type block's attribute bit set: attributes 1 to 224.
-enum { FEAT_ATTR_WORDS = 7 };
-
-// A feature's type block.
-struct feat_type {
-    int32_t table_id;
-    int32_t type; // the feature type code
-    char16_t* feattype_key;
-    int32_t form; // flag bits
-    feat_choice* param_choice_ptr;
-    int32_t attributes[FEAT_ATTR_WORDS]; // a bit set: attribute n is bit n-1
-    int32_t placement;
-    int32_t intersection;
-    int32_t internal_udf_type;
-    int32_t assoc_type;
-};
-
-// One entry of a part's layer list (or of its footer's): a feature and its layer.
-struct layer_entry {
-    int32_t feat_id;
-    int32_t layer_id;
-    int32_t back_layer_id;
-    int32_t run_word[2]; // run-time words, not stored
-};
-
-// The footer of a part: a second feature list of the same form as the main one.
-struct part_footer {
-    td_feature_record* foot_first_feat_ptr;
-    int32_t foot_layer_count;
-    layer_entry* foot_layer_list; // growable array
-};
-
 // A feature, chained through next_feat_ptr.
 struct td_feature_record {
     int32_t id;
