@@ -12,6 +12,7 @@
 
 #include <hooks/hooks.h>
 #include <qb/report.h>
+#include <store/feat_type_read.h>
 #include <store/part_subrecords.h>
 #include <units/unit_db.h>
 
@@ -649,6 +650,7 @@ void feature_record_entries(ugc_dd_entry* record) {
     ugc_dd_entry type_block = f_rec_ptr("feat_type_ptr", 0, PS_SIZE(feat_type), g_feat_type_fields);
     type_block.kind |= UGC_K_ATTR_4000;
     type_block.adjust = &feat_type_adjust;
+    type_block.after_read = &feat_type_after_read;
     place(record, "feat_type_ptr", type_block, FEAT(feat_type_ptr));
     place(record, "sect_name", f_wtext_ptr("sect_name", 0), FEAT(sect_name));
     // Old files carry the entities inline, newer ones through the pointer: one place.
