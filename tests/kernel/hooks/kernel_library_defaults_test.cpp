@@ -5,10 +5,12 @@
 
 #include <geometry/float_compare.h>
 #include <store/dbkey.h>
+#include <store/feat_type_read.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
+#include <store/part_schema.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -140,6 +142,19 @@ TEST_F(LibraryDefaults, RunsOnceAndASecondCallAnswersZeroLeavingTheTablesAlone) 
     EXPECT_EQ(get_ent_info_by_type(SEC_ENT_LINE), line);
     EXPECT_EQ(tal_call("get_cur_part"), reinterpret_cast<tal_func>(&is_run_mode_minus_151));
     tal_bind("get_cur_part", reinterpret_cast<tal_func>(&get_cur_part));
+}
+
+TEST_F(LibraryDefaults, TheStoredPartsSchemaIsSetUp) {
+    const ugc_top_entry* solid = part_dd_solid();
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(solid->row_count, 11);
+    for (int32_t row = 0; row < 10; ++row)
+        EXPECT_NE(solid->rows[row].view, nullptr) << row;
+    // Nothing bound under "ddf_largetext_bind": the large-text row stays empty.
+    EXPECT_EQ(solid->rows[10].view, nullptr);
+    ugc_dd_entry* block = ugc_find_dd_entry(part_dd_find_record("feature_record"), "feat_type_ptr");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->after_read, &feat_type_after_read);
 }
 
 TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {

@@ -3,6 +3,7 @@
 #include <hooks/kernel_library.h>
 
 #include <store/part_accuracy.h>
+#include <store/part_schema.h>
 
 #include <qb/registry.h>
 
@@ -25,6 +26,10 @@ int host_correctfile(int32_t* corrected) {
 int host_partkey_put(void*, int32_t) {
     return 5;
 }
+ugc_dd_entry host_large_text{};
+ugc_dd_entry* host_largetext_bind(void) {
+    return &host_large_text;
+}
 
 template <typename F>
 tal_func as_tal(F* fn) {
@@ -41,6 +46,7 @@ TEST(LibraryWithHost, HostBindingsMadeFirstWinAndTheRestAreBound) {
         {"should_zero_out", as_tal(&host_switch)},
         {"correctfile_main", as_tal(&host_correctfile)},
         {"partkey_put", as_tal(&host_partkey_put)},
+        {"ddf_largetext_bind", as_tal(&host_largetext_bind)},
     };
     for (const auto& h : host)
         ASSERT_NE(tal_bind(h.name, h.fn), 0);
@@ -53,6 +59,8 @@ TEST(LibraryWithHost, HostBindingsMadeFirstWinAndTheRestAreBound) {
     // The section tools see the host's current part, not the store's.
     EXPECT_EQ(reinterpret_cast<sld_part* (*)(void)>(tal_call("get_cur_part"))(), &host_part);
     EXPECT_NE(get_cur_part(), &host_part);
+    // The schema set-up asked for the host's large-text record.
+    EXPECT_EQ(part_dd_solid()->rows[10].view, &host_large_text);
     int32_t corrected = 0;
     EXPECT_EQ(reinterpret_cast<int (*)(int32_t*)>(tal_call("correctfile_main"))(&corrected), 3);
     EXPECT_EQ(corrected, 9);
