@@ -35,6 +35,9 @@ int feat_fix3314_on(const td_feature_record* feature);
 // fidtab_fix_bit_test(idtab, 491).
 int fidtab_fix491_on(const fid_tab* idtab);
 
+// The FIX_FORM rows (cur_fix1395_form927, feat_fix1588_applies, feat_fix1588_form_on) also ask
+// the form of a feature, and wait for the feature-form tests they need: not built yet.
+
 // A predicate published under a registry name at start-up.
 struct fix_predicate_binding {
     const char* name; // registry name
