@@ -1,6 +1,7 @@
 // Allocation and release of feature id tables.
 #include <store/fid_tab.h>
 
+#include <store/fix_bits.h>
 #include <store/id_context.h>
 
 #include <qb/har.h>
@@ -76,6 +77,9 @@ fid_tab* alloc_fid_tab(fid_tab** slot, int new_flag) {
     dates->creat_date = FEAT_DATE_STAMP;
     dates->regen_date = FEAT_DATE_STAMP;
     idtab->feat_dates_ptr = dates;
+    // One bit per fix number, then the fixes of the release level in force.
+    fidtab_fix_bits_ensure(idtab, nullptr);
+    set_all_version_fixes(idtab);
     if (slot)
         *slot = idtab;
     return idtab;

@@ -2,6 +2,7 @@
 #include <store/part_model.h>
 
 #include <hooks/hooks.h>
+#include <store/dbkey.h>
 #include <store/fid_tab.h>
 #include <store/part_accuracy.h>
 #include <store/revnum.h>
@@ -33,6 +34,7 @@ sld_part* alloc_part_model(void) {
     auto* model = static_cast<sld_part*>(getmem(sizeof(sld_part)));
     model->id = -1;
     model->type = MODEL_TYPE_PART;
+    dbkey_init(model, 0, DBKEY_KIND_HASHED);
     init_units(model);
     model->rel_part_eps = NEW_PART_REL_EPS;
     model->model_eps = 0.0;
@@ -55,6 +57,7 @@ void free_g_model(sld_part* model) {
     model->first_feat_ptr = model->last_feat_ptr = nullptr;
     um_free_model_sysunits(model);
     free_model_units(model);
+    dbkey_release(model);
     xar_free(&model->attrib_array);
     free_revnum(model->revnum_ptr);
     rlsmem(model);

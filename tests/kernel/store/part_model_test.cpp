@@ -1,6 +1,8 @@
 // Part models allocated and released whole: the fields a new part is given, its units under the
 // units file mode of start-up, features with id tables, revision numbers.
+#include <store/dbkey.h>
 #include <store/fid_tab.h>
+#include <store/fix_bits.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
@@ -62,6 +64,12 @@ TEST_F(PartModel, NewPartFieldsAreInitialised) {
     ASSERT_NE(part->revnum_ptr, nullptr);
     ASSERT_NE(part->p_unit_info, nullptr);
     EXPECT_EQ(model_unit_count(part), 3);
+    // An empty hashed key table: the first record registered gets key 0.
+    ASSERT_NE(part->tab_key_struct, nullptr);
+    EXPECT_EQ(dbkey_count(part), 0);
+    int32_t record = 0;
+    EXPECT_EQ(dbkey_add(part, &record, 0, -1), 0);
+    EXPECT_EQ(dbkey_get(part, 0), &record);
     free_g_model(part);
 }
 
@@ -152,6 +160,14 @@ TEST_F(PartModel, NewIdTableFields) {
     ASSERT_NE(table->feat_dates_ptr, nullptr);
     EXPECT_EQ(table->feat_dates_ptr->creat_date, 271005);
     EXPECT_EQ(table->feat_dates_ptr->regen_date, 271005);
+    // Room for every fix number (146 words, bits 0 to 4671), and the fixes of the current release
+    // set (fix 0 has no release condition, 4639 is the newest).
+    EXPECT_EQ(xar_count(&table->cr_flags_xar), 146);
+    EXPECT_GT(146 * 32, 4639);
+    EXPECT_EQ(fidtab_fix_bit_test(table, 0), 1);
+    EXPECT_EQ(fidtab_fix_bit_test(table, 4639), 1);
+    // A number that is no fix keeps its bit clear.
+    EXPECT_EQ(fidtab_fix_bit_test(table, 216), 0);
     free_fid_tab(table);
 }
 

@@ -2,7 +2,8 @@
 //
 // A new id table holds, ready for the records its feature will create: the surface, edge and
 // logical-object history tables, the parent-id array, the pair and record arrays, and the dates
-// record with both dates set to the kernel's date stamp. The miscellaneous history table is made
+// record with both dates set to the kernel's date stamp, and the fix bits of the release level in
+// force. The miscellaneous history table is made
 // on the first miscellaneous record. Every history table owns the history records it points at.
 #pragma once
 #include <stdint.h>
