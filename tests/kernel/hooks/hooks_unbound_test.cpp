@@ -128,7 +128,6 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"nsket_eval_nth_relation", 26},
     {"init_fulldata_geom_ddt_bind_g", -1}, // the library runs its own set-up
     {"ddi_gmodel_fulldata_bind_g", -1},    // and its own adjust
-    {"get_relsym_set_id", -1},
 };
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {

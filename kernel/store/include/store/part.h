@@ -138,6 +138,9 @@ struct fid_tab {
         lo_id_entry* lo_id_tab;
     };
     comp_hist_entry* comp_hist;
+    // Run-time fields no file holds.
+    void* pair_tab; // field 5: growable array of 8-byte pairs
+    void* rec_tab;  // field 6: growable array of 48-byte records
 };
 
 QUARNEL_BEGIN_C
