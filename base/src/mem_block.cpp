@@ -4,6 +4,7 @@
 #include <qb/mem.h>
 #include <qb/report.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +41,18 @@ void byte_fill_func(void* block, size_t count, int value) {
 void bytcpy_func(void* destination, const void* source, size_t count) {
     if (destination != nullptr && source != nullptr && count != 0)
         std::memmove(destination, source, count);
+}
+
+namespace {
+std::atomic<int> g_marking_mem_to_preserve{0};
+}
+
+int marking_mem_to_preserve(void) {
+    return g_marking_mem_to_preserve.load(std::memory_order_relaxed);
+}
+
+void set_marking_mem_to_preserve(int on) {
+    g_marking_mem_to_preserve.store(on != 0 ? 1 : 0, std::memory_order_relaxed);
 }
 
 } // extern "C"

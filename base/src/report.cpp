@@ -3,6 +3,7 @@
 #include <qb/report.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,25 @@ int is_run_mode(int mode) {
 }
 int user_run_mode(void) {
     return get_run_mode() == 0 ? 1 : 0;
+}
+
+void kdm_breakpoint(void) {
+    // Only a debugger that traces the process can take the trap; without one it would end the
+    // program, which a break request must never do.
+    FILE* status = fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return;
+    char line[256];
+    long tracer = 0;
+    while (fgets(line, sizeof line, status) != nullptr) {
+        if (strncmp(line, "TracerPid:", 10) == 0) {
+            tracer = strtol(line + 10, nullptr, 10);
+            break;
+        }
+    }
+    fclose(status);
+    if (tracer != 0)
+        raise(SIGTRAP);
 }
 
 } // extern "C"

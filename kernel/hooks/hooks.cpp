@@ -51,6 +51,18 @@ int adapt_annotation_transform(tal_func f, sld_part* model, void* data, int32_t 
                                                                                    more, 0);
 }
 
+// A schema routine bound by a host places entries and answers nothing the hook passes on; its
+// adjust form answers an entry that the caller does not use.
+int adapt_schema_setup(tal_func f, ugc_dd_entry* record) {
+    reinterpret_cast<void (*)(ugc_dd_entry*)>(f)(record);
+    return 0;
+}
+
+int adapt_schema_adjust(tal_func f, ugc_dd_entry* record, ugc_file* file) {
+    reinterpret_cast<ugc_dd_entry* (*)(ugc_dd_entry*, ugc_file*)>(f)(record, file);
+    return 0;
+}
+
 int adapt_ncfm_ref_feat(tal_func f, td_feature_record* feature) {
     return reinterpret_cast<int (*)(sld_part*, td_feature_record*)>(f)(nullptr, feature);
 }

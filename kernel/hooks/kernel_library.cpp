@@ -1,17 +1,236 @@
-// The kernel library's initialisation lives here; its hooks reach the host and the interface
-// layer only through the base library's named-function registry.
+// The kernel library's initialisation and its default bindings. Its hooks reach the host and the
+// interface layer only through the base library's named-function registry; what is bound here is
+// what the section tools, the accuracy code and the base library look up by name.
 #include <hooks/kernel_library.h>
 
+#include <geometry/float_compare.h>
+#include <store/applinfo.h>
+#include <store/dbkey.h>
+#include <store/fix_bits.h>
+#include <store/fix_predicates.h>
+#include <store/part_accuracy.h>
+#include <store/part_schema.h>
+
 #include <qb/registry.h>
+#include <qb/report.h>
+#include <qb/ugc_file.h>
 #include <sectools/ent_schema.h>
 #include <sectools/ent_type.h>
 
+#include <kernel/status.h>
+
+#include <span>
+
 namespace {
+
+// One default binding. A row without a function is a name whose function comes with a later
+// part of the library: it keeps its place in the order and is passed over until then.
+struct default_binding {
+    const char* name;
+    tal_func fn;
+};
+
+template <typename F>
+tal_func as_tal(F* fn) {
+    return reinterpret_cast<tal_func>(fn);
+}
+
+void bind_by_default(const char* name, tal_func fn) {
+    if (fn == nullptr)
+        return;
+    // A host's own binding, made before the kernel first runs, wins.
+    if (tal_is_bound(name) == 0)
+        tal_bind(name, fn);
+}
+
+void bind_rows(std::span<const default_binding> rows) {
+    for (const default_binding& row : rows)
+        bind_by_default(row.name, row.fn);
+}
+
+// Switches the section tools ask for by a name of their own rather than a predicate of the fix
+// catalogue.
+int fix1498_spline_3pnt_in_plane(void) {
+    return cur_fix_is_on(1498);
+}
+int fix1263_eval_by_length_new_tess(void) {
+    return cur_fix_is_on(1263);
+}
+int fix996_eval_by_length_delta(void) {
+    return cur_fix_is_on(996);
+}
+
+// The model-file repair of the base library: the library has nothing to correct, and says so
+// with 1 in the one out word.
+int correctfile_default(int32_t* corrected) {
+    if (corrected == nullptr) {
+        dbg_err_crash("correctfile_main", "null output");
+        return K_INVALID_INPUT;
+    }
+    *corrected = 1;
+    return K_OK;
+}
+
+// Trajectory frames of the sweep code, bound between the third and fourth accuracy names.
+const default_binding frame_rows[] = {
+    {"eval_frame_origin", nullptr}, {"transform_frame", nullptr},   {"trim_frame", nullptr},
+    {"ddf_frame", nullptr},         {"frame_axis_entity", nullptr},
+};
+
+const default_binding accuracy_rows_head[] = {
+    {"is_ent_in_pl_3pnt_spline", as_tal(&fix1498_spline_3pnt_in_plane)},
+    {"is_fixed_abs_accuracy", as_tal(&cur_fix1059_on)},
+    {"is_check_abs_accuracy", as_tal(&cur_fix1195_on)},
+};
+
+const default_binding accuracy_rows_tail[] = {
+    {"print_basic_srf_to_tfa", nullptr}, // debug print of a surface record
+    {"get_uv_ent_num_steps", nullptr},   // UV-curves
+    {"pre_write_uv_curve_ent", nullptr},
+    {"post_write_uv_curve_ent", nullptr},
+    {"postread_uv_curve_ent", nullptr},
+    {"is_new_ent_to_pln", as_tal(&cur_fix1383_on)},
+    {"is_new_ent_outln", as_tal(&cur_fix1433_state)},
+    {"deform_uv_curve", nullptr},
+    {"is_eval_by_length_new_tess", as_tal(&fix1263_eval_by_length_new_tess)},
+    {"is_eval_by_length_delta", as_tal(&fix996_eval_by_length_delta)},
+    {"set_uv_curve_ref_geom", nullptr},
+    {"copy_uv_curve_ref_geom", nullptr},
+    {"get_uv_curve_ref_geom_void", nullptr},
+    {"get_cur_part", as_tal(&get_cur_part)},
+    {"norm_to_cir_analyt_g", as_tal(&cur_fix1982_on)},
+    {"more_ents_in_plane_g", as_tal(&cur_fix1983_on)},
+    {"more_check_arc_ders_g", as_tal(&cur_fix2021_on)},
+    {"use_fixed_spl_seg_outline_g", as_tal(&cur_fix2057_on)},
+    {"equal_uv_crv_trf", nullptr},
+    {"is_new_best_average_arc", as_tal(&cur_fix2105_on)},
+    {"new_norm_to_ent_guess", as_tal(&cur_fix2284_on)},
+    {"fix_crv_x_crv_at_end", as_tal(&cur_fix2319_on)},
+    {"fix_crv_x_crv_at_ends", as_tal(&cur_fix2355_on)},
+    {"conic_to_poly_fix", as_tal(&cur_fix2349_on)},
+    {"conic_to_poly_fix2", as_tal(&cur_fix2608_on)},
+    {"srev_parm_fixes", as_tal(&cur_fix2354_on)},
+    {"norm_to_ent_repar_ent", as_tal(&cur_fix2421_on)},
+    {"better_proj_crvfreq", as_tal(&cur_fix2468_on)},
+    {"fix_eval_cmpcrv_g", as_tal(&cur_fix1745_on)},
+    {"more_srev_fixes", as_tal(&cur_fix2549_on)},
+    {"is_place_same_ents_fix", as_tal(&cur_fix2611_on)},
+    {"fix_crvxcrv_paral_case", as_tal(&cur_fix2583_on)},
+    {"fix_crv_x_crv_at_end_add", as_tal(&cur_fix2637_on)},
+    {"same_uv_curve", nullptr},
+    {"trf_uv_curve_local_geom", nullptr},
+    {"fix_at_ends_closed_ent", as_tal(&cur_fix2707_on)},
+    {"shift_ent_bnd_cond_fix", as_tal(&cur_fix2863_on)},
+    {"entity_to_approx_polyline_fix", as_tal(&cur_fix2881_on)},
+    {"fix_at_ends_closed_ent_end", as_tal(&cur_fix3060_on)},
+    {"fix_crveq_plane", as_tal(&cur_fix3058_on)},
+    {"handle_periodic_uv_crv", as_tal(&cur_fix3229_on)},
+    {"is_periodic_uv_crv", nullptr},
+    {"correct_ent_x_ent_eps", as_tal(&cur_fix3302_on)},
+    {"fix_trim_cmpcrv", as_tal(&cur_fix3335_on)},
+    {"fix_sample_for_conic", as_tal(&cur_fix3387_on)},
+    {"ent_plln_fix_npnts", as_tal(&cur_fix3471_on)},
+    {"ent_plln_fix_max_npnts", as_tal(&cur_fix3499_on)},
+    {"eval_cmpcrv_by_len_fix", as_tal(&cur_fix3535_on)},
+    {"eval_ellipse_by_len_fix", as_tal(&cur_fix3597_on)},
+    {"dont_deform_csys", as_tal(&cur_fix3617_on)},
+    {"proj_arc_on_line_fix", as_tal(&cur_fix3652_on)},
+    {"proj_ellipse_on_line_fix", as_tal(&cur_fix4397_on)},
+    {"is_new_num_line_x_ent_tol", as_tal(&cur_fix3211_on)},
+    {"norm_to_ent_big_par_fix", as_tal(&cur_fix3793_on)},
+    {"check_and_trim_any_ent", as_tal(&cur_fix3830_on)},
+    {"check_trf_arc_flip", as_tal(&cur_fix3853_on)},
+    {"stable_adjust_angle", as_tal(&cur_fix3900_on)},
+    {"should_xform_kdm_arc_or_e_circle", as_tal(&cur_fix4011_on)},
+    {"uvc_release_local_ref_geom", nullptr},
+    {"clear_id_owner_cache", nullptr}, // the id owners' cache
+    {"periodic_spline_outline_fixed", as_tal(&cur_fix4350_on)},
+    {"equal_arcs_fixed", as_tal(&cur_fix4398_on)},
+    {"same_spline_fixed", as_tal(&cur_fix4516_on)},
+    {"fill_ellipse_params_fixed", as_tal(&cur_fix4118_on)},
+    {"full_ellipse_trf_bind_fixed", as_tal(&cur_fix4590_on)},
+    {"uvcrv_seg_pnts_fixed", as_tal(&cur_fix4150_on)},
+    {"deform_arc_fixed", as_tal(&cur_fix4588_on)},
+    {"float_equal_eps_zero_eps_g", as_tal(&float_equal_eps_zero_eps_g_impl)},
+};
+
+const default_binding curvature_rows[] = {
+    {"should_stabilize_sign", as_tal(&cur_fix2256_on)},
+    {"should_zero_out", as_tal(&cur_fix3572_on)},
+    {"new_curv_vect", as_tal(&cur_fix3581_on)},
+};
+
+// The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
+// its test, its parameter count and its grid size come with the offset-surface records.
+const default_binding proc_offset_rows[] = {
+    {"is_geom_proc_offset_srf", nullptr},
+    {"get_proc_offset_srf_num_params", nullptr},
+    {"get_proc_offset_srf_max_grid", nullptr},
+};
+
+// The special interface surfaces' evaluators, outlines, copies and releases; each comes with the
+// interface-data records it works on.
+const default_binding intf_eval_rows[] = {
+    {"eval_reparm_frgnsrf_limit", nullptr},
+    {"eval_sum_of_curves_srf_limit", nullptr},
+    {"dump_reparm_split_srf", nullptr},
+    {"calc_all_sing_eps_rprmsrf", nullptr},
+    {"calc_all_sing_eps_intf_fillet_srf", nullptr},
+    {"is_reparm_split_srf", nullptr},
+    {"is_intf_fillet_srf", nullptr},
+    {"is_sum_of_curves_srf", nullptr},
+    {"periodic_reparm_srf", nullptr},
+    {"release_reparm_split_srf", nullptr},
+    {"release_intf_fillet_srf", nullptr},
+    {"copy_intf_fillet_srf", nullptr},
+    {"periodic_proc_offset_srf", nullptr},
+    {"reparm_split_srf_outline", nullptr},
+    {"intf_fillet_srf_outline", nullptr},
+    {"clean_core_intf_feat_data", nullptr},
+    {"get_sum_of_curves_srf_num_params", nullptr},
+    {"release_intf_feat_idtab", nullptr},
+};
+
+// The base library's run mode that some callers single out by name.
+constexpr int run_mode_minus_151 = -151;
 
 // Set at the start of the first run, never cleared: a call made while it runs returns at once.
 int geomtools_initialised = 0;
+// Set at the end of the first run: a call made from a bound function while it runs runs it again.
+int intf_eval_bound = 0;
 
 } // namespace
+
+extern "C" void bind_accuracy_defaults(void) {
+    bind_rows(accuracy_rows_head);
+    bind_rows(frame_rows);
+    bind_rows(accuracy_rows_tail);
+    // The entity records take the curve-layer step and the frame record bound above.
+    setup_entity_dictionary();
+}
+
+extern "C" void bind_curvature_defaults(void) {
+    bind_rows(curvature_rows);
+}
+
+extern "C" void bind_proc_offset_srf_defaults(void) {
+    bind_rows(proc_offset_rows);
+}
+
+extern "C" void bind_intf_eval_functions(void) {
+    if (intf_eval_bound)
+        return;
+    bind_rows(intf_eval_rows);
+    // Returns at once when the start-up has initialised the library already.
+    init_geomtools_lib();
+    bind_proc_offset_srf_defaults();
+    // The session's name-list callbacks (bind_name_list_funcs) come with the name lists.
+    intf_eval_bound = 1;
+}
+
+extern "C" int intf_eval_functions_bound(void) {
+    return intf_eval_bound;
+}
 
 extern "C" int init_geomtools_lib(void) {
     if (geomtools_initialised) {
@@ -21,10 +240,22 @@ extern "C" int init_geomtools_lib(void) {
     // The entity type table exists before any entity is made.
     register_all_ent_types();
     build_ent_type_table();
-    // The entity records of the model file, once the host's names are bound.
-    setup_entity_dictionary();
-    // The default bindings of the accuracy, curvature and
-    // section-tool names, the application-info table, the retrieval callbacks and the key-table
-    // binding follow here as the store and the model-file engine provide them.
-    return 0;
+    // The feature record holds its entities through the section entities' own records.
+    part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());
+    setup_model_schema();
+    bind_accuracy_defaults();
+    bind_curvature_defaults();
+    set_default_applinfotab();
+    // The kernel's own solid-retrieval callback (tal_solid_retr_register) is registered here when
+    // retrieval exists; the base library's own retrieval state is set up now.
+    coreutils_sret_initialize();
+    bind_by_default("correctfile_main", as_tal(&correctfile_default));
+    // The base library files records into the current part's key table through this name.
+    if (tal_is_bound("partkey_put"))
+        return tal_is_bound("partkey_put");
+    return tal_bind("partkey_put", as_tal(&dbkey_put_cur));
+}
+
+extern "C" int is_run_mode_minus_151(void) {
+    return get_run_mode() == run_mode_minus_151 ? 1 : 0;
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include <kernel/status.h>
 #include <hooks/hooks.h>
+#include <kernel/status.h>
 #include <qb/report.h>
 
 namespace {

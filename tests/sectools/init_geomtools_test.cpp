@@ -10,7 +10,8 @@
 namespace {
 
 TEST(InitGeomtoolsLib, BuildsTheEntityTypeTableOnce) {
-    EXPECT_EQ(init_geomtools_lib(), 0);
+    // The first run answers whether "partkey_put" ended up bound: it is.
+    EXPECT_NE(init_geomtools_lib(), 0);
     testing::internal::CaptureStderr();
     const ent_type_info* line = get_ent_info_by_type(SEC_ENT_LINE);
     ASSERT_NE(line, nullptr);

@@ -43,7 +43,7 @@ const kk_start_step start_steps[] = {
     {"init_geomtools_lib", [](xrchandle<KSession>&) { init_geomtools_lib(); }},
     {"bind_neutral_ddf_functions", nullptr},
     {"bind_neutral_asm_functions", nullptr},
-    {"bind_intf_eval_functions", nullptr},
+    {"bind_intf_eval_functions", [](xrchandle<KSession>&) { bind_intf_eval_functions(); }},
     {"bind_sectools_exp_functions", nullptr},
     {"swap_topology_check_mode",
      [](xrchandle<KSession>&) { swap_topology_check_mode(TOPOLOGY_CHECK_ON); }},

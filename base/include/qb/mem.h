@@ -24,6 +24,11 @@ QB_API void byte_fill_func(void* block, size_t count, int value);
 // Copies `count` bytes from `source` to `destination`; the ranges may overlap.
 QB_API void bytcpy_func(void* destination, const void* source, size_t count);
 
+// Memory-preservation marking: while it is on, releases by type keep what they would clear and
+// stores that would overwrite marked memory are refused. Off at start.
+QB_API int marking_mem_to_preserve(void);
+QB_API void set_marking_mem_to_preserve(int on);
+
 // Makes the process's memory services ready on the calling thread (its memory manager). Every
 // service also sets itself up on first use; repeated calls do nothing.
 QB_API void init_memory(void);

@@ -39,4 +39,7 @@ QB_API int is_run_mode(int mode);
 // Non-zero in a user run (run mode 0); development-only lines and checks are skipped then.
 QB_API int user_run_mode(void);
 
+// A debugger break request: stops in the debugger when one is attached, else does nothing.
+QB_API void kdm_breakpoint(void);
+
 QB_END_C

@@ -52,6 +52,7 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"should_regen_noncomp_feat", 1},
     {"should_fail_geom_check_for_feat", 1},
     {"get_cur_kdm_mode", -1},
+    {"get_relsym_set_id", -1},
     {"fttab_misc_flag", 0x10000},
     {"get_axis_def_name_count", 100},
     {"clear_axis_def_names", 100},
@@ -125,6 +126,8 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"copy_datum_ent", 232}, // asks for a plain copy
     {"dgm_get_wire_length", 26},
     {"nsket_eval_nth_relation", 26},
+    {"init_fulldata_geom_ddt_bind_g", -1}, // the library runs its own set-up
+    {"ddi_gmodel_fulldata_bind_g", -1},    // and its own adjust
 };
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {

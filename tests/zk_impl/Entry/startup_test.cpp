@@ -4,6 +4,7 @@
 #include <zk/KWSession_i.h>
 #include <zk/kkStartKernel.h>
 
+#include <hooks/kernel_library.h>
 #include <quarnel.h>
 #include <regen/regen_switches.h>
 #include <sectools/ent_type.h>
@@ -86,6 +87,18 @@ TEST_F(StartUp, TheKernelLibraryRegistersTheEntityTypes) {
     const ent_type_info* line = get_ent_info_by_type(SEC_ENT_LINE);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(get_ent_size(SEC_ENT_LINE), static_cast<int32_t>(sizeof(sec_line)));
+}
+
+TEST_F(StartUp, TheLibraryDefaultsAndTheInterfaceSurfaceBinderRun) {
+    EXPECT_EQ(intf_eval_functions_bound(), 1);
+    // Without an id context every switch reads as on.
+    ASSERT_TRUE(tal_is_bound("conic_to_poly_fix"));
+    EXPECT_EQ(reinterpret_cast<int (*)(void)>(tal_call("conic_to_poly_fix"))(), 1);
+    int32_t corrected = 0;
+    EXPECT_EQ(reinterpret_cast<int (*)(int32_t*)>(tal_call("correctfile_main"))(&corrected), 0);
+    EXPECT_EQ(corrected, 1);
+    // Both ran during the start-up: a later call finds them done.
+    EXPECT_EQ(init_geomtools_lib(), 0);
 }
 
 TEST_F(StartUp, OneSessionForEveryRequestAndNoSecondOne) {

@@ -84,6 +84,10 @@ struct sld_part {
     int32_t faceted_rep;
     part_footer* footer;
     cri_shift_layout* cri_shift_layout_arr;
+    // Run-time: the outline boxes of the geometry list, the quilts and the feature entities,
+    // cached by the outline update; all zero until first used.
+    double outline_boxes[3][2][3];
+    int32_t outline_boxes_made;
 };
 
 // A feature, chained through next_feat_ptr.
@@ -107,6 +111,7 @@ struct td_feature_record {
     intrs_pairs* intrs_pairs_ptr;
     int32_t first_geom_id;
     topo_increment* topology_increment;
+    int32_t layer_index; // run-time: position of the feature's entry in its list, a hint only
 };
 
 // A feature's id table. Each old form lies where the table that replaced it lies.
@@ -133,6 +138,9 @@ struct fid_tab {
         lo_id_entry* lo_id_tab;
     };
     comp_hist_entry* comp_hist;
+    // Run-time fields no file holds.
+    void* pair_tab; // field 5: growable array of 8-byte pairs
+    void* rec_tab;  // field 6: growable array of 48-byte records
 };
 
 QUARNEL_BEGIN_C

@@ -1,0 +1,76 @@
+// Units of a model: the unit array (length, mass and time records) that a part or assembly
+// carries, and its unit database (`unit_info`) with the principal system of units, kept
+// consistent with each other.
+//
+// A selector addresses a record: 0 length, 1 mass, 2 time. Statuses: 0 success, 4 a name given
+// as it is, 92 missing system or record, 99 selector out of range, 100 failure.
+#pragma once
+#include <stdint.h>
+
+#include <store/part.h>
+#include <units/unit_db.h>
+
+QUARNEL_BEGIN_C
+
+// ---- Unit array ---------------------------------------------------------------------------------
+
+// The unit array of a part or assembly (other model types are reported and answer null).
+unit_rec* get_model_unit_arr(sld_part* model);
+int32_t model_unit_count(sld_part* model);
+// The first record of `kind`, or null.
+unit_rec* find_model_unit_rec(sld_part* model, int32_t kind);
+// Copies the fields of the record at `index` (each output may be null). 1, or 0 for an index
+// outside the array.
+int get_model_unit_rec_values(sld_part* model, int32_t index, int32_t* type, double* factor,
+                              char16_t* name, int32_t* kind);
+// Gives a part or assembly without units the new array (INCH, POUND, HOURS, each of factor 1):
+// 0; 100, reported, when it has an array already.
+int alloc_init_model_units(sld_part* model);
+// Releases the unit array of a part or assembly (other types are reported).
+void free_model_units(sld_part* model);
+
+// ---- Records by selector ------------------------------------------------------------------------
+
+// The record of a selector: for parts and assemblies from the unit array; type 300 none,
+// silently; other types are reported ("Invalid model type %d") and answer none.
+unit_rec* get_model_unit_ptr_(sld_part* model, int32_t selector);
+QUARNEL_API unit_rec* get_model_length_unit(sld_part* model);
+QUARNEL_API unit_rec* get_model_mass_unit(sld_part* model);
+// The length record's type, -1 when there is none.
+QUARNEL_API int32_t get_unit_type(sld_part* model);
+// For a part or assembly the record name of the principal system's unit of the selector ("M"
+// for "m"), 0; a unit without a record name is given as it is, 4; no unit 100. For other model
+// types the name in the record, or 100. `name` holds UM_NAME_MAX + 1 units.
+QUARNEL_API int get_unit_name(sld_part* model, char16_t* name);
+int get_model_unit_name(sld_part* model, int32_t selector, char16_t* name);
+// For a part or assembly the factor of the selector's quantity in the principal system (inches,
+// pounds mass, the time unit's standard factor); for others the record's factor; 1.0 when there
+// is nothing to ask.
+QUARNEL_API double get_unit_factor(sld_part* model);
+double get_model_unit_factor(sld_part* model, int32_t selector);
+
+// ---- The unit database of a model ---------------------------------------------------------------
+
+unit_info* um_get_unit_info(sld_part* model);
+// Gives the model a new unit database built from its unit records, then rewrites the records
+// from the principal system. With `from_mode` and a units file mode n > 0 the n-th standard
+// system is principal. Answers 0, or the failing status.
+int um_alloc_unit_info(sld_part* model, int from_mode, int with_time);
+// Releases the unit database of a part, assembly or group and clears the model's pointer.
+void um_free_model_sysunits(sld_part* model);
+// Makes the system with `id` principal (standard or model database). 0; 92 without unit_info or
+// for an unknown system; 100 for a system of the file database, which cannot be copied yet.
+int umgr_su_set_principal(sld_part* model, int32_t id, int notify);
+// With units file mode n > 0 makes the n-th standard system principal; else nothing. 0 or 92.
+int um_set_principal_by_mode(sld_part* model);
+// One of the six unit names of a system (null: the principal one). 0; 4 when empty; 92 for a
+// position outside 0 to 5, a model without unit_info or an unknown system.
+int um_get_sys_unit_name(sld_part* model, const char16_t* system, int32_t position, char16_t* name);
+// Rewrites the length, mass and (with `with_time`) time records from the principal system.
+int unit_mgr_to_unit_rec_arr(sld_part* model, int with_time);
+// Rebuilds the record of quantity kind (0 length, 1 mass, 3 time) from `unit_name`.
+int unit_def_to_unit_rec(int32_t kind, sld_part* model, const char16_t* unit_name);
+int unit_info_to_unit_rec(int32_t kind, const char16_t* unit_name, sld_part* model,
+                          unit_rec* record);
+
+QUARNEL_END_C

@@ -1,0 +1,353 @@
+// Units of a model: the unit array and the model's unit database.
+#include <units/model_units.h>
+
+#include "unit_internal.h"
+
+#include <kernel/status.h>
+#include <qb/mem.h>
+#include <qb/report.h>
+#include <qb/text.h>
+#include <qb/xar.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t UNIT_ARRAY_GROWTH = 2;
+constexpr int32_t SELECTOR_COUNT = 3;
+// A model kind that has no units and is not worth a report.
+constexpr int32_t MODEL_TYPE_NO_UNITS = 300;
+// A group model: has a unit database but no unit array.
+constexpr int32_t MODEL_TYPE_GROUP = 27;
+// "Inch lbm Second (Talvex Default)" is the sixth standard system.
+constexpr int32_t DEFAULT_SYSTEM_POSITION = 6;
+
+bool is_solid(const sld_part* model) {
+    return model->type == MODEL_TYPE_ASSEMBLY || model->type == MODEL_TYPE_PART;
+}
+
+bool has_unit_info_type(const sld_part* model) {
+    return is_solid(model) || model->type == MODEL_TYPE_GROUP;
+}
+
+// The quantity of the principal system that a selector reads.
+int32_t quantity_of_selector(int32_t selector) {
+    switch (selector) {
+    case 0:
+        return UM_LENGTH;
+    case 1:
+        return UM_MASS;
+    case 2:
+        return UM_TIME;
+    default:
+        return -1;
+    }
+}
+
+// The selector of a quantity kind (0 length, 1 mass, 3 time), -1 for another.
+int32_t selector_of_kind(int32_t kind) {
+    switch (kind) {
+    case UM_LENGTH:
+        return 0;
+    case UM_MASS:
+        return 1;
+    case UM_TIME:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+void set_record(unit_rec* rec, int32_t kind, int32_t type, const char16_t* name, double factor) {
+    reset_unit_rec(rec);
+    set_unit_rec_values(rec, type, factor, name);
+    rec->kind = kind;
+}
+
+unit_info* info_of(sld_part* model) {
+    return model ? model->p_unit_info : nullptr;
+}
+
+} // namespace
+
+// ---- Unit array ---------------------------------------------------------------------------------
+
+unit_rec* get_model_unit_arr(sld_part* model) {
+    if (!model)
+        return nullptr;
+    if (!is_solid(model)) {
+        dbg_err_syserr("get_model_unit_arr", "Invalid model type %d", model->type);
+        return nullptr;
+    }
+    return model->unit_arr;
+}
+
+int32_t model_unit_count(sld_part* model) {
+    return model && is_solid(model) ? xar_count(&model->unit_arr) : 0;
+}
+
+unit_rec* find_model_unit_rec(sld_part* model, int32_t kind) {
+    const int32_t count = model_unit_count(model);
+    for (int32_t i = 0; i < count; ++i)
+        if (model->unit_arr[i].kind == kind)
+            return &model->unit_arr[i];
+    return nullptr;
+}
+
+int get_model_unit_rec_values(sld_part* model, int32_t index, int32_t* type, double* factor,
+                              char16_t* name, int32_t* kind) {
+    if (index < 0 || index >= model_unit_count(model))
+        return 0;
+    return get_unit_rec_fields(&model->unit_arr[index], type, factor, name, kind);
+}
+
+int alloc_init_model_units(sld_part* model) {
+    if (!model || !is_solid(model)) {
+        dbg_err_syserr("alloc_init_model_units", "Invalid model type %d", model ? model->type : -1);
+        return K_NONE_FOUND;
+    }
+    if (model->unit_arr) {
+        dbg_err_crash("alloc_init_model_units", "Unit array exists");
+        return K_NONE_FOUND;
+    }
+    auto* records =
+        static_cast<unit_rec*>(xar_alloc(SELECTOR_COUNT, sizeof(unit_rec), UNIT_ARRAY_GROWTH));
+    set_record(&records[0], UNIT_KIND_LENGTH, UNIT_INCH, u"INCH", 1.0);
+    set_record(&records[1], UNIT_KIND_MASS, UNIT_POUND, u"POUND", 1.0);
+    set_record(&records[2], UNIT_KIND_TIME, UNIT_HOURS, u"HOURS", 1.0);
+    model->unit_arr = records;
+    return K_OK;
+}
+
+void free_model_units(sld_part* model) {
+    if (!model)
+        return;
+    if (!is_solid(model)) {
+        dbg_err_syserr("free_model_units", "Invalid model type %d", model->type);
+        return;
+    }
+    xar_free(&model->unit_arr);
+}
+
+// ---- Records by selector ------------------------------------------------------------------------
+
+unit_rec* get_model_unit_ptr_(sld_part* model, int32_t selector) {
+    if (!model)
+        return nullptr;
+    if (is_solid(model)) {
+        const int32_t kind = selector; // the record kinds are the selectors
+        return find_model_unit_rec(model, kind);
+    }
+    if (model->type == MODEL_TYPE_NO_UNITS)
+        return nullptr;
+    dbg_err_syserr("get_model_unit_ptr_", "Invalid model type %d", model->type);
+    return nullptr;
+}
+
+unit_rec* get_model_length_unit(sld_part* model) {
+    return get_model_unit_ptr_(model, 0);
+}
+
+unit_rec* get_model_mass_unit(sld_part* model) {
+    return get_model_unit_ptr_(model, 1);
+}
+
+int32_t get_unit_type(sld_part* model) {
+    const unit_rec* rec = get_model_length_unit(model);
+    return rec ? rec->type : UNIT_TYPE_NONE;
+}
+
+int get_model_unit_name(sld_part* model, int32_t selector, char16_t* name) {
+    if (!model || !name)
+        return K_NONE_FOUND;
+    if (is_solid(model)) {
+        char16_t unit[UM_NAME_MAX + 1] = {};
+        const int32_t quantity = quantity_of_selector(selector);
+        if (quantity < 0 || um_get_sys_unit_name(model, nullptr, quantity, unit) != K_OK)
+            return K_NONE_FOUND;
+        char narrow[4 * UM_NAME_MAX + 4], record[UM_NAME_MAX + 1];
+        wstostr(unit, narrow, sizeof narrow);
+        if (um_file_unit_record_name(narrow, record) == K_OK) {
+            strtows(record, name, UM_NAME_MAX + 1);
+            return K_OK;
+        }
+        std::memcpy(name, unit, sizeof unit);
+        return K_NOT_FOUND;
+    }
+    const unit_rec* rec = get_model_unit_ptr_(model, selector);
+    if (!rec)
+        return K_NONE_FOUND;
+    std::memcpy(name, rec->name, sizeof rec->name);
+    return K_OK;
+}
+
+int get_unit_name(sld_part* model, char16_t* name) {
+    return get_model_unit_name(model, 0, name);
+}
+
+double get_model_unit_factor(sld_part* model, int32_t selector) {
+    if (!model)
+        return 1.0;
+    if (is_solid(model)) {
+        unit_info* info = info_of(model);
+        const int32_t quantity = quantity_of_selector(selector);
+        Sys_unit_def* system = info ? umdb_get_unit_sys(info, -1) : nullptr;
+        um_pair factor{};
+        if (!system || quantity < 0 ||
+            um_get_sys_quantity_factor(info, system, quantity, &factor) != K_OK)
+            return 1.0;
+        return factor.scale;
+    }
+    const unit_rec* rec = get_model_unit_ptr_(model, selector);
+    return rec ? rec->factor : 1.0;
+}
+
+double get_unit_factor(sld_part* model) {
+    return get_model_unit_factor(model, 0);
+}
+
+// ---- The unit database of a model ---------------------------------------------------------------
+
+unit_info* um_get_unit_info(sld_part* model) {
+    return info_of(model);
+}
+
+void um_free_model_sysunits(sld_part* model) {
+    if (!model)
+        return;
+    if (!has_unit_info_type(model)) {
+        dbg_err_syserr("um_free_model_sysunits", "Invalid model type %d", model->type);
+        return;
+    }
+    um_dispose_unit_info(&model->p_unit_info);
+}
+
+int umgr_su_set_principal(sld_part* model, int32_t id, int /*notify*/) {
+    unit_info* info = info_of(model);
+    if (!info)
+        return K_INVALID_INPUT;
+    if (id >= UM_FILE_ID_BASE && id < UM_MODEL_ID_BASE) {
+        // A file system is used through a copy in the model, which the model's own systems
+        // do not support yet.
+        dbg_err_crash("umgr_su_set_principal", "Can not copy file sys unit %d", id);
+        return K_NONE_FOUND;
+    }
+    Sys_unit_def* system = umdb_get_unit_sys(info, id);
+    if (!system) {
+        dbg_err_crash("umgr_su_set_principal", "Can not find sys unit %d", id);
+        return K_INVALID_INPUT;
+    }
+    info->prev_principal_id = info->principal_id;
+    info->principal_id = system->id;
+    std::memcpy(info->principal_name, system->name, sizeof system->name);
+    ++info->change_count;
+    return K_OK;
+}
+
+int um_set_principal_by_mode(sld_part* model) {
+    const int32_t mode = um_get_units_file_mode();
+    if (mode <= 0 || !info_of(model) || !um_std_initiated())
+        return K_OK;
+    unit_info* std_db = um_std_db();
+    if (xar_count(&std_db->systems) < mode)
+        return K_OK;
+    return umgr_su_set_principal(model, std_db->systems[mode - 1]->id, 1);
+}
+
+int um_get_sys_unit_name(sld_part* model, const char16_t* system_name, int32_t position,
+                         char16_t* name) {
+    unit_info* info = info_of(model);
+    if (position < 0 || position >= UM_BASIC_COUNT || !info || !name)
+        return K_INVALID_INPUT;
+    Sys_unit_def* system = um_find_sys_unit(info, system_name, nullptr);
+    if (!system)
+        return K_INVALID_INPUT;
+    std::memcpy(name, system->unit_names[position], sizeof system->unit_names[position]);
+    return name[0] ? K_OK : K_NOT_FOUND;
+}
+
+int unit_info_to_unit_rec(int32_t kind, const char16_t* unit_name, sld_part* model,
+                          unit_rec* record) {
+    const int32_t selector = selector_of_kind(kind);
+    if (selector < 0 || !unit_name || !record)
+        return K_NONE_FOUND;
+    char narrow[4 * UM_NAME_MAX + 4];
+    wstostr(unit_name, narrow, sizeof narrow);
+    const int32_t type = um_file_unit_type(selector, narrow);
+    if (type != UNIT_TYPE_USER) {
+        const int status = selector == 0   ? build_unit_rec(record, type)
+                           : selector == 1 ? build_mass_units(record, type)
+                                           : build_time_unit_rec(record, type);
+        return status == K_OK ? K_OK : K_NONE_FOUND;
+    }
+    um_pair factor{};
+    if (um_get_unit_std_factor_by_name(info_of(model), unit_name, &factor) != K_OK) {
+        dbg_err_crash("unit_info_to_unit_rec", "Could not get basic unit factor");
+        return K_NONE_FOUND;
+    }
+    set_unit_rec_values(record, UNIT_TYPE_USER, factor.scale, unit_name);
+    return K_OK;
+}
+
+int unit_def_to_unit_rec(int32_t kind, sld_part* model, const char16_t* unit_name) {
+    const int32_t selector = selector_of_kind(kind);
+    if (selector < 0) {
+        dbg_err_crash("unit_def_to_unit_rec", "Illegal quantity type");
+        return K_NONE_FOUND;
+    }
+    unit_rec* rec = find_model_unit_rec(model, selector);
+    if (!rec) {
+        dbg_err_crash("unit_def_to_unit_rec", "Can't get unit_rec of type %d", kind);
+        return K_NONE_FOUND;
+    }
+    unit_rec copy = *rec;
+    const int status = unit_info_to_unit_rec(kind, unit_name, model, &copy);
+    if (status == K_OK)
+        *rec = copy;
+    return status;
+}
+
+int unit_mgr_to_unit_rec_arr(sld_part* model, int with_time) {
+    unit_info* info = info_of(model);
+    if (!info) {
+        dbg_err_crash("unit_mgr_to_unit_rec_arr", "Could not find model or unit_info");
+        return K_NONE_FOUND;
+    }
+    Sys_unit_def* system = um_find_sys_unit(info, info->principal_name, nullptr);
+    if (!system) {
+        dbg_err_crash("unit_mgr_to_unit_rec_arr", "Could not find principal system of units");
+        // Leave the model with a usable principal system: the library's default one.
+        if (um_std_initiated() && xar_count(&um_std_db()->systems) >= DEFAULT_SYSTEM_POSITION)
+            umgr_su_set_principal(model, um_std_db()->systems[DEFAULT_SYSTEM_POSITION - 1]->id, 1);
+        return K_NONE_FOUND;
+    }
+    int status = unit_def_to_unit_rec(UM_LENGTH, model, system->unit_names[UM_LENGTH]);
+    if (status == K_OK && with_time)
+        status = unit_def_to_unit_rec(UM_TIME, model, system->unit_names[UM_TIME]);
+    if (status != K_OK)
+        return status;
+    if (system->unit_names[UM_MASS][0])
+        return unit_def_to_unit_rec(UM_MASS, model, system->unit_names[UM_MASS]);
+    // A force-length-time system names no mass unit; its mass record needs a custom unit of the
+    // model, which the model's own units do not support yet.
+    dbg_err_crash("unit_mgr_to_unit_rec_arr", "Could not get scale for mass");
+    return K_NONE_FOUND;
+}
+
+int um_alloc_unit_info(sld_part* model, int from_mode, int with_time) {
+    if (!model || !has_unit_info_type(model))
+        return K_INVALID_INPUT;
+    um_dispose_unit_info(&model->p_unit_info);
+    model->p_unit_info = um_new_unit_info();
+    if (model->type == MODEL_TYPE_GROUP)
+        return K_OK;
+    for (um_pair& pair : model->p_unit_info->basic_factors)
+        pair = {1.0, 0.0};
+    // The principal system comes from the units file mode. A system built from the unit records
+    // themselves needs the model's own systems of units, which are not supported yet.
+    const int32_t mode = um_get_units_file_mode();
+    if (!from_mode || mode <= 0 || um_set_principal_by_mode(model) != K_OK ||
+        model->p_unit_info->principal_id < 0)
+        dbg_err_crash("um_alloc_unit_info", "Error creating default SU");
+    return unit_mgr_to_unit_rec_arr(model, with_time);
+}

@@ -1,0 +1,64 @@
+// Creation and release of whole part models.
+#include <store/part_model.h>
+
+#include <hooks/hooks.h>
+#include <store/dbkey.h>
+#include <store/fid_tab.h>
+#include <store/part_accuracy.h>
+#include <store/revnum.h>
+#include <units/model_units.h>
+
+#include <qb/mem.h>
+#include <qb/xar.h>
+
+namespace {
+
+// A feature and what it owns of the records built so far.
+void release_feature(td_feature_record* feature) {
+    free_fid_tab(feature->idtab_ptr);
+    rlsmem(feature->sect_name);
+    rlsmem(feature);
+}
+
+void init_units(sld_part* model) {
+    alloc_init_model_units(model);
+    build_unit_rec(find_model_unit_rec(model, UNIT_KIND_LENGTH), get_user_unit_length());
+    build_mass_units(find_model_unit_rec(model, UNIT_KIND_MASS), get_user_unit_mass());
+    // The time record takes part: a new part carries all three.
+    um_alloc_unit_info(model, 1, 1);
+}
+
+} // namespace
+
+sld_part* alloc_part_model(void) {
+    auto* model = static_cast<sld_part*>(getmem(sizeof(sld_part)));
+    model->id = -1;
+    model->type = MODEL_TYPE_PART;
+    dbkey_init(model, 0, DBKEY_KIND_HASHED);
+    init_units(model);
+    model->rel_part_eps = NEW_PART_REL_EPS;
+    model->model_eps = 0.0;
+    model->fixed_model_eps = 0;
+    model->revnum_ptr = alloc_revnum();
+    MTrackNotifyExtended(MTRACK_EVENT_MODEL_ALLOC, model);
+    return model;
+}
+
+void free_g_model(sld_part* model) {
+    if (!model)
+        return;
+    if (get_cur_part() == model)
+        set_cur_part(nullptr);
+    for (td_feature_record* feature = model->first_feat_ptr; feature;) {
+        td_feature_record* next = feature->next_feat_ptr;
+        release_feature(feature);
+        feature = next;
+    }
+    model->first_feat_ptr = model->last_feat_ptr = nullptr;
+    um_free_model_sysunits(model);
+    free_model_units(model);
+    dbkey_release(model);
+    xar_free(&model->attrib_array);
+    free_revnum(model->revnum_ptr);
+    rlsmem(model);
+}

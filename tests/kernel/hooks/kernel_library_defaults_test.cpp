@@ -1,0 +1,288 @@
+// The kernel library's initialisation in a process without a host: it runs once, and the names it
+// binds reach the library's own functions. The bound switches are asked under an id context whose
+// table has a chosen set of fix bits, so that each name shows which fix it reads.
+#include <hooks/kernel_library.h>
+
+#include <geometry/float_compare.h>
+#include <store/dbkey.h>
+#include <store/feat_type_read.h>
+#include <store/fix_bits.h>
+#include <store/fix_predicates.h>
+#include <store/id_context.h>
+#include <store/part_accuracy.h>
+#include <store/part_schema.h>
+
+#include <qb/registry.h>
+#include <qb/report.h>
+#include <qb/xar.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using switch_fn = int (*)(void);
+
+// The fix each bound switch reads, as the compatibility catalogue publishes them.
+struct switch_row {
+    const char* name;
+    int32_t fix;
+};
+
+const switch_row accuracy_switches[] = {
+    {"is_ent_in_pl_3pnt_spline", 1498},
+    {"is_fixed_abs_accuracy", 1059},
+    {"is_check_abs_accuracy", 1195},
+    {"is_new_ent_to_pln", 1383},
+    {"is_eval_by_length_new_tess", 1263},
+    {"is_eval_by_length_delta", 996},
+    {"norm_to_cir_analyt_g", 1982},
+    {"more_ents_in_plane_g", 1983},
+    {"more_check_arc_ders_g", 2021},
+    {"use_fixed_spl_seg_outline_g", 2057},
+    {"is_new_best_average_arc", 2105},
+    {"new_norm_to_ent_guess", 2284},
+    {"fix_crv_x_crv_at_end", 2319},
+    {"fix_crv_x_crv_at_ends", 2355},
+    {"conic_to_poly_fix", 2349},
+    {"conic_to_poly_fix2", 2608},
+    {"srev_parm_fixes", 2354},
+    {"norm_to_ent_repar_ent", 2421},
+    {"better_proj_crvfreq", 2468},
+    {"fix_eval_cmpcrv_g", 1745},
+    {"more_srev_fixes", 2549},
+    {"is_place_same_ents_fix", 2611},
+    {"fix_crvxcrv_paral_case", 2583},
+    {"fix_crv_x_crv_at_end_add", 2637},
+    {"fix_at_ends_closed_ent", 2707},
+    {"shift_ent_bnd_cond_fix", 2863},
+    {"entity_to_approx_polyline_fix", 2881},
+    {"fix_at_ends_closed_ent_end", 3060},
+    {"fix_crveq_plane", 3058},
+    {"handle_periodic_uv_crv", 3229},
+    {"correct_ent_x_ent_eps", 3302},
+    {"fix_trim_cmpcrv", 3335},
+    {"fix_sample_for_conic", 3387},
+    {"ent_plln_fix_npnts", 3471},
+    {"ent_plln_fix_max_npnts", 3499},
+    {"eval_cmpcrv_by_len_fix", 3535},
+    {"eval_ellipse_by_len_fix", 3597},
+    {"dont_deform_csys", 3617},
+    {"proj_arc_on_line_fix", 3652},
+    {"proj_ellipse_on_line_fix", 4397},
+    {"is_new_num_line_x_ent_tol", 3211},
+    {"norm_to_ent_big_par_fix", 3793},
+    {"check_and_trim_any_ent", 3830},
+    {"check_trf_arc_flip", 3853},
+    {"stable_adjust_angle", 3900},
+    {"should_xform_kdm_arc_or_e_circle", 4011},
+    {"periodic_spline_outline_fixed", 4350},
+    {"equal_arcs_fixed", 4398},
+    {"same_spline_fixed", 4516},
+    {"fill_ellipse_params_fixed", 4118},
+    {"full_ellipse_trf_bind_fixed", 4590},
+    {"uvcrv_seg_pnts_fixed", 4150},
+    {"deform_arc_fixed", 4588},
+    // The curvature and matrix code's switches.
+    {"should_stabilize_sign", 2256},
+    {"should_zero_out", 3572},
+    {"new_curv_vect", 3581},
+};
+
+// Fix bits of one id table, 32 to a word; enough words for every fix number.
+constexpr int32_t fix_words = 4639 / 32 + 1;
+
+// An id table with only the given fixes on, made current in mode KEY_REUSE for the test's life;
+// the previous context comes back at the end.
+class FixContext {
+public:
+    explicit FixContext(std::initializer_list<int32_t> fixes) {
+        table_.cr_flags_xar = static_cast<int32_t*>(xar_alloc(fix_words, sizeof(int32_t), 1));
+        for (int32_t fix : fixes)
+            table_.cr_flags_xar[fix / 32] |= static_cast<int32_t>(1u << (fix % 32));
+        get_fid_mode(&mode_, &idtab_, &feat_id_);
+        set_fid_mode(KEY_REUSE, &table_, 7);
+    }
+    ~FixContext() {
+        set_fid_mode(mode_, idtab_, feat_id_);
+        xar_free(&table_.cr_flags_xar);
+    }
+
+private:
+    fid_tab table_{};
+    int32_t mode_ = KEY_NONE;
+    fid_tab* idtab_ = nullptr;
+    int32_t feat_id_ = K_NOT_USED;
+};
+
+int call_switch(const char* name) {
+    return reinterpret_cast<switch_fn>(tal_call(name))();
+}
+
+class LibraryDefaults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_FALSE(tal_is_bound("conic_to_poly_fix"));
+        first_answer_ = init_geomtools_lib();
+    }
+    static int first_answer_;
+};
+int LibraryDefaults::first_answer_ = -1;
+
+TEST_F(LibraryDefaults, RunsOnceAndASecondCallAnswersZeroLeavingTheTablesAlone) {
+    const ent_type_info* line = get_ent_info_by_type(SEC_ENT_LINE);
+    ASSERT_NE(line, nullptr);
+    // Rebinding a name after the first run: a second run would not put the library's back.
+    tal_bind("get_cur_part", reinterpret_cast<tal_func>(&is_run_mode_minus_151));
+    EXPECT_EQ(init_geomtools_lib(), 0);
+    EXPECT_EQ(init_geomtools_lib(), 0);
+    EXPECT_EQ(get_ent_info_by_type(SEC_ENT_LINE), line);
+    EXPECT_EQ(tal_call("get_cur_part"), reinterpret_cast<tal_func>(&is_run_mode_minus_151));
+    tal_bind("get_cur_part", reinterpret_cast<tal_func>(&get_cur_part));
+}
+
+TEST_F(LibraryDefaults, TheStoredPartsSchemaIsSetUp) {
+    const ugc_top_entry* solid = part_dd_solid();
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(solid->row_count, 11);
+    for (int32_t row = 0; row < 10; ++row)
+        EXPECT_NE(solid->rows[row].view, nullptr) << row;
+    // Nothing bound under "ddf_largetext_bind": the large-text row stays empty.
+    EXPECT_EQ(solid->rows[10].view, nullptr);
+    ugc_dd_entry* block = ugc_find_dd_entry(part_dd_find_record("feature_record"), "feat_type_ptr");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->after_read, &feat_type_after_read);
+}
+
+TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {
+    for (const switch_row& row : accuracy_switches) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(tal_is_bound(row.name));
+        {
+            // Only this fix on: the switch is on.
+            FixContext only_this({row.fix});
+            EXPECT_EQ(call_switch(row.name), 1);
+        }
+        {
+            // Every neighbouring fix on, this one off: the switch is off.
+            FixContext all_but({row.fix - 1, row.fix + 1, row.fix ^ 32});
+            EXPECT_EQ(call_switch(row.name), 0);
+        }
+    }
+}
+
+TEST_F(LibraryDefaults, EveryPredicateTheCatalogueOffersIsBoundUnderItsName) {
+    int32_t count = 0;
+    const fix_predicate_binding* offered = fix_predicate_bindings(&count);
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(count, 54);
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_EQ(tal_call(offered[i].name), reinterpret_cast<tal_func>(offered[i].predicate))
+            << offered[i].name;
+}
+
+TEST_F(LibraryDefaults, WithoutAFeatureContextEverySwitchIsOn) {
+    ASSERT_EQ(id_context_has_table(), 0);
+    for (const switch_row& row : accuracy_switches)
+        EXPECT_EQ(call_switch(row.name), 1) << row.name;
+}
+
+TEST_F(LibraryDefaults, EntityOutlineSwitchTellsAMissingContextApart) {
+    // The one switch with three answers: off, on, and -1 without a feature context.
+    EXPECT_EQ(call_switch("is_new_ent_outln"), -1);
+    {
+        FixContext on({1433});
+        EXPECT_EQ(call_switch("is_new_ent_outln"), 1);
+    }
+    {
+        FixContext off({1432, 1434});
+        EXPECT_EQ(call_switch("is_new_ent_outln"), 0);
+    }
+}
+
+TEST_F(LibraryDefaults, CurrentPartNameAnswersTheStoresCurrentPart) {
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    sld_part* before = get_cur_part();
+    set_cur_part(&part);
+    using get_part_fn = sld_part* (*)(void);
+    EXPECT_EQ(reinterpret_cast<get_part_fn>(tal_call("get_cur_part"))(), &part);
+    set_cur_part(before);
+}
+
+TEST_F(LibraryDefaults, FloatComparisonFollowsFix4602) {
+    using compare_fn = int (*)(double, double, double, double);
+    const auto compare = reinterpret_cast<compare_fn>(tal_call("float_equal_eps_zero_eps_g"));
+    // Two values of opposite sign below the zero tolerance: equal as zeros with the fix; without
+    // it their distance 1e-6 exceeds the absolute floor 6e-7.
+    struct {
+        double a, b;
+        int with_fix, without_fix;
+    } const cases[] = {
+        {5e-7, -5e-7, 1, 0},
+        {1.0, 1.0 + 1e-10, 1, 1}, // within the relative tolerance either way
+        {1.0, 1.001, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a);
+        {
+            FixContext on({4602});
+            EXPECT_EQ(compare(c.a, c.b, 1e-9, 6e-7), c.with_fix);
+        }
+        {
+            FixContext off({4601, 4603});
+            EXPECT_EQ(compare(c.a, c.b, 1e-9, 6e-7), c.without_fix);
+        }
+    }
+}
+
+TEST_F(LibraryDefaults, FileCorrectionSetsItsOutWordAndAnswersZero) {
+    using correct_fn = int (*)(int32_t*);
+    const auto correct = reinterpret_cast<correct_fn>(tal_call("correctfile_main"));
+    ASSERT_TRUE(tal_is_bound("correctfile_main"));
+    int32_t corrected = 0;
+    EXPECT_EQ(correct(&corrected), 0);
+    EXPECT_EQ(corrected, 1);
+    // A null out word is refused, not written through.
+    EXPECT_NE(correct(nullptr), 0);
+}
+
+TEST_F(LibraryDefaults, PartKeyPutFilesIntoTheCurrentPartsKeyTable) {
+    // Bound by the first run, which says so in its answer.
+    EXPECT_NE(first_answer_, 0);
+    ASSERT_TRUE(tal_is_bound("partkey_put"));
+    using put_fn = int (*)(void*, int32_t);
+    const auto put = reinterpret_cast<put_fn>(tal_call("partkey_put"));
+
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    ASSERT_EQ(dbkey_init(&part, 4, 'H'), 0);
+    sld_part* before = get_cur_part();
+    set_cur_part(&part);
+    int record = 0;
+    EXPECT_EQ(put(&record, 2), 0);
+    EXPECT_EQ(dbkey_get(&part, 2), &record);
+    EXPECT_EQ(dbkey_get(&part, 1), nullptr);
+    // A key beyond the table is refused.
+    EXPECT_NE(put(&record, 40), 0);
+    set_cur_part(before);
+    dbkey_release(&part);
+}
+
+TEST_F(LibraryDefaults, RunModeMinus151) {
+    const int before = get_run_mode();
+    const struct {
+        int mode;
+        int expected;
+    } cases[] = {{-151, 1}, {-150, 0}, {151, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        set_run_mode(c.mode);
+        EXPECT_EQ(is_run_mode_minus_151(), c.expected) << c.mode;
+    }
+    set_run_mode(before);
+}
+
+} // namespace
