@@ -1,0 +1,204 @@
+// Feature data access: object-type codes and their conversions, feature attribute and flag bits,
+// feature type predicates, the current feature and the walks over a part's features.
+//
+// A null record gives 0 from every test; look-ups that find nothing give -1 or null.
+#pragma once
+#include <stdint.h>
+
+#include <quarnel/export.h>
+
+struct sld_part;
+struct td_feature_record;
+struct layer_entry;
+
+// Object kinds of a feature-like record's second word.
+enum feat_record_kind : int32_t {
+    FEAT_KIND_FEATURE = 3,
+    FEAT_KIND_MEMBER = 18,
+    FEAT_KIND_PLAIN = 100, // a kind without a type block
+};
+
+enum feat_type_code : int32_t {
+    FEAT_TYPE_NONE = -1,
+    FEAT_TYPE_MEMBER = 993, // the type code answered for a member record
+};
+
+// Numbered feature attributes that the store tests by name.
+enum feat_attr_number : int32_t {
+    FEAT_ATTR_HIDDEN = 1,   // not counted in numbered walks unless the host shows it
+    FEAT_ATTR_FOOTER = 138, // the feature lives in the part's footer list
+};
+
+// Flag bits of indep_attributes.
+enum feat_flag_bit : int32_t {
+    FEAT_FLAG_1 = 0x1,
+    FEAT_FLAG_8 = 0x8,
+    FEAT_FLAG_HAS_CURVES = 0x800,
+    FEAT_FLAG_NO_CURVES = 0x1000,
+    FEAT_FLAG_20 = 0x100000,
+    FEAT_FLAG_23 = 0x800000,
+};
+
+// Answers of a step along a layer list: the code of the layer id of the entry reached.
+enum layer_step_code : int {
+    LAYER_STEP_REGULAR = 0,  // layer id 0
+    LAYER_STEP_MINUS_1 = 95, // layer id -1
+    LAYER_STEP_OTHER = 66,   // any other layer id
+};
+
+// Flags of visit_feats.
+enum visit_feats_flag : int32_t {
+    VISIT_STOCK_MEMBERS = 0x2,
+    VISIT_MAIN_LIST = 0x4,
+    VISIT_FOOTER_LIST = 0x8,
+    VISIT_ALUMNI = 0x10,
+    VISIT_MODE_2 = 0x20,
+};
+
+// The callback of visit_feats; a non-zero answer ends the walk and is its answer.
+typedef int (*feat_visit_fn)(sld_part* part, td_feature_record* feature, void* data,
+                             int32_t position);
+
+QUARNEL_BEGIN_C
+
+// --- Object types ---------------------------------------------------------------------------
+// The general type of an object type code; -1 when the table has no row for it.
+int32_t obj_type_general(int32_t type);
+// Maps the paired detail codes (350 to 368) onto their plain object types; others unchanged.
+int32_t obj_type_collapse(int32_t type);
+// The general type of a detail code: section-entity codes give 5; 608 is reported and gives -1;
+// a miscellaneous (86) general type gives -1.
+int32_t detail_to_general(int32_t type);
+// History kind (1 surface, 2 edge, 3 misc, 4 logical object) of an object type, -1 for none.
+int32_t obj_type_hist_kind(int32_t type);
+// History kind of an id-table field type (1, 2, 3, 7), -1 for none.
+int32_t field_type_hist_kind(int32_t field_type);
+// Id kind (5 surface, 6 edge, 86 misc, 640 logical object) of an object type, -1 for none.
+int32_t obj_type_id_kind(int32_t type);
+// Object type of a misc history record of `misc_type` and search code `srch1`; unknown misc
+// types are reported and give -1.
+int32_t misc_to_type(int32_t misc_type, int32_t srch1);
+
+// --- Feature type codes ---------------------------------------------------------------------
+// The block's type for a feature, FEAT_TYPE_MEMBER for a member, -1 for anything else or null.
+int32_t feat_form_type(const td_feature_record* feature);
+int feat_has_type(const td_feature_record* feature, int32_t code);
+// The type of `feature`, or of the current feature when null, equals `code`.
+int cur_feat_has_type(const td_feature_record* feature, int32_t code);
+int feat_block_type_1061(const td_feature_record* feature);
+int rec_type_is_1061(const void* record);
+int is_feat_type_927(const td_feature_record* feature);
+int is_feat_type_1005(const td_feature_record* feature);
+int is_feat_type_1052(const td_feature_record* feature);
+int is_feat_type_1084(const td_feature_record* feature);
+int is_feat_type_1107(const td_feature_record* feature);
+int is_feat_type_1232(const td_feature_record* feature);
+int is_feat_type_1238(const td_feature_record* feature);
+int is_feat_type_1241(const td_feature_record* feature);
+int is_feat_type_1242(const td_feature_record* feature);
+int is_feat_type_1244(const td_feature_record* feature);
+int is_feat_type_947(const td_feature_record* feature);
+int is_feat_type_1061(const td_feature_record* feature);
+int is_feat_type_1104_1232(const td_feature_record* feature);
+int feat_type_not_in_set_c(const td_feature_record* feature);
+int is_feat_type_942_form_0x20000(const td_feature_record* feature);
+// Of the current feature when `feature` is null.
+int is_feat_type_942_form_0x1000(const td_feature_record* feature);
+int feat_form_8_blend_0x40000(const td_feature_record* feature);
+int feat_form_128(const td_feature_record* feature);
+int is_type_956_or_1238(int32_t type);
+int feat_type_in_set_a(int32_t type);
+int feat_type_in_set_b(int32_t type);
+int misc_code_is_csys(int32_t code);
+
+// --- Attribute bits (1 to 224) of the type block --------------------------------------------
+// Bytes of a type block's attribute bit set.
+int32_t feat_attr_block_size(void);
+void set_feat_attr(td_feature_record* feature, int32_t n);
+void clear_feat_attr(td_feature_record* feature, int32_t n);
+int feat_attr_is_set(const td_feature_record* feature, int32_t n);
+int feat_attr_1_set(const td_feature_record* feature);
+int feat_attr_72_set(const td_feature_record* feature);
+// These and is_feat_type_933_attr_70 hold only for records of kind 3.
+int feat_attr_138_set(const td_feature_record* feature);
+int feat_attr_154_set(const td_feature_record* feature);
+int feat_attr_157_set(const td_feature_record* feature);
+int feat_attr_154_or_157_set(const td_feature_record* feature);
+int feat_attr_168_set(const td_feature_record* feature);
+int is_feat_type_933_attr_70(const td_feature_record* feature);
+int bits_test(int32_t a, int32_t b);
+// The choice record's blend_choice as a flag word.
+void blend_flags_set(td_feature_record* feature, int32_t mask);
+int blend_flags_test(const td_feature_record* feature, int32_t mask);
+
+// --- Flag bits of the third word (indep_attributes for features) ----------------------------
+// Flag n (1-based) is bit (n-1) mod 32. Clearing is skipped while memory is marked to preserve.
+int feat_flag_test(const void* record, int32_t n);
+void feat_flag_set(void* record, int32_t n);
+void feat_flag_clear(void* record, int32_t n);
+int is_obj_flag1_set(const void* record);
+void obj_flag1_set(void* record);
+void obj_flag1_clear(void* record);
+// Clears bit 0x1 of every feature of a chain linked through next_feat_ptr.
+void obj_list_flag1_clear(td_feature_record* first);
+int obj_flag8_is_set(const void* record);
+int obj_flag20_is_set(const void* record);
+void obj_flag20_clear(void* record);
+int obj_flag23_is_set(const void* record);
+void obj_flag23_clear(void* record);
+void put_feat_has_curves_attr(td_feature_record* feature);
+
+// --- The current feature --------------------------------------------------------------------
+td_feature_record* swap_cur_feat(td_feature_record* feature);
+td_feature_record* get_cur_feat(void);
+
+// --- Walks ----------------------------------------------------------------------------------
+// The part's first feature: of its layer list's first entry when that list is not empty (only
+// when use_array is set, for the _ex form), else first_feat_ptr. Written to `out` when given.
+td_feature_record* get_first_feat(sld_part* part, td_feature_record** out);
+td_feature_record* get_first_feat_ex(sld_part* part, int use_array, td_feature_record** out);
+// The footer's first feature of a part or assembly; 1 when there is one.
+int get_first_second_list_feat(sld_part* part, int use_array, td_feature_record** out);
+// The next feature after `feature` along `list` (null: the feature's own list), see the
+// layer_step_code answers. `position` is an in/out hint of the feature's entry index. Mode 0
+// skips to the next regular entry; 1 on through layer id -4, 2 through -19; -1 stops at once.
+int get_next_feat_quick(sld_part* part, td_feature_record* feature, td_feature_record** next,
+                        int32_t* position, const layer_entry* list, int32_t mode);
+int get_next_feat_ex(sld_part* part, td_feature_record* feature, td_feature_record** next,
+                     int32_t* position);
+int get_next_feat_mode2(sld_part* part, td_feature_record* feature, td_feature_record** next,
+                        int32_t* position);
+// As get_next_feat_ex, going on into the footer list at the end of the main one.
+int get_next_feat_or_second(sld_part* part, td_feature_record* feature, td_feature_record** next,
+                            int32_t* position);
+td_feature_record* get_next_or_second_first(sld_part* part, td_feature_record* feature);
+// The next feature of a numbered walk, which visits the footer in the place of the first
+// sub-table-keyed type-947 feature; `seen` remembers that feature.
+td_feature_record* next_feat_for_walk(sld_part* part, td_feature_record** seen,
+                                      td_feature_record* feature);
+td_feature_record* get_next_active_feat(sld_part* part, td_feature_record* feature);
+// Fills the empty growable array `*array` (of feature pointers) with the feature and each later
+// one, last first. K_OK, or K_INVALID_INPUT without a holder.
+int feat_chain_to_array(td_feature_record* feature, td_feature_record*** array);
+// Visits the features, see visit_feats_flag. The first non-zero callback answer is the answer.
+int visit_feats(sld_part* part, int32_t flags, feat_visit_fn callback, void* data);
+int visit_feats_12(sld_part* part, feat_visit_fn callback, void* data);
+int visit_feats_12_or_14(sld_part* part, int flag, feat_visit_fn callback, void* data);
+
+// --- Small helpers shared by feature code ---------------------------------------------------
+// A chunked array of ints (growable array), all 0.
+int int_map_alloc(int32_t** map, int32_t n, int32_t growth);
+int32_t int_map_get(const int32_t* map, int32_t i); // -1 for none or outside
+void int_map_set(int32_t* map, int32_t i, int32_t value);
+void int_map_free(int32_t** map);
+void int_map_copy(const int32_t* src, int32_t** dst);
+void int_map_replace(const int32_t* src, int32_t** dst);
+// Whether a list linked through each record's first word holds `item`.
+int ptr_list_contains(const void* item, const void* list);
+// Index of the first non-null entry of a growable pointer array from `start` whose first word is
+// one of the `n` ids (any non-null entry for n 0, or n 1 with id -1); -1 when none.
+int32_t first_listed_entry(void* const* array, const int32_t* ids, int32_t n, int32_t start);
+int32_t find_ref_by_id(void* const* array, int32_t id);
+int feat_global_switch(void);
+
+QUARNEL_END_C

@@ -1,0 +1,105 @@
+// Feature lists of a part: the layer list (an array of entries, stored, one layer id per
+// feature) and the feature chain (first_feat_ptr, next_feat_ptr, last_feat_ptr) that the
+// regeneration walks; the footer holds a second list of the same form for footer features.
+// Beside them the part-level accessors: model type tests, part attribute bits and the outline.
+#pragma once
+#include <stdint.h>
+
+#include <quarnel/export.h>
+
+struct sld_part;
+struct td_feature_record;
+struct layer_entry;
+
+// Layer ids with a meaning of their own.
+enum feat_layer_id : int32_t {
+    LAYER_REGULAR = 0,      // a regenerated feature
+    LAYER_PLACEHOLDER = 1,  // a placeholder feature outside the regeneration
+    LAYER_SET_ASIDE = -20,  // set aside behind an insert point
+    LAYER_END_MARK_A = -12, // ends the insertable range
+    LAYER_END_MARK_B = -19, // ends the insertable range
+    LAYER_KEPT = -10,       // survives compaction
+};
+
+enum feat_list_constants : int32_t {
+    FEAT_DATE_STAMP = 271005, // the kernel's feature date stamp
+    FEAT_FORM_PLACEHOLDER = 1110,
+    FEAT_FORM_KEEP_ENTRY = 947, // entries of such features survive compaction
+    OUTLINE_BOX_COUNT = 3,      // cached boxes: 1 geometry list, 2 quilts, 3 feature entities
+};
+
+QUARNEL_BEGIN_C
+
+// The feature (kind 3) registered under `id` in the part; null when none.
+td_feature_record* feat_by_id(sld_part* part, int32_t id);
+
+// --- Positions ------------------------------------------------------------------------------
+// K_OK with the entry index of `feature` (its cached index when still right, else searched by
+// id; `update` refreshes the cache); K_NOT_FOUND with -1 when absent or without feature.
+int feat_list_index(const layer_entry* list, td_feature_record* feature, int32_t* index,
+                    int update);
+int find_layer_entry(const layer_entry* list, int32_t feat_id, int32_t* index);
+int32_t layer_entry_index(const layer_entry* list, int32_t feat_id);
+int32_t layer_list_length(const sld_part* part);
+// The n-th (from 0) entry carrying `layer_id`: K_OK, or K_NOT_FOUND with -1.
+int find_nth_layer_entry(const layer_entry* list, int32_t layer_id, int32_t n, int32_t* index);
+// The holder of the feature's list: the footer's for a footer feature, else the layer list; null
+// for a model that is neither part nor assembly.
+layer_entry** feat_list_of_feature(sld_part* part, const td_feature_record* feature);
+int32_t get_feat_layer_index(sld_part* part, td_feature_record* feature);
+int32_t get_feat_layer_index_by_id(sld_part* part, int32_t id);
+// The layer id of the feature's entry; 0 when it has none.
+int32_t get_feat_layer_id(sld_part* part, td_feature_record* feature);
+int32_t feat_layer_id_by_id(sld_part* part, int32_t id);
+int feat_layer_is_set(sld_part* part, td_feature_record* feature);
+int feat_layer_is_set_by_id(sld_part* part, int32_t id);
+// 1 for an entry of layer id 0, 3 for another layer id or no entry, 4 for no feature.
+int feat_layer_state(sld_part* part, td_feature_record* feature);
+td_feature_record* first_layer_feat(sld_part* part);
+// The layer_step_code of a layer id, and the layer id of entry `index` (0 outside).
+int layer_step_code_of(int32_t layer_id);
+int32_t feat_layer_id_in(const layer_entry* list, int32_t count, int32_t index);
+// The feature of the first entry after `index` present in the part (missing ones are reported
+// and skipped), its entry index, and the layer_step_code of its layer id; 0 with no feature.
+int next_layer_entry_feat(sld_part* part, const layer_entry* entries, int32_t count, int32_t index,
+                          td_feature_record** feature, int32_t* found_index);
+// Orders two feature ids by position: K_OK, or K_FAILED when neither is listed.
+int feat_order(sld_part* part, int32_t id_a, int32_t id_b, int32_t* first, int32_t* second);
+int feat_is_after(sld_part* part, int32_t id_a, int32_t id_b);
+
+// --- Building and changing the lists --------------------------------------------------------
+int32_t layer_insert_index(const layer_entry* list, int32_t layer_id);
+// Inserts an entry after `position` (clamped to -1 .. limit - 1); creates the array when absent.
+int insert_layer_entry(layer_entry** list, int32_t position, int32_t feat_id, int32_t layer_id);
+int remove_layer_entries(layer_entry** list, const int32_t* ids, int32_t n, int32_t* missing);
+int remove_layer_entry(layer_entry** list, int32_t id);
+void refresh_layer_count(sld_part* part);
+int32_t validate_insert_layer_id(sld_part* part);
+// Rebuilds the chain from the entries of layer id 0 or above `above`, in list order.
+int relink_feat_chain(sld_part* part, int32_t above);
+int relink_footer_feat_chain(sld_part* part, int32_t above);
+// The features of those entries (a growable array of pointers). K_NOT_FOUND without list.
+int collect_feats_above_layer(sld_part* part, int footer, int32_t above, td_feature_record*** out);
+int compact_feat_list(sld_part* part);
+
+// --- Part-level accessors -------------------------------------------------------------------
+int is_assembly_model(const sld_part* part);
+int is_part_model(const sld_part* part);
+int is_part_or_assembly_type(int32_t type);
+void* get_first_quilt(const sld_part* part);
+int get_part_attr(const sld_part* part, int32_t n);
+int32_t set_part_attr_bit(int32_t bit, int32_t** array);
+void clear_part_attr_bit(int32_t bit, int32_t* array);
+void refresh_part_attr_count(sld_part* part, int zero);
+// Copies the outline (of the current part when none is given), transformed when given.
+int get_part_outline(const sld_part* part, const double (*transform)[3], double box[2][3]);
+// Stores `box` into cached box n (1 to 3; other n answer K_OK and store nothing).
+int store_outline_box(sld_part* part, int32_t n, const double box[2][3]);
+// Widens the extents of a flat box; see the part outline update.
+void widen_flat_box(double box[2][3]);
+void set_part_size(double size);
+int32_t feat_date_stamp(void);
+int feat_attr136_or_154_157(const td_feature_record* feature);
+int compare_uint(const void* a, const void* b);
+
+QUARNEL_END_C
