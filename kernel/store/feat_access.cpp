@@ -9,6 +9,7 @@
 #include <store/dbkey.h>
 #include <store/feat_list.h>
 #include <store/part.h>
+#include <store/part_subrecords.h>
 
 #include <string.h>
 
@@ -156,12 +157,6 @@ const obj_type_row* find_row(Key key, int32_t value) {
 
 // The process-wide current feature.
 td_feature_record* g_cur_feat = nullptr;
-
-// Whether the base library is marking memory to preserve; nothing marks it yet, so clearing
-// always goes ahead.
-int marking_mem_to_preserve() {
-    return 0;
-}
 
 const int32_t* attr_words(const td_feature_record* feature) {
     return feature && feature->feat_type_ptr ? feature->feat_type_ptr->attributes : nullptr;

@@ -8,6 +8,7 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/part.h>
+#include <store/part_subrecords.h>
 #include <store/part_accuracy.h>
 
 #include <limits.h>
@@ -23,14 +24,6 @@ enum : int32_t {
 
 // Extent below which a box counts as flat in that direction.
 constexpr double k_flat_extent = 0.0003;
-
-td_feature_record* chain_feat_of_id(td_feature_record* first, int32_t id) {
-    for (td_feature_record* f = first; f; f = f->next_feat_ptr) {
-        if (f->id == id)
-            return f;
-    }
-    return nullptr;
-}
 
 td_feature_record* feat_of_id(sld_part* part, int32_t id) {
     return feat_by_id(part, id);
@@ -97,20 +90,10 @@ int relink_list(sld_part* part, int footer, int32_t above) {
 
 } // namespace
 
-// The key layer may be absent from a build of the store alone; a feature is then found along
-// the part's chains.
-#pragma weak dbkey_match
-#pragma weak dbkey_get_typed_obj
-
 td_feature_record* feat_by_id(sld_part* part, int32_t id) {
     if (!part || id < 0)
         return nullptr;
-    if (dbkey_match)
-        return static_cast<td_feature_record*>(dbkey_match(nullptr, part, id, FEAT_KIND_FEATURE));
-    td_feature_record* f = chain_feat_of_id(part->first_feat_ptr, id);
-    if (!f && part->footer)
-        f = chain_feat_of_id(part->footer->foot_first_feat_ptr, id);
-    return f;
+    return static_cast<td_feature_record*>(dbkey_match(nullptr, part, id, FEAT_KIND_FEATURE));
 }
 
 // --- Positions ------------------------------------------------------------------------------
@@ -232,9 +215,7 @@ td_feature_record* first_layer_feat(sld_part* part) {
     if (!part || list_count(part->layer_list) == 0)
         return nullptr;
     const int32_t id = part->layer_list[0].feat_id;
-    if (dbkey_get_typed_obj)
-        return static_cast<td_feature_record*>(dbkey_get_typed_obj(part, id, FEAT_KIND_FEATURE));
-    return feat_by_id(part, id);
+    return static_cast<td_feature_record*>(dbkey_get_typed_obj(part, id, FEAT_KIND_FEATURE));
 }
 
 int layer_step_code_of(int32_t layer_id) {

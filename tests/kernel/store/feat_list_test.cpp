@@ -1,8 +1,10 @@
 // Feature lists and feature data access on a part built in memory: walks forwards and back,
 // positions with their cached index, layer counts, attribute and flag bits, object types.
+#include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/part.h>
+#include <store/part_subrecords.h>
 
 #include <kernel/status.h>
 #include <qb/xar.h>
@@ -13,7 +15,8 @@
 
 namespace {
 
-// A part of four features (ids 1 to 4) chained in order, with a layer list of the given ids.
+// A part of four features (ids 1 to 4) chained in order and kept under their ids in the part's
+// key table, with a layer list of the given ids.
 struct TestPart : ::testing::Test {
     sld_part part{};
     feat_type types[4]{};
@@ -31,8 +34,14 @@ struct TestPart : ::testing::Test {
         }
         part.first_feat_ptr = &feats[0];
         part.last_feat_ptr = &feats[3];
+        ASSERT_EQ(dbkey_init(&part, 5, DBKEY_KIND_HASHED), K_OK);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(dbkey_put(&part, &feats[i], feats[i].id), K_OK);
     }
-    void TearDown() override { xar_free(&part.layer_list); }
+    void TearDown() override {
+        xar_free(&part.layer_list);
+        dbkey_release(&part);
+    }
     void layers(std::vector<int32_t> ids) {
         if (!part.layer_list)
             part.layer_list = static_cast<layer_entry*>(xar_alloc(0, sizeof(layer_entry), 4));

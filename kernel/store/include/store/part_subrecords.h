@@ -65,6 +65,7 @@ struct layer_entry {
     int32_t feat_id;
     int32_t layer_id;
     int32_t back_layer_id;
+    int32_t run_word[2]; // run-time words, not stored
 };
 
 // One merged surface; the part keeps a growable array of growable arrays of them.
