@@ -2,6 +2,7 @@
 // taken from the record by offsetof.
 #pragma once
 #include <qb/ugc_dd.h>
+#include <qb/ugc_dd_fields.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,24 +12,14 @@
 
 namespace part_dd {
 
-template <typename T, size_t N>
-constexpr int32_t count_of(T (&)[N]) {
-    return static_cast<int32_t>(N);
-}
-
 // A field listed by name only: its definition comes from the set-up or an adjust.
 constexpr ugc_dd_entry named(const char* name) {
     return {.name = name};
 }
-constexpr ugc_dd_entry f_int(const char* name, int32_t off, const char* dflt = "0") {
-    return {.name = name, .kind = UGC_K_INT32, .default_text = dflt, .mem_offset = off};
-}
-constexpr ugc_dd_entry f_i16(const char* name, int32_t off, const char* dflt = "0") {
-    return {.name = name, .kind = UGC_K_INT16, .default_text = dflt, .mem_offset = off};
-}
-constexpr ugc_dd_entry f_dbl(const char* name, int32_t off, const char* dflt = "0.0") {
-    return {.name = name, .kind = UGC_K_DOUBLE, .default_text = dflt, .mem_offset = off};
-}
+using ugc_fields::count_of;
+using ugc_fields::f_dbl;
+using ugc_fields::f_i16;
+using ugc_fields::f_int;
 // A fixed array of int32 or double inside the record: d1 (x d2) elements.
 constexpr ugc_dd_entry f_iarr(const char* name, int32_t off, int32_t d1, const char* dflt = "0") {
     return {.name = name,

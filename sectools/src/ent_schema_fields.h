@@ -2,6 +2,7 @@
 // its place taken from the record by offsetof.
 #pragma once
 #include <qb/ugc_dd.h>
+#include <qb/ugc_dd_fields.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +14,10 @@ namespace sec_dd {
 // Growth step of the growable arrays that entities store.
 inline constexpr int32_t k_xar_step = 10;
 
-template <typename T, size_t N>
-constexpr int32_t count_of(T (&)[N]) {
-    return static_cast<int32_t>(N);
-}
-
-constexpr ugc_dd_entry f_int(const char* name, int32_t off, const char* dflt = "0") {
-    return {.name = name, .kind = UGC_K_INT32, .default_text = dflt, .mem_offset = off};
-}
-constexpr ugc_dd_entry f_i16(const char* name, int32_t off, const char* dflt = "0") {
-    return {.name = name, .kind = UGC_K_INT16, .default_text = dflt, .mem_offset = off};
-}
-constexpr ugc_dd_entry f_dbl(const char* name, int32_t off, const char* dflt = "0.0") {
-    return {.name = name, .kind = UGC_K_DOUBLE, .default_text = dflt, .mem_offset = off};
-}
+using ugc_fields::count_of;
+using ugc_fields::f_dbl;
+using ugc_fields::f_i16;
+using ugc_fields::f_int;
 // A point or vector: three doubles.
 constexpr ugc_dd_entry f_pnt(const char* name, int32_t off) {
     return {.name = name,
