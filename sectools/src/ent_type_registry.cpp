@@ -26,6 +26,13 @@ const ent_type_info* lookup(int32_t type, bool report) {
     return direct_ent_table[SEC_ENT_FALLBACK];
 }
 
+// One field of a type's row, or `missing` when the type has no row (reported by the look-up).
+template <typename T>
+T info_field(int32_t type, T ent_type_info::*member, T missing) {
+    const ent_type_info* info = lookup(type, true);
+    return info ? info->*member : missing;
+}
+
 } // namespace
 
 extern "C" {
@@ -91,38 +98,31 @@ const ent_type_info* get_ent_info_by_type(int32_t type) {
 }
 
 ent_init_fcn get_ent_init_fcn(int32_t type) {
-    const ent_type_info* info = lookup(type, true);
-    return info ? info->init_fcn : nullptr;
+    return info_field(type, &ent_type_info::init_fcn, ent_init_fcn{nullptr});
 }
 
 ent_clean_fcn get_ent_clean_fcn(int32_t type) {
-    const ent_type_info* info = lookup(type, true);
-    return info ? info->clean_fcn : nullptr;
+    return info_field(type, &ent_type_info::clean_fcn, ent_clean_fcn{nullptr});
 }
 
 ent_point_count_fcn get_ent_point_count_fcn(int32_t type) {
-    const ent_type_info* info = lookup(type, true);
-    return info ? info->point_count_fcn : nullptr;
+    return info_field(type, &ent_type_info::point_count_fcn, ent_point_count_fcn{nullptr});
 }
 
 ent_copy_geom_fcn get_ent_copy_geom_fcn(int32_t type) {
-    const ent_type_info* info = lookup(type, true);
-    return info ? info->copy_geom_fcn : nullptr;
+    return info_field(type, &ent_type_info::copy_geom_fcn, ent_copy_geom_fcn{nullptr});
 }
 
 ent_outline_fcn get_ent_outline_fcn(int32_t type) {
-    const ent_type_info* info = lookup(type, true);
-    return info ? info->outline_fcn : nullptr;
+    return info_field(type, &ent_type_info::outline_fcn, ent_outline_fcn{nullptr});
 }
 
 ent_eval_fcn get_ent_eval_fcn(int32_t type) {
-    const ent_type_info* info = lookup(type, true);
-    return info ? info->eval_fcn : nullptr;
+    return info_field(type, &ent_type_info::eval_fcn, ent_eval_fcn{nullptr});
 }
 
 int32_t get_ent_info_size(int32_t type) {
-    const ent_type_info* info = lookup(type, true);
-    return info ? info->size : -1;
+    return info_field(type, &ent_type_info::size, int32_t{-1});
 }
 
 int32_t get_ent_size(int32_t type) {
