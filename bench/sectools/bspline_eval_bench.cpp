@@ -7,6 +7,8 @@
 #include <qb/mem.h>
 #include <qb/xar.h>
 
+#include <sectools_test/bspline_entities.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,32 +17,10 @@
 
 namespace {
 
-// A code-19 record built from plain vectors and released at the end of the benchmark.
-struct bench_b_spline {
-    sec_b_spline* b;
-    bench_b_spline(int degree, const std::vector<double>& knots, const std::vector<double>& cp,
-                   const std::vector<double>& weights, int tan_cond) {
-        b = static_cast<sec_b_spline*>(getmem(sizeof(sec_b_spline)));
-        init_b_spline_entity(ent());
-        b->degree = degree;
-        b->tan_cond = tan_cond;
-        b->params = static_cast<double*>(xar_alloc(0, sizeof(double), 8));
-        xar_append(&b->params, static_cast<int>(knots.size()), knots.data());
-        b->c_pnts = static_cast<sec_vec3*>(xar_alloc(0, sizeof(sec_vec3), 8));
-        xar_append(&b->c_pnts, static_cast<int>(cp.size() / 3), cp.data());
-        if (!weights.empty()) {
-            b->weights = static_cast<double*>(xar_alloc(0, sizeof(double), 8));
-            xar_append(&b->weights, static_cast<int>(weights.size()), weights.data());
-        }
-    }
-    ~bench_b_spline() { release_b_spline(ent()); }
-    bench_b_spline(const bench_b_spline&) = delete;
-    bench_b_spline& operator=(const bench_b_spline&) = delete;
-    sec_entity* ent() { return reinterpret_cast<sec_entity*>(b); }
-};
+using bspl_test::b_spline_ent;
 
 // A clamped cubic over ten spans.
-bench_b_spline make_cubic() {
+b_spline_ent make_cubic() {
     std::vector<double> knots = {0, 0, 0, 0};
     for (int i = 1; i < 10; ++i)
         knots.push_back(i);
@@ -48,11 +28,11 @@ bench_b_spline make_cubic() {
     std::vector<double> cp;
     for (int i = 0; i < 13; ++i)
         cp.insert(cp.end(), {double(i), std::sin(i), 0.1 * i * i});
-    return bench_b_spline(3, knots, cp, {}, 0);
+    return b_spline_ent(3, knots, cp, {}, 0);
 }
 
 // A full circle of four rational quadratic segments.
-bench_b_spline make_circle() {
+b_spline_ent make_circle() {
     const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
     double* knots = nullptr;
     sec_vec3* cp = nullptr;
@@ -65,24 +45,24 @@ bench_b_spline make_circle() {
     xar_free(&knots);
     xar_free(&cp);
     xar_free(&w);
-    return bench_b_spline(2, kv, cv, wv, 0);
+    return b_spline_ent(2, kv, cv, wv, 0);
 }
 
 // A quarter circle: one rational quadratic segment, evaluated through the conic map.
-bench_b_spline make_conic() {
+b_spline_ent make_conic() {
     const double s = std::sqrt(0.5);
-    return bench_b_spline(2, {0, 0, 0, 1, 1, 1}, {1, 0, 0, s, s, 0, 0, 1, 0}, {1, s, 1}, 0);
+    return b_spline_ent(2, {0, 0, 0, 1, 1, 1}, {1, 0, 0, s, s, 0, 0, 1, 0}, {1, s, 1}, 0);
 }
 
 // A uniform periodic cubic on seven control points.
-bench_b_spline make_periodic() {
+b_spline_ent make_periodic() {
     std::vector<double> cp;
     for (int i = 0; i < 7; ++i)
         cp.insert(cp.end(), {std::cos(i), std::sin(i), 0.0});
-    return bench_b_spline(3, {0, 1, 2, 3, 4, 5, 6, 7}, cp, {}, 4);
+    return b_spline_ent(3, {0, 1, 2, 3, 4, 5, 6, 7}, cp, {}, 4);
 }
 
-void run(benchmark::State& state, bench_b_spline& e) {
+void run(benchmark::State& state, b_spline_ent& e) {
     e.b->max_deg_fast_eval = state.range(0) ? 15 : -1;
     double p[3], d1[3], d2[3], w;
     double u = 0.0;
@@ -97,25 +77,25 @@ void run(benchmark::State& state, bench_b_spline& e) {
 
 // Argument 0: the general window path; 1: the direct span path.
 void BM_BsplineCubic(benchmark::State& state) {
-    bench_b_spline e = make_cubic();
+    b_spline_ent e = make_cubic();
     run(state, e);
 }
 BENCHMARK(BM_BsplineCubic)->Arg(0)->Arg(1);
 
 void BM_BsplineRationalCircle(benchmark::State& state) {
-    bench_b_spline e = make_circle();
+    b_spline_ent e = make_circle();
     run(state, e);
 }
 BENCHMARK(BM_BsplineRationalCircle)->Arg(0)->Arg(1);
 
 void BM_BsplineConic(benchmark::State& state) {
-    bench_b_spline e = make_conic();
+    b_spline_ent e = make_conic();
     run(state, e);
 }
 BENCHMARK(BM_BsplineConic)->Arg(0)->Arg(1);
 
 void BM_BsplinePeriodic(benchmark::State& state) {
-    bench_b_spline e = make_periodic();
+    b_spline_ent e = make_periodic();
     run(state, e);
 }
 BENCHMARK(BM_BsplinePeriodic)->Arg(0)->Arg(1);

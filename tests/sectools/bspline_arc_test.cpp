@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "bspline_entities.h"
+#include <sectools_test/bspline_entities.h>
 #include <kernel/status.h>
 #include <qb/xar.h>
 

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "bspline_entities.h"
+#include <sectools_test/bspline_entities.h>
 #include "bspline_poly.h"
 #include <kernel/status.h>
 #include <qb/har.h>

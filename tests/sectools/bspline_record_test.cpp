@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bspline_entities.h"
+#include <sectools_test/bspline_entities.h>
 #include <kernel/status.h>
 #include <qb/har.h>
 #include <qb/xar.h>

@@ -16,7 +16,7 @@
 #include <math_expect.h>
 #include <qb_test/alloc_counter.h>
 
-#include "bspline_entities.h"
+#include <sectools_test/bspline_entities.h>
 
 #include <cmath>
 #include <functional>
