@@ -282,14 +282,13 @@ int typed_set(idhist_key* key, int32_t kind, const int32_t* const* values, const
 
 // Search and collect share the walk; `visit` answers false to stop.
 template <typename Visit>
-int walk_matches(sld_part* part, fid_tab* fid, const idhist_key* key, int32_t kind, int32_t flags,
-                 Visit visit) {
+int walk_matches(const char* routine, sld_part* part, fid_tab* fid, const idhist_key* key,
+                 int32_t kind, int32_t flags, Visit visit) {
     const kind_desc& d = desc(kind);
     if (!table_of(fid, kind).exists())
         return K_NOT_FOUND;
     if (delayed(fid, kind)) {
-        dbg_err_crash("FeatureIdhistSearch",
-                      "Call FeatureIdhistReset() after FeatureIdhistDelay()\n");
+        dbg_err_crash(routine, "Call FeatureIdhistReset() after FeatureIdhistDelay()\n");
         return K_NOT_FOUND;
     }
     ensure_index(fid, kind);
@@ -627,11 +626,12 @@ int FeatureIdhistSearch(sld_part* part, fid_tab* fid, const idhist_key* key, int
     }
     int32_t* best = nullptr;
     const bool smallest = (flags & IDHIST_SMALLEST_ID) != 0;
-    const int status = walk_matches(part, fid, key, kind, flags, [&](int32_t* found) {
-        if (!best || found[0] < best[0])
-            best = found;
-        return smallest;
-    });
+    const int status =
+        walk_matches("FeatureIdhistSearch", part, fid, key, kind, flags, [&](int32_t* found) {
+            if (!best || found[0] < best[0])
+                best = found;
+            return smallest;
+        });
     if (status == K_OK && rec)
         *rec = best;
     return status;
@@ -653,11 +653,12 @@ int FeatureIdhistCollect(sld_part* part, fid_tab* fid, const idhist_key* key, in
     if (!*list)
         *list = static_cast<void**>(xar_alloc(0, sizeof(void*), ARRAY_GROWTH));
     const int32_t first = xar_count(list);
-    const int status = walk_matches(part, fid, key, kind, flags, [&](int32_t* found) {
-        void* p = found;
-        xar_append(list, 1, &p);
-        return true;
-    });
+    const int status =
+        walk_matches("FeatureIdhistCollect", part, fid, key, kind, flags, [&](int32_t* found) {
+            void* p = found;
+            xar_append(list, 1, &p);
+            return true;
+        });
     if (status == K_OK && (flags & IDHIST_SMALLEST_ID))
         std::stable_sort(*list + first, *list + xar_count(list), [](void* a, void* b) {
             return static_cast<int32_t*>(a)[0] < static_cast<int32_t*>(b)[0];
