@@ -3,6 +3,7 @@
 
 #include <store/fix_bits.h>
 #include <store/id_context.h>
+#include <store/idhist.h>
 
 #include <qb/har.h>
 #include <qb/mem.h>
@@ -47,6 +48,11 @@ void release_contents(fid_tab* idtab) {
     free_history_har(&idtab->edg_id_tab_ptr);
     free_history_xar(&idtab->misc_id_tab_ptr);
     free_history_xar(&idtab->lo_id_tab_ptr);
+    // The indexes point at the same records: only the arrays go.
+    xar_free(&idtab->srf_hist_index);
+    har_free(&idtab->edg_hist_index);
+    xar_free(&idtab->misc_hist_index);
+    xar_free(&idtab->lo_hist_index);
     xar_free(&idtab->par_id_tab);
     xar_free(&idtab->cr_flags_xar);
     rlsmem(idtab->feat_dates_ptr);
@@ -80,6 +86,8 @@ fid_tab* alloc_fid_tab(fid_tab** slot, int new_flag) {
     // One bit per fix number, then the fixes of the release level in force.
     fidtab_fix_bits_ensure(idtab, nullptr);
     set_all_version_fixes(idtab);
+    // Every history kind in order, its index built, ready for the first record.
+    FeatureHisttkRestartAll(idtab);
     if (slot)
         *slot = idtab;
     return idtab;

@@ -13,6 +13,7 @@ enum kernel_status : int {
     K_COUNT_MISMATCH = 25,    // counts that do not match
     K_DEGENERATE = 25,        // section entities: degenerate input or a failed numeric step
     K_FAILED = 26,            // generic failure: not found, unbound host function, no id context
+    K_DUPLICATE_ID = 26,      // an id already in a history table
     K_NAME_TOO_LONG = 28,     // a name too long
     K_EMPTY_ENTITY = 32,      // section entities: a composite curve or train without components
     K_NOTHING_TO_SPLIT = 41,  // nothing to split
@@ -26,5 +27,6 @@ enum kernel_status : int {
     K_READ_WITH_WARNING = 138,// read with a warning
     K_NOTHING_TO_SPLIT2 = 226,// nothing to split (the second form)
     K_MODULE_INCOMPLETE = 229,// a module loaded, but one of its functions not bound
+    K_DUPLICATE_HISTORY = 264,// a history record of the same id with the same keys
     K_THIRD_AT_BREAK = 372    // no third derivative where two pieces of a curve meet (it is zero)
 };

@@ -141,6 +141,13 @@ struct fid_tab {
     // Run-time fields no file holds.
     void* pair_tab; // field 5: growable array of 8-byte pairs
     void* rec_tab;  // field 6: growable array of 48-byte records
+    // History indexes: the records of each history table again, in key order (store/idhist.h);
+    // the edge one a huge array like its table. histtk_state: the delayed kinds.
+    void** srf_hist_index;
+    void* edg_hist_index;
+    void** misc_hist_index;
+    void** lo_hist_index;
+    int32_t histtk_state;
 };
 
 QUARNEL_BEGIN_C
