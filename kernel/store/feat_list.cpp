@@ -7,6 +7,7 @@
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
+#include <store/fid_tab.h>
 #include <store/part.h>
 #include <store/part_subrecords.h>
 #include <store/part_accuracy.h>

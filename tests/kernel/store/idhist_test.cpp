@@ -298,8 +298,9 @@ TEST_F(Hist, SearchAndCollectByKeys) {
         SurfhistSet(key, c.a, c.b, c.c);
         rec = nullptr;
         EXPECT_EQ(FeatureIdhistSearch(part, t, key, IDHIST_SURF, c.flags, &rec), c.status);
-        if (c.status == K_OK)
+        if (c.status == K_OK) {
             EXPECT_EQ(static_cast<int32_t*>(rec)[0], c.id);
+        }
         int status = -1;
         EXPECT_EQ(collect(t, IDHIST_SURF, key, c.flags, &status), c.collected);
         EXPECT_EQ(status, c.status);

@@ -22,7 +22,6 @@ enum feat_layer_id : int32_t {
 };
 
 enum feat_list_constants : int32_t {
-    FEAT_DATE_STAMP = 271005, // the kernel's feature date stamp
     FEAT_FORM_PLACEHOLDER = 1110,
     FEAT_FORM_KEEP_ENTRY = 947, // entries of such features survive compaction
     OUTLINE_BOX_COUNT = 3,      // cached boxes: 1 geometry list, 2 quilts, 3 feature entities

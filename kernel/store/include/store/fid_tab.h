@@ -9,18 +9,8 @@
 #include <stdint.h>
 
 #include <store/part.h>
+#include <store/part_subrecords.h>
 
-// Creation and regeneration dates of a feature: release (major, minor) as major * 1000 + minor.
-struct feat_dates {
-    int32_t creat_date;
-    int32_t regen_date;
-};
-
-// One entry of a table's component history.
-struct comp_hist_entry {
-    int32_t owner_id;
-    int32_t* component_ids; // growable int32 array
-};
 
 // The kernel's date stamp, written into both dates of a new id table.
 inline constexpr int32_t FEAT_DATE_STAMP = 271005;

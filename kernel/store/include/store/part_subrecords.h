@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <store/part.h>
+#include <store/revnum.h>
 
 // Length of the wide texts these records keep inside themselves, terminator included.
 enum part_text_len : int32_t {
@@ -20,11 +21,6 @@ inline constexpr int32_t FEAT_ATTR_WORDS = 7;
 // Number of words of a choice record's misc_choice.
 inline constexpr int32_t FEAT_MISC_CHOICE_WORDS = 4;
 
-// Geometry and cosmetic revision numbers of a part.
-struct part_revnum {
-    int32_t geom_revnum;
-    int32_t cosm_revnum;
-};
 
 // Mass properties of a part or assembly, as computed or assigned.
 struct mass_prop {
