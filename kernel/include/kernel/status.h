@@ -24,6 +24,7 @@ enum kernel_status : int {
     K_NONE_FOUND = 100,       // not found (searches that say so); failure (units)
     K_NOT_APPLICABLE = 137,   // not applicable: a look-up on a record of another kind
     K_READ_WITH_WARNING = 138,// read with a warning
+    K_HIDDEN_FEAT = 151,      // a feature that is hidden from numbering
     K_NOTHING_TO_SPLIT2 = 226,// nothing to split (the second form)
     K_MODULE_INCOMPLETE = 229,// a module loaded, but one of its functions not bound
     K_THIRD_AT_BREAK = 372    // no third derivative where two pieces of a curve meet (it is zero)
