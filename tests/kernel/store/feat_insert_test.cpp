@@ -7,6 +7,8 @@
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_subrecords.h>
+#include <units/model_units.h>
+#include <units/units.h>
 
 #include <kernel/status.h>
 #include <qb/mem.h>
@@ -42,6 +44,11 @@ struct FeatPart : ::testing::Test {
         alloc_fid_tab(&f->idtab_ptr, 1);
         feats[i] = f;
         return f;
+    }
+    // As at start-up: the standard units table read, units file mode 1.
+    static void SetUpTestSuite() {
+        ASSERT_EQ(um_initiate_std(0), K_OK);
+        kkSetUnitsFileMode(1);
     }
     void SetUp() override {
         part = alloc_part_model();
