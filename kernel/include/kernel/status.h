@@ -6,6 +6,7 @@ enum kernel_status : int {
     K_OK = 0,                 // success
     K_WEIGHT_TOO_SMALL = 1,   // a rational curve's weight function vanishes at the parameter
     K_NOT_FOUND = 4,          // not found, or cannot be resolved, opened or parsed
+    K_MISSING_RECORD = 7,     // a part or feature the call needs is missing
     K_NO_OUTPUT = 9,          // output cannot be opened
     K_MODULE_NOT_LOADED = 9,  // an optional module not found, or not loadable
     K_NOT_IMPLEMENTED = 13,   // not implemented for the type, or the type has no record size

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -233,6 +235,50 @@ TEST_F(FeatPart, PlaceholderEntryMovesBeforeAnotherOrToTheEnd) {
     ASSERT_EQ(move_placeholder_entry(part, feats[3], nullptr), K_OK);
     EXPECT_EQ(list_ids(), (std::vector<int32_t>{id(0), id(1), id(2), id(4), id(3)}));
     EXPECT_EQ(get_feat_layer_index(part, feats[3]), 4);
+}
+
+// Boxes held by the part's cache are reused by the rules of the outline update; the union is
+// widened where flat (extents 10, 5, 0: the third widened by 7.5 / 2 on each side).
+TEST_F(FeatPart, OutlineFromCachedBoxes) {
+    using Box = std::array<std::array<double, 3>, 2>;
+    const Box flat{{{0, 0, 0}, {10, 5, 0}}};
+    const Box small{{{-1, 2, -2}, {1, 3, 4}}};
+    const Box none{};
+    const Box kept{{{7, 7, 7}, {8, 8, 8}}};
+    struct Case {
+        const char* what;
+        Box geometry, entities;
+        int attr31;
+        Box outline;
+    } cases[] = {
+        {"geometry box kept, widened", flat, none, 1, Box{{{0, 0, -3.75}, {10, 5, 3.75}}}},
+        {"geometry and entity boxes", flat, small, 1, Box{{{-1, 0, -2}, {10, 5, 4}}}},
+        {"geometry box not kept: entities only", flat, small, 0, small},
+        {"no box: the outline stays", none, none, 1, kept},
+    };
+    static int geometry_marker;
+    part->frst_geom_ptr = reinterpret_cast<geom_record*>(&geometry_marker);
+    for (const Case& c : cases) {
+        memcpy(part->outline, kept.data(), sizeof part->outline);
+        memset(part->outline_boxes, 0, sizeof part->outline_boxes);
+        part->outline_boxes_made = 0;
+        double box[2][3];
+        memcpy(box, c.geometry.data(), sizeof box);
+        store_outline_box(part, 1, box);
+        memcpy(box, c.entities.data(), sizeof box);
+        store_outline_box(part, 3, box);
+        if (c.attr31)
+            set_feat_attr(feats[4], 31);
+        else
+            clear_feat_attr(feats[4], 31);
+        EXPECT_EQ(update_part_outline(part, feats[4]), K_OK) << c.what;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_DOUBLE_EQ(part->outline[i][j], c.outline[i][j]) << c.what << " " << i << j;
+    }
+    part->frst_geom_ptr = nullptr;
+    EXPECT_EQ(update_part_outline(nullptr, feats[0]), K_MISSING_RECORD);
+    EXPECT_EQ(update_part_outline(part, nullptr), K_MISSING_RECORD);
 }
 
 TEST_F(FeatPart, BadInputStatuses) {

@@ -127,6 +127,13 @@ int get_part_outline(const sld_part* part, const double (*transform)[3], double 
 int store_outline_box(sld_part* part, int32_t n, const double box[2][3]);
 // Widens the extents of a flat box; see the part outline update.
 void widen_flat_box(double box[2][3]);
+// The part's outline after `feature`: the union of the cached or recomputed boxes of the
+// geometry list, the quilts and the feature entities, widened where flat, stored with
+// store_part_outline. K_MISSING_RECORD without part or feature; with no box at all the outline
+// stays as it is (K_OK).
+int update_part_outline(sld_part* part, td_feature_record* feature);
+// Stores `box` as the part's outline. K_OK, or K_INVALID_INPUT without part or box.
+int store_part_outline(sld_part* part, const double box[2][3]);
 void set_part_size(double size);
 int32_t feat_date_stamp(void);
 int feat_attr136_or_154_157(const td_feature_record* feature);
