@@ -5,6 +5,7 @@
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
+#include <qb/mem.h>
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -12,6 +13,9 @@
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
+
+// store/fid_tab.h repeats records of store/part_subrecords.h, so its release is declared here.
+extern "C" void free_fid_tab(fid_tab* idtab);
 
 namespace {
 
@@ -190,4 +194,60 @@ int notify_feat_state(sld_part* part, td_feature_record* feature, int32_t state)
     // The items of the ids the feature's id table lists are to be reported first, once the id
     // collection of the history family exists; until then only the feature's own item is.
     return dbkey_item_set_state(part, feature->id, state);
+}
+
+int suspend_feats_from(sld_part* part, td_feature_record* feature) {
+    const int status = cycle_check(part, feature);
+    if (status != K_OK)
+        return status;
+    const layer_entry* entry = entry_of(part, feature);
+    if (!entry || entry->layer_id != LAYER_REGULAR || !in_chain(part, feature))
+        return K_INVALID_INPUT;
+    // The roll-back to the feature, the surface merge and the regeneration refresh are steps of
+    // the regeneration support, which runs them around this call once it exists.
+    td_feature_record* previous = nullptr;
+    for (td_feature_record* f = part->first_feat_ptr; f != feature; f = f->next_feat_ptr)
+        previous = f;
+    if (previous)
+        previous->next_feat_ptr = nullptr;
+    else
+        part->first_feat_ptr = nullptr;
+    part->last_feat_ptr = previous;
+    for (td_feature_record* f = feature; f;) {
+        td_feature_record* next = f->next_feat_ptr;
+        layer_entry* e = entry_of(part, f);
+        if (e)
+            e->layer_id =
+                feat_form_type(f) == FEAT_FORM_PLACEHOLDER ? LAYER_PLACEHOLDER : LAYER_SET_ASIDE;
+        f->next_feat_ptr = nullptr;
+        dbkey_item_changed(part, f->id);
+        f = next;
+    }
+    part->layer_count = 2;
+    if (previous)
+        update_part_outline(part, previous);
+    return K_OK;
+}
+
+int delete_placeholder_feat(sld_part* part, td_feature_record* feature) {
+    const int status = cycle_check(part, feature);
+    if (status != K_OK)
+        return status;
+    const layer_entry* entry = entry_of(part, feature);
+    if (feat_form_type(feature) != FEAT_FORM_PLACEHOLDER || !entry ||
+        entry->layer_id != LAYER_PLACEHOLDER || in_chain(part, feature))
+        return K_INVALID_INPUT;
+    if (get_cur_feat() == feature)
+        swap_cur_feat(nullptr);
+    notify_feat_state(part, feature, DBKEY_ITEM_DELETED);
+    remove_layer_entry(feat_list_of_feature(part, feature), feature->id);
+    refresh_layer_count(part);
+    dbkey_put(part, nullptr, feature->id);
+    // A placeholder creates no records of its own: its id table, type block and name are all
+    // it holds.
+    free_fid_tab(feature->idtab_ptr);
+    rlsmem(feature->feat_type_ptr);
+    rlsmem(feature->sect_name);
+    rlsmem(feature);
+    return K_OK;
 }

@@ -226,6 +226,56 @@ TEST_F(FeatPart, InsertCycleResumesFinishesAndAbandons) {
     part->last_feat_ptr = feats[4];
 }
 
+TEST_F(FeatPart, SuspendSetsTheRestAsideAndResumeBringsOneBack) {
+    set_cur_part(part);
+    types[4].type = FEAT_FORM_PLACEHOLDER;
+    ASSERT_EQ(suspend_feats_from(part, feats[2]), K_OK);
+    EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1)}));
+    EXPECT_EQ(part->last_feat_ptr, feats[1]);
+    EXPECT_EQ(list_ids(), (std::vector<int32_t>{id(0), id(1), id(2), id(3), id(4)}));
+    const int32_t expected[] = {LAYER_REGULAR, LAYER_REGULAR, LAYER_SET_ASIDE, LAYER_SET_ASIDE,
+                                LAYER_PLACEHOLDER};
+    for (int i = 0; i < kFeats; ++i)
+        EXPECT_EQ(part->layer_list[i].layer_id, expected[i]) << i;
+    EXPECT_EQ(feats[2]->next_feat_ptr, nullptr);
+    EXPECT_EQ(part->layer_count, 2);
+    // Suspending a set-aside feature again is refused.
+    EXPECT_EQ(suspend_feats_from(part, feats[3]), K_INVALID_INPUT);
+
+    ASSERT_EQ(resume_feat(part, feats[2]), K_OK);
+    ASSERT_EQ(finish_cur_feat(part, feats[2]), K_OK);
+    EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1), id(2)}));
+    // Compaction keeps a set-aside entry for the next turn, and a placeholder's entry.
+    ASSERT_EQ(compact_feat_list(part), K_OK);
+    EXPECT_EQ(list_ids(), (std::vector<int32_t>{id(0), id(1), id(2), id(3), id(4)}));
+    EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1), id(2)}));
+
+    feats[2]->next_feat_ptr = feats[3];
+    feats[3]->next_feat_ptr = feats[4];
+    part->last_feat_ptr = feats[4];
+}
+
+TEST_F(FeatPart, PlaceholderIsDeletedWhole) {
+    set_cur_part(part);
+    auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
+    f->t_feature = FEAT_KIND_FEATURE;
+    f->feat_type_ptr = static_cast<feat_type*>(getmem(sizeof(feat_type)));
+    f->feat_type_ptr->type = FEAT_FORM_PLACEHOLDER;
+    f->id = dbkey_add(part, f, 0, -1);
+    alloc_fid_tab(&f->idtab_ptr, 1);
+    const int32_t fid = f->id;
+    ASSERT_EQ(insert_feat_entry(part, f, nullptr, -2, LAYER_PLACEHOLDER), K_OK);
+    refresh_layer_count(part);
+    EXPECT_EQ(part->layer_count, 2);
+    // A regular feature is no placeholder.
+    EXPECT_EQ(delete_placeholder_feat(part, feats[0]), K_INVALID_INPUT);
+    ASSERT_EQ(delete_placeholder_feat(part, f), K_OK);
+    EXPECT_EQ(layer_entry_index(part->layer_list, fid), -1);
+    EXPECT_EQ(dbkey_get(part, fid), nullptr);
+    EXPECT_EQ(part->layer_count, 1);
+    EXPECT_EQ(chain_ids(), list_ids());
+}
+
 TEST_F(FeatPart, PlaceholderEntryMovesBeforeAnotherOrToTheEnd) {
     set_cur_part(part);
     part->layer_list[1].layer_id = LAYER_PLACEHOLDER;
@@ -315,6 +365,10 @@ TEST_F(FeatPart, BadInputStatuses) {
         {"abandon a feature not current", [&] { return abandon_cur_feat(part, feats[0]); },
          K_INVALID_INPUT},
         {"move a regular entry", [&] { return move_placeholder_entry(part, feats[0], nullptr); },
+         K_INVALID_INPUT},
+        {"suspend on another part", [&] { return suspend_feats_from(other, feats[1]); },
+         K_NOT_CURRENT_PART},
+        {"delete no feature", [&] { return delete_placeholder_feat(part, nullptr); },
          K_INVALID_INPUT},
         {"notify no feature", [&] { return notify_feat_state(part, nullptr, 4); }, K_INVALID_INPUT},
         {"remove an absent entry", [&] { return remove_layer_entry(&part->layer_list, 999); },

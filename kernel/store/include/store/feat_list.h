@@ -108,6 +108,12 @@ int abandon_cur_feat(sld_part* part, td_feature_record* feature);
 // Both of these end the turn: no current feature, id context KEY_NONE.
 // Moves a placeholder's entry just before another placeholder's (null: to the end).
 int move_placeholder_entry(sld_part* part, td_feature_record* feature, td_feature_record* before);
+// Sets the feature and every later one of the chain aside (placeholders layer id 1, others
+// -20), cuts them from the chain and reports each as changed; layer_count becomes 2.
+int suspend_feats_from(sld_part* part, td_feature_record* feature);
+// Releases a placeholder (form type 1110, layer id 1, outside the chain) whole: its entry, its
+// key, its id table, its type block and the record; the host hears state 4 of its item first.
+int delete_placeholder_feat(sld_part* part, td_feature_record* feature);
 // Tells the host the new state of the feature's item ("talkernel_update_state").
 int notify_feat_state(sld_part* part, td_feature_record* feature, int32_t state);
 void set_feat_regen_date_now(td_feature_record* feature);
