@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kFeats = 5;
 
-struct FeatPart : ::testing::Test {
+struct FeatStore : ::testing::Test {
     sld_part* part = nullptr;
     feat_type types[kFeats + 2]{};
     td_feature_record* feats[kFeats + 2]{};
@@ -82,7 +82,7 @@ struct FeatPart : ::testing::Test {
     int32_t id(int i) const { return feats[i]->id; }
 };
 
-TEST_F(FeatPart, NumbersSkipHiddenFeatures) {
+TEST_F(FeatStore, NumbersSkipHiddenFeatures) {
     set_feat_attr(feats[1], FEAT_ATTR_HIDDEN);
     int32_t number = 0;
     EXPECT_EQ(feat_number_of(part, id(0), &number), K_OK);
@@ -103,7 +103,7 @@ TEST_F(FeatPart, NumbersSkipHiddenFeatures) {
     xar_free(&range);
 }
 
-TEST_F(FeatPart, OwnerOfAFeatureIdIsTheFeature) {
+TEST_F(FeatStore, OwnerOfAFeatureIdIsTheFeature) {
     int32_t type = -1;
     td_feature_record* owner = nullptr;
     ASSERT_EQ(id_to_feat_quick(part, id(2), &type, &owner), K_OK);
@@ -119,7 +119,7 @@ TEST_F(FeatPart, OwnerOfAFeatureIdIsTheFeature) {
     EXPECT_EQ(id_to_feat_quick(part, -1, &type, &owner), K_NOT_FOUND);
 }
 
-TEST_F(FeatPart, TrimKeepsKeysInUseAndIdsOfHistories) {
+TEST_F(FeatStore, TrimKeepsKeysInUseAndIdsOfHistories) {
     ASSERT_EQ(dbkey_resize(part, 40), K_OK);
     EXPECT_EQ(last_used_key_below(part, -1, 40), id(4));
     EXPECT_EQ(last_used_key_below(part, -1, id(4)), id(3));
@@ -140,7 +140,7 @@ TEST_F(FeatPart, TrimKeepsKeysInUseAndIdsOfHistories) {
     EXPECT_EQ(dbkey_get(part, id(4)), feats[4]);
 }
 
-TEST_F(FeatPart, ChainInsertedKeepsListAndChainInStep) {
+TEST_F(FeatStore, ChainInsertedKeepsListAndChainInStep) {
     td_feature_record* a = new_feat(kFeats);
     td_feature_record* b = new_feat(kFeats + 1);
     a->next_feat_ptr = b;
@@ -167,7 +167,7 @@ TEST_F(FeatPart, ChainInsertedKeepsListAndChainInStep) {
     EXPECT_EQ(at, a);
 }
 
-TEST_F(FeatPart, EntryGoesBeforeTheEndMarkerOrAfterItsAnchor) {
+TEST_F(FeatStore, EntryGoesBeforeTheEndMarkerOrAfterItsAnchor) {
     part->layer_list[3].layer_id = LAYER_END_MARK_A;
     td_feature_record* f = new_feat(kFeats);
     ASSERT_EQ(insert_feat_entry(part, f, nullptr, -2, LAYER_REGULAR), K_OK);
@@ -185,7 +185,7 @@ TEST_F(FeatPart, EntryGoesBeforeTheEndMarkerOrAfterItsAnchor) {
     rlsmem(f);
 }
 
-TEST_F(FeatPart, InsertCycleResumesFinishesAndAbandons) {
+TEST_F(FeatStore, InsertCycleResumesFinishesAndAbandons) {
     set_cur_part(part);
     part->layer_list[3].layer_id = LAYER_SET_ASIDE;
     part->layer_list[4].layer_id = LAYER_PLACEHOLDER;
@@ -226,7 +226,7 @@ TEST_F(FeatPart, InsertCycleResumesFinishesAndAbandons) {
     part->last_feat_ptr = feats[4];
 }
 
-TEST_F(FeatPart, SuspendSetsTheRestAsideAndResumeBringsOneBack) {
+TEST_F(FeatStore, SuspendSetsTheRestAsideAndResumeBringsOneBack) {
     set_cur_part(part);
     types[4].type = FEAT_FORM_PLACEHOLDER;
     ASSERT_EQ(suspend_feats_from(part, feats[2]), K_OK);
@@ -255,7 +255,7 @@ TEST_F(FeatPart, SuspendSetsTheRestAsideAndResumeBringsOneBack) {
     part->last_feat_ptr = feats[4];
 }
 
-TEST_F(FeatPart, PlaceholderIsDeletedWhole) {
+TEST_F(FeatStore, PlaceholderIsDeletedWhole) {
     set_cur_part(part);
     auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
     f->t_feature = FEAT_KIND_FEATURE;
@@ -276,7 +276,7 @@ TEST_F(FeatPart, PlaceholderIsDeletedWhole) {
     EXPECT_EQ(chain_ids(), list_ids());
 }
 
-TEST_F(FeatPart, PlaceholderEntryMovesBeforeAnotherOrToTheEnd) {
+TEST_F(FeatStore, PlaceholderEntryMovesBeforeAnotherOrToTheEnd) {
     set_cur_part(part);
     part->layer_list[1].layer_id = LAYER_PLACEHOLDER;
     part->layer_list[3].layer_id = LAYER_PLACEHOLDER;
@@ -289,7 +289,7 @@ TEST_F(FeatPart, PlaceholderEntryMovesBeforeAnotherOrToTheEnd) {
 
 // Boxes held by the part's cache are reused by the rules of the outline update; the union is
 // widened where flat (extents 10, 5, 0: the third widened by 7.5 / 2 on each side).
-TEST_F(FeatPart, OutlineFromCachedBoxes) {
+TEST_F(FeatStore, OutlineFromCachedBoxes) {
     using Box = std::array<std::array<double, 3>, 2>;
     const Box flat{{{0, 0, 0}, {10, 5, 0}}};
     const Box small{{{-1, 2, -2}, {1, 3, 4}}};
@@ -331,7 +331,7 @@ TEST_F(FeatPart, OutlineFromCachedBoxes) {
     EXPECT_EQ(update_part_outline(part, nullptr), K_MISSING_RECORD);
 }
 
-TEST_F(FeatPart, BadInputStatuses) {
+TEST_F(FeatStore, BadInputStatuses) {
     sld_part* other = alloc_part_model();
     set_cur_part(part);
     int32_t n = 0, type = -1;

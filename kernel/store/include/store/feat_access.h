@@ -222,8 +222,8 @@ int id_to_feat_n_type_quick(sld_part* part, int32_t id, int32_t* type, td_featur
 // a record; -1 when none.
 int32_t last_used_key_below(const sld_part* part, int32_t table, int32_t id);
 // When the main key table has more than `n` keys, shrinks it to one past the highest id in use:
-// keys that hold records and ids that the features' histories list. Parts and assemblies only;
-// K_OK, or K_INVALID_INPUT without part or key table.
+// keys that hold records and ids that the features' histories list. Only for part and assembly
+// models; K_OK, or K_INVALID_INPUT without part or key table.
 int dbkey_trim(sld_part* part, int32_t n);
 
 QUARNEL_END_C
