@@ -167,6 +167,21 @@ TEST_F(FeatStore, ChainInsertedKeepsListAndChainInStep) {
     EXPECT_EQ(at, a);
 }
 
+TEST_F(FeatStore, IdOrderSearchPassesOverFeaturesNotRegenerated) {
+    part->layer_list[2].layer_id = LAYER_SET_ASIDE; // still chained, but not regenerated
+    td_feature_record* before = nullptr;
+    td_feature_record* at = nullptr;
+    ASSERT_EQ(find_feat_by_id_order(part, id(2), &before, &at), K_OK);
+    EXPECT_EQ(before, feats[1]);
+    EXPECT_EQ(at, feats[3]);
+    ASSERT_EQ(find_feat_by_id_order(part, id(0), &before, &at), K_OK);
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(at, feats[0]);
+    ASSERT_EQ(find_feat_by_id_order(part, id(4) + 1, &before, &at), K_OK);
+    EXPECT_EQ(before, feats[4]);
+    EXPECT_EQ(at, nullptr);
+}
+
 TEST_F(FeatStore, EntryGoesBeforeTheEndMarkerOrAfterItsAnchor) {
     part->layer_list[3].layer_id = LAYER_END_MARK_A;
     td_feature_record* f = new_feat(kFeats);
