@@ -6,6 +6,7 @@ enum kernel_status : int {
     K_OK = 0,                 // success
     K_WEIGHT_TOO_SMALL = 1,   // a rational curve's weight function vanishes at the parameter
     K_NOT_FOUND = 4,          // not found, or cannot be resolved, opened or parsed
+    K_MISSING_RECORD = 7,     // a part or feature the call needs is missing
     K_NO_OUTPUT = 9,          // output cannot be opened
     K_MODULE_NOT_LOADED = 9,  // an optional module not found, or not loadable
     K_NOT_IMPLEMENTED = 13,   // not implemented for the type, or the type has no record size
@@ -25,6 +26,7 @@ enum kernel_status : int {
     K_NONE_FOUND = 100,       // not found (searches that say so); failure (units)
     K_NOT_APPLICABLE = 137,   // not applicable: a look-up on a record of another kind
     K_READ_WITH_WARNING = 138,// read with a warning
+    K_HIDDEN_FEAT = 151,      // a feature that is hidden from numbering
     K_NOTHING_TO_SPLIT2 = 226,// nothing to split (the second form)
     K_MODULE_INCOMPLETE = 229,// a module loaded, but one of its functions not bound
     K_DUPLICATE_HISTORY = 264,// a history record of the same id with the same keys

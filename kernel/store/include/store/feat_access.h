@@ -201,4 +201,29 @@ int32_t first_listed_entry(void* const* array, const int32_t* ids, int32_t n, in
 int32_t find_ref_by_id(void* const* array, int32_t id);
 int feat_global_switch(void);
 
+// --- Numbers and owners ---------------------------------------------------------------------
+// Numbers the part's features from 1 along the numbered walk (next_feat_for_walk), counting a
+// feature without attribute 1 (a type-979 one only from release 456 on) or that the host shows;
+// head features the host skips are passed over unless `with_heads` is set. With `id` >= 0: the
+// feature's number in `*number_out`, K_OK, or K_HIDDEN_FEAT for a feature without a number.
+// Otherwise: the id of the feature numbered `number` in `*id_out`, K_OK; with `range`, the ids of
+// the numbers `number` to `last` are appended to the growable array (created when null).
+// K_NOT_FOUND when nothing matches; K_INVALID_INPUT without part, or without the output asked.
+int find_feat_by_number(sld_part* part, int32_t id, int32_t number, int32_t last, int with_heads,
+                        int32_t* number_out, int32_t* id_out, int32_t** range);
+// find_feat_by_number by id, counting the host's head features too.
+int feat_number_of(sld_part* part, int32_t id, int32_t* number);
+// The feature that owns the record of `id` and the record's type (`*type` -1: the record's own
+// kind; else the record must be of that type). K_OK, K_NOT_FOUND for id -1, an empty key, a type
+// mismatch or no owner; K_INVALID_INPUT without part or outputs.
+int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_record** feature);
+int id_to_feat_n_type_quick(sld_part* part, int32_t id, int32_t* type, td_feature_record** feature);
+// The highest key below `id` of table `table` (-1 the main table, 0 to 31 a sub-table) that holds
+// a record; -1 when none.
+int32_t last_used_key_below(const sld_part* part, int32_t table, int32_t id);
+// When the main key table has more than `n` keys, shrinks it to one past the highest id in use:
+// keys that hold records and ids that the features' histories list. Only for part and assembly
+// models; K_OK, or K_INVALID_INPUT without part or key table.
+int dbkey_trim(sld_part* part, int32_t n);
+
 QUARNEL_END_C

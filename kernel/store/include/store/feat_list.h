@@ -80,6 +80,42 @@ int relink_footer_feat_chain(sld_part* part, int32_t above);
 // The features of those entries (a growable array of pointers). K_NOT_FOUND without list.
 int collect_feats_above_layer(sld_part* part, int footer, int32_t above, td_feature_record*** out);
 int compact_feat_list(sld_part* part);
+// Adds the entry of `feature` (layer id `layer_id`) to its list after `position`. A position
+// below -1 is computed: without a valid insert layer id, at the end of the insertable range;
+// for a component of a skeleton model's solid, just before the first entry of the insert layer
+// id; else after the entry of `after` (at the head without one). K_OK or K_INVALID_INPUT.
+int insert_feat_entry(sld_part* part, td_feature_record* feature, td_feature_record* after,
+                      int32_t position, int32_t layer_id);
+// Inserts the chain `chain` (linked through next_feat_ptr) after `after` (null: at the head),
+// as regular entries and in the feature chain. Answers the chain's last feature; null for a
+// model that is neither part nor assembly, no chain, or an `after` without an entry.
+td_feature_record* insert_feat_chain(sld_part* part, td_feature_record* after,
+                                     td_feature_record* chain);
+// The first regenerated feature whose id is `id` or more, and the one before it. K_OK, or
+// K_NOT_FOUND when both are none.
+int find_feat_by_id_order(sld_part* part, int32_t id, td_feature_record** before,
+                          td_feature_record** feature);
+
+// --- The insert cycle (K_NOT_CURRENT_PART for a part other than the current one; K_INVALID_INPUT
+// for no feature or a feature whose entry has the wrong layer id) -------------------------------
+// A set-aside entry becomes regular; the feature becomes current with id context KEY_REUSE.
+int resume_feat(sld_part* part, td_feature_record* feature);
+// The current feature is finished: its regeneration date stamped, appended to the chain.
+int finish_cur_feat(sld_part* part, td_feature_record* feature);
+// The current feature goes back to being a placeholder (layer id 1).
+int abandon_cur_feat(sld_part* part, td_feature_record* feature);
+// Both of these end the turn: no current feature, id context KEY_NONE.
+// Moves a placeholder's entry just before another placeholder's (null: to the end).
+int move_placeholder_entry(sld_part* part, td_feature_record* feature, td_feature_record* before);
+// Sets the feature and every later one of the chain aside (placeholders layer id 1, others
+// -20), cuts them from the chain and reports each as changed; layer_count becomes 2.
+int suspend_feats_from(sld_part* part, td_feature_record* feature);
+// Releases a placeholder (form type 1110, layer id 1, outside the chain) whole: its entry, its
+// key, its id table, its type block and the record; the host hears state 4 of its item first.
+int delete_placeholder_feat(sld_part* part, td_feature_record* feature);
+// Tells the host the new state of the feature's item ("talkernel_update_state").
+int notify_feat_state(sld_part* part, td_feature_record* feature, int32_t state);
+void set_feat_regen_date_now(td_feature_record* feature);
 
 // --- Part-level accessors -------------------------------------------------------------------
 int is_assembly_model(const sld_part* part);
@@ -96,6 +132,13 @@ int get_part_outline(const sld_part* part, const double (*transform)[3], double 
 int store_outline_box(sld_part* part, int32_t n, const double box[2][3]);
 // Widens the extents of a flat box; see the part outline update.
 void widen_flat_box(double box[2][3]);
+// The part's outline after `feature`: the union of the cached or recomputed boxes of the
+// geometry list, the quilts and the feature entities, widened where flat, stored with
+// store_part_outline. K_MISSING_RECORD without part or feature; with no box at all the outline
+// stays as it is (K_OK).
+int update_part_outline(sld_part* part, td_feature_record* feature);
+// Stores `box` as the part's outline. K_OK, or K_INVALID_INPUT without part or box.
+int store_part_outline(sld_part* part, const double box[2][3]);
 void set_part_size(double size);
 int32_t feat_date_stamp(void);
 int feat_attr136_or_154_157(const td_feature_record* feature);

@@ -1,0 +1,253 @@
+// Adding features to a part's lists, and the insert cycle: a feature set aside behind an insert
+// point is brought back as the current feature, then finished (regular again, back in the chain)
+// or abandoned (a placeholder again).
+#include <store/feat_list.h>
+
+#include <hooks/hooks.h>
+#include <kernel/status.h>
+#include <qb/mem.h>
+#include <qb/xar.h>
+#include <store/dbkey.h>
+#include <store/feat_access.h>
+#include <store/id_context.h>
+#include <store/part.h>
+#include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
+
+// store/fid_tab.h repeats records of store/part_subrecords.h, so its release is declared here.
+extern "C" void free_fid_tab(fid_tab* idtab);
+
+namespace {
+
+layer_entry* entry_of(sld_part* part, td_feature_record* feature) {
+    layer_entry** holder = feat_list_of_feature(part, feature);
+    int32_t index = -1;
+    if (!holder || feat_list_index(*holder, feature, &index, 1) != K_OK)
+        return nullptr;
+    return &(*holder)[index];
+}
+
+// The checks every step of the insert cycle makes first.
+int cycle_check(sld_part* part, td_feature_record* feature) {
+    if (!part || !feature)
+        return K_INVALID_INPUT;
+    return part == get_cur_part() ? K_OK : K_NOT_CURRENT_PART;
+}
+
+int in_chain(const sld_part* part, const td_feature_record* feature) {
+    for (const td_feature_record* f = part->first_feat_ptr; f; f = f->next_feat_ptr)
+        if (f == feature)
+            return 1;
+    return 0;
+}
+
+void end_turn(void) {
+    swap_cur_feat(nullptr);
+    set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+}
+
+} // namespace
+
+int insert_feat_entry(sld_part* part, td_feature_record* feature, td_feature_record* after,
+                      int32_t position, int32_t layer_id) {
+    layer_entry** list = feat_list_of_feature(part, feature);
+    if (!list || !feature)
+        return K_INVALID_INPUT;
+    if (position < -1) {
+        const int32_t insert_id = validate_insert_layer_id(part);
+        if (insert_id < 0) {
+            position = layer_insert_index(*list, layer_id) - 1;
+        } else if (is_comp_of_skeleton_model_solid(feature)) {
+            int32_t first = -1;
+            find_nth_layer_entry(*list, insert_id, 0, &first);
+            position = first < 0 ? -1 : first - 1;
+        } else {
+            position = after ? layer_entry_index(*list, after->id) : -1;
+        }
+    }
+    const int status = insert_layer_entry(list, position, feature->id, layer_id);
+    if (status == K_OK)
+        feat_list_index(*list, feature, nullptr, 1);
+    return status;
+}
+
+td_feature_record* insert_feat_chain(sld_part* part, td_feature_record* after,
+                                     td_feature_record* chain) {
+    if (!is_part_or_assembly_type(part ? part->type : 0) || !chain)
+        return nullptr;
+    int32_t position = after ? layer_entry_index(part->layer_list, after->id) : -1;
+    if (after && position < 0)
+        return nullptr; // an anchor outside the list would split list and chain
+    td_feature_record* last = chain;
+    for (td_feature_record* f = chain; f; f = f->next_feat_ptr) {
+        if (insert_layer_entry(&part->layer_list, position, f->id, LAYER_REGULAR) == K_OK)
+            f->layer_index = ++position;
+        last = f;
+    }
+    td_feature_record** link = after ? &after->next_feat_ptr : &part->first_feat_ptr;
+    last->next_feat_ptr = *link;
+    *link = chain;
+    if (!last->next_feat_ptr)
+        part->last_feat_ptr = last;
+    return last;
+}
+
+int find_feat_by_id_order(sld_part* part, int32_t id, td_feature_record** before,
+                          td_feature_record** feature) {
+    if (before)
+        *before = nullptr;
+    if (feature)
+        *feature = nullptr;
+    if (!part)
+        return K_INVALID_INPUT;
+    td_feature_record* previous = nullptr;
+    td_feature_record* f = get_first_feat(part, nullptr);
+    // The first feature may itself be one the walk passes over.
+    if (f && get_feat_layer_id(part, f) != LAYER_REGULAR)
+        f = get_next_active_feat(part, f);
+    for (; f && f->id < id; f = get_next_active_feat(part, f))
+        previous = f;
+    if (before)
+        *before = previous;
+    if (feature)
+        *feature = f;
+    return previous || f ? K_OK : K_NOT_FOUND;
+}
+
+void set_feat_regen_date_now(td_feature_record* feature) {
+    if (feature && feature->idtab_ptr && feature->idtab_ptr->feat_dates_ptr)
+        feature->idtab_ptr->feat_dates_ptr->regen_date = feat_date_stamp();
+}
+
+int resume_feat(sld_part* part, td_feature_record* feature) {
+    const int status = cycle_check(part, feature);
+    if (status != K_OK)
+        return status;
+    layer_entry* entry = entry_of(part, feature);
+    if (!entry || entry->layer_id == LAYER_REGULAR)
+        return K_INVALID_INPUT;
+    entry->layer_id = LAYER_REGULAR;
+    swap_cur_feat(feature);
+    set_fid_mode(KEY_REUSE, feature->idtab_ptr, feature->id);
+    return K_OK;
+}
+
+int finish_cur_feat(sld_part* part, td_feature_record* feature) {
+    const int status = cycle_check(part, feature);
+    if (status != K_OK)
+        return status;
+    if (feature != get_cur_feat())
+        return K_INVALID_INPUT;
+    // The post-regeneration updates belong to the geometry families and run there before this.
+    set_feat_regen_date_now(feature);
+    if (!in_chain(part, feature)) {
+        feature->next_feat_ptr = nullptr;
+        if (part->last_feat_ptr)
+            part->last_feat_ptr->next_feat_ptr = feature;
+        else
+            part->first_feat_ptr = feature;
+        part->last_feat_ptr = feature;
+    }
+    refresh_layer_count(part);
+    end_turn();
+    return K_OK;
+}
+
+int abandon_cur_feat(sld_part* part, td_feature_record* feature) {
+    const int status = cycle_check(part, feature);
+    if (status != K_OK)
+        return status;
+    if (feature != get_cur_feat())
+        return K_INVALID_INPUT;
+    layer_entry* entry = entry_of(part, feature);
+    if (entry)
+        entry->layer_id = LAYER_PLACEHOLDER;
+    refresh_layer_count(part);
+    end_turn();
+    return K_OK;
+}
+
+int move_placeholder_entry(sld_part* part, td_feature_record* feature, td_feature_record* before) {
+    const int status = cycle_check(part, feature);
+    if (status != K_OK)
+        return status;
+    const layer_entry* entry = entry_of(part, feature);
+    if (!entry || entry->layer_id != LAYER_PLACEHOLDER || feature == before)
+        return K_INVALID_INPUT;
+    if (before) {
+        const layer_entry* target = entry_of(part, before);
+        if (!target || target->layer_id != LAYER_PLACEHOLDER)
+            return K_INVALID_INPUT;
+    }
+    layer_entry** list = feat_list_of_feature(part, feature);
+    remove_layer_entry(list, feature->id);
+    const int32_t position =
+        before ? layer_entry_index(*list, before->id) - 1 : xar_count(list) - 1;
+    const int moved = insert_layer_entry(list, position, feature->id, LAYER_PLACEHOLDER);
+    feat_list_index(*list, feature, nullptr, 1);
+    return moved;
+}
+
+int notify_feat_state(sld_part* part, td_feature_record* feature, int32_t state) {
+    if (!part || !feature)
+        return K_INVALID_INPUT;
+    // The items of the ids the feature's id table lists are to be reported first, once the id
+    // collection of the history family exists; until then only the feature's own item is.
+    return dbkey_item_set_state(part, feature->id, state);
+}
+
+int suspend_feats_from(sld_part* part, td_feature_record* feature) {
+    const int status = cycle_check(part, feature);
+    if (status != K_OK)
+        return status;
+    const layer_entry* entry = entry_of(part, feature);
+    if (!entry || entry->layer_id != LAYER_REGULAR || !in_chain(part, feature))
+        return K_INVALID_INPUT;
+    // The roll-back to the feature, the surface merge and the regeneration refresh are steps of
+    // the regeneration support, which runs them around this call once it exists.
+    td_feature_record* previous = nullptr;
+    for (td_feature_record* f = part->first_feat_ptr; f != feature; f = f->next_feat_ptr)
+        previous = f;
+    if (previous)
+        previous->next_feat_ptr = nullptr;
+    else
+        part->first_feat_ptr = nullptr;
+    part->last_feat_ptr = previous;
+    for (td_feature_record* f = feature; f;) {
+        td_feature_record* next = f->next_feat_ptr;
+        layer_entry* e = entry_of(part, f);
+        if (e)
+            e->layer_id =
+                feat_form_type(f) == FEAT_FORM_PLACEHOLDER ? LAYER_PLACEHOLDER : LAYER_SET_ASIDE;
+        f->next_feat_ptr = nullptr;
+        dbkey_item_changed(part, f->id);
+        f = next;
+    }
+    part->layer_count = 2;
+    if (previous)
+        update_part_outline(part, previous);
+    return K_OK;
+}
+
+int delete_placeholder_feat(sld_part* part, td_feature_record* feature) {
+    const int status = cycle_check(part, feature);
+    if (status != K_OK)
+        return status;
+    const layer_entry* entry = entry_of(part, feature);
+    if (feat_form_type(feature) != FEAT_FORM_PLACEHOLDER || !entry ||
+        entry->layer_id != LAYER_PLACEHOLDER || in_chain(part, feature))
+        return K_INVALID_INPUT;
+    if (get_cur_feat() == feature)
+        swap_cur_feat(nullptr);
+    notify_feat_state(part, feature, DBKEY_ITEM_DELETED);
+    remove_layer_entry(feat_list_of_feature(part, feature), feature->id);
+    refresh_layer_count(part);
+    dbkey_put(part, nullptr, feature->id);
+    // A placeholder creates no records of its own: its id table, type block and name are all
+    // it holds.
+    free_fid_tab(feature->idtab_ptr);
+    rlsmem(feature->feat_type_ptr);
+    rlsmem(feature->sect_name);
+    rlsmem(feature);
+    return K_OK;
+}

@@ -1,0 +1,123 @@
+// The part outline after a feature: the union of the geometry list's box, the quilts' box and
+// the feature entities' box, each cached on the part and recomputed only when the feature can
+// have changed it.
+#include <store/feat_list.h>
+
+#include <hooks/hooks.h>
+#include <kernel/status.h>
+#include <store/feat_access.h>
+#include <store/fix_bits.h>
+#include <store/part.h>
+
+#include <string.h>
+
+namespace {
+
+enum : int32_t {
+    BOX_GEOMETRY = 1,
+    BOX_QUILTS = 2,
+    BOX_ENTITIES = 3,
+    FEAT_ATTR_GEOM_BOX_KEPT = 31,   // the feature leaves the geometry list's box as it was
+    FIX_ENT_OUTLINE_CHANGES = 1168, // "Some feats change ent. outl. in prev. feats"
+    FORM_CHANGES_ENT_OUTLINES = 1031,
+};
+
+int box_is_empty(const double box[2][3]) {
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (box[i][j] != 0.0)
+                return 0;
+    return 1;
+}
+
+void take_box(double total[2][3], int* have, const double box[2][3]) {
+    for (int j = 0; j < 3; ++j) {
+        if (!*have || box[0][j] < total[0][j])
+            total[0][j] = box[0][j];
+        if (!*have || box[1][j] > total[1][j])
+            total[1][j] = box[1][j];
+    }
+    *have = 1;
+}
+
+// The sources of the three boxes are the geometry families' (the outline of a geometry list,
+// the part's active quilts with their geometry lists, the outlines of the section entities of
+// the features up to a feature). Until those families exist each answers K_FAILED: no box.
+int geom_list_box(sld_part*, double[2][3]) {
+    return K_FAILED;
+}
+int part_quilts_active(sld_part*) {
+    return 0;
+}
+int quilts_box(sld_part*, double[2][3]) {
+    return K_FAILED;
+}
+int feat_entities_box(sld_part*, td_feature_record*, double[2][3]) {
+    return K_FAILED;
+}
+
+// Whether the feature can move the entities of earlier features (the 949 form's choice 12 is
+// read through the choice family once it exists).
+int feat_changes_ent_outlines(td_feature_record* feature) {
+    return feat_form_type(feature) == FORM_CHANGES_ENT_OUTLINES ||
+           is_gm_feat_that_deforms_geom(feature) != 0;
+}
+
+const double (*cached_box(const sld_part* part, int32_t n))[3] {
+    return part->outline_boxes_made ? part->outline_boxes[n - 1] : nullptr;
+}
+
+} // namespace
+
+int store_part_outline(sld_part* part, const double box[2][3]) {
+    if (!part || !box)
+        return K_INVALID_INPUT;
+    memcpy(part->outline, box, sizeof(part->outline));
+    return K_OK;
+}
+
+int update_part_outline(sld_part* part, td_feature_record* feature) {
+    if (!part || !feature)
+        return K_MISSING_RECORD;
+    double total[2][3]{};
+    int have = 0;
+    double box[2][3];
+
+    if (part->frst_geom_ptr) {
+        const double(*kept)[3] = cached_box(part, BOX_GEOMETRY);
+        if (kept && !box_is_empty(kept) && feat_attr_is_set(feature, FEAT_ATTR_GEOM_BOX_KEPT) &&
+            !is_gm_feat_that_contributes_to_solid(feature)) {
+            take_box(total, &have, kept);
+        } else if (geom_list_box(part, box) == K_OK) {
+            store_outline_box(part, BOX_GEOMETRY, box);
+            take_box(total, &have, box);
+        }
+    }
+
+    if (part_quilts_active(part)) {
+        const double(*kept)[3] = cached_box(part, BOX_QUILTS);
+        if (kept && !box_is_empty(kept)) {
+            take_box(total, &have, kept);
+        } else if (quilts_box(part, box) == K_OK) {
+            store_outline_box(part, BOX_QUILTS, box);
+            take_box(total, &have, box);
+        }
+    }
+
+    const double(*kept)[3] = cached_box(part, BOX_ENTITIES);
+    if (!kept || box_is_empty(kept) ||
+        (feat_changes_ent_outlines(feature) && feat_fix_is_on(feature, FIX_ENT_OUTLINE_CHANGES))) {
+        if (feat_entities_box(part, feature, box) == K_OK) {
+            store_outline_box(part, BOX_ENTITIES, box);
+            take_box(total, &have, box);
+        }
+    } else {
+        take_box(total, &have, kept);
+    }
+
+    // With no box to go by, the outline the part has is kept rather than cleared.
+    if (!have)
+        return K_OK;
+    widen_flat_box(total);
+    return store_part_outline(part, total);
+}

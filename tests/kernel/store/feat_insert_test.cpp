@@ -1,0 +1,404 @@
+// Features of a part built with alloc_part_model and registered under keys: numbers, owners,
+// key trimming, insertion into list and chain, the insert cycle, and the statuses of bad input.
+#include <store/dbkey.h>
+#include <store/feat_access.h>
+#include <store/feat_list.h>
+#include <store/id_context.h>
+#include <store/part_accuracy.h>
+#include <store/part_model.h>
+#include <store/part_subrecords.h>
+#include <units/model_units.h>
+#include <units/units.h>
+
+#include <kernel/status.h>
+#include <qb/mem.h>
+#include <qb/xar.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+// fid_tab.h repeats declarations of part_subrecords.h; its two functions are declared here.
+extern "C" {
+fid_tab* alloc_fid_tab(fid_tab** slot, int new_flag);
+void free_fid_tab(fid_tab* idtab);
+}
+
+namespace {
+
+constexpr int kFeats = 5;
+
+struct FeatStore : ::testing::Test {
+    sld_part* part = nullptr;
+    feat_type types[kFeats + 2]{};
+    td_feature_record* feats[kFeats + 2]{};
+
+    td_feature_record* new_feat(int i) {
+        auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
+        f->t_feature = FEAT_KIND_FEATURE;
+        f->feat_type_ptr = &types[i];
+        f->layer_index = -1;
+        types[i].type = 900 + i;
+        f->id = dbkey_add(part, f, 0, -1);
+        alloc_fid_tab(&f->idtab_ptr, 1);
+        feats[i] = f;
+        return f;
+    }
+    // As at start-up: the standard units table read, units file mode 1.
+    static void SetUpTestSuite() {
+        ASSERT_EQ(um_initiate_std(0), K_OK);
+        kkSetUnitsFileMode(1);
+    }
+    void SetUp() override {
+        part = alloc_part_model();
+        for (int i = 0; i < kFeats; ++i) {
+            td_feature_record* f = new_feat(i);
+            ASSERT_GE(f->id, 0);
+            ASSERT_EQ(insert_layer_entry(&part->layer_list, i - 1, f->id, LAYER_REGULAR), K_OK);
+        }
+        ASSERT_EQ(relink_feat_chain(part, 0), K_OK);
+        refresh_layer_count(part);
+    }
+    void TearDown() override {
+        set_cur_part(nullptr);
+        xar_free(&part->layer_list);
+        free_g_model(part);
+    }
+    std::vector<int32_t> list_ids() const {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < xar_count(&part->layer_list); ++i)
+            ids.push_back(part->layer_list[i].feat_id);
+        return ids;
+    }
+    std::vector<int32_t> chain_ids() const {
+        std::vector<int32_t> ids;
+        for (td_feature_record* f = part->first_feat_ptr; f; f = f->next_feat_ptr)
+            ids.push_back(f->id);
+        return ids;
+    }
+    int32_t id(int i) const { return feats[i]->id; }
+};
+
+TEST_F(FeatStore, NumbersSkipHiddenFeatures) {
+    set_feat_attr(feats[1], FEAT_ATTR_HIDDEN);
+    int32_t number = 0;
+    EXPECT_EQ(feat_number_of(part, id(0), &number), K_OK);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(feat_number_of(part, id(2), &number), K_OK);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(feat_number_of(part, id(1), &number), K_HIDDEN_FEAT);
+
+    int32_t found = -1;
+    EXPECT_EQ(find_feat_by_number(part, -1, 3, 3, 0, nullptr, &found, nullptr), K_OK);
+    EXPECT_EQ(found, id(3));
+    EXPECT_EQ(find_feat_by_number(part, -1, 5, 5, 0, nullptr, &found, nullptr), K_NOT_FOUND);
+
+    int32_t* range = nullptr;
+    EXPECT_EQ(find_feat_by_number(part, -1, 1, 3, 0, nullptr, &found, &range), K_OK);
+    ASSERT_EQ(xar_count(&range), 3);
+    EXPECT_EQ(std::vector<int32_t>(range, range + 3), (std::vector<int32_t>{id(0), id(2), id(3)}));
+    xar_free(&range);
+}
+
+TEST_F(FeatStore, OwnerOfAFeatureIdIsTheFeature) {
+    int32_t type = -1;
+    td_feature_record* owner = nullptr;
+    ASSERT_EQ(id_to_feat_quick(part, id(2), &type, &owner), K_OK);
+    EXPECT_EQ(owner, feats[2]);
+    EXPECT_EQ(type, FEAT_KIND_FEATURE);
+    type = FEAT_KIND_FEATURE;
+    EXPECT_EQ(id_to_feat_n_type_quick(part, id(4), &type, &owner), K_OK);
+    EXPECT_EQ(owner, feats[4]);
+    // A feature asked for as a surface is no match.
+    type = 5;
+    EXPECT_EQ(id_to_feat_quick(part, id(4), &type, &owner), K_NOT_FOUND);
+    type = -1;
+    EXPECT_EQ(id_to_feat_quick(part, -1, &type, &owner), K_NOT_FOUND);
+}
+
+TEST_F(FeatStore, TrimKeepsKeysInUseAndIdsOfHistories) {
+    ASSERT_EQ(dbkey_resize(part, 40), K_OK);
+    EXPECT_EQ(last_used_key_below(part, -1, 40), id(4));
+    EXPECT_EQ(last_used_key_below(part, -1, id(4)), id(3));
+    EXPECT_EQ(last_used_key_below(part, -1, id(0)), -1);
+
+    // A surface id of a history beyond the last feature's key, and one with the sub-table bit.
+    srf_id_entry* listed = static_cast<srf_id_entry*>(getmem(sizeof(srf_id_entry)));
+    listed->geom_id = 17;
+    srf_id_entry* sub = static_cast<srf_id_entry*>(getmem(sizeof(srf_id_entry)));
+    sub->geom_id = dbkey_make_subtable_key(1, 30);
+    xar_append(&feats[1]->idtab_ptr->srf_id_tab_ptr, 1, &listed);
+    xar_append(&feats[1]->idtab_ptr->srf_id_tab_ptr, 1, &sub);
+
+    EXPECT_EQ(dbkey_trim(part, 50), K_OK);
+    EXPECT_EQ(dbkey_count(part), 40);
+    EXPECT_EQ(dbkey_trim(part, 5), K_OK);
+    EXPECT_EQ(dbkey_count(part), 18);
+    EXPECT_EQ(dbkey_get(part, id(4)), feats[4]);
+}
+
+TEST_F(FeatStore, ChainInsertedKeepsListAndChainInStep) {
+    td_feature_record* a = new_feat(kFeats);
+    td_feature_record* b = new_feat(kFeats + 1);
+    a->next_feat_ptr = b;
+    EXPECT_EQ(insert_feat_chain(part, feats[1], a), b);
+    const std::vector<int32_t> expected{id(0), id(1), a->id, b->id, id(2), id(3), id(4)};
+    EXPECT_EQ(list_ids(), expected);
+    EXPECT_EQ(chain_ids(), expected);
+    EXPECT_EQ(part->last_feat_ptr, feats[4]);
+    EXPECT_EQ(get_feat_layer_index(part, b), 3);
+
+    // Moved to the end by taking them out and putting them back after the last feature.
+    feats[1]->next_feat_ptr = feats[2];
+    b->next_feat_ptr = nullptr;
+    remove_layer_entry(&part->layer_list, a->id);
+    remove_layer_entry(&part->layer_list, b->id);
+    EXPECT_EQ(insert_feat_chain(part, feats[4], a), b);
+    EXPECT_EQ(part->last_feat_ptr, b);
+    EXPECT_EQ(list_ids(), chain_ids());
+
+    td_feature_record* before = nullptr;
+    td_feature_record* at = nullptr;
+    EXPECT_EQ(find_feat_by_id_order(part, a->id, &before, &at), K_OK);
+    EXPECT_EQ(before, feats[4]);
+    EXPECT_EQ(at, a);
+}
+
+TEST_F(FeatStore, IdOrderSearchPassesOverFeaturesNotRegenerated) {
+    part->layer_list[2].layer_id = LAYER_SET_ASIDE; // still chained, but not regenerated
+    td_feature_record* before = nullptr;
+    td_feature_record* at = nullptr;
+    ASSERT_EQ(find_feat_by_id_order(part, id(2), &before, &at), K_OK);
+    EXPECT_EQ(before, feats[1]);
+    EXPECT_EQ(at, feats[3]);
+    ASSERT_EQ(find_feat_by_id_order(part, id(0), &before, &at), K_OK);
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(at, feats[0]);
+    ASSERT_EQ(find_feat_by_id_order(part, id(4) + 1, &before, &at), K_OK);
+    EXPECT_EQ(before, feats[4]);
+    EXPECT_EQ(at, nullptr);
+}
+
+TEST_F(FeatStore, EntryGoesBeforeTheEndMarkerOrAfterItsAnchor) {
+    part->layer_list[3].layer_id = LAYER_END_MARK_A;
+    td_feature_record* f = new_feat(kFeats);
+    ASSERT_EQ(insert_feat_entry(part, f, nullptr, -2, LAYER_REGULAR), K_OK);
+    EXPECT_EQ(part->layer_list[3].feat_id, f->id);
+    EXPECT_EQ(part->layer_list[4].layer_id, LAYER_END_MARK_A);
+    EXPECT_EQ(f->layer_index, 3);
+    remove_layer_entry(&part->layer_list, f->id);
+    // With a valid insert layer id, after the anchor's entry.
+    part->layer_list[4].layer_id = 2;
+    part->insert_layer_id = 2;
+    ASSERT_EQ(insert_feat_entry(part, f, feats[0], -2, LAYER_REGULAR), K_OK);
+    EXPECT_EQ(part->layer_list[1].feat_id, f->id);
+    free_fid_tab(f->idtab_ptr);
+    dbkey_put(part, nullptr, f->id);
+    rlsmem(f);
+}
+
+TEST_F(FeatStore, InsertCycleResumesFinishesAndAbandons) {
+    set_cur_part(part);
+    part->layer_list[3].layer_id = LAYER_SET_ASIDE;
+    part->layer_list[4].layer_id = LAYER_PLACEHOLDER;
+    ASSERT_EQ(relink_feat_chain(part, LAYER_PLACEHOLDER), K_OK);
+    refresh_layer_count(part);
+    EXPECT_EQ(part->layer_count, 2);
+    EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1), id(2)}));
+    feats[3]->idtab_ptr->feat_dates_ptr->regen_date = 1;
+
+    ASSERT_EQ(resume_feat(part, feats[3]), K_OK);
+    EXPECT_EQ(get_feat_layer_id(part, feats[3]), LAYER_REGULAR);
+    EXPECT_EQ(get_cur_feat(), feats[3]);
+    int32_t mode = -9, fid = -9;
+    fid_tab* table = nullptr;
+    get_fid_mode(&mode, &table, &fid);
+    EXPECT_EQ(mode, KEY_REUSE);
+    EXPECT_EQ(table, feats[3]->idtab_ptr);
+    EXPECT_EQ(fid, id(3));
+
+    ASSERT_EQ(finish_cur_feat(part, feats[3]), K_OK);
+    EXPECT_EQ(feats[3]->idtab_ptr->feat_dates_ptr->regen_date, FEAT_DATE_STAMP);
+    EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1), id(2), id(3)}));
+    EXPECT_EQ(part->last_feat_ptr, feats[3]);
+    EXPECT_EQ(get_cur_feat(), nullptr);
+    get_fid_mode(&mode, &table, &fid);
+    EXPECT_EQ(mode, KEY_NONE);
+
+    // The placeholder gets a turn and gives it back.
+    ASSERT_EQ(resume_feat(part, feats[4]), K_OK);
+    EXPECT_EQ(part->layer_list[4].layer_id, LAYER_REGULAR);
+    ASSERT_EQ(abandon_cur_feat(part, feats[4]), K_OK);
+    EXPECT_EQ(part->layer_list[4].layer_id, LAYER_PLACEHOLDER);
+    EXPECT_EQ(part->layer_count, 2);
+    EXPECT_EQ(get_cur_feat(), nullptr);
+
+    // Back in the chain so that the part releases it.
+    feats[3]->next_feat_ptr = feats[4];
+    part->last_feat_ptr = feats[4];
+}
+
+TEST_F(FeatStore, SuspendSetsTheRestAsideAndResumeBringsOneBack) {
+    set_cur_part(part);
+    types[4].type = FEAT_FORM_PLACEHOLDER;
+    ASSERT_EQ(suspend_feats_from(part, feats[2]), K_OK);
+    EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1)}));
+    EXPECT_EQ(part->last_feat_ptr, feats[1]);
+    EXPECT_EQ(list_ids(), (std::vector<int32_t>{id(0), id(1), id(2), id(3), id(4)}));
+    const int32_t expected[] = {LAYER_REGULAR, LAYER_REGULAR, LAYER_SET_ASIDE, LAYER_SET_ASIDE,
+                                LAYER_PLACEHOLDER};
+    for (int i = 0; i < kFeats; ++i)
+        EXPECT_EQ(part->layer_list[i].layer_id, expected[i]) << i;
+    EXPECT_EQ(feats[2]->next_feat_ptr, nullptr);
+    EXPECT_EQ(part->layer_count, 2);
+    // Suspending a set-aside feature again is refused.
+    EXPECT_EQ(suspend_feats_from(part, feats[3]), K_INVALID_INPUT);
+
+    ASSERT_EQ(resume_feat(part, feats[2]), K_OK);
+    ASSERT_EQ(finish_cur_feat(part, feats[2]), K_OK);
+    EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1), id(2)}));
+    // Compaction keeps a set-aside entry for the next turn, and a placeholder's entry.
+    ASSERT_EQ(compact_feat_list(part), K_OK);
+    EXPECT_EQ(list_ids(), (std::vector<int32_t>{id(0), id(1), id(2), id(3), id(4)}));
+    EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1), id(2)}));
+
+    feats[2]->next_feat_ptr = feats[3];
+    feats[3]->next_feat_ptr = feats[4];
+    part->last_feat_ptr = feats[4];
+}
+
+TEST_F(FeatStore, PlaceholderIsDeletedWhole) {
+    set_cur_part(part);
+    auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
+    f->t_feature = FEAT_KIND_FEATURE;
+    f->feat_type_ptr = static_cast<feat_type*>(getmem(sizeof(feat_type)));
+    f->feat_type_ptr->type = FEAT_FORM_PLACEHOLDER;
+    f->id = dbkey_add(part, f, 0, -1);
+    alloc_fid_tab(&f->idtab_ptr, 1);
+    const int32_t fid = f->id;
+    ASSERT_EQ(insert_feat_entry(part, f, nullptr, -2, LAYER_PLACEHOLDER), K_OK);
+    refresh_layer_count(part);
+    EXPECT_EQ(part->layer_count, 2);
+    // A regular feature is no placeholder.
+    EXPECT_EQ(delete_placeholder_feat(part, feats[0]), K_INVALID_INPUT);
+    ASSERT_EQ(delete_placeholder_feat(part, f), K_OK);
+    EXPECT_EQ(layer_entry_index(part->layer_list, fid), -1);
+    EXPECT_EQ(dbkey_get(part, fid), nullptr);
+    EXPECT_EQ(part->layer_count, 1);
+    EXPECT_EQ(chain_ids(), list_ids());
+}
+
+TEST_F(FeatStore, PlaceholderEntryMovesBeforeAnotherOrToTheEnd) {
+    set_cur_part(part);
+    part->layer_list[1].layer_id = LAYER_PLACEHOLDER;
+    part->layer_list[3].layer_id = LAYER_PLACEHOLDER;
+    ASSERT_EQ(move_placeholder_entry(part, feats[3], feats[1]), K_OK);
+    EXPECT_EQ(list_ids(), (std::vector<int32_t>{id(0), id(3), id(1), id(2), id(4)}));
+    ASSERT_EQ(move_placeholder_entry(part, feats[3], nullptr), K_OK);
+    EXPECT_EQ(list_ids(), (std::vector<int32_t>{id(0), id(1), id(2), id(4), id(3)}));
+    EXPECT_EQ(get_feat_layer_index(part, feats[3]), 4);
+}
+
+// Boxes held by the part's cache are reused by the rules of the outline update; the union is
+// widened where flat (extents 10, 5, 0: the third widened by 7.5 / 2 on each side).
+TEST_F(FeatStore, OutlineFromCachedBoxes) {
+    using Box = std::array<std::array<double, 3>, 2>;
+    const Box flat{{{0, 0, 0}, {10, 5, 0}}};
+    const Box small{{{-1, 2, -2}, {1, 3, 4}}};
+    const Box none{};
+    const Box kept{{{7, 7, 7}, {8, 8, 8}}};
+    struct Case {
+        const char* what;
+        Box geometry, entities;
+        int attr31;
+        Box outline;
+    } cases[] = {
+        {"geometry box kept, widened", flat, none, 1, Box{{{0, 0, -3.75}, {10, 5, 3.75}}}},
+        {"geometry and entity boxes", flat, small, 1, Box{{{-1, 0, -2}, {10, 5, 4}}}},
+        {"geometry box not kept: entities only", flat, small, 0, small},
+        {"no box: the outline stays", none, none, 1, kept},
+    };
+    static int geometry_marker;
+    part->frst_geom_ptr = reinterpret_cast<geom_record*>(&geometry_marker);
+    for (const Case& c : cases) {
+        memcpy(part->outline, kept.data(), sizeof part->outline);
+        memset(part->outline_boxes, 0, sizeof part->outline_boxes);
+        part->outline_boxes_made = 0;
+        double box[2][3];
+        memcpy(box, c.geometry.data(), sizeof box);
+        store_outline_box(part, 1, box);
+        memcpy(box, c.entities.data(), sizeof box);
+        store_outline_box(part, 3, box);
+        if (c.attr31)
+            set_feat_attr(feats[4], 31);
+        else
+            clear_feat_attr(feats[4], 31);
+        EXPECT_EQ(update_part_outline(part, feats[4]), K_OK) << c.what;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_DOUBLE_EQ(part->outline[i][j], c.outline[i][j]) << c.what << " " << i << j;
+    }
+    part->frst_geom_ptr = nullptr;
+    EXPECT_EQ(update_part_outline(nullptr, feats[0]), K_MISSING_RECORD);
+    EXPECT_EQ(update_part_outline(part, nullptr), K_MISSING_RECORD);
+}
+
+TEST_F(FeatStore, BadInputStatuses) {
+    sld_part* other = alloc_part_model();
+    set_cur_part(part);
+    int32_t n = 0, type = -1;
+    td_feature_record* f = nullptr;
+    struct Row {
+        const char* what;
+        std::function<int()> call;
+        int status;
+    };
+    const Row rows[] = {
+        {"number without part", [&] { return feat_number_of(nullptr, 0, &n); }, K_INVALID_INPUT},
+        {"number of unknown id", [&] { return feat_number_of(part, 999, &n); }, K_NOT_FOUND},
+        {"feature of number 0",
+         [&] { return find_feat_by_number(part, -1, 0, 0, 0, nullptr, &n, nullptr); },
+         K_INVALID_INPUT},
+        {"owner without outputs", [&] { return id_to_feat_quick(part, id(0), nullptr, &f); },
+         K_INVALID_INPUT},
+        {"owner of an empty key", [&] { return id_to_feat_quick(part, 30000, &type, &f); },
+         K_NOT_FOUND},
+        {"trim without part", [&] { return dbkey_trim(nullptr, 0); }, K_INVALID_INPUT},
+        {"order search without part",
+         [&] { return find_feat_by_id_order(nullptr, 0, nullptr, nullptr); }, K_INVALID_INPUT},
+        {"entry for no feature", [&] { return insert_feat_entry(part, nullptr, nullptr, -2, 0); },
+         K_INVALID_INPUT},
+        {"resume on another part", [&] { return resume_feat(other, feats[0]); },
+         K_NOT_CURRENT_PART},
+        {"resume no feature", [&] { return resume_feat(part, nullptr); }, K_INVALID_INPUT},
+        {"resume a regular feature", [&] { return resume_feat(part, feats[0]); }, K_INVALID_INPUT},
+        {"finish a feature not current", [&] { return finish_cur_feat(part, feats[0]); },
+         K_INVALID_INPUT},
+        {"abandon a feature not current", [&] { return abandon_cur_feat(part, feats[0]); },
+         K_INVALID_INPUT},
+        {"move a regular entry", [&] { return move_placeholder_entry(part, feats[0], nullptr); },
+         K_INVALID_INPUT},
+        {"suspend on another part", [&] { return suspend_feats_from(other, feats[1]); },
+         K_NOT_CURRENT_PART},
+        {"delete no feature", [&] { return delete_placeholder_feat(part, nullptr); },
+         K_INVALID_INPUT},
+        {"notify no feature", [&] { return notify_feat_state(part, nullptr, 4); }, K_INVALID_INPUT},
+        {"remove an absent entry", [&] { return remove_layer_entry(&part->layer_list, 999); },
+         K_NOT_FOUND},
+        {"order of unlisted ids", [&] { return feat_order(part, 998, 999, nullptr, nullptr); },
+         K_FAILED},
+        {"layer state of no feature", [&] { return feat_layer_state(part, nullptr); }, 4},
+        {"compact without list", [&] { return compact_feat_list(other); }, K_NO_TABLE},
+        {"feature array without holder", [&] { return feat_chain_to_array(feats[0], nullptr); },
+         K_INVALID_INPUT},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.call(), row.status) << row.what;
+    EXPECT_EQ(get_cur_feat(), nullptr);
+    free_g_model(other);
+}
+
+} // namespace
