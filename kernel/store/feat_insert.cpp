@@ -9,13 +9,11 @@
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
+#include <store/fid_tab.h>
 #include <store/id_context.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
-
-// store/fid_tab.h repeats records of store/part_subrecords.h, so its release is declared here.
-extern "C" void free_fid_tab(fid_tab* idtab);
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
+#include <store/fid_tab.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
@@ -20,12 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <vector>
-
-// fid_tab.h repeats declarations of part_subrecords.h; its two functions are declared here.
-extern "C" {
-fid_tab* alloc_fid_tab(fid_tab** slot, int new_flag);
-void free_fid_tab(fid_tab* idtab);
-}
 
 namespace {
 
