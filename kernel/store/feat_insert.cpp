@@ -9,10 +9,10 @@
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
-#include <store/fid_tab.h>
 #include <store/id_context.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <store/part_model.h>
 #include <store/part_subrecords.h>
 
 namespace {
@@ -243,9 +243,6 @@ int delete_placeholder_feat(sld_part* part, td_feature_record* feature) {
     dbkey_put(part, nullptr, feature->id);
     // A placeholder creates no records of its own: its id table, type block and name are all
     // it holds.
-    free_fid_tab(feature->idtab_ptr);
-    rlsmem(feature->feat_type_ptr);
-    rlsmem(feature->sect_name);
-    rlsmem(feature);
+    release_feat_record(feature);
     return K_OK;
 }

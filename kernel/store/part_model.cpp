@@ -5,6 +5,7 @@
 #include <store/dbkey.h>
 #include <store/fid_tab.h>
 #include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
 #include <store/revnum.h>
 #include <units/model_units.h>
 
@@ -13,11 +14,12 @@
 
 namespace {
 
-// A feature and what it owns of the records built so far.
-void release_feature(td_feature_record* feature) {
-    free_fid_tab(feature->idtab_ptr);
-    rlsmem(feature->sect_name);
-    rlsmem(feature);
+void release_feat_chain(td_feature_record* first) {
+    for (td_feature_record* feature = first; feature;) {
+        td_feature_record* next = feature->next_feat_ptr;
+        release_feat_record(feature);
+        feature = next;
+    }
 }
 
 void init_units(sld_part* model) {
@@ -29,6 +31,22 @@ void init_units(sld_part* model) {
 }
 
 } // namespace
+
+void release_feat_record(td_feature_record* feature) {
+    if (!feature)
+        return;
+    free_fid_tab(feature->idtab_ptr);
+    if (feat_type* type = feature->feat_type_ptr) {
+        rlsmem(type->feattype_key);
+        if (type->param_choice_ptr) {
+            xar_free(&type->param_choice_ptr->alt_misc_choice_ptr);
+            rlsmem(type->param_choice_ptr);
+        }
+        rlsmem(type);
+    }
+    rlsmem(feature->sect_name);
+    rlsmem(feature);
+}
 
 sld_part* alloc_part_model(void) {
     auto* model = static_cast<sld_part*>(getmem(sizeof(sld_part)));
@@ -49,12 +67,14 @@ void free_g_model(sld_part* model) {
         return;
     if (get_cur_part() == model)
         set_cur_part(nullptr);
-    for (td_feature_record* feature = model->first_feat_ptr; feature;) {
-        td_feature_record* next = feature->next_feat_ptr;
-        release_feature(feature);
-        feature = next;
-    }
+    release_feat_chain(model->first_feat_ptr);
     model->first_feat_ptr = model->last_feat_ptr = nullptr;
+    xar_free(&model->layer_list);
+    if (part_footer* footer = model->footer) {
+        release_feat_chain(footer->foot_first_feat_ptr);
+        xar_free(&footer->foot_layer_list);
+        relmem(&model->footer);
+    }
     um_free_model_sysunits(model);
     free_model_units(model);
     dbkey_release(model);

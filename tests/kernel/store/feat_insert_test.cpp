@@ -28,15 +28,14 @@ constexpr int kFeats = 5;
 
 struct FeatStore : ::testing::Test {
     sld_part* part = nullptr;
-    feat_type types[kFeats + 2]{};
     td_feature_record* feats[kFeats + 2]{};
 
     td_feature_record* new_feat(int i) {
         auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
         f->t_feature = FEAT_KIND_FEATURE;
-        f->feat_type_ptr = &types[i];
+        f->feat_type_ptr = static_cast<feat_type*>(getmem(sizeof(feat_type)));
+        f->feat_type_ptr->type = 900 + i;
         f->layer_index = -1;
-        types[i].type = 900 + i;
         f->id = dbkey_add(part, f, 0, -1);
         alloc_fid_tab(&f->idtab_ptr, 1);
         feats[i] = f;
@@ -59,7 +58,6 @@ struct FeatStore : ::testing::Test {
     }
     void TearDown() override {
         set_cur_part(nullptr);
-        xar_free(&part->layer_list);
         free_g_model(part);
     }
     std::vector<int32_t> list_ids() const {
@@ -190,9 +188,8 @@ TEST_F(FeatStore, EntryGoesBeforeTheEndMarkerOrAfterItsAnchor) {
     part->insert_layer_id = 2;
     ASSERT_EQ(insert_feat_entry(part, f, feats[0], -2, LAYER_REGULAR), K_OK);
     EXPECT_EQ(part->layer_list[1].feat_id, f->id);
-    free_fid_tab(f->idtab_ptr);
     dbkey_put(part, nullptr, f->id);
-    rlsmem(f);
+    release_feat_record(f);
 }
 
 TEST_F(FeatStore, InsertCycleResumesFinishesAndAbandons) {
@@ -238,7 +235,7 @@ TEST_F(FeatStore, InsertCycleResumesFinishesAndAbandons) {
 
 TEST_F(FeatStore, SuspendSetsTheRestAsideAndResumeBringsOneBack) {
     set_cur_part(part);
-    types[4].type = FEAT_FORM_PLACEHOLDER;
+    feats[4]->feat_type_ptr->type = FEAT_FORM_PLACEHOLDER;
     ASSERT_EQ(suspend_feats_from(part, feats[2]), K_OK);
     EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1)}));
     EXPECT_EQ(part->last_feat_ptr, feats[1]);

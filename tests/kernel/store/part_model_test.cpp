@@ -6,6 +6,7 @@
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
+#include <store/part_subrecords.h>
 #include <store/revnum.h>
 #include <units/model_units.h>
 
@@ -222,6 +223,33 @@ TEST_F(PartModel, PartWithFeaturesIsReleasedWhole) {
     free_g_model(part);
     EXPECT_EQ(get_cur_part(), nullptr);
     EXPECT_EQ(cur_id_table(), nullptr);
+}
+
+// Everything a part holds besides its main chain goes with it: the layer list, the footer with
+// its own chain and layers, and each feature's type block with its choices (the sanitizer build
+// reports anything left behind).
+TEST_F(PartModel, FooterLayersAndTypeBlocksAreReleasedWithThePart) {
+    sld_part* part = alloc_part_model();
+    td_feature_record* main_feature = add_feature(part, 10);
+    auto* type = static_cast<feat_type*>(getmem(sizeof(feat_type)));
+    type->feattype_key = static_cast<char16_t*>(getmem(8 * sizeof(char16_t)));
+    type->param_choice_ptr = static_cast<feat_param_choice*>(getmem(sizeof(feat_param_choice)));
+    type->param_choice_ptr->alt_misc_choice_ptr =
+        static_cast<int32_t*>(xar_alloc(2, sizeof(int32_t), 4));
+    main_feature->feat_type_ptr = type;
+    const layer_entry entry{main_feature->id, 0, 0, {0, 0}};
+    part->layer_list = static_cast<layer_entry*>(xar_alloc(0, sizeof(layer_entry), 4));
+    xar_append(&part->layer_list, 1, &entry);
+
+    part->footer = static_cast<part_footer*>(getmem(sizeof(part_footer)));
+    auto* footer_feature = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
+    footer_feature->id = 20;
+    alloc_fid_tab(&footer_feature->idtab_ptr, 1);
+    part->footer->foot_first_feat_ptr = footer_feature;
+    part->footer->foot_layer_list = static_cast<layer_entry*>(xar_alloc(0, sizeof(layer_entry), 4));
+    const layer_entry footer_entry{20, 0, 0, {0, 0}};
+    xar_append(&part->footer->foot_layer_list, 1, &footer_entry);
+    free_g_model(part);
 }
 
 TEST_F(PartModel, RevisionNumbersByObjectKindAndRevisionKind) {
