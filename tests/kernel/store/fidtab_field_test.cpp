@@ -6,6 +6,8 @@
 
 #include <kernel/status.h>
 
+#include <qb_test/stderr_capture.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,12 +16,7 @@
 
 namespace {
 
-template <typename F>
-std::string stderr_of(F&& call) {
-    testing::internal::CaptureStderr();
-    call();
-    return testing::internal::GetCapturedStderr();
-}
+using qb_test::stderr_of;
 
 // Three fresh id tables, released at the end.
 struct Fields : ::testing::Test {

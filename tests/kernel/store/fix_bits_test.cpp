@@ -12,6 +12,8 @@
 
 #include <qb/registry.h>
 
+#include <qb_test/stderr_capture.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,13 +31,7 @@ constexpr int32_t vetoed[] = {349,  391,  395,  396,  405,  408,  409,  414,  41
                               489,  501,  545,  574,  648,  822,  925,  954,  1021, 1022, 1165,
                               1248, 1374, 1744, 1355, 2337, 2526, 3528, 3850, 3972, 142};
 
-// A silent call: the reports of bad input go to stderr, and these tests look at them.
-template <typename F>
-std::string stderr_of(F&& call) {
-    testing::internal::CaptureStderr();
-    call();
-    return testing::internal::GetCapturedStderr();
-}
+using qb_test::stderr_of;
 
 } // namespace
 

@@ -13,6 +13,8 @@
 #include <qb/registry.h>
 #include <qb/xar.h>
 
+#include <qb_test/stderr_capture.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,12 +22,7 @@
 
 namespace {
 
-template <typename F>
-std::string stderr_of(F&& call) {
-    testing::internal::CaptureStderr();
-    call();
-    return testing::internal::GetCapturedStderr();
-}
+using qb_test::stderr_of;
 
 // The host's record of what it was told.
 struct told {
@@ -91,7 +88,7 @@ struct Hist : ::testing::Test {
         return out;
     }
     std::vector<int32_t> collect(fid_tab* t, int32_t kind, idhist_key* key, int32_t flags,
-                                        int* status = nullptr) {
+                                 int* status = nullptr) {
         void** list = static_cast<void**>(xar_alloc(0, sizeof(void*), 4));
         const int s = FeatureIdhistCollect(part, t, key, kind, flags, &list);
         if (status)
