@@ -5,6 +5,7 @@
 
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/text.h>
 #include <qb/xar.h>
@@ -66,6 +67,45 @@ void set_record(unit_rec* rec, int32_t kind, int32_t type, const char16_t* name,
 
 unit_info* info_of(sld_part* model) {
     return model ? model->p_unit_info : nullptr;
+}
+
+// The assembly of this id never carries units of its own.
+constexpr int32_t MODEL_ID_NO_UPDATE = -2004;
+// A named factor below this cannot scale a length.
+constexpr double MIN_LENGTH_FACTOR = 1e-9;
+constexpr double FACTOR_TOLERANCE = 1e-9;
+
+bool check_switch = true;
+
+// Lowers the check switch for one lookup and restores it, whatever it was.
+class CheckOff {
+public:
+    CheckOff() : saved_(um_set_unit_check_switch(0)) {}
+    ~CheckOff() { um_set_unit_check_switch(saved_); }
+    CheckOff(const CheckOff&) = delete;
+    CheckOff& operator=(const CheckOff&) = delete;
+
+private:
+    int saved_;
+};
+
+// Instances share their units with their generic model, which alone is kept consistent.
+bool is_instance_model(sld_part* model) {
+    if (!tal_is_bound("is_instance"))
+        return false;
+    auto fn = reinterpret_cast<int (*)(sld_part*)>(tal_call("is_instance"));
+    return fn(model) != 0;
+}
+
+// A part or assembly whose records and unit database are kept consistent.
+bool keeps_units(sld_part* model) {
+    return model && is_solid(model) && model->p_unit_info && !is_instance_model(model);
+}
+
+// The record at the selector's position of the array (older arrays are positional), or null.
+unit_rec* record_at(sld_part* model, int32_t selector) {
+    return selector >= 0 && selector < model_unit_count(model) ? &model->unit_arr[selector]
+                                                               : nullptr;
 }
 
 } // namespace
@@ -135,6 +175,8 @@ unit_rec* get_model_unit_ptr_(sld_part* model, int32_t selector) {
     if (!model)
         return nullptr;
     if (is_solid(model)) {
+        if (check_switch)
+            um_check_model_unit_info(model);
         const int32_t kind = selector; // the record kinds are the selectors
         return find_model_unit_rec(model, kind);
     }
@@ -204,6 +246,227 @@ double get_model_unit_factor(sld_part* model, int32_t selector) {
 
 double get_unit_factor(sld_part* model) {
     return get_model_unit_factor(model, 0);
+}
+
+int set_model_unit_arr(sld_part* model, const unit_rec* rec) {
+    if (!model || !is_solid(model)) {
+        dbg_err_syserr("set_model_unit_arr", "Invalid model type %d", model ? model->type : -1);
+        return K_NONE_FOUND;
+    }
+    xar_free(&model->unit_arr);
+    auto* records = static_cast<unit_rec*>(xar_alloc(2, sizeof(unit_rec), UNIT_ARRAY_GROWTH));
+    copy_unit_rec(rec, &records[0]);
+    set_record(&records[1], UNIT_KIND_MASS, UNIT_POUND, u"POUND", 1.0);
+    model->unit_arr = records;
+    return um_update_model_unit_info(model);
+}
+
+unit_rec* append_model_unit_rec(sld_part* model) {
+    if (!model || !is_solid(model)) {
+        dbg_err_syserr("append_model_unit_rec", "Invalid model type %d", model ? model->type : -1);
+        return nullptr;
+    }
+    unit_rec empty;
+    reset_unit_rec(&empty);
+    if (!model->unit_arr) {
+        model->unit_arr = static_cast<unit_rec*>(xar_alloc(0, sizeof(unit_rec), UNIT_ARRAY_GROWTH));
+    }
+    return static_cast<unit_rec*>(xar_append(&model->unit_arr, 1, &empty));
+}
+
+void set_model_unit_ptr(sld_part* model, const unit_rec* rec) {
+    if (!model || !rec)
+        return;
+    unit_rec* target;
+    {
+        CheckOff off;
+        target = get_model_unit_ptr_(model, rec->kind);
+    }
+    if (!target)
+        return;
+    copy_unit_rec(rec, target);
+    um_update_model_unit_info(model);
+}
+
+void set_model_unit_rec(sld_part* model, const unit_rec* rec, int32_t selector) {
+    if (!model)
+        return;
+    unit_rec* target;
+    {
+        CheckOff off;
+        target = get_model_unit_ptr_(model, selector);
+    }
+    if (!target)
+        return;
+    copy_unit_rec(rec, target);
+    um_update_model_unit_info(model);
+}
+
+double model_unit_factor_ratio(sld_part* model_a, sld_part* model_b, int32_t selector) {
+    const double b = get_model_unit_factor(model_b, selector);
+    return b == 0.0 ? 1.0 : get_model_unit_factor(model_a, selector) / b;
+}
+
+double model_length_factor_ratio(sld_part* model_a, sld_part* model_b) {
+    return model_unit_factor_ratio(model_a, model_b, 0);
+}
+
+int length_conv_factor_to(sld_part* model, const char16_t* unit_name, double* factor) {
+    if (!model || !unit_name || !factor)
+        return K_INVALID_INPUT;
+    char16_t model_name[UM_NAME_MAX + 1] = {};
+    if (get_unit_name(model, model_name) == K_OK && wscmp(model_name, unit_name) == 0) {
+        *factor = 1.0;
+        return K_OK;
+    }
+    double named = 1.0;
+    const int32_t type = unit_name_to_type(unit_name);
+    if (type != UNIT_TYPE_USER) {
+        unit_rec rec;
+        reset_unit_rec(&rec);
+        if (build_unit_rec(&rec, type) == K_OK)
+            named = rec.factor;
+    }
+    const double own = get_unit_factor(model);
+    // A vanishing factor on either side would give no usable scale.
+    if (named < MIN_LENGTH_FACTOR && named > -MIN_LENGTH_FACTOR)
+        return K_DEGENERATE;
+    if (own < MIN_LENGTH_FACTOR && own > -MIN_LENGTH_FACTOR)
+        return K_DEGENERATE;
+    *factor = named / own;
+    return K_OK;
+}
+
+// ---- Consistency of records and the unit database ----------------------------------------------
+
+int um_set_unit_check_switch(int on) {
+    const int previous = check_switch ? 1 : 0;
+    check_switch = on != 0;
+    return previous;
+}
+
+int um_cmp_urec_udef(const char16_t* unit_name, sld_part* model, int32_t kind) {
+    const int32_t selector = selector_of_kind(kind);
+    const unit_rec* rec = record_at(model, selector);
+    if (!rec) {
+        dbg_err_crash("um_cmp_urec_udef", "Can't find Unit rec");
+        return 0;
+    }
+    const Unit_def* unit = unit_name ? um_find_basic_unit(info_of(model), unit_name) : nullptr;
+    if (!unit) {
+        char narrow[4 * UM_NAME_MAX + 4] = {};
+        if (unit_name)
+            wstostr(unit_name, narrow, sizeof narrow);
+        dbg_err_crash("um_cmp_urec_udef", "Can't find unit '%s'", narrow);
+        return 0;
+    }
+    bool same = rec->kind == selector;
+    bool check_factor = true;
+    if (same && rec->type == UNIT_TYPE_USER) {
+        same = wscmp(rec->name, unit->name) == 0;
+    } else if (same) {
+        // A known type stands for the table's unit of that type, and for nothing else.
+        char table_name[UM_NAME_MAX + 1], narrow[4 * UM_NAME_MAX + 4];
+        wstostr(unit->name, narrow, sizeof narrow);
+        same = um_file_unit_name(selector, rec->type, table_name) == K_OK &&
+               std::strcmp(table_name, narrow) == 0;
+        // Known lengths carry the table's exact factors, which the unit's own may round.
+        check_factor = selector != 0;
+    }
+    if (same && check_factor) {
+        const double difference = rec->factor - unit->std_factor.scale;
+        same = difference <= FACTOR_TOLERANCE && difference >= -FACTOR_TOLERANCE;
+    }
+    if (same)
+        return 1;
+    const Unit_def* basic = umdb_get_basic_unit(info_of(model), unit->ref_id);
+    const char16_t* basic_name = basic ? basic->name : u"";
+    tal_printf("\nUnit_def: name : %ws, scale : %g, basic : %ws", unit->name,
+               unit->std_factor.scale, basic_name);
+    tal_printf("\nUnit_rec: name : %ws, scale : %g, type : %d, basic : %ws\n", rec->name,
+               rec->factor, rec->type, basic_name);
+    dbg_err_crash("um_cmp_urec_udef", "Unit_rec and Unit_def are differ");
+    return 0;
+}
+
+int um_check_model_unit_info(sld_part* model) {
+    if (!keeps_units(model))
+        return K_OK;
+    unit_info* info = info_of(model);
+    Sys_unit_def* system = um_find_sys_unit(info, info->principal_name, nullptr);
+    if (!system) {
+        dbg_err_crash("um_check_model_unit_info", "NULL Sys_unit_def");
+        return K_INVALID_INPUT;
+    }
+    um_cmp_urec_udef(system->unit_names[UM_LENGTH], model, UM_LENGTH);
+    return K_OK;
+}
+
+int um_unit_rec_to_unit_def(sld_part* model, int32_t selector, char16_t* name) {
+    if (selector < 0 || selector >= SELECTOR_COUNT)
+        return K_NULL_POINTER;
+    const unit_rec* rec = record_at(model, selector);
+    if (!rec || !name)
+        return K_NONE_FOUND;
+    if (rec->kind != selector) {
+        dbg_err_crash("um_unit_rec_to_unit_def", "inconsistent unit array data");
+        return K_NONE_FOUND;
+    }
+    if (rec->type == UNIT_TYPE_USER) {
+        // A user-defined record names a unit of the model; defining a new custom unit in the
+        // model's own database is not supported yet, so only a unit it knows already is used.
+        const Unit_def* unit = um_find_basic_unit(info_of(model), rec->name);
+        if (!unit || unit->quantity != quantity_of_selector(selector))
+            return K_NONE_FOUND;
+        wscpy(name, unit->name);
+        return K_OK;
+    }
+    char table_name[UM_NAME_MAX + 1];
+    if (um_file_unit_name(selector, rec->type, table_name) != K_OK)
+        return K_NONE_FOUND;
+    strtows(table_name, name, UM_NAME_MAX + 1);
+    return K_OK;
+}
+
+int um_update_model_unit_info(sld_part* model) {
+    if (!keeps_units(model) || model->id == MODEL_ID_NO_UPDATE)
+        return K_OK;
+    unit_info* info = info_of(model);
+    int32_t type = 0;
+    char16_t names[UM_BASIC_COUNT][UM_NAME_MAX + 1] = {};
+    if (um_get_sys_unit_info(info, info->principal_name, &type, names) != K_OK)
+        return K_INVALID_INPUT;
+    char16_t old_mass[UM_NAME_MAX + 1];
+    wscpy(old_mass, names[UM_MASS]);
+    for (int32_t selector = 0; selector < 2; ++selector) {
+        const unit_rec* rec = record_at(model, selector);
+        if (!rec || !rec->name[0]) {
+            dbg_err_crash("um_update_model_unit_info", "Can't find Unit rec");
+            return K_INVALID_INPUT;
+        }
+        if (rec->kind != selector) {
+            dbg_err_crash("um_update_model_unit_info", "inconsistent unit array data");
+            return K_NONE_FOUND;
+        }
+        if (um_unit_rec_to_unit_def(model, selector, names[quantity_of_selector(selector)]) !=
+            K_OK) {
+            dbg_err_crash("um_update_model_unit_info", "Can't find Unit rec");
+            return K_INVALID_INPUT;
+        }
+    }
+    if (wscmp(old_mass, names[UM_MASS]) != 0)
+        type = UM_SYS_MLT;
+    // Only the standard systems can be matched: the model's own "Custom" systems are not
+    // supported yet.
+    char16_t found[UM_NAME_MAX + 1];
+    if (um_same_sys_units(type, names, found) != K_OK)
+        return K_NONE_FOUND;
+    Sys_unit_def* system = um_find_sys_unit(info, found, nullptr);
+    if (!system)
+        return K_NONE_FOUND;
+    if (system->id == info->principal_id)
+        return K_OK;
+    return umgr_su_set_principal(model, system->id, 1);
 }
 
 // ---- The unit database of a model ---------------------------------------------------------------

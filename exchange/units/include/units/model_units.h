@@ -28,6 +28,13 @@ int get_model_unit_rec_values(sld_part* model, int32_t index, int32_t* type, dou
 int alloc_init_model_units(sld_part* model);
 // Releases the unit array of a part or assembly (other types are reported).
 void free_model_units(sld_part* model);
+// Gives a part or assembly a new two-record array: a copy of `rec` (null: the cleared record)
+// and POUND of factor 1, then makes the principal system match. Answers that update's status,
+// or 100 for another model type (reported).
+int set_model_unit_arr(sld_part* model, const unit_rec* rec);
+// Creates the array when missing and appends one cleared record; the new record, or null for
+// another model type.
+unit_rec* append_model_unit_rec(sld_part* model);
 
 // ---- Records by selector ------------------------------------------------------------------------
 
@@ -36,6 +43,11 @@ void free_model_units(sld_part* model);
 unit_rec* get_model_unit_ptr_(sld_part* model, int32_t selector);
 QUARNEL_API unit_rec* get_model_length_unit(sld_part* model);
 QUARNEL_API unit_rec* get_model_mass_unit(sld_part* model);
+// Copies `rec` over the model's record of the kind `rec` carries, then makes the principal
+// system match. Nothing happens without `rec` or a matching record.
+QUARNEL_API void set_model_unit_ptr(sld_part* model, const unit_rec* rec);
+// The same for the record of `selector`; a null `rec` clears that record.
+void set_model_unit_rec(sld_part* model, const unit_rec* rec, int32_t selector);
 // The length record's type, -1 when there is none.
 QUARNEL_API int32_t get_unit_type(sld_part* model);
 // For a part or assembly the record name of the principal system's unit of the selector ("M"
@@ -48,6 +60,35 @@ int get_model_unit_name(sld_part* model, int32_t selector, char16_t* name);
 // is nothing to ask.
 QUARNEL_API double get_unit_factor(sld_part* model);
 double get_model_unit_factor(sld_part* model, int32_t selector);
+
+// The factor of `model_a` over that of `model_b` for the selector (length: selector 0); 1.0
+// when the second is 0.
+double model_unit_factor_ratio(sld_part* model_a, sld_part* model_b, int32_t selector);
+double model_length_factor_ratio(sld_part* model_a, sld_part* model_b);
+// Into `factor` the number a length in the named record unit ("INCH", "MM" ...) is multiplied by
+// to give the model's length unit. A name that is no length record name counts as one inch.
+// 0; 25 for a vanishing factor; 92 without a model or an output.
+int length_conv_factor_to(sld_part* model, const char16_t* unit_name, double* factor);
+
+// ---- Consistency of records and the unit database
+// ------------------------------------------------
+
+// While the switch is on (initially), every record lookup of a part or assembly first checks
+// the model's units. Answers the previous setting.
+int um_set_unit_check_switch(int on);
+// 1 when the record at the position of quantity kind `kind` (0 length, 1 mass, 3 time) agrees
+// with the basic unit `unit_name`; else 0, with the difference printed and reported.
+int um_cmp_urec_udef(const char16_t* unit_name, sld_part* model, int32_t kind);
+// Compares the principal system's length unit with the length record. 0; 92 when the model
+// has a unit database without a principal system.
+int um_check_model_unit_info(sld_part* model);
+// The unit name of the record at the selector's position into `name` (UM_NAME_MAX + 1 units):
+// the table name of a known type, or the record name of a user-defined unit the model knows.
+// 0; 99 for a selector outside 0 to 2; 100 on failure.
+int um_unit_rec_to_unit_def(sld_part* model, int32_t selector, char16_t* name);
+// Makes the principal system match the length and mass records. 0 (also when there is nothing
+// to do); 92 for a missing system or record; 100 on failure.
+int um_update_model_unit_info(sld_part* model);
 
 // ---- The unit database of a model ---------------------------------------------------------------
 
