@@ -552,13 +552,53 @@ int unit_info_to_unit_rec(int32_t kind, const char16_t* unit_name, sld_part* mod
     return K_OK;
 }
 
+namespace {
+
+// Older models stored only a length record, or length and mass: the missing mass and time
+// records are appended when first needed. The new record, or null.
+unit_rec* complete_unit_array(sld_part* model, int32_t selector) {
+    const int32_t count = model_unit_count(model);
+    if (count == 0)
+        return nullptr;
+    if (selector == 1) {
+        if (count != 1)
+            return nullptr;
+        unit_rec* appended = append_model_unit_rec(model);
+        if (!appended)
+            return nullptr;
+        set_record(appended, UNIT_KIND_MASS, UNIT_POUND, u"POUND", 1.0);
+        unit_rec mass = *appended;
+        build_mass_units(&mass, get_user_unit_mass());
+        set_model_unit_rec(model, &mass, 1);
+        return find_model_unit_rec(model, UNIT_KIND_MASS);
+    }
+    if (selector == 2) {
+        if (count != 2 && !complete_unit_array(model, 1))
+            return nullptr;
+        unit_rec* appended = append_model_unit_rec(model);
+        if (!appended)
+            return nullptr;
+        set_record(appended, UNIT_KIND_TIME, UNIT_HOURS, u"HOURS", 1.0);
+        return appended;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int unit_def_to_unit_rec(int32_t kind, sld_part* model, const char16_t* unit_name) {
     const int32_t selector = selector_of_kind(kind);
     if (selector < 0) {
         dbg_err_crash("unit_def_to_unit_rec", "Illegal quantity type");
         return K_NONE_FOUND;
     }
-    unit_rec* rec = find_model_unit_rec(model, selector);
+    unit_rec* rec;
+    {
+        CheckOff off;
+        rec = get_model_unit_ptr_(model, selector);
+    }
+    if (!rec)
+        rec = complete_unit_array(model, selector);
     if (!rec) {
         dbg_err_crash("unit_def_to_unit_rec", "Can't get unit_rec of type %d", kind);
         return K_NONE_FOUND;

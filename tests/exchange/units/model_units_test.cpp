@@ -5,6 +5,7 @@
 #include <qb_test/stderr_capture.h>
 
 #include <qb/text.h>
+#include <qb/xar.h>
 
 #include <string>
 
@@ -291,6 +292,36 @@ TEST_F(ModelUnits, UpdateAnswersMissingAndInconsistentRecords) {
     EXPECT_EQ(um_update_model_unit_info(bare.get()), 0);
     model->id = -2004;
     EXPECT_EQ(um_update_model_unit_info(model), 0);
+}
+
+TEST_F(ModelUnits, OlderArraysAreCompletedWhenARecordIsRebuilt) {
+    Model old(0);
+    *append_model_unit_rec(old.get()) = length_rec(UNIT_INCH);
+    set_user_unit_mass(UNIT_KILOGRAM);
+    // Time needs mass first: the mass record comes from the library's default mass unit.
+    EXPECT_EQ(unit_def_to_unit_rec(UM_TIME, old.get(), u"sec"), 0);
+    set_user_unit_mass(UNIT_POUND);
+    ASSERT_EQ(model_unit_count(old.get()), 3);
+    const unit_rec* recs = old.get()->unit_arr;
+    EXPECT_EQ(recs[0].type, UNIT_INCH);
+    EXPECT_EQ(recs[1].kind, UNIT_KIND_MASS);
+    EXPECT_EQ(std::u16string(recs[1].name), u"KILOGRAM");
+    EXPECT_EQ(recs[2].kind, UNIT_KIND_TIME);
+    EXPECT_EQ(std::u16string(recs[2].name), u"SECS");
+    EXPECT_NEAR(recs[2].factor, 1.0 / 3600.0, 1e-18);
+
+    Model length_only(0);
+    *append_model_unit_rec(length_only.get()) = length_rec(UNIT_MM);
+    EXPECT_EQ(unit_def_to_unit_rec(UM_MASS, length_only.get(), u"g"), 0);
+    ASSERT_EQ(model_unit_count(length_only.get()), 2);
+    EXPECT_EQ(length_only.get()->unit_arr[1].type, UNIT_GRAM);
+
+    Model empty(0);
+    ASSERT_EQ(alloc_init_model_units(empty.get()), 0);
+    xar_resize(&empty.get()->unit_arr, 0);
+    std::string err = qb_test::stderr_of(
+        [&] { EXPECT_EQ(unit_def_to_unit_rec(UM_MASS, empty.get(), u"kg"), 100); });
+    EXPECT_NE(err.find("Can't get unit_rec of type 1"), std::string::npos);
 }
 
 } // namespace
