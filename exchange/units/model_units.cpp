@@ -646,11 +646,47 @@ int um_alloc_unit_info(sld_part* model, int from_mode, int with_time) {
         return K_OK;
     for (um_pair& pair : model->p_unit_info->basic_factors)
         pair = {1.0, 0.0};
-    // The principal system comes from the units file mode. A system built from the unit records
-    // themselves needs the model's own systems of units, which are not supported yet.
-    const int32_t mode = um_get_units_file_mode();
-    if (!from_mode || mode <= 0 || um_set_principal_by_mode(model) != K_OK ||
-        model->p_unit_info->principal_id < 0)
+    if (um_default_su_from_unit_recs(from_mode, model, with_time) != K_OK)
         dbg_err_crash("um_alloc_unit_info", "Error creating default SU");
     return unit_mgr_to_unit_rec_arr(model, with_time);
+}
+
+int um_default_su_from_unit_recs(int from_mode, sld_part* model, int with_time) {
+    unit_info* info = info_of(model);
+    if (!info)
+        return K_NONE_FOUND;
+    char16_t names[UM_BASIC_COUNT][UM_NAME_MAX + 1] = {};
+    for (int32_t selector = 0; selector < 2; ++selector) {
+        const unit_rec* rec = record_at(model, selector);
+        if (!rec)
+            return K_NONE_FOUND;
+        if (rec->kind != selector) {
+            dbg_err_crash("um_default_su_from_unit_recs", "inconsistent unit array data");
+            return K_NONE_FOUND;
+        }
+        if (um_unit_rec_to_unit_def(model, selector, names[quantity_of_selector(selector)]) != K_OK)
+            return K_NONE_FOUND;
+    }
+    int32_t type = 0;
+    const bool fahrenheit =
+        get_user_unit_length() == UNIT_INCH || get_user_unit_length() == UNIT_FOOT;
+    if (with_time && um_unit_rec_to_unit_def(model, 2, names[UM_TIME]) == K_OK) {
+        wscpy(names[UM_ANGLE], u"rad");
+        wscpy(names[UM_TEMPERATURE], fahrenheit ? u"F" : u"C");
+        type = UM_SYS_MLT;
+    }
+    if (from_mode && um_get_units_file_mode() > 0) {
+        // Before the standard systems exist the mode names nothing.
+        const int status = um_set_principal_by_mode(model);
+        return status == K_OK && info->principal_id < 0 ? K_NONE_FOUND : status;
+    }
+    // Only a standard system with the same units can serve: the model's own "Custom" systems
+    // are not supported yet.
+    char16_t found[UM_NAME_MAX + 1];
+    if (um_same_sys_units(type, names, found) != K_OK)
+        return K_NONE_FOUND;
+    Sys_unit_def* system = um_find_sys_unit(info, found, nullptr);
+    if (!system)
+        return K_NONE_FOUND;
+    return umgr_su_set_principal(model, system->id, 1);
 }

@@ -324,4 +324,39 @@ TEST_F(ModelUnits, OlderArraysAreCompletedWhenARecordIsRebuilt) {
     EXPECT_NE(err.find("Can't get unit_rec of type 1"), std::string::npos);
 }
 
+TEST_F(ModelUnits, WithoutAUnitsFileModeTheRecordsChooseThePrincipalSystem) {
+    struct Case {
+        int32_t user_length; // the library default decides the temperature unit
+        int32_t length, mass;
+        int with_time; // 2: with the time record left in hours
+        int status;
+        const char16_t* system;
+    } cases[] = {
+        {UNIT_INCH, UNIT_INCH, UNIT_POUND, 1, 0, u"Inch lbm Second (Talvex Default)"},
+        {UNIT_INCH, UNIT_INCH, UNIT_POUND, 0, 0, u"Inch lbm Second (Talvex Default)"},
+        {UNIT_MM, UNIT_MM, UNIT_KILOGRAM, 1, 0, u"millimeter Kilogram Sec (mmKs)"},
+        // With the time record hours name no standard system.
+        {UNIT_INCH, UNIT_INCH, UNIT_POUND, 2, 100, u"Inch lbm Second (Talvex Default)"},
+        // mm and kg with F name no standard system: the library default stands in.
+        {UNIT_INCH, UNIT_MM, UNIT_KILOGRAM, 1, 100, u"Inch lbm Second (Talvex Default)"},
+    };
+    for (const Case& c : cases) {
+        Model model(0);
+        ASSERT_EQ(alloc_init_model_units(model.get()), 0);
+        model.get()->unit_arr[0] = length_rec(c.length);
+        model.get()->unit_arr[1] = mass_rec(c.mass);
+        // Every standard system counts time in seconds.
+        if (c.with_time != 2)
+            build_time_unit_rec(&model.get()->unit_arr[2], UNIT_SECS);
+        set_user_unit_length(c.user_length);
+        std::string err = qb_test::stderr_of(
+            [&] { EXPECT_EQ(um_alloc_unit_info(model.get(), 0, c.with_time), c.status); });
+        set_user_unit_length(UNIT_INCH);
+        EXPECT_EQ(principal(model.get()), c.system);
+        EXPECT_EQ(err.find("Error creating default SU") != std::string::npos, c.status != 0) << err;
+        if (c.status == 0)
+            EXPECT_EQ(get_unit_type(model.get()), c.length);
+    }
+}
+
 } // namespace

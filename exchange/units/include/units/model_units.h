@@ -97,6 +97,9 @@ unit_info* um_get_unit_info(sld_part* model);
 // from the principal system. With `from_mode` and a units file mode n > 0 the n-th standard
 // system is principal. Answers 0, or the failing status.
 int um_alloc_unit_info(sld_part* model, int from_mode, int with_time);
+// Makes principal the system that the unit records name (with `from_mode` and a units file
+// mode n > 0: the n-th standard system). 0; 100 when the records name no unit or no system.
+int um_default_su_from_unit_recs(int from_mode, sld_part* model, int with_time);
 // Releases the unit database of a part, assembly or group and clears the model's pointer.
 void um_free_model_sysunits(sld_part* model);
 // Makes the system with `id` principal (standard or model database). 0; 92 without unit_info or
