@@ -102,6 +102,32 @@ bool keeps_units(sld_part* model) {
     return model && is_solid(model) && model->p_unit_info && !is_instance_model(model);
 }
 
+// Host hooks for the units of drawings and groups, and for the host's own model parameters.
+using DrawingUnitsFn = unit_rec* (*)(sld_part*);
+using GroupUnitsFn = unit_rec* (*)(sld_part*, int32_t);
+using ModelParamsFn = void (*)(sld_part*, void**);
+
+template <typename Fn>
+Fn bound_hook(const char* name) {
+    return tal_is_bound(name) ? reinterpret_cast<Fn>(tal_call(name)) : nullptr;
+}
+
+// Drawings and the models that carry a drawing's units.
+bool is_drawing_type(int32_t type) {
+    switch (type) {
+    case 4:
+    case 19:
+    case 33:
+    case 105:
+    case 121:
+    case 122:
+    case 128:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The record at the selector's position of the array (older arrays are positional), or null.
 unit_rec* record_at(sld_part* model, int32_t selector) {
     return selector >= 0 && selector < model_unit_count(model) ? &model->unit_arr[selector]
@@ -182,8 +208,51 @@ unit_rec* get_model_unit_ptr_(sld_part* model, int32_t selector) {
     }
     if (model->type == MODEL_TYPE_NO_UNITS)
         return nullptr;
+    static const DrawingUnitsFn drawing_units = bound_hook<DrawingUnitsFn>("get_unit_ptr_of_dwg");
+    static const GroupUnitsFn group_units = bound_hook<GroupUnitsFn>("get_group_unit_ptr");
+    if (model->type == MODEL_TYPE_GROUP) {
+        if (group_units)
+            return group_units(model, selector);
+        dbg_err_syserr("get_model_unit_ptr_", "group not bounded");
+        return nullptr;
+    }
+    if (is_drawing_type(model->type) && drawing_units)
+        return drawing_units(model);
     dbg_err_syserr("get_model_unit_ptr_", "Invalid model type %d", model->type);
     return nullptr;
+}
+
+int has_model_length_unit(sld_part* model, unit_rec** rec) {
+    unit_rec* found = get_model_length_unit(model);
+    if (rec)
+        *rec = found;
+    return found ? 1 : 0;
+}
+
+int TaldbGetModelUnits(sld_part* model, int32_t selector, int32_t* type, char16_t* name,
+                       double* factor) {
+    const unit_rec* rec = get_model_unit_ptr_(model, selector);
+    if (!rec)
+        return 0;
+    get_unit_rec_values(rec, type, factor, name);
+    return 1;
+}
+
+int TaldbSetModelUnits(sld_part* model, int32_t selector, int32_t type, const char16_t* name,
+                       double factor) {
+    unit_rec* rec = get_model_unit_ptr_(model, selector);
+    if (!rec || !set_unit_rec_info_(rec, type, factor, name, selector))
+        return 0;
+    static const ModelParamsFn collect = bound_hook<ModelParamsFn>("um_collect_model_params");
+    static const ModelParamsFn convert = bound_hook<ModelParamsFn>("um_convert_model_params");
+    // The host keeps what it needs to convert its own parameters in one value between the calls.
+    void* work = nullptr;
+    if (collect)
+        collect(model, &work);
+    um_update_model_unit_info(model);
+    if (convert)
+        convert(model, &work);
+    return 1;
 }
 
 unit_rec* get_model_length_unit(sld_part* model) {
@@ -473,6 +542,11 @@ int um_update_model_unit_info(sld_part* model) {
 
 unit_info* um_get_unit_info(sld_part* model) {
     return info_of(model);
+}
+
+int um_new_db(sld_part* model, int with_time, int32_t /*version*/) {
+    um_alloc_unit_info(model, 0, with_time);
+    return info_of(model) ? K_OK : K_NONE_FOUND;
 }
 
 void um_free_model_sysunits(sld_part* model) {

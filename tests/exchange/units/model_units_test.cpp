@@ -359,4 +359,73 @@ TEST_F(ModelUnits, WithoutAUnitsFileModeTheRecordsChooseThePrincipalSystem) {
     }
 }
 
+TEST_F(ModelUnits, ToolkitGetAndSetOfARecord) {
+    Model fps(4);
+    int32_t type = 0;
+    double factor = 0;
+    char16_t name[UM_NAME_MAX + 1] = {};
+    ASSERT_EQ(TaldbGetModelUnits(fps.get(), 0, &type, name, &factor), 1);
+    EXPECT_EQ(type, UNIT_FOOT);
+    EXPECT_EQ(std::u16string(name), u"FOOT");
+    EXPECT_DOUBLE_EQ(factor, 12.0);
+    EXPECT_EQ(TaldbGetModelUnits(fps.get(), 0, nullptr, nullptr, nullptr), 1);
+
+    // A known type takes the table's factor and name, whatever was passed.
+    ASSERT_EQ(TaldbSetModelUnits(fps.get(), 0, UNIT_INCH, u"ignored", 3.0), 1);
+    ASSERT_EQ(TaldbGetModelUnits(fps.get(), 0, &type, name, &factor), 1);
+    EXPECT_EQ(std::u16string(name), u"INCH");
+    EXPECT_DOUBLE_EQ(factor, 1.0);
+    EXPECT_EQ(principal(fps.get()), u"Inch Pound Second (IPS)");
+
+    qb_test::stderr_of([&] {
+        EXPECT_EQ(TaldbSetModelUnits(fps.get(), 7, UNIT_INCH, u"INCH", 1.0), 0);
+        EXPECT_EQ(TaldbGetModelUnits(fps.get(), 7, &type, name, &factor), 0);
+    });
+    Model bare(0);
+    EXPECT_EQ(TaldbGetModelUnits(bare.get(), 0, &type, name, &factor), 0);
+    EXPECT_EQ(TaldbGetModelUnits(nullptr, 0, &type, name, &factor), 0);
+}
+
+TEST_F(ModelUnits, LookupByModelType) {
+    Model in(6);
+    unit_rec* rec = nullptr;
+    EXPECT_EQ(has_model_length_unit(in.get(), &rec), 1);
+    EXPECT_EQ(rec, &in.get()->unit_arr[0]);
+    EXPECT_EQ(get_model_mass_unit(in.get()), &in.get()->unit_arr[1]);
+
+    struct Case {
+        int32_t type;
+        const char* report;
+    } cases[] = {
+        {300, ""},                   // no units, nothing to say
+        {27, "group not bounded"},   // the group hook is not bound here
+        {4, "Invalid model type 4"}, // nor the drawing hook
+        {128, "Invalid model type 128"},
+        {55, "Invalid model type 55"},
+    };
+    for (const Case& c : cases) {
+        Model other(0, c.type);
+        std::string err = qb_test::stderr_of([&] {
+            EXPECT_EQ(get_model_unit_ptr_(other.get(), 0), nullptr);
+            EXPECT_EQ(has_model_length_unit(other.get(), &rec), 0);
+        });
+        EXPECT_EQ(rec, nullptr);
+        if (c.report[0])
+            EXPECT_NE(err.find(c.report), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(get_model_unit_ptr_(nullptr, 0), nullptr);
+}
+
+TEST_F(ModelUnits, ANewDatabaseAfterReading) {
+    Model in(6);
+    um_free_model_sysunits(in.get());
+    ASSERT_EQ(in.get()->p_unit_info, nullptr);
+    EXPECT_EQ(um_new_db(in.get(), 0, 1), 0);
+    EXPECT_EQ(principal(in.get()), u"Inch lbm Second (Talvex Default)");
+    Model drawing(0, 4);
+    EXPECT_EQ(um_new_db(drawing.get(), 0, 1), 100);
+}
+
 } // namespace

@@ -38,8 +38,10 @@ unit_rec* append_model_unit_rec(sld_part* model);
 
 // ---- Records by selector ------------------------------------------------------------------------
 
-// The record of a selector: for parts and assemblies from the unit array; type 300 none,
-// silently; other types are reported ("Invalid model type %d") and answer none.
+// The record of a selector: for parts and assemblies from the unit array (checked first while
+// the check switch is on); drawings through the host hook "get_unit_ptr_of_dwg", groups through
+// "get_group_unit_ptr" (looked up once); type 300 none, silently; other types, and a drawing or
+// group without its hook, are reported and answer none.
 unit_rec* get_model_unit_ptr_(sld_part* model, int32_t selector);
 QUARNEL_API unit_rec* get_model_length_unit(sld_part* model);
 QUARNEL_API unit_rec* get_model_mass_unit(sld_part* model);
@@ -48,6 +50,16 @@ QUARNEL_API unit_rec* get_model_mass_unit(sld_part* model);
 QUARNEL_API void set_model_unit_ptr(sld_part* model, const unit_rec* rec);
 // The same for the record of `selector`; a null `rec` clears that record.
 void set_model_unit_rec(sld_part* model, const unit_rec* rec, int32_t selector);
+// 1 and the length record into `rec` (may be null) when there is one, else 0 and null.
+QUARNEL_API int has_model_length_unit(sld_part* model, unit_rec** rec);
+// For the host's toolkit table. Get copies the selector's record (each output may be null):
+// 1, or 0 without one. Set rebuilds it with set_unit_rec_info_ and makes the principal system
+// match, between the hooks "um_collect_model_params" and "um_convert_model_params" (given the
+// model and one shared work value): 1, or 0 when no record was set.
+QUARNEL_API int TaldbGetModelUnits(sld_part* model, int32_t selector, int32_t* type, char16_t* name,
+                                   double* factor);
+QUARNEL_API int TaldbSetModelUnits(sld_part* model, int32_t selector, int32_t type,
+                                   const char16_t* name, double factor);
 // The length record's type, -1 when there is none.
 QUARNEL_API int32_t get_unit_type(sld_part* model);
 // For a part or assembly the record name of the principal system's unit of the selector ("M"
@@ -100,6 +112,9 @@ int um_alloc_unit_info(sld_part* model, int from_mode, int with_time);
 // Makes principal the system that the unit records name (with `from_mode` and a units file
 // mode n > 0: the n-th standard system). 0; 100 when the records name no unit or no system.
 int um_default_su_from_unit_recs(int from_mode, sld_part* model, int with_time);
+// After a model was read (its database released): a new one from the records. 0, or 100 when
+// the model still has none.
+int um_new_db(sld_part* model, int with_time, int32_t version);
 // Releases the unit database of a part, assembly or group and clears the model's pointer.
 void um_free_model_sysunits(sld_part* model);
 // Makes the system with `id` principal (standard or model database). 0; 92 without unit_info or
