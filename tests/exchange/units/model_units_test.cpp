@@ -217,10 +217,11 @@ TEST_F(ModelUnits, RecordAgainstUnitDefinition) {
         std::string err =
             qb_test::stderr_of([&] { equal = um_cmp_urec_udef(c.unit, model, c.kind); });
         EXPECT_EQ(equal, c.equal) << c.report;
-        if (c.report[0])
+        if (c.report[0]) {
             EXPECT_NE(err.find(c.report), std::string::npos) << err;
-        else
+        } else {
             EXPECT_EQ(err, "");
+        }
     }
     // A user-defined record must carry the unit's name and its exact standard factor.
     unit_rec& mass = model->unit_arr[1];
@@ -354,8 +355,9 @@ TEST_F(ModelUnits, WithoutAUnitsFileModeTheRecordsChooseThePrincipalSystem) {
         set_user_unit_length(UNIT_INCH);
         EXPECT_EQ(principal(model.get()), c.system);
         EXPECT_EQ(err.find("Error creating default SU") != std::string::npos, c.status != 0) << err;
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(get_unit_type(model.get()), c.length);
+        }
     }
 }
 
@@ -410,10 +412,11 @@ TEST_F(ModelUnits, LookupByModelType) {
             EXPECT_EQ(has_model_length_unit(other.get(), &rec), 0);
         });
         EXPECT_EQ(rec, nullptr);
-        if (c.report[0])
+        if (c.report[0]) {
             EXPECT_NE(err.find(c.report), std::string::npos) << err;
-        else
+        } else {
             EXPECT_EQ(err, "");
+        }
     }
     EXPECT_EQ(get_model_unit_ptr_(nullptr, 0), nullptr);
 }
