@@ -182,6 +182,7 @@ int alloc_init_model_units(sld_part* model) {
     set_record(&records[1], UNIT_KIND_MASS, UNIT_POUND, u"POUND", 1.0);
     set_record(&records[2], UNIT_KIND_TIME, UNIT_HOURS, u"HOURS", 1.0);
     model->unit_arr = records;
+    um_update_model_unit_info(model);
     return K_OK;
 }
 
