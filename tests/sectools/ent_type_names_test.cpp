@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <math.h>
 #include <stdlib.h>
 
@@ -58,7 +60,10 @@ TEST(EntTypeNames, TableHasThirtySixNamedCodes) {
 
 std::string print_range(double t0, double t1, int32_t is_not_angle) {
     const char* tmp = getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/sectools_param_range.txt";
+    // One file per process and call: tests of this family run in parallel processes.
+    static int calls = 0;
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/sectools_param_range_" +
+                       std::to_string(getpid()) + "_" + std::to_string(++calls) + ".txt";
     tal_file* f = tfa_kdm_fopen(path.c_str(), "w");
     EXPECT_NE(f, nullptr);
     print_param_range(f, t0, t1, is_not_angle);
