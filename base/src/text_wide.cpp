@@ -1,4 +1,5 @@
 // UTF-8 <-> UTF-16 conversion and the wide string primitives.
+#include <qb/mem.h>
 #include <qb/text.h>
 
 #include <cstdint>
@@ -25,6 +26,13 @@ char16_t* wscpy(char16_t* target, const char16_t* source) {
             target[i] = source[i];
     target[i] = 0;
     return target;
+}
+
+char16_t* wsdup(const char16_t* source) {
+    if (source == nullptr)
+        return nullptr;
+    const size_t units = static_cast<size_t>(wslen(source)) + 1;
+    return wscpy(static_cast<char16_t*>(getmem(units * sizeof(char16_t))), source);
 }
 
 int wscmp(const char16_t* a, const char16_t* b) {

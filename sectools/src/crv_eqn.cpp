@@ -71,15 +71,6 @@ void close_prepared(sec_crv_fr_eqn* c) {
         slot = nullptr;
 }
 
-char16_t* copy_text(const char16_t* text) {
-    if (!text)
-        return nullptr;
-    size_t units = static_cast<size_t>(wslen(text)) + 1;
-    auto* copy = static_cast<char16_t*>(getmem(units * sizeof(char16_t)));
-    wscpy(copy, text);
-    return copy;
-}
-
 } // namespace
 
 extern "C" {
@@ -95,7 +86,7 @@ void copy_curve_from_equation_geom(const sec_entity* source, sec_entity* target)
     close_prepared(b);
     int32_t n = xar_count(&a->expression);
     for (int32_t i = 0; i < n; ++i) {
-        char16_t* text = copy_text(a->expression[i]);
+        char16_t* text = wsdup(a->expression[i]);
         if (!b->expression)
             b->expression = static_cast<char16_t**>(xar_alloc(0, sizeof(char16_t*), 3));
         xar_append(&b->expression, 1, &text);

@@ -36,16 +36,6 @@ void release_text_lists(sec_text* t) {
     t->bounding_box = nullptr;
 }
 
-char16_t* store_wide(const char16_t* text) {
-    if (!text) {
-        return nullptr;
-    }
-    const size_t units = static_cast<size_t>(wslen(text)) + 1;
-    auto* copy = static_cast<char16_t*>(getmem(units * sizeof(char16_t)));
-    wscpy(copy, text);
-    return copy;
-}
-
 } // namespace
 
 extern "C" {
@@ -188,7 +178,7 @@ int copy_sketched_text(const sec_entity* source, sec_entity** cell) {
     }
 
     rlsmem(t->font_name);
-    t->font_name = store_wide(s->font_name);
+    t->font_name = wsdup(s->font_name);
     return K_OK;
 }
 

@@ -1,6 +1,7 @@
 // Narrow and wide text: conversions at their edges, wide primitives, case changes, name
 // characters and the string classes. Expected texts are written by hand (UTF-8 bytes and
 // UTF-16 units of the characters used).
+#include <qb/mem.h>
 #include <qb/text.h>
 #include <qb/zstring.h>
 
@@ -89,6 +90,15 @@ TEST(TextWide, LengthCopyAndCompare) {
     EXPECT_GT(wscmp(u"b", u"abc"), 0);
     EXPECT_EQ(wscmp(nullptr, u""), 0);
     EXPECT_GT(wscmp(u"\u00E9", u"z"), 0); // by unit value: é (E9) after z (7A)
+}
+
+TEST(TextWide, DuplicateOwnsItsBlock) {
+    EXPECT_EQ(wsdup(nullptr), nullptr);
+    char16_t* dup = wsdup(kClef);
+    ASSERT_NE(dup, nullptr);
+    EXPECT_NE(dup, kClef);
+    EXPECT_EQ(std::u16string(dup), std::u16string(kClef));
+    rlsmem(dup); // the sanitizer build checks the block came from getmem
 }
 
 TEST(TextCase, AsciiLettersOnlyInEveryForm) {

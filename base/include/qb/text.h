@@ -14,6 +14,9 @@ QB_API int wslen(const char16_t* text);
 // an empty text.
 QB_API char16_t* wscpy(char16_t* target, const char16_t* source);
 
+// A copy of `source` in a block of its own from getmem (released with rlsmem); null for null.
+QB_API char16_t* wsdup(const char16_t* source);
+
 // Compares unit by unit: negative, 0 or positive. Null compares as the empty text.
 QB_API int wscmp(const char16_t* a, const char16_t* b);
 
