@@ -1,5 +1,6 @@
 // The one-fix predicates. Each reads the id context as cur_fix_is_on does: a mode check, a null
-// test and one bit test.
+// test and one bit test. The three that also ask the form of a feature (fixes 1395 and 1588) read
+// that feature's type block as well.
 #include <geometry/feat_forms.h>
 #include <kernel/status.h>
 #include <store/dbkey.h>
