@@ -30,6 +30,7 @@ enum obj_type : int32_t {
     OBJ_TYPE_ASSM_MEMBER = 100,
     OBJ_TYPE_COMP_CURVE = 180,
     OBJ_TYPE_ANNOT_ELEM = 219,
+    OBJ_TYPE_FACET = 630,
     OBJ_TYPE_LOGICAL_OBJECT = 640,
     OBJ_TYPE_TOOL_MOTION = 907,
 };
@@ -41,6 +42,7 @@ enum obj_entity_type : int32_t {
     OBJ_ENT_AXIS_DATUM = 17,
     OBJ_ENT_CSYS = 18,
     OBJ_ENT_COMP_CURVE = 41,
+    OBJ_ENT_FILLED_POINT = 42, // of the point class, like type 1
 };
 
 // The two words every record that others refer to starts with.
@@ -66,6 +68,14 @@ struct sec_entity_head {
     void* next_line_ptr;
     void* prev_line_ptr;
     int32_t type;
+};
+
+// The owner of one id of a part's owner map: the owning record's id (-1 none), the type the id is
+// owned as (-1 unset) and a value kept with it.
+struct id_owner_rec {
+    int32_t owner_id;
+    int32_t owner_type;
+    int32_t value;
 };
 
 // A logical-object element: kind 1 to 8, value, datum. Arrays of elements are growable arrays
@@ -97,6 +107,15 @@ int geom_is_registered(const void* record);
 int same_part(const void* a, const void* b);
 int same_part_and_feat(const void* a, const void* b);
 int same_owning_feat(const void* record, const void* geom);
+// 1 when the surface record exists and its surface type is `type`.
+int geom_has_type(const void* geom, int32_t type);
+// The model epsilon of the geometry's part when that is not the current part (and the geometry
+// has an id of 0 or more); else the kernel's length tolerance, get_new_part_eps.
+double get_geom_part_eps(const void* geom);
+// 1 when the feature's form type is 938, 977, 1103 or none (-1).
+int feat_form_is_938_977_1103(const td_feature_record* feature);
+// 1 when the feature owning the surface or edge record is a cross-section member (kind 18).
+int feat_of_record_is_member(sld_part* part, const void* record);
 
 // The id table of a feature-like record: K_OK, or K_FAILED for no record or no output.
 int get_fid_table(const void* record, fid_tab** idtab);
@@ -107,6 +126,15 @@ int id_to_feat_hook(sld_part* part, int32_t id, int32_t* value, td_feature_recor
 
 // Owner types: 0 when an id owned as `old_type` may be owned as `new_type`, else 52.
 int owner_types_compatible(int32_t new_type, int32_t old_type);
+// The object type of a section entity asked for as `type`: -1 takes the entity's own record
+// kind; 62 becomes 21 (axis types 13, 17), 66 (point class), 25 (coordinate system) or 180
+// (composite curve); any other type stays.
+int32_t refine_entity_type(int32_t type, const void* entity);
+// Records that `owner_id` owns the id as `type` (entity: the record of the id, for refining a
+// section-entity type). K_OK; K_UNKNOWN_DB_TYPE when the recorded type cannot become `type`;
+// K_INVALID_INPUT when another owner was recorded (the new one is kept). Both are reported.
+int validate_n_update_id_owner(int32_t type, id_owner_rec* owner, const void* entity, int32_t id,
+                               int32_t owner_id, int32_t value);
 
 // Logical-object type tests.
 int lo_type_is_768_769(int32_t type);
