@@ -10,7 +10,9 @@
 #include <store/dbkey.h>
 #include <store/feat_list.h>
 #include <store/fix_bits.h>
+#include <store/geom_records.h>
 #include <store/part.h>
+#include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
 
@@ -25,6 +27,7 @@ enum : int32_t {
     FIX_PLAIN_DATA = 78,
     DATA_KIND_PLAIN = 342, // first word of a data record that needs no fix
     ELEMENT_GROWTH = 4,
+    BOUNDARY_INVISIBLE = -1,
 };
 
 // The record under `id` of the part; null for an id outside its key table, without a report.
@@ -106,6 +109,30 @@ void free_local_sys_rec(local_sys_rec** rec) {
     xar_free(&(*rec)->elements);
     rlsmem(*rec);
     *rec = nullptr;
+}
+
+int feat_free_invisible_cntrs(td_feature_record* feature) {
+    if (!feature)
+        return K_INVALID_INPUT;
+    const sld_part* part = get_cur_part();
+    srf_id_entry** histories = feature->idtab_ptr ? feature->idtab_ptr->srf_id_tab_ptr : nullptr;
+    const int32_t n = histories ? xar_count(&histories) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!histories[i] || histories[i]->geom_id <= 0)
+            continue;
+        auto* geom =
+            static_cast<geom_record*>(const_cast<void*>(record_of_id(part, histories[i]->geom_id)));
+        if (!geom || geom->db_type != DB_TYPE_GEOM || geom->boundary_type != BOUNDARY_INVISIBLE ||
+            !geom->frst_cntr_ptr || keep_cntrs_of_invisible_geom_bind(geom))
+            continue;
+        for (contour_record* c = geom->frst_cntr_ptr; c;) {
+            contour_record* next = c->next_cntr_ptr;
+            rlsmem(c);
+            c = next;
+        }
+        geom->frst_cntr_ptr = nullptr;
+    }
+    return K_OK;
 }
 
 int rndall_hidden_idtab(td_feature_record* feature, fid_tab** out) {

@@ -8,6 +8,7 @@
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_list.h>
+#include <store/geom_records.h>
 #include <store/part.h>
 #include <store/record_checks.h>
 
@@ -33,13 +34,17 @@ int is_feature_kind(int32_t kind) {
 }
 
 // The id of the feature that owns the record of `id` asked for as `type`; DBKEY_NONE when not
-// known. Surfaces and edges carry their feature's id; a feature owns itself. The owner words of
-// quilts, axes, coordinate systems, points, annotation elements, logical objects and facets are
-// read by those records' own families and are not known here.
+// known. Surfaces, edges, quilts and logical objects carry their feature's id; a feature owns
+// itself. The owner words of axes, coordinate systems, points, annotation elements and facets
+// are read by those records' own families and are not known here.
 int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
     const int32_t general = obj_type_general(type);
     if (general == GENERAL_TYPE_SURFACE || general == GENERAL_TYPE_EDGE)
         return static_cast<const geom_head*>(record)->feat_id;
+    if (type == OBJ_TYPE_QUILT)
+        return static_cast<const quilt_record*>(record)->feat_id;
+    if (type == 625 || type == 626 || (type >= 913 && type <= 916))
+        return static_cast<const logical_object*>(record)->feat_id;
     if (general == GENERAL_TYPE_FEATURE || is_feature_kind(type))
         return id;
     return DBKEY_NONE;

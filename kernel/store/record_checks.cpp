@@ -2,6 +2,7 @@
 // and the name tables of the types that diagnostics print.
 #include <store/dbkey.h>
 #include <store/feat_access.h>
+#include <store/geom_records.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
@@ -9,6 +10,7 @@
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
+#include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/xar.h>
 
@@ -60,7 +62,11 @@ const void* quiet_get(const sld_part* part, int32_t id) {
     return dbkey_get(part, id);
 }
 
-constexpr int32_t FEAT_FORM_COMPONENT = 1000; // a component of an assembly
+constexpr int32_t FEAT_FORM_COMPONENT = 1000;
+
+// Bits of an edge's mark word.
+constexpr int32_t EDGE_FLAG_1 = 0x1;
+constexpr int32_t EDGE_FLAG_2 = 0x2; // a component of an assembly
 
 bool is_point_class(int32_t entity_type) {
     return entity_type == OBJ_ENT_POINT || entity_type == OBJ_ENT_FILLED_POINT;
@@ -260,6 +266,64 @@ int feat_of_record_is_member(sld_part* part, const void* record) {
         return 0;
     const void* feature = quiet_get(part, head->feat_id);
     return feature != nullptr && head_of(feature)->kind == OBJ_TYPE_XSEC_MEMBER ? 1 : 0;
+}
+
+int edge_of_member_on_ref(const edge_record* edge) {
+    if (edge == nullptr || !feat_of_record_is_member(edge->model_ptr, edge))
+        return 0;
+    for (int side = 0; side < 2; ++side)
+        if (edge->crv_hdr_geom_ptr[side] == nullptr && edge->ref_geom[side] != nullptr)
+            return 1;
+    return 0;
+}
+
+int geom_in_part_or_unused(const sld_part* part, const geom_record* geom) {
+    if (part == nullptr || geom == nullptr)
+        return 0;
+    for (const geom_record* g = part->frst_geom_ptr; g != nullptr; g = g->next_geom_ptr)
+        if (g == geom)
+            return 1;
+    for (const quilt_record* q = part->first_quilt_ptr; q != nullptr; q = q->next_quilt_ptr)
+        for (const geom_record* g = q->first_geom_ptr; g != nullptr; g = g->next_geom_ptr)
+            if (g == geom)
+                return 0;
+    return 1;
+}
+
+void set_edge_flag1(edge_record* edge) {
+    if (edge != nullptr)
+        edge->crv_mark |= EDGE_FLAG_1;
+}
+
+int is_edge_flag1_set(const edge_record* edge) {
+    return edge != nullptr && (edge->crv_mark & EDGE_FLAG_1) != 0 ? 1 : 0;
+}
+
+void set_edge_flag2(edge_record* edge) {
+    if (edge != nullptr)
+        edge->crv_mark |= EDGE_FLAG_2;
+}
+
+int edge_flag2_is_set(const edge_record* edge) {
+    return edge != nullptr && (edge->crv_mark & EDGE_FLAG_2) != 0 ? 1 : 0;
+}
+
+void free_edge_record(edge_record* edge) {
+    if (edge == nullptr)
+        return;
+    xar_free(&edge->crv_pnt_arr);
+    if (topol_ref_rec* refs = edge->topol_ref_data) {
+        xar_free(&refs->parent_feats);
+        xar_free(&refs->GeomOwn_feat_id_arr);
+        if (refs->srf_flip_dat != nullptr) { // surfaces only, but never leaked
+            xar_free(&refs->srf_flip_dat->ft_ids_flip_orient);
+            xar_free(&refs->srf_flip_dat->ft_ids_trf_incr_flip);
+            xar_free(&refs->srf_flip_dat->ft_ids_merge_mirror);
+            rlsmem(refs->srf_flip_dat);
+        }
+        rlsmem(refs);
+    }
+    rlsmem(edge);
 }
 
 int get_fid_table(const void* record, fid_tab** idtab) {

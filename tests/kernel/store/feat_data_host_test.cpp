@@ -3,12 +3,16 @@
 // table of a round-all.
 #include <store/dbkey.h>
 #include <store/feat_access.h>
+#include <store/geom_records.h>
 #include <store/part.h>
+#include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 
 #include <hooks/hook_records.h>
 #include <kernel/status.h>
+#include <qb/mem.h>
 #include <qb/registry.h>
+#include <qb/xar.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,11 @@ int host_hidden(td_feature_record*, fid_tab** out) {
     return 0;
 }
 
+// The host keeps the contours of surfaces of type 36 only.
+int host_keep_cntrs(geom_record* geom) {
+    return geom->geom_type == 36;
+}
+
 template <class F>
 tal_func as_tal(F* f) {
     return reinterpret_cast<tal_func>(f);
@@ -63,6 +72,7 @@ struct bind_host : testing::Environment {
         tal_bind("get_first_group_feat", as_tal(&host_first_group_feat));
         tal_bind("rndall_has_hidden_idtab", as_tal(&host_has_hidden));
         tal_bind("get_rndall_hidden_idtab", as_tal(&host_hidden));
+        tal_bind("keep_cntrs_of_invisible_geom_bind", as_tal(&host_keep_cntrs));
     }
 };
 const auto* g_env = testing::AddGlobalTestEnvironment(new bind_host);
@@ -174,4 +184,36 @@ TEST_F(HostPart, HiddenIdTableOfARoundAll) {
     EXPECT_EQ(rndall_hidden_idtab(&g_feats[0], &out), K_OK);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(feat_has_rndall_hidden_idtab(&g_feats[0]), 0);
+}
+
+TEST(HostContours, ContoursTheHostKeepsStay) {
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    ASSERT_EQ(dbkey_init(&part, 0, 'X'), K_OK);
+    int32_t placeholder = 0;
+    dbkey_add(&part, &placeholder, 0, -1);
+    contour_record kept_ring{}, *freed_ring = nullptr;
+    freed_ring = static_cast<contour_record*>(getmem(sizeof(contour_record)));
+    geom_record kept{}, freed{};
+    kept.db_type = freed.db_type = DB_TYPE_GEOM;
+    kept.boundary_type = freed.boundary_type = -1;
+    kept.geom_type = 36;
+    freed.geom_type = 34;
+    kept.frst_cntr_ptr = &kept_ring;
+    freed.frst_cntr_ptr = freed_ring;
+    srf_id_entry h1{dbkey_add(&part, &kept, 0, -1), 0, 0, 0};
+    srf_id_entry h2{dbkey_add(&part, &freed, 0, -1), 0, 0, 0};
+    fid_tab table{};
+    table.srf_id_tab_ptr = static_cast<srf_id_entry**>(xar_alloc(0, sizeof(void*), 2));
+    srf_id_entry* entries[2] = {&h1, &h2};
+    xar_append(&table.srf_id_tab_ptr, 2, entries);
+    td_feature_record feature{};
+    feature.idtab_ptr = &table;
+    set_cur_part(&part);
+    EXPECT_EQ(feat_free_invisible_cntrs(&feature), K_OK);
+    EXPECT_EQ(kept.frst_cntr_ptr, &kept_ring);
+    EXPECT_EQ(freed.frst_cntr_ptr, nullptr);
+    set_cur_part(nullptr);
+    xar_free(&table.srf_id_tab_ptr);
+    dbkey_release(&part);
 }

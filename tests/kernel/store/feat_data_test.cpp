@@ -4,11 +4,14 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/fix_bits.h>
+#include <store/geom_records.h>
 #include <store/part.h>
+#include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
 
 #include <kernel/status.h>
+#include <qb/mem.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
 
@@ -143,4 +146,74 @@ TEST(HostWalks, UnboundHostAddsNothing) {
     td_feature_record* first = &feature;
     EXPECT_EQ(get_first_feat(&group, &first), nullptr);
     EXPECT_EQ(first, nullptr);
+}
+
+namespace {
+
+// A surface of the current part with a list of `n` contours, registered under its id, and the
+// surface history that names it in the feature's id table.
+struct InvisibleSurfaces : ::testing::Test {
+    sld_part part{};
+    fid_tab table{};
+    td_feature_record feature{};
+    std::vector<geom_record*> geoms;
+
+    void SetUp() override {
+        part.type = MODEL_TYPE_PART;
+        ASSERT_EQ(dbkey_init(&part, 0, 'X'), K_OK);
+        int32_t placeholder = 0;
+        dbkey_add(&part, &placeholder, 0, -1); // key 0: history ids of 0 do not count
+        feature.idtab_ptr = &table;
+        table.srf_id_tab_ptr = static_cast<srf_id_entry**>(xar_alloc(0, sizeof(void*), 4));
+        set_cur_part(&part);
+    }
+    void TearDown() override {
+        set_cur_part(nullptr);
+        for (int32_t i = 0; i < xar_count(&table.srf_id_tab_ptr); ++i)
+            rlsmem(table.srf_id_tab_ptr[i]);
+        xar_free(&table.srf_id_tab_ptr);
+        for (geom_record* g : geoms) {
+            for (contour_record* c = g->frst_cntr_ptr; c;) {
+                contour_record* next = c->next_cntr_ptr;
+                rlsmem(c);
+                c = next;
+            }
+            rlsmem(g);
+        }
+        dbkey_release(&part);
+    }
+    geom_record* surface(int32_t boundary, int n) {
+        auto* g = static_cast<geom_record*>(getmem(sizeof(geom_record)));
+        g->db_type = DB_TYPE_GEOM;
+        g->boundary_type = boundary;
+        g->geom_id = dbkey_add(&part, g, 0, -1);
+        for (int i = 0; i < n; ++i) {
+            auto* c = static_cast<contour_record*>(getmem(sizeof(contour_record)));
+            c->next_cntr_ptr = g->frst_cntr_ptr;
+            g->frst_cntr_ptr = c;
+        }
+        history(g->geom_id);
+        geoms.push_back(g);
+        return g;
+    }
+    void history(int32_t id) {
+        auto* entry = static_cast<srf_id_entry*>(getmem(sizeof(srf_id_entry)));
+        entry->geom_id = id;
+        xar_append(&table.srf_id_tab_ptr, 1, &entry);
+    }
+};
+
+} // namespace
+
+TEST_F(InvisibleSurfaces, ContoursOfInvisibleSurfacesGo) {
+    geom_record* invisible = surface(-1, 2);
+    geom_record* visible = surface(0, 1);
+    geom_record* bare = surface(-1, 0);
+    history(999); // an id the part does not hold
+    history(-4);
+    EXPECT_EQ(feat_free_invisible_cntrs(&feature), K_OK);
+    EXPECT_EQ(invisible->frst_cntr_ptr, nullptr);
+    EXPECT_NE(visible->frst_cntr_ptr, nullptr);
+    EXPECT_EQ(bare->frst_cntr_ptr, nullptr);
+    EXPECT_EQ(feat_free_invisible_cntrs(nullptr), K_INVALID_INPUT);
 }

@@ -4,6 +4,7 @@
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
+#include <store/geom_records.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
@@ -118,6 +119,14 @@ TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
     srf = {dbkey_add(part, &srf, 0, -1), OBJ_TYPE_SURFACE, 34, id(3), part};
     edge = {dbkey_add(part, &edge, 0, -1), OBJ_TYPE_EDGE, 0, id(1), part};
     orphan = {dbkey_add(part, &orphan, 0, -1), OBJ_TYPE_SURFACE, 34, -1, part};
+    quilt_record quilt{};
+    quilt.data_type = DB_TYPE_QUILT;
+    quilt.feat_id = id(2);
+    quilt.quilt_id = dbkey_add(part, &quilt, 0, -1);
+    logical_object lo{};
+    lo.db_type = DB_TYPE_LOGICAL_OBJECT;
+    lo.feat_id = id(4);
+    lo.lo_id = dbkey_add(part, &lo, 0, -1);
     struct row {
         int32_t id, type_in;
         int status;
@@ -131,6 +140,10 @@ TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
         {edge.id, OBJ_TYPE_EDGE_71, K_OK, feats[1], OBJ_TYPE_EDGE_71},
         {edge.id, OBJ_TYPE_SURFACE, K_NOT_FOUND, nullptr, OBJ_TYPE_SURFACE},
         {orphan.id, -1, K_NOT_FOUND, nullptr, -1},
+        {quilt.quilt_id, -1, K_OK, feats[2], OBJ_TYPE_QUILT},
+        {lo.lo_id, 626, K_OK, feats[4], 626},
+        {lo.lo_id, 915, K_OK, feats[4], 915},
+        {lo.lo_id, OBJ_TYPE_SURFACE, K_NOT_FOUND, nullptr, OBJ_TYPE_SURFACE},
     };
     for (const row& r : rows) {
         int32_t type = r.type_in;
@@ -148,6 +161,8 @@ TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
     dbkey_put(part, nullptr, srf.id);
     dbkey_put(part, nullptr, edge.id);
     dbkey_put(part, nullptr, orphan.id);
+    dbkey_put(part, nullptr, quilt.quilt_id);
+    dbkey_put(part, nullptr, lo.lo_id);
 }
 
 TEST_F(FeatStore, TrimKeepsIdsOfSketchEntities) {

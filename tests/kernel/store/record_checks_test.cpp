@@ -7,9 +7,11 @@
 #include <store/dbkey.h>
 #include <store/part.h>
 
+#include <qb/mem.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
 #include <store/feat_access.h>
+#include <store/geom_records.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 
@@ -146,6 +148,77 @@ TEST_F(part_fixture, GeometryTypeEpsilonAndMemberOwner) {
     srf.id = -1; // no id: not a stored surface
     EXPECT_EQ(get_geom_part_eps(&srf), get_new_part_eps());
     EXPECT_EQ(get_geom_part_eps(nullptr), get_new_part_eps());
+}
+
+TEST(EdgeRecords, FlagsAreTwoBitsOfTheMarkWord) {
+    edge_record edge{};
+    edge.crv_mark = 0x10;
+    EXPECT_EQ(is_edge_flag1_set(&edge), 0);
+    EXPECT_EQ(edge_flag2_is_set(&edge), 0);
+    set_edge_flag1(&edge);
+    EXPECT_EQ(edge.crv_mark, 0x11);
+    EXPECT_EQ(is_edge_flag1_set(&edge), 1);
+    EXPECT_EQ(edge_flag2_is_set(&edge), 0);
+    set_edge_flag2(&edge);
+    EXPECT_EQ(edge.crv_mark, 0x13);
+    EXPECT_EQ(edge_flag2_is_set(&edge), 1);
+    set_edge_flag1(nullptr);
+    EXPECT_EQ(is_edge_flag1_set(nullptr), 0);
+    EXPECT_EQ(edge_flag2_is_set(nullptr), 0);
+}
+
+TEST(EdgeRecords, FreedWithItsArraysAndTopologyReference) {
+    // The leak check of the sanitizer build sees anything left behind.
+    auto* edge = static_cast<edge_record*>(getmem(sizeof(edge_record)));
+    edge->crv_pnt_arr = static_cast<double(*)[4]>(xar_alloc(2, sizeof(double[4]), 2));
+    edge->topol_ref_data = static_cast<topol_ref_rec*>(getmem(sizeof(topol_ref_rec)));
+    edge->topol_ref_data->parent_feats = static_cast<int32_t*>(xar_alloc(3, sizeof(int32_t), 5));
+    edge->topol_ref_data->GeomOwn_feat_id_arr =
+        static_cast<int32_t*>(xar_alloc(1, sizeof(int32_t), 5));
+    free_edge_record(edge);
+    auto* bare = static_cast<edge_record*>(getmem(sizeof(edge_record)));
+    free_edge_record(bare);
+    free_edge_record(nullptr);
+}
+
+TEST_F(part_fixture, EdgeOfAMemberOnAReferenceSurface) {
+    geom_record side{}, ref{};
+    edge_record e{};
+    e.crv_id = 30;
+    e.db_type = OBJ_TYPE_EDGE;
+    e.feat_id = feature.id;
+    e.model_ptr = &part;
+    e.crv_hdr_geom_ptr[0] = &side;
+    e.ref_geom[1] = &ref;
+    EXPECT_EQ(edge_of_member_on_ref(&e), 0); // a plain feature's edge
+    feature.t_feature = OBJ_TYPE_XSEC_MEMBER;
+    EXPECT_EQ(edge_of_member_on_ref(&e), 1); // side 1: no surface, a reference surface
+    e.crv_hdr_geom_ptr[1] = &side;
+    EXPECT_EQ(edge_of_member_on_ref(&e), 0); // both sides have surfaces
+    e.crv_hdr_geom_ptr[1] = nullptr;
+    e.ref_geom[1] = nullptr;
+    EXPECT_EQ(edge_of_member_on_ref(&e), 0); // neither surface nor reference
+    EXPECT_EQ(edge_of_member_on_ref(nullptr), 0);
+}
+
+TEST(GeomLists, InThePartOrUnusedByQuilts) {
+    geom_record listed{}, quilted{}, loose{}, both{};
+    quilt_record quilts[2]{};
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    part.frst_geom_ptr = &listed;
+    listed.next_geom_ptr = &both;
+    quilts[0].next_quilt_ptr = &quilts[1];
+    quilts[0].first_geom_ptr = &both; // the tail of the part's list is a quilt's too
+    quilts[1].first_geom_ptr = &quilted;
+    quilted.next_geom_ptr = nullptr;
+    part.first_quilt_ptr = &quilts[0];
+    EXPECT_EQ(geom_in_part_or_unused(&part, &listed), 1);
+    EXPECT_EQ(geom_in_part_or_unused(&part, &both), 1);    // in the list wins over a quilt
+    EXPECT_EQ(geom_in_part_or_unused(&part, &quilted), 0); // only a quilt uses it
+    EXPECT_EQ(geom_in_part_or_unused(&part, &loose), 1);
+    EXPECT_EQ(geom_in_part_or_unused(nullptr, &loose), 0);
+    EXPECT_EQ(geom_in_part_or_unused(&part, nullptr), 0);
 }
 
 TEST(FeatForms, FormsAndComponentIds) {

@@ -233,6 +233,11 @@ void clear_choice_set(int32_t* choice_set);
 // K_INVALID_INPUT without out. free_local_sys_rec releases it with its array and clears *rec.
 int alloc_local_sys_rec(local_sys_rec** out);
 void free_local_sys_rec(local_sys_rec** rec);
+// Frees the contour lists of the feature's invisible surfaces (boundary type -1) of the current
+// part, found through its surface histories of positive ids, unless the host keeps them
+// ("keep_cntrs_of_invisible_geom_bind"). The edges of the contours stay. K_OK, or
+// K_INVALID_INPUT without feature.
+int feat_free_invisible_cntrs(td_feature_record* feature);
 // The round-all's hidden id table when the host says the feature has one; else *out is null.
 int rndall_hidden_idtab(td_feature_record* feature, fid_tab** out);
 int feat_has_rndall_hidden_idtab(td_feature_record* feature);

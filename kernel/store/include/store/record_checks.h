@@ -9,6 +9,8 @@
 struct sld_part;
 struct td_feature_record;
 struct fid_tab;
+struct geom_record;
+struct edge_record;
 
 // Object types: the kinds of record a part's key table holds, and the types callers ask for.
 enum obj_type : int32_t {
@@ -116,6 +118,22 @@ double get_geom_part_eps(const void* geom);
 int feat_form_is_938_977_1103(const td_feature_record* feature);
 // 1 when the feature owning the surface or edge record is a cross-section member (kind 18).
 int feat_of_record_is_member(sld_part* part, const void* record);
+
+// 1 when the edge's feature is a cross-section member and one side of the edge has no surface
+// but a reference surface.
+int edge_of_member_on_ref(const edge_record* edge);
+// 1 when the surface is in the part's geometry list, or no quilt of the part uses it; 0 when
+// only a quilt of the part uses it (or for no part or surface).
+int geom_in_part_or_unused(const sld_part* part, const geom_record* geom);
+
+// Edge flags, bits 0 and 1 of the edge's mark word.
+void set_edge_flag1(edge_record* edge);
+int is_edge_flag1_set(const edge_record* edge);
+void set_edge_flag2(edge_record* edge);
+int edge_flag2_is_set(const edge_record* edge);
+// Frees the edge's point array, the two arrays of its topology reference with that record, and
+// the edge record itself. Null is accepted.
+void free_edge_record(edge_record* edge);
 
 // The id table of a feature-like record: K_OK, or K_FAILED for no record or no output.
 int get_fid_table(const void* record, fid_tab** idtab);
