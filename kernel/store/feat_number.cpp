@@ -12,6 +12,8 @@
 #include <store/part.h>
 #include <store/record_checks.h>
 
+#include <sectools/sec_entity.h>
+
 namespace {
 
 enum : int32_t {
@@ -33,10 +35,18 @@ int is_feature_kind(int32_t kind) {
     return kind == FEAT_KIND_FEATURE || kind == FEAT_KIND_MEMBER || kind == FEAT_KIND_PLAIN;
 }
 
+// The entity type code of a section-entity record, -1 for another record.
+int32_t entity_code(const void* record) {
+    if (record_kind(record) != SEC_ENT_DB_TYPE)
+        return -1;
+    return static_cast<const sec_entity*>(record)->type & SEC_TYPE_CODE_MASK;
+}
+
 // The id of the feature that owns the record of `id` asked for as `type`; DBKEY_NONE when not
-// known. Surfaces, edges, quilts and logical objects carry their feature's id; a feature owns
-// itself. The owner words of axes, coordinate systems, points, annotation elements and facets
-// are read by those records' own families and are not known here.
+// known. Surfaces, edges, quilts and logical objects carry their feature's id, points and
+// coordinate-system entities their owner's; a feature owns itself. The owner words of
+// coordinate-system records that are not entities, annotation elements and facets are read by
+// those records' own families and are not known here.
 int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
     const int32_t general = obj_type_general(type);
     if (general == GENERAL_TYPE_SURFACE || general == GENERAL_TYPE_EDGE)
@@ -47,6 +57,12 @@ int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
         return static_cast<const logical_object*>(record)->feat_id;
     if (general == GENERAL_TYPE_FEATURE || is_feature_kind(type))
         return id;
+    const int32_t code = entity_code(record);
+    if ((type == OBJ_TYPE_CSYS || type == OBJ_TYPE_SEC_ENTITY) && code == SEC_ENT_COORD_SYS)
+        return static_cast<const sec_coord_sys*>(record)->feat_id;
+    if ((type == OBJ_TYPE_POINT || type == OBJ_TYPE_SEC_ENTITY) &&
+        (code == SEC_ENT_POINT || code == SEC_ENT_FILLED_POINT))
+        return static_cast<const sec_point*>(record)->feat_id;
     return DBKEY_NONE;
 }
 
@@ -129,6 +145,17 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
     }
     if (!obj_matches_type(want, record, id))
         return K_NOT_FOUND;
+    // An axis line belongs to the feature of the surface it is the axis of.
+    if (want == OBJ_TYPE_AXIS) {
+        if (entity_code(record) != SEC_ENT_AXIS_LINE)
+            return K_NOT_FOUND;
+        int32_t surface_type = OBJ_TYPE_SURFACE;
+        const int status = id_to_feat_quick(part, static_cast<const sec_line3d*>(record)->geom_id,
+                                            &surface_type, feature);
+        if (status == K_OK)
+            *type = OBJ_TYPE_AXIS;
+        return status;
+    }
     const int32_t owner_id = owner_feat_id(want, record, id);
     if (owner_id < 0)
         return K_NOT_FOUND;

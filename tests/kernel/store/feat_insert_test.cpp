@@ -1,5 +1,6 @@
 // Features of a part built with alloc_part_model and registered under keys: numbers, owners,
 // key trimming, insertion into list and chain, the insert cycle, and the statuses of bad input.
+#include <sectools/sec_entity.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
@@ -163,6 +164,59 @@ TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
     dbkey_put(part, nullptr, orphan.id);
     dbkey_put(part, nullptr, quilt.quilt_id);
     dbkey_put(part, nullptr, lo.lo_id);
+}
+
+TEST_F(FeatStore, OwnerOfAnEntityIsTheFeatureItNames) {
+    geom_head srf{};
+    srf = {dbkey_add(part, &srf, 0, -1), OBJ_TYPE_SURFACE, 36, id(1), part};
+    sec_point point{};
+    point.db_type = SEC_ENT_DB_TYPE;
+    point.type = SEC_ENT_POINT;
+    point.feat_id = id(2);
+    point.id = dbkey_add(part, &point, 0, -1);
+    sec_coord_sys csys{};
+    csys.db_type = SEC_ENT_DB_TYPE;
+    csys.type = SEC_ENT_COORD_SYS;
+    csys.feat_id = id(3);
+    csys.id = dbkey_add(part, &csys, 0, -1);
+    sec_line3d axis{};
+    axis.db_type = SEC_ENT_DB_TYPE;
+    axis.type = SEC_ENT_AXIS_LINE;
+    axis.geom_id = srf.id; // the axis of the cylinder
+    axis.id = dbkey_add(part, &axis, 0, -1);
+    sec_line3d loose_axis = axis;
+    loose_axis.geom_id = -1;
+    loose_axis.id = dbkey_add(part, &loose_axis, 0, -1);
+    sec_line line{};
+    line.db_type = SEC_ENT_DB_TYPE;
+    line.type = SEC_ENT_LINE;
+    line.id = dbkey_add(part, &line, 0, -1);
+    struct row {
+        int32_t id, type_in;
+        int status;
+        td_feature_record* owner;
+        int32_t type_out;
+    } rows[] = {
+        {point.id, -1, K_OK, feats[2], OBJ_TYPE_POINT},
+        {point.id, OBJ_TYPE_SEC_ENTITY, K_OK, feats[2], OBJ_TYPE_SEC_ENTITY},
+        {csys.id, -1, K_OK, feats[3], OBJ_TYPE_CSYS},
+        {csys.id, OBJ_TYPE_SEC_ENTITY, K_OK, feats[3], OBJ_TYPE_SEC_ENTITY},
+        {axis.id, -1, K_OK, feats[1], OBJ_TYPE_AXIS}, // through the surface
+        {axis.id, OBJ_TYPE_AXIS, K_OK, feats[1], OBJ_TYPE_AXIS},
+        {loose_axis.id, -1, K_NOT_FOUND, nullptr, -1},
+        {line.id, -1, K_NOT_FOUND, nullptr, -1}, // a plain curve names no owner
+        {point.id, OBJ_TYPE_CSYS, K_NOT_FOUND, nullptr, OBJ_TYPE_CSYS},
+    };
+    for (const row& r : rows) {
+        int32_t type = r.type_in;
+        td_feature_record* owner = nullptr;
+        EXPECT_EQ(id_to_feat_quick(part, r.id, &type, &owner), r.status)
+            << r.id << " " << r.type_in;
+        EXPECT_EQ(owner, r.owner) << r.id << " " << r.type_in;
+        EXPECT_EQ(type, r.type_out) << r.id << " " << r.type_in;
+    }
+    for (int32_t key : {srf.id, point.id, csys.id, axis.id, loose_axis.id, line.id})
+        dbkey_put(part, nullptr, key);
 }
 
 TEST_F(FeatStore, TrimKeepsIdsOfSketchEntities) {
