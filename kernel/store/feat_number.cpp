@@ -105,12 +105,18 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
         want = record_kind(record);
     if (want < 0 || !obj_matches_type(want, record, id))
         return K_NOT_FOUND;
-    // Owner words of surfaces, edges, axes, coordinate systems, curves, annotation elements,
-    // logical objects and facets are read with those records' own families; only a feature
-    // owns itself here.
-    const int32_t owner_id =
-        obj_type_general(want) == GENERAL_TYPE_FEATURE || is_feature_kind(want) ? id : DBKEY_NONE;
-    if (owner_id == DBKEY_NONE)
+    // A feature owns itself; a surface or an edge names its feature in its leading words. The
+    // owner words of quilts, axes, coordinate systems, curves, annotation elements, logical
+    // objects and facets are read with those records' own families.
+    const int32_t general = obj_type_general(want);
+    const int32_t kind = record_kind(record);
+    int32_t owner_id = DBKEY_NONE;
+    if (general == GENERAL_TYPE_FEATURE || is_feature_kind(want))
+        owner_id = id;
+    else if ((general == OBJ_TYPE_SURFACE || general == OBJ_TYPE_EDGE) &&
+             (kind == OBJ_TYPE_SURFACE || kind == OBJ_TYPE_EDGE))
+        owner_id = static_cast<const geom_head*>(record)->feat_id;
+    if (owner_id < 0)
         return K_NOT_FOUND;
     void* owner = dbkey_get(part, owner_id);
     if (!owner || !is_feature_kind(record_kind(owner))) {
