@@ -11,6 +11,7 @@
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
+#include <store/fidtab_field.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/id_context.h>
@@ -44,6 +45,9 @@ using qb_test::stderr_of;
 // current release was in force.
 constexpr int32_t kCreatedUnder[] = {300, 1020, -1, 1020};
 constexpr int kFeats = static_cast<int>(std::size(kCreatedUnder));
+
+// Fixes a backup's bits are compared on: versioned ones on both sides of release 1020.
+constexpr int32_t kFixesOfBackup[] = {2, 22, 932, 961, 1030, 75, 349};
 
 // History types of the records each feature makes (srch1).
 enum : int32_t {
@@ -473,6 +477,64 @@ TEST_F(Scenario, BulkAdditionsInTheDelayedStateAreSearchableAfterTheReset) {
     IdhistFree(k);
     for (const geom_head& p : patches)
         dbkey_put(part, nullptr, p.id);
+}
+
+TEST_F(Scenario, IdTableFieldsShowTheHistoriesAndABackupCopiesThemWhole) {
+    fid_tab* t = feats[3]->idtab_ptr;
+    struct count_case {
+        int32_t type;
+        int32_t count;
+    };
+    for (const count_case c :
+         {count_case{FIDTAB_SURF, 2}, count_case{FIDTAB_EDGE, 1}, count_case{FIDTAB_MISC, 1},
+          count_case{FIDTAB_PARENT, 0}, count_case{FIDTAB_LO, 0}})
+        EXPECT_EQ(fidtab_field_count(t, c.type), c.count) << c.type;
+    // A history field's element is its stored record, whose first word is the id; in id order.
+    auto id_at = [&](int32_t type, int32_t i) {
+        return *static_cast<int32_t*>(fidtab_field_access(t, type, i));
+    };
+    EXPECT_EQ(id_at(FIDTAB_SURF, 0), planes[3].id);
+    EXPECT_EQ(id_at(FIDTAB_SURF, 1), cylinders[3].id);
+    EXPECT_EQ(id_at(FIDTAB_EDGE, 0), edges[3].id);
+    EXPECT_EQ(id_at(FIDTAB_MISC, 0), axis_id);
+    std::vector<int32_t> walked;
+    fidtab_field_iter it{};
+    for (void* e = first_fidtab_field(t, FIDTAB_SURF, &it); e; e = next_fidtab_field(&it))
+        walked.push_back(*static_cast<int32_t*>(e));
+    EXPECT_EQ(walked, (std::vector<int32_t>{planes[3].id, cylinders[3].id}));
+    // The feature's parents.
+    const int32_t parents[] = {feats[0]->id, feats[2]->id};
+    ASSERT_EQ(fidtab_field_append(t, FIDTAB_PARENT, 2, parents), K_OK);
+    EXPECT_EQ(id_at(FIDTAB_PARENT, 1), feats[2]->id);
+
+    // A backup of the id table: histories, parents and fix bits copied whole.
+    fid_tab* backup = alloc_fid_tab(nullptr, 1);
+    for (int32_t type : {FIDTAB_SURF, FIDTAB_EDGE, FIDTAB_MISC, FIDTAB_PARENT})
+        ASSERT_EQ(fidtab_field_copy(backup, t, type), K_OK) << type;
+    ASSERT_EQ(copy_fix_bits(backup, t), K_OK);
+    EXPECT_EQ(fidtab_field_count(backup, FIDTAB_PARENT), 2);
+    idhist_key* k = key(IDHIST_SURF);
+    const int32_t top = HIST_TOP;
+    SurfhistSet(k, &top, &feats[3]->id, nullptr);
+    void* original = nullptr;
+    void* copied = nullptr;
+    ASSERT_EQ(FeatureIdhistSearch(part, t, k, IDHIST_SURF, 0, &original), K_OK);
+    ASSERT_EQ(FeatureIdhistSearch(part, backup, k, IDHIST_SURF, 0, &copied), K_OK);
+    EXPECT_NE(copied, original);
+    EXPECT_EQ(static_cast<srf_id_entry*>(copied)->geom_id, planes[3].id);
+    // Rewriting the copy leaves the feature's own history as it was.
+    const int32_t swept = HIST_SWEPT;
+    ASSERT_EQ(FeatureSurfhistOverwrite(backup, static_cast<srf_id_entry*>(copied), nullptr, nullptr,
+                                       &swept),
+              K_OK);
+    EXPECT_EQ(FeatureIdhistSearch(part, t, k, IDHIST_SURF, 0, &original), K_OK);
+    EXPECT_EQ(static_cast<srf_id_entry*>(original)->srch3, 0);
+    for (size_t j = 0; j < std::size(kFixesOfBackup); ++j)
+        EXPECT_EQ(fidtab_fix_bit_test(backup, kFixesOfBackup[j]),
+                  fidtab_fix_bit_test(t, kFixesOfBackup[j]))
+            << kFixesOfBackup[j];
+    IdhistFree(k);
+    free_fid_tab(backup);
 }
 
 // ---- Fix bits by the release each feature was made under
