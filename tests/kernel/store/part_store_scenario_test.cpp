@@ -266,6 +266,28 @@ TEST_F(Scenario, RecordsAreFoundByIdAndKind) {
     EXPECT_EQ(same_part_and_feat(&planes[0], &planes[1]), 0);
 }
 
+// Records under sub-table keys are records of the part like any other.
+TEST_F(Scenario, ASurfaceUnderASubTableKeyIsRegisteredAndOwned) {
+    geom_head patch{-1, OBJ_TYPE_SURFACE, 34, feats[2]->id, part};
+    patch.id = dbkey_add(part, &patch, 0, 2);
+    ASSERT_EQ(patch.id, 0x44000000);
+    EXPECT_EQ(geom_is_registered(&patch), 1);
+    EXPECT_EQ(get_geom_model(&patch), part);
+    EXPECT_EQ(get_geom_feat_ptr(&patch), feats[2]);
+    EXPECT_EQ(dbkey_get_in_geom_part(&patch, feats[2]->id), feats[2]);
+    EXPECT_EQ(same_part_and_feat(&patch, &planes[2]), 1);
+    int32_t type = -1;
+    td_feature_record* owner = nullptr;
+    EXPECT_EQ(id_to_feat_quick(part, patch.id, &type, &owner), K_OK);
+    EXPECT_EQ(owner, feats[2]);
+    // A copy that carries the key is not the record filed under it.
+    geom_head copy = patch;
+    EXPECT_EQ(geom_is_registered(&copy), 0);
+    EXPECT_EQ(get_geom_feat_ptr(&copy), nullptr);
+    dbkey_put(part, nullptr, patch.id);
+    EXPECT_EQ(geom_is_registered(&patch), 0);
+}
+
 TEST_F(Scenario, TheOwnerFeatureOfAnIdIsFound) {
     struct row {
         const char* what;
