@@ -15,6 +15,7 @@
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/id_context.h>
+#include <store/id_owners.h>
 #include <store/idhist.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -613,6 +614,41 @@ TEST_F(Scenario, TheFeatureBeingRegeneratedAnswersThroughItsIdContext) {
     for (int i = 0; i < kFeats; ++i)
         EXPECT_EQ(feat_fix_is_on(feats[i], 250), 1) << i;
     EXPECT_EQ(cur_fix_is_on(349), 1);
+}
+
+TEST_F(Scenario, GeometryAnswersTheFixesOfTheFeatureThatMadeIt) {
+    auto as_geom = [](geom_head& g) { return reinterpret_cast<const geom_record*>(&g); };
+    // While the newest feature is regenerated, each surface and edge still answers for the
+    // feature that made it.
+    fix_test::context_scope regenerating(KEY_REUSE, feats[2]->idtab_ptr, feats[2]->id);
+    for (int i = 0; i < kFeats; ++i)
+        for (size_t j = 0; j < std::size(kFixes); ++j) {
+            EXPECT_EQ(geom_fix_is_on(as_geom(planes[i]), kFixes[j]), kExpectedBits[i][j])
+                << "plane of feature " << i << " fix " << kFixes[j];
+            EXPECT_EQ(geom_fix_is_on(as_geom(edges[i]), kFixes[j]), kExpectedBits[i][j])
+                << "edge of feature " << i << " fix " << kFixes[j];
+        }
+    fid_tab* owner = nullptr;
+    EXPECT_EQ(get_geom_fid_table(&cylinders[0], &owner), K_OK);
+    EXPECT_EQ(owner, feats[0]->idtab_ptr);
+    EXPECT_EQ(get_fid_table_by_id(nullptr, feats[3]->id, &owner), K_OK);
+    EXPECT_EQ(owner, feats[3]->idtab_ptr);
+
+    // Without an owner the feature being regenerated answers: a copy of a surface that is not
+    // the one filed under its id, a surface that names no feature, no surface at all.
+    geom_head copy = planes[0];
+    geom_head orphan{-1, OBJ_TYPE_SURFACE, 34, -1, part};
+    orphan.id = dbkey_add_default(part, &orphan);
+    for (const geom_record* g : {as_geom(copy), as_geom(orphan), (const geom_record*)nullptr}) {
+        EXPECT_EQ(geom_fix_is_on(g, 22), 1);
+        EXPECT_EQ(geom_fix_is_on(g, 349), 0);
+        EXPECT_EQ(get_geom_fid_table(g, &owner), K_FAILED);
+        EXPECT_EQ(owner, nullptr);
+    }
+    EXPECT_EQ(get_fid_table_by_id(part, 999, &owner), K_FAILED);
+    EXPECT_EQ(get_fid_table_by_id(part, axis_id, &owner), K_FAILED);
+    EXPECT_EQ(get_fid_table_by_id(part, -1, &owner), K_FAILED);
+    dbkey_put(part, nullptr, orphan.id);
 }
 
 TEST_F(Scenario, CopiedBitsMakeAFeatureRegenerateLikeTheOriginal) {
