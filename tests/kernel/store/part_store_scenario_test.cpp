@@ -398,6 +398,49 @@ TEST_F(Scenario, AFeatureWhoseKeyWasClearedIsPassedOver) {
     EXPECT_EQ(walk_ids(), ids_of({0, 1, 2, 3}));
 }
 
+TEST_F(Scenario, FooterFeaturesAreWalkedAfterTheMainList) {
+    part->footer = static_cast<part_footer*>(getmem(sizeof(part_footer)));
+    td_feature_record* footer[2]{};
+    for (auto*& f : footer) {
+        f = new_feat(970);
+        set_feat_attr(f, FEAT_ATTR_FOOTER);
+        // A footer feature's entry goes to the footer's list.
+        ASSERT_EQ(insert_feat_entry(part, f, nullptr, -2, LAYER_REGULAR), K_OK);
+    }
+    ASSERT_EQ(relink_footer_feat_chain(part, 0), K_OK);
+    refresh_layer_count(part);
+    EXPECT_EQ(layer_list_length(part), kFeats);
+    EXPECT_EQ(xar_count(&part->footer->foot_layer_list), 2);
+    EXPECT_EQ(part->footer->foot_first_feat_ptr, footer[0]);
+    EXPECT_EQ(get_feat_layer_index(part, footer[1]), 1);
+    EXPECT_EQ(part->layer_count, 1);
+
+    // The plain walk stays in the main list; the walks that go on take the footer after it.
+    EXPECT_EQ(walk_ids(), ids_of({0, 1, 2, 3}));
+    td_feature_record* next = nullptr;
+    int32_t position = -1;
+    EXPECT_EQ(get_next_feat_or_second(part, feats[3], &next, &position), LAYER_STEP_REGULAR);
+    EXPECT_EQ(next, footer[0]);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(get_next_feat_ex(part, footer[0], &next, &position), LAYER_STEP_REGULAR);
+    EXPECT_EQ(next, footer[1]);
+    td_feature_record* first = nullptr;
+    EXPECT_EQ(get_first_second_list_feat(part, 1, &first), 1);
+    EXPECT_EQ(first, footer[0]);
+
+    std::vector<int32_t> visited;
+    EXPECT_EQ(visit_feats_12(part, &collect_ids, &visited), 0);
+    std::vector<int32_t> expected = ids_of({0, 1, 2, 3});
+    expected.push_back(footer[0]->id);
+    expected.push_back(footer[1]->id);
+    EXPECT_EQ(visited, expected);
+    // Numbers go on into the footer.
+    int32_t number = -1;
+    EXPECT_EQ(feat_number_of(part, footer[1]->id, &number), K_OK);
+    EXPECT_EQ(number, kFeats + 2);
+    // The part releases the footer's features with it.
+}
+
 // ---- Id histories, as a regeneration uses them
 
 TEST_F(Scenario, EachFeatureFindsItsOwnSurfacesByTheirKeys) {
