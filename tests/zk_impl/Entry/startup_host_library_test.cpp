@@ -9,6 +9,7 @@
 #include <quarnel.h>
 #include <sectools/ent_type.h>
 #include <sectools/sec_entity.h>
+#include <store/applinfo.h>
 #include <store/fix_predicates.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -66,6 +67,7 @@ const host_binding host[] = {
 bool library_bound_before_start = true;
 const ent_type_info* line_type_before_start = nullptr;
 int32_t feature_id_kind_before_start = -1;
+const applinfotab_item* creation_data_row_before_start = nullptr;
 
 class StartUpWithHost : public ::testing::Test {
 protected:
@@ -74,6 +76,7 @@ protected:
             btk_putenv("QUARNEL_NO_MODULES", "1");
             library_bound_before_start = tal_is_bound("conic_to_poly_fix") != 0;
             line_type_before_start = get_ent_info_by_type(SEC_ENT_LINE);
+            creation_data_row_before_start = get_applinfotab_item(APPL_INFO_LO_CREATE);
             feature_id_kind_before_start =
                 ugc_find_dd_entry(part_dd_find_record("feature_record"), "id")->kind;
             for (const host_binding& h : host)
@@ -90,8 +93,11 @@ TEST_F(StartUpWithHost, TheLibraryWasInitialisedByTheStartUp) {
     EXPECT_FALSE(library_bound_before_start);
     EXPECT_EQ(line_type_before_start, nullptr);
     EXPECT_EQ(feature_id_kind_before_start, 0);
-    // Now the entity types are registered and the initialisation reports itself done.
+    EXPECT_EQ(creation_data_row_before_start, nullptr);
+    // Now the entity types are registered, the application-info table installed, and the
+    // initialisation reports itself done.
     EXPECT_NE(get_ent_info_by_type(SEC_ENT_LINE), nullptr);
+    EXPECT_NE(get_applinfotab_item(APPL_INFO_LO_CREATE), nullptr);
     EXPECT_EQ(init_geomtools_lib(), 0);
     EXPECT_EQ(intf_eval_functions_bound(), 1);
 }
