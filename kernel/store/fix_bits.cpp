@@ -3,6 +3,7 @@
 #include <kernel/status.h>
 #include <store/fix_bits.h>
 #include <store/fix_context.h>
+#include <store/id_owners.h>
 #include <store/part.h>
 
 #include <qb/report.h>
@@ -168,8 +169,11 @@ extern "C" int feat_fix_is_on(const td_feature_record* feature, int32_t fix) {
     return fidtab_fix_bit_test(feature->idtab_ptr, fix);
 }
 
-extern "C" int geom_fix_is_on(const geom_record* /*geom*/, int32_t fix) {
-    // The owner of a surface cannot be looked up yet; without an owner the feature being
-    // regenerated answers.
+extern "C" int geom_fix_is_on(const geom_record* geom, int32_t fix) {
+    // The feature that made the surface answers; without one (no surface, a surface no longer
+    // filed under its id, no owner) the feature being regenerated does.
+    fid_tab* owner = nullptr;
+    if (get_geom_fid_table(geom, &owner) == K_OK && owner != nullptr)
+        return fidtab_fix_bit_test(owner, fix);
     return cur_fix_is_on(fix);
 }

@@ -165,8 +165,11 @@ int geom_is_registered(const void* record) {
     const geom_head* geom = geom_of(record);
     if (geom->part == nullptr || geom->id < 0)
         return 0;
-    // Looked up quietly: an unregistered id is an answer here, not a fault.
-    if (geom->id >= dbkey_count_in(geom->part, key_split(geom->id, nullptr)))
+    // Looked up quietly: an unregistered id is an answer here, not a fault. A sub-table key is
+    // measured by its index within its own table.
+    int32_t index = 0;
+    const int32_t selector = key_split(geom->id, &index);
+    if (index >= dbkey_count_in(geom->part, selector))
         return 0;
     return dbkey_get(geom->part, geom->id) == record ? 1 : 0;
 }
