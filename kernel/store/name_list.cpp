@@ -636,7 +636,7 @@ int32_t add_name_list_item(int32_t list, const nl_item_desc* desc) {
         id = append_slot(list);
     if (id < 0)
         return -1;
-    ++g_nl.item_total;
+    // The item count grows as put_name_list_item fills the slot.
     put_name_list_item(list, id, desc);
     return id;
 }
@@ -651,11 +651,18 @@ int put_name_list_item(int32_t list, int32_t id, const nl_item_desc* desc) {
         dbg_err_crash("put_name_list_item", "name too long: %ws", desc->name);
         return K_NAME_TOO_LONG;
     }
+    // The session's item count follows the slots that are filled or emptied here, so that a
+    // later removal never counts an item twice.
+    const bool was_free = is_free(list, item);
     item->version = desc->version;
     wscpy(item->name, desc->name);
     wcnvrt_to_upper(item->name);
     put_location(item, desc->location, desc->location_kind, list, id);
     item->model = desc->model;
+    if (was_free && !is_free(list, item))
+        ++g_nl.item_total;
+    else if (!was_free && is_free(list, item) && g_nl.item_total > 0)
+        --g_nl.item_total;
     send_event(NL_EVENT_STORED, list, id, item->name, nullptr);
     item->flags = desc->flags;
     item->store_idx = desc->store_idx;
@@ -752,7 +759,8 @@ int32_t add_object_to_namelist_full(const char16_t* name, sld_part* model, int32
 
 int put_name_list_name(int32_t list, int32_t id, const char16_t* path) {
     name_list_item* item = item_at(list, id);
-    if (item == nullptr)
+    // A free slot of list 8 holds no object to rename.
+    if (item == nullptr || (list == NL_LIST_UNNAMED_OK && is_free(list, item)))
         return K_NOT_FOUND;
     if (item->name[0] == 0 && list != NL_LIST_UNNAMED_OK) {
         dbg_err_crash("put_name_list_name", "no name");

@@ -554,6 +554,25 @@ TEST_F(NameLists, NoLocationPutsTheItemInTheCurrentFolder) {
     EXPECT_NE(err.find("Invalid args"), std::string::npos);
 }
 
+TEST_F(NameLists, FillingAFreeSlotDirectlyCountsItOnce) {
+    constexpr int32_t type = 105, list = 11;
+    const int32_t id = add_read(u"SLOT", &models[0], type, 1);
+    ASSERT_EQ(remove_name_list_item(list, id), 1);
+    EXPECT_EQ(name_list_item_total(), 0);
+    nl_item_desc desc{};
+    desc.name = u"REFILLED";
+    desc.model = &models[1];
+    desc.location_kind = NL_LOC_PATH;
+    desc.flags = NL_FLAG_NEW;
+    ASSERT_EQ(put_name_list_item(list, id, &desc), K_OK);
+    ASSERT_EQ(put_name_list_item(list, id, &desc), K_OK); // refilling a used slot adds nothing
+    EXPECT_EQ(name_list_item_total(), 1);
+    host.events.clear();
+    ASSERT_EQ(remove_name_list_item(list, id), 1);
+    EXPECT_EQ(name_list_item_total(), 0);
+    EXPECT_EQ(host.events.back().event, NL_EVENT_EMPTY);
+}
+
 // ---- Removal --------------------------------------------------------------------------------
 
 TEST_F(NameLists, RemovalReleasesThroughTheHostInOrder) {
