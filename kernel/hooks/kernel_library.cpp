@@ -4,6 +4,7 @@
 #include <hooks/kernel_library.h>
 
 #include <geometry/float_compare.h>
+#include <spline/uv_curve_ref.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/fix_bits.h>
@@ -95,9 +96,9 @@ const default_binding accuracy_rows_tail[] = {
     {"deform_uv_curve", nullptr},
     {"is_eval_by_length_new_tess", as_tal(&fix1263_eval_by_length_new_tess)},
     {"is_eval_by_length_delta", as_tal(&fix996_eval_by_length_delta)},
-    {"set_uv_curve_ref_geom", nullptr},
+    {"set_uv_curve_ref_geom", as_tal(&set_uv_curve_ref_geom)},
     {"copy_uv_curve_ref_geom", nullptr},
-    {"get_uv_curve_ref_geom_void", nullptr},
+    {"get_uv_curve_ref_geom_void", as_tal(&get_uv_curve_ref_geom)},
     {"get_cur_part", as_tal(&get_cur_part)},
     {"norm_to_cir_analyt_g", as_tal(&cur_fix1982_on)},
     {"more_ents_in_plane_g", as_tal(&cur_fix1983_on)},

@@ -1,11 +1,26 @@
 // The one-fix predicates. Each reads the id context as cur_fix_is_on does: a mode check, a null
-// test and one bit test.
+// test and one bit test. The three that also ask the form of a feature (fixes 1395 and 1588) read
+// that feature's type block as well.
+#include <geometry/feat_forms.h>
 #include <kernel/status.h>
+#include <store/dbkey.h>
+#include <store/feat_access.h>
 #include <store/fix_bits.h>
 #include <store/fix_context.h>
 #include <store/fix_predicates.h>
+#include <store/part_accuracy.h>
 
 #include <iterator>
+
+namespace {
+
+// Fix 1395 keeps a draft's self-intersection curves from being inverted; fix 1588 keeps the
+// primitive surfaces of imported geometry from being copied.
+constexpr int32_t fix_no_invert_for_drafts = 1395;
+constexpr int32_t form_draft = 927;
+constexpr int32_t fix_keep_imported_prim = 1588;
+
+} // namespace
 
 #define FIX_ON(fix, name)                                                                          \
     extern "C" int cur_fix##fix##_on(void) {                                                       \
@@ -45,6 +60,34 @@ extern "C" int cur_fix1433_state(void) {
 
 extern "C" int feat_fix1157_on(const td_feature_record* feature) {
     return feat_fix_is_on(feature, 1157);
+}
+
+extern "C" int cur_fix1395_form927(void) {
+    const int32_t mode = cur_id_mode();
+    if (mode < KEY_NO_FID || mode > KEY_REUSE)
+        return 0;
+    const fid_tab* idtab = cur_id_table();
+    if (idtab != nullptr && fix_context_bit(idtab, fix_no_invert_for_drafts) == 0)
+        return 0;
+    // Only a draft keeps its self-intersections as they are. An id that names nothing (no current
+    // part, no feature id) finds no feature; it is not looked up, which would report a bad key.
+    const sld_part* part = get_cur_part();
+    const int32_t feat_id = cur_id_feat_id();
+    if (part == nullptr || feat_id < 0)
+        return 0;
+    const auto* feature = static_cast<const td_feature_record*>(dbkey_get(part, feat_id));
+    return feature != nullptr && feat_form_type(feature) == form_draft ? 1 : 0;
+}
+
+extern "C" int feat_fix1588_form_on(const td_feature_record* feature) {
+    return feature != nullptr && feat_is_form_932_967_968(feature) &&
+                   feat_fix_is_on(feature, fix_keep_imported_prim) != 0
+               ? 1
+               : 0;
+}
+
+extern "C" int feat_fix1588_applies(const td_feature_record* feature) {
+    return feat_fix1588_form_on(feature) && feat_form_has_choice_40(feature) == 0 ? 1 : 0;
 }
 
 extern "C" int feat_fix3314_on(const td_feature_record* feature) {

@@ -8,6 +8,7 @@
 #include <store/feat_type_read.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
+#include <store/geom_records.h>
 #include <store/geom_schema.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
@@ -291,6 +292,25 @@ TEST_F(LibraryDefaults, PartKeyPutFilesIntoTheCurrentPartsKeyTable) {
     EXPECT_NE(put(&record, 40), 0);
     set_cur_part(before);
     dbkey_release(&part);
+}
+
+TEST_F(LibraryDefaults, UvCurveReferenceSurfaceByName) {
+    // The entity code attaches and reads a UV-curve's surface through these two names only.
+    using set_fn = void (*)(sec_entity*, geom_record*);
+    using get_fn = void* (*)(const sec_entity*);
+    ASSERT_TRUE(tal_is_bound("set_uv_curve_ref_geom"));
+    ASSERT_TRUE(tal_is_bound("get_uv_curve_ref_geom_void"));
+    const auto set = reinterpret_cast<set_fn>(tal_call("set_uv_curve_ref_geom"));
+    const auto get = reinterpret_cast<get_fn>(tal_call("get_uv_curve_ref_geom_void"));
+    sec_uv_curve curve{};
+    curve.type = SEC_ENT_UV_CURVE;
+    curve.ref_geom = -1;
+    geom_record srf{};
+    srf.geom_id = 12;
+    srf.db_type = DB_TYPE_GEOM;
+    set(reinterpret_cast<sec_entity*>(&curve), &srf);
+    EXPECT_EQ(curve.ref_geom, 12);
+    EXPECT_EQ(get(reinterpret_cast<sec_entity*>(&curve)), &srf);
 }
 
 TEST_F(LibraryDefaults, RunModeMinus151) {

@@ -3,12 +3,17 @@
 // regenerated. The fix table is built once per process, so the host predicates have their own
 // executable (fix_bits_host_test).
 #include "fix_tables.h"
+#include "store_parts.h"
 
 #include <kernel/status.h>
+#include <store/dbkey.h>
+#include <store/feat_access.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/id_context.h>
 #include <store/part.h>
+#include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
 
 #include <qb/registry.h>
 
@@ -521,6 +526,123 @@ TEST(FixContext, FeaturePredicatesReadTheFeaturesOwnTable) {
     EXPECT_EQ(feat_fix1157_on(&feature), 1);
     EXPECT_EQ(feat_fix3314_on(&feature), 0);
     EXPECT_EQ(cur_fix_is_on(1157), 0);
+}
+
+namespace {
+
+// A feature of kind 3 with its own id table (fix bits) and a type block of `type`, whose misc
+// choices start clear.
+struct typed_feature {
+    bits_table bits;
+    feat_param_choice choice{};
+    feat_type block{};
+    td_feature_record feature{};
+
+    typed_feature(int32_t id, int32_t type) {
+        block.type = type;
+        block.param_choice_ptr = &choice;
+        feature.id = id;
+        feature.t_feature = FEAT_KIND_FEATURE;
+        feature.feat_type_ptr = &block;
+        feature.idtab_ptr = &bits.table;
+    }
+};
+
+} // namespace
+
+// Fix 1395 asks the feature being regenerated, found by its id in the current part, for its form:
+// only a draft (927) takes the fix.
+TEST(FixContext, Fix1395AnswersForADraftOfTheCurrentPart) {
+    sld_part part = store_test::make_part(1e-4, {10.0, 10.0, 10.0});
+    ASSERT_EQ(dbkey_init(&part, 8, DBKEY_KIND_HASHED), K_OK);
+    typed_feature draft(3, 927);
+    typed_feature other(4, 926);
+    ASSERT_EQ(dbkey_put(&part, &draft.feature, 3), K_OK);
+    ASSERT_EQ(dbkey_put(&part, &other.feature, 4), K_OK);
+    bits_table on;
+    bits_table off;
+    fidtab_fix_bit_set(&on.table, 1395, 1);
+    set_cur_part(&part);
+
+    struct case_1395 {
+        const char* what;
+        int32_t mode;
+        fid_tab* table;
+        int32_t feat_id;
+        int expected;
+    };
+    const case_1395 cases[] = {
+        {"draft, bit set", KEY_REUSE, &on.table, 3, 1},
+        {"draft, bit clear", KEY_REUSE, &off.table, 3, 0},
+        {"other form, bit set", KEY_ASSIGN, &on.table, 4, 0},
+        {"id not in the part", KEY_ASSIGN, &on.table, 6, 0},
+        {"no feature id", KEY_NO_FID, &on.table, K_NOT_USED, 0},
+        // A valid mode without a table asks the feature alone.
+        {"draft, no table", KEY_REUSE, nullptr, 3, 1},
+        {"other form, no table", KEY_REUSE, nullptr, 4, 0},
+    };
+    for (const case_1395& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        {
+            context_scope scope(c.mode, c.table, c.feat_id);
+            out = stderr_of([&] { EXPECT_EQ(cur_fix1395_form927(), c.expected); });
+        }
+        EXPECT_EQ(out, "");
+    }
+    // No current part: no feature to ask.
+    set_cur_part(nullptr);
+    {
+        context_scope scope(KEY_REUSE, &on.table, 3);
+        EXPECT_EQ(stderr_of([&] { EXPECT_EQ(cur_fix1395_form927(), 0); }), "");
+    }
+    // Without a valid id mode the fix is off, unlike every cur_fix<N>_on.
+    set_cur_part(&part);
+    EXPECT_EQ(cur_fix1395_form927(), 0);
+    set_cur_part(nullptr);
+    dbkey_release(&part);
+}
+
+// Fix 1588 of an import feature (forms 932, 967, 968) reads the feature's own table, never the
+// current one; "applies" also wants misc choice 40 clear.
+TEST(FixContext, Fix1588ForImportFeatures) {
+    struct case_1588 {
+        int32_t type;
+        bool bit;
+        bool choice40;
+        int form_on, applies;
+    };
+    const case_1588 cases[] = {
+        {932, true, false, 1, 1}, {967, true, false, 1, 1},  {968, true, false, 1, 1},
+        {968, true, true, 1, 0},  {932, false, false, 0, 0}, {932, false, true, 0, 0},
+        {931, true, false, 0, 0}, {1225, true, false, 0, 0}, {927, true, true, 0, 0},
+    };
+    bits_table current; // the current table has 1588 set: it must not matter
+    fidtab_fix_bit_set(&current.table, 1588, 1);
+    context_scope scope(KEY_REUSE, &current.table, 1);
+    for (const case_1588& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.bit ? " bit" : " no bit") +
+                     (c.choice40 ? " choice 40" : ""));
+        typed_feature f(5, c.type);
+        if (c.bit)
+            fidtab_fix_bit_set(&f.bits.table, 1588, 1);
+        if (c.choice40)
+            f.choice.misc_choice[1] |= 1 << 8;
+        EXPECT_EQ(feat_fix1588_form_on(&f.feature), c.form_on);
+        EXPECT_EQ(feat_fix1588_applies(&f.feature), c.applies);
+    }
+    EXPECT_EQ(feat_fix1588_form_on(nullptr), 0);
+    EXPECT_EQ(feat_fix1588_applies(nullptr), 0);
+    // A member record answers form 993: never an import feature.
+    typed_feature member(6, 932);
+    member.feature.t_feature = FEAT_KIND_MEMBER;
+    fidtab_fix_bit_set(&member.bits.table, 1588, 1);
+    EXPECT_EQ(feat_fix1588_form_on(&member.feature), 0);
+    // An import feature without an id table has no fix set.
+    typed_feature no_table(7, 968);
+    no_table.feature.idtab_ptr = nullptr;
+    EXPECT_EQ(feat_fix1588_form_on(&no_table.feature), 0);
+    EXPECT_EQ(feat_fix1588_applies(&no_table.feature), 0);
 }
 
 // ---- Published predicates

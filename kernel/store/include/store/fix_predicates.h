@@ -35,8 +35,16 @@ int feat_fix3314_on(const td_feature_record* feature);
 // fidtab_fix_bit_test(idtab, 491).
 int fidtab_fix491_on(const fid_tab* idtab);
 
-// The FIX_FORM rows (cur_fix1395_form927, feat_fix1588_applies, feat_fix1588_form_on) also ask
-// the form of a feature, and wait for the feature-form tests they need: not built yet.
+// Fix 1395 for the feature being regenerated, when that feature is a draft (form 927): 0 with an
+// invalid id mode, 0 when the current id table has bit 1395 clear; otherwise 1 exactly when the
+// current part holds, under the context's current feature id, a feature of form 927. A valid mode
+// without an id table asks the feature alone.
+int cur_fix1395_form927(void);
+// 1 for a feature that carries imported geometry (forms 932, 967, 968) with bit 1588 of its own
+// id table set and misc choice 40 clear; else 0, also for null.
+int feat_fix1588_applies(const td_feature_record* feature);
+// 1 for a feature that carries imported geometry with bit 1588 of its own id table set; else 0.
+int feat_fix1588_form_on(const td_feature_record* feature);
 
 // A predicate published under a registry name at start-up.
 struct fix_predicate_binding {
