@@ -9,6 +9,7 @@
 #include <store/dbkey.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
+#include <store/geom_schema.h>
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
@@ -88,9 +89,9 @@ const default_binding accuracy_rows_head[] = {
 const default_binding accuracy_rows_tail[] = {
     {"print_basic_srf_to_tfa", nullptr}, // debug print of a surface record
     {"get_uv_ent_num_steps", nullptr},   // UV-curves
-    {"pre_write_uv_curve_ent", nullptr},
-    {"post_write_uv_curve_ent", nullptr},
-    {"postread_uv_curve_ent", nullptr},
+    {"pre_write_uv_curve_ent", as_tal(&pre_write_uv_curve_ent)},
+    {"post_write_uv_curve_ent", as_tal(&post_write_uv_curve_ent)},
+    {"postread_uv_curve_ent", as_tal(&postread_uv_curve_ent)},
     {"is_new_ent_to_pln", as_tal(&cur_fix1383_on)},
     {"is_new_ent_outln", as_tal(&cur_fix1433_state)},
     {"deform_uv_curve", nullptr},
@@ -244,6 +245,8 @@ extern "C" int init_geomtools_lib(void) {
     build_ent_type_table();
     // The feature record holds its entities through the section entities' own records.
     part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());
+    // Old Coons surfaces hold their boundaries as splines; uv curves carry a private surface.
+    geom_dd_set_curve_records(sec_dd_find_record("(spline)"), sec_dd_find_record("(uv_curve)"));
     setup_model_schema();
     bind_accuracy_defaults();
     bind_curvature_defaults();

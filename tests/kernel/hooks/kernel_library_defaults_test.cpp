@@ -9,6 +9,7 @@
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/geom_records.h>
+#include <store/geom_schema.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
@@ -16,6 +17,7 @@
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/xar.h>
+#include <sectools/ent_schema.h>
 #include <sectools/ent_type.h>
 #include <sectools/sec_entity.h>
 
@@ -156,6 +158,25 @@ TEST_F(LibraryDefaults, TheStoredPartsSchemaIsSetUp) {
     ugc_dd_entry* block = ugc_find_dd_entry(part_dd_find_record("feature_record"), "feat_type_ptr");
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->after_read, &feat_type_after_read);
+}
+
+// The store's uv-curve steps are bound, and the uv-curve record writes and reads its private
+// reference surface through the geometry schema's surface record.
+TEST_F(LibraryDefaults, UvCurveStepsAndLocalGeometryComeFromTheStore) {
+    EXPECT_EQ(tal_call("pre_write_uv_curve_ent"),
+              reinterpret_cast<tal_func>(&pre_write_uv_curve_ent));
+    EXPECT_EQ(tal_call("post_write_uv_curve_ent"),
+              reinterpret_cast<tal_func>(&post_write_uv_curve_ent));
+    EXPECT_EQ(tal_call("postread_uv_curve_ent"),
+              reinterpret_cast<tal_func>(&postread_uv_curve_ent));
+    const ugc_dd_entry* loc = ugc_find_dd_entry(sec_dd_find_record("(uv_curve)"), "loc_geom");
+    ASSERT_NE(loc, nullptr);
+    EXPECT_EQ(loc->kind, 0x1400);
+    EXPECT_EQ(loc->members, geom_dd_find_record("srf_array")->members);
+    EXPECT_EQ(loc->ext_addr, geom_dd_loc_geom_slot());
+    // The part's visible geometry is the active container.
+    EXPECT_EQ(ugc_find_dd_entry(part_dd_find_record("Sld_VisGeom"), "active_geom")->ext_addr,
+              geom_dd_arrays(GEOM_DD_ACTIVE));
 }
 
 TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <qb/mem.h>
+#include <tessellation/facet_records.h>
 
 enum tess_pool_kind : int32_t {
     TESS_POOL_FACET = 0,       // a triangle facet
@@ -13,8 +14,11 @@ enum tess_pool_kind : int32_t {
     TESS_POOL_COUNT = 3
 };
 
-// Record sizes in bytes of each pool, in the order of tess_pool_kind.
-inline constexpr int32_t tess_pool_record_size[TESS_POOL_COUNT] = {72, 32, 48};
+// Record sizes in bytes of each pool, in the order of tess_pool_kind: those of the triangle
+// representation's records.
+inline constexpr int32_t tess_pool_record_size[TESS_POOL_COUNT] = {
+    static_cast<int32_t>(sizeof(tri_fct_facet)), static_cast<int32_t>(sizeof(tri_fct_vertex)),
+    static_cast<int32_t>(sizeof(tri_fct_vtx_data))};
 
 // Makes the three pools; pools made already are kept. Answers K_OK.
 int tess_pools_setup(void);

@@ -1,0 +1,160 @@
+// The model-file schema of a part's geometry: the container "geometry" with its six arrays
+// (surfaces, edges, quilts, logical objects and the two faceted representations), the surface
+// record with its fifteen surface primitives, the edge record, the contour list, the topology
+// reference, quilts, logical objects and faceted quilts, and the local geometry of uv curves.
+//
+// The tables list every stored field in stored order with its kind, default and place in the
+// record (offsetof); the adjusts patch them for each file. The primitives' tables list their
+// fields in stored order, which differs from memory order for B-spline and Coons surfaces.
+// Callback slots that storing and retrieving fill (srf_after_read, crv_before_write,
+// qlt_after_read, ...) stay empty here.
+//
+// Four instances of the container exist, each with its own scratch arrays: the part's active,
+// inactive and external geometry and the feature record's geometry (always absent). The
+// set-up runs within setup_model_schema; it places the containers on "Solid", its geometry
+// views and "feature_record", and the local geometry on the uv-curve record when given.
+//
+// The tables are process-wide; nothing here allocates except the list of uv curves whose
+// reference surface waits for the end of a read.
+#pragma once
+#include <stdint.h>
+
+#include <qb/ugc_dd.h>
+#include <qb/ugc_file.h>
+#include <quarnel/export.h>
+
+struct geom_record;
+struct quilt_record;
+struct logical_object;
+struct faceted_qlt;
+struct new_faceted_qlt;
+struct sec_entity;
+
+// Retrieval versions at which the stored form of the primitives changed.
+enum geom_schema_version : int32_t {
+    GEOM_RVERS_ENTITY_PTR_FIRST = 307,    // from here curves are stored through entity pointers
+    GEOM_RVERS_FAST_EVAL_LAST_OLD = 1161, // up to here this product stored no max_deg_fast_eval
+};
+
+// The four containers.
+enum geom_dd_instance : int32_t {
+    GEOM_DD_ACTIVE = 0,   // the part's "active_geom"
+    GEOM_DD_INACTIVE = 1, // "inactive_geom"
+    GEOM_DD_EXTERNAL = 2, // "external_geom"
+    GEOM_DD_FEATURE = 3,  // a feature record's "geometry"
+    GEOM_DD_INSTANCES = 4
+};
+
+// The six arrays of one container. The container is external: the store collects a part's
+// records here before a write and distributes them after a read.
+struct geom_arrays {
+    void* srf_array;          // huge array of geom_record pointers
+    void* crv_array;          // huge array of edge_record pointers
+    quilt_record** qlt_array; // growable arrays
+    logical_object** lo_array;
+    faceted_qlt** faceted_qlt_array;
+    new_faceted_qlt** new_faceted_qlt_array;
+};
+
+// Scratch places of the spline primitives' boundary form: the file holds the boundary values
+// of the derivative arrays; the after-read rebuilds the full arrays from them.
+struct splsrf_read_scratch {
+    double (*end_u_tangts)[3]; // growable arrays: 2 x n_v and 2 x n_u vectors
+    double (*end_v_tangts)[3];
+    double end_uv_deriv[4][3];
+    double start_uuv_der[2][3];
+    double end_uuv_der[2][3];
+    double start_vvu_der[2][3];
+    double end_vvu_der[2][3];
+    double corner_der4[4][3];
+};
+
+QUARNEL_BEGIN_C
+
+// ---- Set-up ---------------------------------------------------------------------------------
+
+// Gives the containers, the local geometry and the records below them their definitions and
+// places. setup_model_schema calls it; harmless to run again.
+QUARNEL_API void setup_geom_schema(void);
+
+// The section-entity records that the primitives' and uv curves' fields take: the spline record
+// through which old Coons files hold their boundaries, and the uv-curve record that carries
+// `loc_geom`. Either may be null; until given those fields stay without a definition.
+QUARNEL_API void geom_dd_set_curve_records(const ugc_dd_entry* spline, ugc_dd_entry* uv_curve);
+
+// ---- The records ----------------------------------------------------------------------------
+
+// An entry by its stored name: the containers "active_geom", "inactive_geom", "external_geom"
+// and "geometry" (the feature's); the array fields "srf_array", "crv_array", "qlt_array",
+// "lo_array", "faceted_qlt_array", "new_faceted_qlt_array" of the active container; the choice
+// "srf_prim_ptr" and its alternatives "(plane)" ... "(splsrf2der)"; "cntr_ptr" (the contour
+// list), "topol_ref_data", "shrsrf_data", "object_data", "facet_loop" and "loc_geom". Null for
+// any other name (or null).
+QUARNEL_API ugc_dd_entry* geom_dd_find_record(const char* name);
+
+// The container entry and the scratch arrays of one instance; null out of range.
+QUARNEL_API ugc_dd_entry* geom_dd_container(int32_t instance);
+QUARNEL_API geom_arrays* geom_dd_arrays(int32_t instance);
+
+// Scratch places of the spline boundary form, of the old quilt type word and of the uv curve
+// whose reference surface is written or read in full.
+QUARNEL_API splsrf_read_scratch* geom_dd_spline_scratch(void);
+QUARNEL_API int32_t* geom_dd_quilt_type_scratch(void);
+QUARNEL_API geom_record** geom_dd_loc_geom_slot(void);
+
+// ---- Selects --------------------------------------------------------------------------------
+
+// The primitive alternative of a surface record by its `geom_type`; null for 35, 49 and any
+// code outside the surface types (or a null record).
+QUARNEL_API ugc_dd_entry* srf_prim_select(ugc_dd_entry* choice, void* surface);
+// The alternative of a logical object's element by its `elt_type` (1 to 8); null otherwise.
+QUARNEL_API ugc_dd_entry* gen_ent_select(ugc_dd_entry* choice, void* element);
+// The chained contour and facet-loop lists: every record goes on (answers the list's entry).
+QUARNEL_API ugc_dd_entry* geom_dd_chain_select(ugc_dd_entry* list, void* record);
+
+// ---- Per-file adjusts (record entry, file) -> null ------------------------------------------
+// A null record changes nothing; a null file adapts to the current form.
+
+// Surface record: the contour list and the topology reference.
+QUARNEL_API ugc_dd_entry* srf_adjust(ugc_dd_entry* record, ugc_file* file);
+// Edge and quilt records: the topology reference.
+QUARNEL_API ugc_dd_entry* topol_ref_adjust(ugc_dd_entry* record, ugc_file* file);
+// Contour list: its next contour is the list itself.
+QUARNEL_API ugc_dd_entry* cntr_adjust(ugc_dd_entry* record, ugc_file* file);
+// Logical object: the element array.
+QUARNEL_API ugc_dd_entry* lo_adjust(ugc_dd_entry* record, ugc_file* file);
+// Old faceted quilt's facets: the chained loop list.
+QUARNEL_API ugc_dd_entry* facet_adjust(ugc_dd_entry* record, ugc_file* file);
+
+// The primitives: curves by version, the boundary form of the splines, the share slot absent.
+QUARNEL_API ugc_dd_entry* coons_adjust(ugc_dd_entry* record, ugc_file* file);
+QUARNEL_API ugc_dd_entry* splsrf_adjust(ugc_dd_entry* record, ugc_file* file);
+QUARNEL_API ugc_dd_entry* fillet_srf_adjust(ugc_dd_entry* record, ugc_file* file);
+QUARNEL_API ugc_dd_entry* ruled_srf_adjust(ugc_dd_entry* record, ugc_file* file);
+// SRF_REV and TAB_CYL.
+QUARNEL_API ugc_dd_entry* profile_srf_adjust(ugc_dd_entry* record, ugc_file* file);
+QUARNEL_API ugc_dd_entry* b_splsrf_adjust(ugc_dd_entry* record, ugc_file* file);
+QUARNEL_API ugc_dd_entry* cyl_splsrf_adjust(ugc_dd_entry* record, ugc_file* file);
+QUARNEL_API ugc_dd_entry* splsrf2der_adjust(ugc_dd_entry* record, ugc_file* file);
+
+// ---- Uv curves, bound under their own names at start-up -------------------------------------
+// Called by the section entities around the write and the read of a uv curve (an entity with a
+// reference surface, its record entry, the file). All answer 0; a null curve changes nothing.
+
+// A reference surface without an id of its own is written in full through `loc_geom`: it is
+// kept in the local-geometry slot. Otherwise `loc_geom` is absent for this write.
+QUARNEL_API int pre_write_uv_curve_ent(sec_entity* curve, ugc_dd_entry* entry, ugc_file* file);
+// Undoes the pre-write: the kept surface back on the curve and the slot cleared, or `loc_geom`
+// present again.
+QUARNEL_API int post_write_uv_curve_ent(sec_entity* curve, ugc_dd_entry* entry, ugc_file* file);
+// A surface read through `loc_geom` becomes the curve's reference surface; otherwise the curve
+// waits in the pending list until the whole part is read.
+QUARNEL_API int postread_uv_curve_ent(sec_entity* curve);
+
+// The pending uv curves: their number, one of them (null out of range), and the release of the
+// list once the read has resolved them.
+QUARNEL_API int32_t uv_curve_pending_count(void);
+QUARNEL_API sec_entity* uv_curve_pending_at(int32_t index);
+QUARNEL_API void uv_curve_pending_release(void);
+
+QUARNEL_END_C
