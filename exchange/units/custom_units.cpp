@@ -117,6 +117,13 @@ bool name_in_use(unit_info* model, const char16_t* name) {
            um_find_sys_unit(model, name, nullptr) != nullptr;
 }
 
+// A name a new unit of the model cannot take: a unit of the model or of the standard database.
+bool unit_name_taken(unit_info* model, const char16_t* name) {
+    unit_info* std_db = um_std_db();
+    return um_find_basic_unit_in(model, name) || um_find_derived_unit_in(model, name) ||
+           um_find_basic_unit_in(std_db, name) || um_find_derived_unit_in(std_db, name);
+}
+
 // A unit of the standard or the file database, basic or derived.
 bool is_static_unit(const char16_t* name) {
     for (unit_info* db : {um_std_db(), um_file_db()})
@@ -225,7 +232,8 @@ int copy_basic(unit_info* target, unit_info* source, int32_t id, int create, int
         return K_NONE_FOUND;
     char16_t name[UM_NAME_MAX + 1];
     wscpy(name, unit->name);
-    if (name_in_use(target, name) && um_unique_unit_name(target, 0, unit->quantity, name) != K_OK)
+    if (unit_name_taken(target, name) &&
+        um_unique_unit_name(target, 0, unit->quantity, name) != K_OK)
         return K_NONE_FOUND;
     const um_pair scale_offset = {unit->scale, unit->offset};
     Unit_def* copy = um_create_custom_unit(target, name, unit->quantity, &scale_offset, ref->name);
@@ -281,7 +289,7 @@ int copy_derived(unit_info* target, unit_info* source, int32_t id, int create, i
     char16_t name[UM_NAME_MAX + 1];
     wscpy(name, unit->name);
     int32_t flags = unit->flags;
-    if (name_in_use(target, name)) {
+    if (unit_name_taken(target, name)) {
         if (um_unique_unit_name(target, 0, unit->quantity, name) != K_OK)
             return K_NONE_FOUND;
         flags |= UM_FLAG_STANDARD;
@@ -321,9 +329,7 @@ Unit_def* um_create_custom_unit(unit_info* model, const char16_t* name, int32_t 
     if (model == nullptr || empty(name) || !fits(name) || empty(ref_name) || !fits(ref_name) ||
         scale_offset == nullptr || quantity < 0 || quantity >= UM_BASIC_COUNT)
         return nullptr;
-    unit_info* std_db = um_std_db();
-    if (um_find_basic_unit_in(model, name) || um_find_derived_unit_in(model, name) ||
-        um_find_basic_unit_in(std_db, name) || um_find_derived_unit_in(std_db, name))
+    if (unit_name_taken(model, name))
         return nullptr;
     if (!um_check_coeff(scale_offset, quantity))
         return nullptr;
