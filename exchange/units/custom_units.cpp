@@ -602,8 +602,7 @@ um_object*** get_model_um_db(int* is_static, sld_part* model, int standard) {
         dbg_err_crash("get_model_um_db", "static umdb not initialized.");
         return nullptr;
     }
-    if (db->keys == nullptr)
-        db->keys = static_cast<um_object**>(xar_alloc(0, sizeof(um_object*), list_growth));
+    // A static table grows from nothing with its first object (umdb_add_object).
     return &db->keys;
 }
 

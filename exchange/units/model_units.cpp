@@ -500,12 +500,11 @@ int um_unit_rec_to_unit_def(sld_part* model, int32_t selector, char16_t* name) {
         // A user-defined record names a custom unit of the model, measured from the record's
         // base unit; a unit of that name that exists already is taken as it is.
         const um_pair scale_offset = {rec->factor, 0.0};
-        const int status =
-            um_define_custom_unit(model, rec->name, quantity_of_selector(selector), &scale_offset,
-                                  reference_of_selector(selector), 0, 0);
+        // A refusal (a standard unit, or one the model has) leaves the unit that has the name.
+        um_define_custom_unit(model, rec->name, quantity_of_selector(selector), &scale_offset,
+                              reference_of_selector(selector), 0, 0);
         const Unit_def* unit = um_find_basic_unit(info_of(model), rec->name);
-        if ((status != K_OK && status != K_REFUSED && !unit) || !unit ||
-            unit->quantity != quantity_of_selector(selector))
+        if (!unit || unit->quantity != quantity_of_selector(selector))
             return K_NONE_FOUND;
         wscpy(name, unit->name);
         return K_OK;

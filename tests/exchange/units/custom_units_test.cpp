@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <qb_test/stderr_capture.h>
 
+#include <qb/mem.h>
 #include <qb/registry.h>
 #include <qb/text.h>
 #include <qb/xar.h>
@@ -667,6 +668,91 @@ TEST_F(CustomUnits, UnitTextsOfQuantitiesInSystems) {
                   0);
         EXPECT_EQ(std::u16string(text), c.text) << c.quantity;
     }
+}
+
+// ---- Holders, key tables and walks --------------------------------------------------------------
+
+int count_system(unit_info*, Sys_unit_def*, void* data) {
+    ++*static_cast<int*>(data);
+    return 0;
+}
+int skip_custom(unit_info*, Sys_unit_def* system, void*) {
+    return wscmp(system->name, u"Custom") == 0 ? 137 : 0;
+}
+int stop_at_second(unit_info*, Sys_unit_def*, void* data) {
+    return *static_cast<int*>(data) >= 2 ? 26 : 0;
+}
+
+TEST_F(CustomUnits, HoldersKeyTablesAndWalksOverSystems) {
+    Model in(6);
+    sld_part* model = in.get();
+    EXPECT_EQ(um_has_no_unit_info(model), 0);
+    EXPECT_EQ(umdb_init_unit_db(model), 0);
+    int is_static = -1;
+    EXPECT_EQ(get_model_um_db(&is_static, model, 0), &in.info()->keys);
+    EXPECT_EQ(is_static, 0);
+    EXPECT_EQ(get_model_um_db(&is_static, nullptr, 1), &um_std_db()->keys);
+    EXPECT_EQ(is_static, 1);
+    EXPECT_EQ(get_model_um_db(nullptr, nullptr, 0), &um_file_db()->keys);
+
+    // Another model type cannot hold a database; a group can.
+    sld_part drawing{};
+    drawing.type = 4;
+    unit_info* spare = um_new_unit_info();
+    std::string err = qb_test::stderr_of([&] {
+        EXPECT_EQ(set_unit_info(&drawing, spare), 100);
+        EXPECT_EQ(um_has_no_unit_info(&drawing), 100);
+        EXPECT_EQ(umdb_init_unit_db(&drawing), 100);
+        EXPECT_EQ(get_model_um_db(nullptr, &drawing, 0), nullptr);
+    });
+    EXPECT_NE(err.find("Invalid model type 4"), std::string::npos) << err;
+    EXPECT_NE(err.find("NULL unit info"), std::string::npos) << err;
+    EXPECT_EQ(drawing.p_unit_info, nullptr);
+    sld_part group{};
+    group.type = 27;
+    ASSERT_EQ(set_unit_info(&group, spare), 0);
+    EXPECT_EQ(um_has_no_unit_info(&group), 0);
+    um_free_model_sysunits(&group);
+    EXPECT_EQ(group.p_unit_info, nullptr);
+    EXPECT_EQ(set_unit_info(nullptr, nullptr), 92);
+
+    // The walk: `first` answering 137 skips `second`; another answer stops it.
+    names_t names = {};
+    Sys_unit_def* system = nullptr;
+    set_names(names, {u"mm", u"g", u"", u"sec", u"C", u"rad"});
+    ASSERT_EQ(um_find_or_create_su(in.info(), u"Custom", UM_SYS_MLT, names, 0, &system), 0);
+    set_names(names, {u"mm", u"g", u"", u"min", u"C", u"rad"});
+    ASSERT_EQ(um_find_or_create_su(in.info(), u"Minutes", UM_SYS_MLT, names, 0, &system), 0);
+    set_names(names, {u"mm", u"g", u"", u"hr", u"C", u"rad"});
+    ASSERT_EQ(um_find_or_create_su(in.info(), u"Hours", UM_SYS_MLT, names, 0, &system), 0);
+    int counted = 0;
+    EXPECT_EQ(um_for_each_sys_unit(in.info(), skip_custom, count_system, &counted), 0);
+    EXPECT_EQ(counted, 2);
+    counted = 0;
+    EXPECT_EQ(um_for_each_sys_unit(in.info(), stop_at_second, count_system, &counted), 26);
+    EXPECT_EQ(counted, 2);
+    EXPECT_EQ(um_for_each_sys_unit(nullptr, stop_at_second, count_system, &counted), 0);
+
+    // A system's name holds 32 characters.
+    Sys_unit_def* fresh = um_new_sys_unit(in.info(), 0, u"x", UM_SYS_MLT, names);
+    ASSERT_NE(fresh, nullptr);
+    err = qb_test::stderr_of([&] {
+        EXPECT_EQ(um_fill_su_def(in.info(), fresh, u"123456789012345678901234567890123", UM_SYS_FLT,
+                                 names, 1),
+                  100);
+    });
+    EXPECT_NE(err.find("name too long."), std::string::npos);
+    EXPECT_EQ(std::u16string(fresh->name), u"x");
+    EXPECT_EQ(fresh->type, UM_SYS_MLT);
+    ASSERT_EQ(um_fill_su_def(in.info(), fresh, u"12345678901234567890123456789012", -1, names, 1),
+              0);
+    EXPECT_EQ(fresh->type, UM_SYS_MLT);
+    EXPECT_EQ(fresh->id, -1);
+    EXPECT_EQ(fresh->unit_ids[UM_TIME], std_id(u"hr"));
+    // Numbered in the model's key table, but listed only by its creator.
+    in.info()->keys[xar_count(&in.info()->keys) - 1] = nullptr;
+    rlsmem(fresh->factor_cache);
+    rlsmem(fresh);
 }
 
 } // namespace

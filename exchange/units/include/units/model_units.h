@@ -151,8 +151,9 @@ int set_unit_info(sld_part* model, unit_info* info);
 int um_has_no_unit_info(sld_part* model);
 // Makes sure the model's key table exists. 0; 100, reported, without a database.
 int umdb_init_unit_db(sld_part* model);
-// The key table ids are given in: the model's (null without a database), else the standard
-// (`standard`) or the file database's. `is_static` (may be null) tells which.
+// The holder of the key table ids are given in: the model's (made when missing; null without a
+// database), else the standard (`standard`) or the file database's, which may still be empty
+// (null). `is_static` (may be null) tells which.
 um_object*** get_model_um_db(int* is_static, sld_part* model, int standard);
 
 // Changes a basic unit of the model: quantity (unless -1), factor and reference; every factor of
