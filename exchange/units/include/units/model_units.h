@@ -95,11 +95,14 @@ int um_cmp_urec_udef(const char16_t* unit_name, sld_part* model, int32_t kind);
 // has a unit database without a principal system.
 int um_check_model_unit_info(sld_part* model);
 // The unit name of the record at the selector's position into `name` (UM_NAME_MAX + 1 units):
-// the table name of a known type, or the record name of a user-defined unit the model knows.
+// the table name of a known type, or the record name of a user-defined record, defined as a
+// custom unit of the model (its factor from "in", "lbm" or "hr") unless a unit has that name.
 // 0; 99 for a selector outside 0 to 2; 100 on failure.
 int um_unit_rec_to_unit_def(sld_part* model, int32_t selector, char16_t* name);
-// Makes the principal system match the length and mass records. 0 (also when there is nothing
-// to do); 92 for a missing system or record; 100 on failure.
+// Makes the principal system match the length and mass records: a standard system or one of the
+// model's own with the same units, else a new model system "Custom" (renamed "unit_systemN"
+// when the model has one of that name). 0 (also when there is nothing to do); 92 for a missing
+// system or record; 100 on failure.
 int um_update_model_unit_info(sld_part* model);
 
 // ---- The unit database of a model ---------------------------------------------------------------
@@ -110,7 +113,8 @@ unit_info* um_get_unit_info(sld_part* model);
 // system is principal. Answers 0, or the failing status.
 int um_alloc_unit_info(sld_part* model, int from_mode, int with_time);
 // Makes principal the system that the unit records name (with `from_mode` and a units file
-// mode n > 0: the n-th standard system). 0; 100 when the records name no unit or no system.
+// mode n > 0: the n-th standard system): a standard system with the same units, else a new MLT
+// system "Custom" of the model. 0; 100 when the records name no unit or no system is had.
 int um_default_su_from_unit_recs(int from_mode, sld_part* model, int with_time);
 // After a model was read (its database released): a new one from the records. 0, or 100 when
 // the model still has none.

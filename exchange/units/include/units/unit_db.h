@@ -140,7 +140,8 @@ int um_same_sys_units(int32_t type, const char16_t unit_names[UM_BASIC_COUNT][UM
                       char16_t* name);
 // Resolves a basic unit's reference id (adding an unnumbered reference to `db`); 0 or 100.
 int umdb_set_ref_unit_id(unit_info* model, unit_info* db, Unit_def* unit);
-// The ids of a system's six units (model, standard, file); -1 where none.
+// The ids of a system's six units (model, standard, file); -1 where none. With a model, a unit of
+// the file database is copied into it and the copy's id used.
 int um_set_su_unit_ids(unit_info* model, Sys_unit_def* system);
 // Resolves references, system unit ids and every standard factor of a static database (the
 // standard or the file database). 0, or 100.
