@@ -137,6 +137,18 @@ bool is_static_system(const char16_t* name) {
     return um_find_sys_unit(nullptr, name, nullptr) != nullptr;
 }
 
+// Whether `unit` is measured, through its chain of references, from `base`.
+bool measured_from(unit_info* model, const Unit_def* unit, const Unit_def* base) {
+    for (int32_t depth = 0; unit != nullptr && depth < reference_nesting_max; ++depth) {
+        if (unit == base)
+            return true;
+        if (unit->ref_name[0] == 0 || same_name(unit->ref_name, unit->name))
+            return false;
+        unit = um_find_basic_unit(model, unit->ref_name);
+    }
+    return unit != nullptr;
+}
+
 void make_principal(unit_info* model, Sys_unit_def* system) {
     model->prev_principal_id = model->principal_id;
     model->principal_id = system->id;
@@ -625,7 +637,8 @@ int um_modify_custom_unit(sld_part* model, const char16_t* name, int32_t quantit
         return K_INVALID_INPUT;
     if (!same_name(ref_name, name)) {
         const Unit_def* ref = um_find_basic_unit(info, ref_name);
-        if (ref == nullptr || !um_quantities_compatible(ref->quantity, new_quantity))
+        if (ref == nullptr || !um_quantities_compatible(ref->quantity, new_quantity) ||
+            measured_from(info, ref, unit))
             return K_INVALID_INPUT;
     }
     unit->quantity = new_quantity;

@@ -483,6 +483,9 @@ TEST_F(CustomUnits, DefineCreateAndModifyCustomUnits) {
     EXPECT_EQ(um_modify_custom_unit(model, u"furlong", -1, &zero, u"in"), 92);
     EXPECT_EQ(um_modify_custom_unit(model, u"furlong", -1, &furlong, u"kg"), 92);
     EXPECT_EQ(um_modify_custom_unit(model, u"furlong", 9, &furlong, u"in"), 92);
+    // A reference that is measured from the unit itself would leave both without a factor.
+    EXPECT_EQ(um_modify_custom_unit(model, u"furlong", -1, &furlong, u"rod"), 92);
+    EXPECT_DOUBLE_EQ(std_factor(model, u"rod"), 198.0);
     EXPECT_DOUBLE_EQ(std_factor(model, u"furlong"), 7920.0);
 }
 
