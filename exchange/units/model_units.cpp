@@ -59,6 +59,18 @@ int32_t selector_of_kind(int32_t kind) {
     }
 }
 
+// The unit a record's factor measures from: inch, pound mass, hour.
+const char16_t* reference_of_selector(int32_t selector) {
+    switch (selector) {
+    case 0:
+        return u"in";
+    case 1:
+        return u"lbm";
+    default:
+        return u"hr";
+    }
+}
+
 void set_record(unit_rec* rec, int32_t kind, int32_t type, const char16_t* name, double factor) {
     reset_unit_rec(rec);
     set_unit_rec_values(rec, type, factor, name);
@@ -71,6 +83,8 @@ unit_info* info_of(sld_part* model) {
 
 // The assembly of this id never carries units of its own.
 constexpr int32_t MODEL_ID_NO_UPDATE = -2004;
+// The name under which records that match no standard system get a system of their own.
+constexpr const char16_t* CUSTOM_SYSTEM_NAME = u"Custom";
 // A named factor below this cannot scale a length.
 constexpr double MIN_LENGTH_FACTOR = 1e-9;
 constexpr double FACTOR_TOLERANCE = 1e-9;
@@ -483,8 +497,12 @@ int um_unit_rec_to_unit_def(sld_part* model, int32_t selector, char16_t* name) {
         return K_NONE_FOUND;
     }
     if (rec->type == UNIT_TYPE_USER) {
-        // A user-defined record names a unit of the model; defining a new custom unit in the
-        // model's own database is not supported yet, so only a unit it knows already is used.
+        // A user-defined record names a custom unit of the model, measured from the record's
+        // base unit; a unit of that name that exists already is taken as it is.
+        const um_pair scale_offset = {rec->factor, 0.0};
+        // A refusal (a standard unit, or one the model has) leaves the unit that has the name.
+        um_define_custom_unit(model, rec->name, quantity_of_selector(selector), &scale_offset,
+                              reference_of_selector(selector), 0, 0);
         const Unit_def* unit = um_find_basic_unit(info_of(model), rec->name);
         if (!unit || unit->quantity != quantity_of_selector(selector))
             return K_NONE_FOUND;
@@ -526,17 +544,12 @@ int um_update_model_unit_info(sld_part* model) {
     }
     if (wscmp(old_mass, names[UM_MASS]) != 0)
         type = UM_SYS_MLT;
-    // Only the standard systems can be matched: the model's own "Custom" systems are not
-    // supported yet.
-    char16_t found[UM_NAME_MAX + 1];
-    if (um_same_sys_units(type, names, found) != K_OK)
-        return K_NONE_FOUND;
-    Sys_unit_def* system = um_find_sys_unit(info, found, nullptr);
-    if (!system)
-        return K_NONE_FOUND;
-    if (system->id == info->principal_id)
-        return K_OK;
-    return umgr_su_set_principal(model, system->id, 1);
+    // A standard system or one of the model's own with these units, else a new "Custom" one.
+    Sys_unit_def* system = nullptr;
+    const int status = um_find_or_create_su(info, CUSTOM_SYSTEM_NAME, type, names, 0, &system);
+    if (status != K_OK && status != K_REFUSED)
+        return status;
+    return um_make_principal(model, system);
 }
 
 // ---- The unit database of a model ---------------------------------------------------------------
@@ -558,28 +571,6 @@ void um_free_model_sysunits(sld_part* model) {
         return;
     }
     um_dispose_unit_info(&model->p_unit_info);
-}
-
-int umgr_su_set_principal(sld_part* model, int32_t id, int /*notify*/) {
-    unit_info* info = info_of(model);
-    if (!info)
-        return K_INVALID_INPUT;
-    if (id >= UM_FILE_ID_BASE && id < UM_MODEL_ID_BASE) {
-        // A file system is used through a copy in the model, which the model's own systems
-        // do not support yet.
-        dbg_err_crash("umgr_su_set_principal", "Can not copy file sys unit %d", id);
-        return K_NONE_FOUND;
-    }
-    Sys_unit_def* system = umdb_get_unit_sys(info, id);
-    if (!system) {
-        dbg_err_crash("umgr_su_set_principal", "Can not find sys unit %d", id);
-        return K_INVALID_INPUT;
-    }
-    info->prev_principal_id = info->principal_id;
-    info->principal_id = system->id;
-    std::memcpy(info->principal_name, system->name, sizeof system->name);
-    ++info->change_count;
-    return K_OK;
 }
 
 int um_set_principal_by_mode(sld_part* model) {
@@ -706,10 +697,24 @@ int unit_mgr_to_unit_rec_arr(sld_part* model, int with_time) {
         return status;
     if (system->unit_names[UM_MASS][0])
         return unit_def_to_unit_rec(UM_MASS, model, system->unit_names[UM_MASS]);
-    // A force-length-time system names no mass unit; its mass record needs a custom unit of the
-    // model, which the model's own units do not support yet.
-    dbg_err_crash("unit_mgr_to_unit_rec_arr", "Could not get scale for mass");
-    return K_NONE_FOUND;
+    // A force-length-time system names no mass unit: the record is made from a custom unit that
+    // stands for the system's mass, which lives only as long as the rewrite when it is new.
+    char16_t mass[UM_NAME_MAX + 1];
+    int created = 0;
+    status = um_custom_unit_mass_temp_create(model, system, mass, &created);
+    if (status != K_OK && status != K_REFUSED)
+        return status;
+    status = unit_def_to_unit_rec(UM_MASS, model, mass);
+    if (created) {
+        const int deleted = um_delete_unit(model, mass, 0);
+        if (deleted != K_OK) {
+            char narrow[4 * UM_NAME_MAX + 4];
+            dbg_err_crash("unit_mgr_to_unit_rec_arr", "Could not delete '%s'",
+                          wstostr(mass, narrow, sizeof narrow));
+            return deleted;
+        }
+    }
+    return status;
 }
 
 int um_alloc_unit_info(sld_part* model, int from_mode, int with_time) {
@@ -755,13 +760,29 @@ int um_default_su_from_unit_recs(int from_mode, sld_part* model, int with_time) 
         const int status = um_set_principal_by_mode(model);
         return status == K_OK && info->principal_id < 0 ? K_NONE_FOUND : status;
     }
-    // Only a standard system with the same units can serve: the model's own "Custom" systems
-    // are not supported yet.
-    char16_t found[UM_NAME_MAX + 1];
-    if (um_same_sys_units(type, names, found) != K_OK)
+    Sys_unit_def* system = nullptr;
+    const int status = um_create_su(model, CUSTOM_SYSTEM_NAME, type, names, &system);
+    if (status == K_OK) {
+        // A new system is completed into a full MLT system: seconds unless the time record named
+        // a unit, radians, the coherent force unit and the temperature of the default length.
+        system->type = UM_SYS_MLT;
+        if (!system->unit_names[UM_TIME][0])
+            wscpy(system->unit_names[UM_TIME], u"sec");
+        wscpy(system->unit_names[UM_ANGLE], u"rad");
+        wscpy(system->unit_names[UM_TEMPERATURE], fahrenheit ? u"F" : u"C");
+        char length[4 * UM_NAME_MAX + 4], mass[4 * UM_NAME_MAX + 4], time[4 * UM_NAME_MAX + 4];
+        char force[UM_NAME_MAX + 1] = {};
+        wstostr(system->unit_names[UM_LENGTH], length, sizeof length);
+        wstostr(system->unit_names[UM_MASS], mass, sizeof mass);
+        wstostr(system->unit_names[UM_TIME], time, sizeof time);
+        system->unit_names[UM_FORCE][0] = 0;
+        if (um_coherent_units(length, mass, force, time) == K_OK)
+            strtows(force, system->unit_names[UM_FORCE], UM_NAME_MAX + 1);
+        for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q)
+            system->factor_cache[q] = {-1.0, 0.0};
+        um_set_su_unit_ids(info, system);
+    } else if (status != K_REFUSED || !system) {
         return K_NONE_FOUND;
-    Sys_unit_def* system = um_find_sys_unit(info, found, nullptr);
-    if (!system)
-        return K_NONE_FOUND;
-    return umgr_su_set_principal(model, system->id, 1);
+    }
+    return um_make_principal(model, system);
 }

@@ -38,8 +38,7 @@ void release_derived(Derived_unit_def* unit) {
     rlsmem(unit);
 }
 void release_system(Sys_unit_def* system) {
-    rlsmem(system->factor_cache);
-    rlsmem(system);
+    um_release_sys_unit(system);
 }
 
 // The seven standard systems, usable by name before the standard table has been read.
@@ -393,18 +392,7 @@ int um_same_sys_units(int32_t type, const char16_t unit_names[UM_BASIC_COUNT][UM
     int32_t n = xar_count(&db->systems);
     for (int32_t i = 0; i < n; ++i) {
         const Sys_unit_def* system = db->systems[i];
-        bool match;
-        if (type == 0) {
-            match = same_name(system->unit_names[UM_LENGTH], unit_names[UM_LENGTH]) &&
-                    same_name(system->unit_names[UM_MASS], unit_names[UM_MASS]);
-        } else {
-            int32_t weight = type == UM_SYS_MLT ? UM_MASS : UM_FORCE;
-            match = system->type == type &&
-                    same_name(system->unit_names[UM_LENGTH], unit_names[UM_LENGTH]) &&
-                    same_name(system->unit_names[weight], unit_names[weight]);
-            for (int32_t q = UM_TIME; match && q <= UM_ANGLE; ++q)
-                match = same_name(system->unit_names[q], unit_names[q]);
-        }
+        const bool match = um_same_units(system, type, unit_names);
         if (match) {
             if (name != nullptr)
                 wscpy(name, system->name);
@@ -451,7 +439,13 @@ int um_set_su_unit_ids(unit_info* model, Sys_unit_def* system) {
         Unit_def* unit = system->unit_names[q][0] != 0
                              ? um_find_basic_unit(model, system->unit_names[q])
                              : nullptr;
-        system->unit_ids[q] = unit != nullptr ? unit->id : -1;
+        int32_t id = unit != nullptr ? unit->id : -1;
+        // A model's system refers to its own copy of a unit of the units file, so that the
+        // model keeps its meaning wherever it is read.
+        if (model != nullptr && id >= UM_FILE_ID_BASE && id < UM_MODEL_ID_BASE &&
+            um_copy_unit_to_model(model, nullptr, id, 1, &id) != K_OK)
+            id = -1;
+        system->unit_ids[q] = id;
     }
     return K_OK;
 }
@@ -482,4 +476,25 @@ Sys_unit_def* um_alloc_sys_unit(const char16_t* name, int32_t type) {
         id = -1;
     new_factor_cache(system);
     return system;
+}
+
+void um_release_sys_unit(Sys_unit_def* system) {
+    if (system == nullptr)
+        return;
+    rlsmem(system->factor_cache);
+    rlsmem(system);
+}
+
+bool um_same_units(const Sys_unit_def* system, int32_t type,
+                   const char16_t unit_names[UM_BASIC_COUNT][UM_NAME_MAX + 1]) {
+    if (type == 0)
+        return same_name(system->unit_names[UM_LENGTH], unit_names[UM_LENGTH]) &&
+               same_name(system->unit_names[UM_MASS], unit_names[UM_MASS]);
+    const int32_t weight = type == UM_SYS_MLT ? UM_MASS : UM_FORCE;
+    bool match = system->type == type &&
+                 same_name(system->unit_names[UM_LENGTH], unit_names[UM_LENGTH]) &&
+                 same_name(system->unit_names[weight], unit_names[weight]);
+    for (int32_t q = UM_TIME; match && q <= UM_ANGLE; ++q)
+        match = same_name(system->unit_names[q], unit_names[q]);
+    return match;
 }

@@ -717,4 +717,79 @@ int um_get_sys_quantity_factor(unit_info* model, Sys_unit_def* system, int32_t q
     return K_OK;
 }
 
+int um_expr_names(const char16_t* expression, int (*visit)(const char16_t* name, void* data),
+                  void* data) {
+    std::vector<token> tokens;
+    if (visit == nullptr || tokenize(expression, tokens, nullptr) != K_OK)
+        return K_NONE_FOUND;
+    for (const token& t : tokens)
+        if (t.type == T_NAME)
+            if (int status = visit(t.text, data); status != K_OK)
+                return status;
+    return K_OK;
+}
+
+int um_quantity_unit_text(int with_one, int32_t quantity,
+                          const char16_t unit_names[UM_BASIC_COUNT][UM_NAME_MAX + 1],
+                          char16_t* display_name, char16_t* text) {
+    if (display_name != nullptr) {
+        display_name[0] = 0;
+        const int32_t key = um_quantity_key(quantity);
+        if (key >= 0)
+            msgID_sput_buffer(display_name, UM_TEXT_MAX + 1, key);
+    }
+    if (text == nullptr)
+        return K_OK;
+    text[0] = 0;
+    int32_t powers[UM_BASIC_COUNT];
+    if (unit_names == nullptr || quantity == UM_Q_DIMENSIONLESS ||
+        um_quantity_powers(quantity, powers) != K_OK)
+        return K_OK;
+    int32_t used[UM_BASIC_COUNT];
+    const bool has_mass = unit_names[UM_MASS][0] != 0;
+    const bool has_force = unit_names[UM_FORCE][0] != 0;
+    if (has_mass && !has_force)
+        um_convert_power(powers, UM_SYS_MLT, used);
+    else if (!has_mass)
+        um_convert_power(powers, UM_SYS_FLT, used);
+    else
+        std::memcpy(used, powers, sizeof used);
+    std::u16string numerator, denominator;
+    int32_t negatives = 0;
+    for (int q = 0; q < UM_BASIC_COUNT; ++q) {
+        const int32_t power = used[q] < 0 ? -used[q] : used[q];
+        if (power == 0)
+            continue;
+        std::u16string part = unit_names[q];
+        if (power == 1) {
+            part += u" ";
+        } else {
+            part += u"^";
+            part += static_cast<char16_t>(u'0' + (power > 9 ? 9 : power));
+            part += u" ";
+        }
+        if (used[q] > 0) {
+            numerator += part;
+        } else {
+            denominator += part;
+            ++negatives;
+        }
+    }
+    if (!denominator.empty())
+        denominator.pop_back();
+    if (with_one && numerator.empty())
+        numerator = u"1 ";
+    std::u16string result = numerator;
+    if (negatives == 1)
+        result += u"/ " + denominator;
+    else if (negatives > 1)
+        result += u"/ (" + denominator + u")";
+    if (!with_one && !result.empty() && result.back() == u' ')
+        result.pop_back();
+    if (result.size() > UM_TEXT_MAX)
+        result.resize(UM_TEXT_MAX);
+    wscpy(text, result.c_str());
+    return K_OK;
+}
+
 } // extern "C"

@@ -77,8 +77,9 @@ TEST_F(ModelUnits, SettingARecordMakesTheMatchingStandardSystemPrincipal) {
     Model cgs(2);
     unit_rec mm = length_rec(UNIT_MM);
     set_model_unit_rec(cgs.get(), &mm, 0);
-    // mm with g matches no standard system: the principal one stays.
-    EXPECT_EQ(principal(cgs.get()), u"Centimeter Gram Second (CGS)");
+    // mm with g matches no standard system: the model gets a system of its own.
+    EXPECT_EQ(principal(cgs.get()), u"Custom");
+    EXPECT_NEAR(get_unit_factor(cgs.get()), 1.0 / INCH_MM, 1e-15);
     unit_rec kg = mass_rec(UNIT_KILOGRAM);
     set_model_unit_ptr(cgs.get(), &kg);
     EXPECT_EQ(principal(cgs.get()), u"millimeter Kilogram Sec (mmKs)");
@@ -336,10 +337,10 @@ TEST_F(ModelUnits, WithoutAUnitsFileModeTheRecordsChooseThePrincipalSystem) {
         {UNIT_INCH, UNIT_INCH, UNIT_POUND, 1, 0, u"Inch lbm Second (Talvex Default)"},
         {UNIT_INCH, UNIT_INCH, UNIT_POUND, 0, 0, u"Inch lbm Second (Talvex Default)"},
         {UNIT_MM, UNIT_MM, UNIT_KILOGRAM, 1, 0, u"millimeter Kilogram Sec (mmKs)"},
-        // With the time record hours name no standard system.
-        {UNIT_INCH, UNIT_INCH, UNIT_POUND, 2, 100, u"Inch lbm Second (Talvex Default)"},
-        // mm and kg with F name no standard system: the library default stands in.
-        {UNIT_INCH, UNIT_MM, UNIT_KILOGRAM, 1, 100, u"Inch lbm Second (Talvex Default)"},
+        // With the time record hours name no standard system: a system of the model's own.
+        {UNIT_INCH, UNIT_INCH, UNIT_POUND, 2, 0, u"Custom"},
+        // mm and kg with F name no standard system either.
+        {UNIT_INCH, UNIT_MM, UNIT_KILOGRAM, 1, 0, u"Custom"},
     };
     for (const Case& c : cases) {
         Model model(0);

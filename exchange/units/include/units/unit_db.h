@@ -140,11 +140,71 @@ int um_same_sys_units(int32_t type, const char16_t unit_names[UM_BASIC_COUNT][UM
                       char16_t* name);
 // Resolves a basic unit's reference id (adding an unnumbered reference to `db`); 0 or 100.
 int umdb_set_ref_unit_id(unit_info* model, unit_info* db, Unit_def* unit);
-// The ids of a system's six units (model, standard, file); -1 where none.
+// The ids of a system's six units (model, standard, file); -1 where none. With a model, a unit of
+// the file database is copied into it and the copy's id used.
 int um_set_su_unit_ids(unit_info* model, Sys_unit_def* system);
 // Resolves references, system unit ids and every standard factor of a static database (the
 // standard or the file database). 0, or 100.
 int um_postprocess_db(unit_info* db);
+
+// ---- Custom units and systems of a model's database ---------------------------------------------
+//
+// These take the model's database; the operations that notify the host or ask it whether a unit
+// is in use take the model itself (units/model_units.h).
+
+// Creates a basic unit in the model: refused (null) for an empty or taken name (model or
+// standard), an invalid (scale, offset) pair, a reference that is no basic unit (model, standard,
+// file) or whose quantity does not go with `quantity`.
+Unit_def* um_create_custom_unit(unit_info* model, const char16_t* name, int32_t quantity,
+                                const um_pair* scale_offset, const char16_t* ref_name);
+// Resets every unit's standard factor and every system's factor cache, evaluates every derived
+// unit again and raises the change count. 0, or 100 when an expression fails.
+int um_update_model_units(unit_info* model);
+// The first "<prefix><n>" (n = 1, 2 ...) no unit or system of any layer uses, into `name`
+// (UM_NAME_MAX + 1 units). The prefix is "unit_system" for a system, "unit" for quantity -1,
+// else the quantity's name. 0, or 92.
+int um_unique_unit_name(unit_info* model, int for_system, int32_t quantity, char16_t* name);
+// The number of model systems whose unit at `position` is `name`; with `list` they are also
+// appended to the growable array it holds (created when null; the caller frees it).
+int32_t um_count_sys_using_unit(unit_info* model, const char16_t* name, int32_t position,
+                                Sys_unit_def*** list);
+// The first model system of the same type and units; its name into `name`. 0, or 4 when none
+// (type 0 matches none).
+int um_same_model_sys_units(unit_info* model, int32_t type,
+                            const char16_t unit_names[UM_BASIC_COUNT][UM_NAME_MAX + 1],
+                            char16_t* name);
+// Fills a system: name, type (unless -1), the six unit names and their ids, a fresh factor cache;
+// with `fresh` the id becomes -1. 0; 100 for a name over UM_NAME_MAX characters; 92.
+int um_fill_su_def(unit_info* model, Sys_unit_def* system, const char16_t* name, int32_t type,
+                   const char16_t unit_names[UM_BASIC_COUNT][UM_NAME_MAX + 1], int fresh);
+// A new system filled as above and numbered in the model (or the standard database with
+// `standard`, else the file database); the caller appends it to its list. Null on failure.
+Sys_unit_def* um_new_sys_unit(unit_info* model, int standard, const char16_t* name, int32_t type,
+                              const char16_t unit_names[UM_BASIC_COUNT][UM_NAME_MAX + 1]);
+// Unless `force_new`, a standard or model system with the same units: 125 and that system.
+// Else a new model system: 0 and the system (renamed "unit_systemN" when the model has a system
+// of that name, and the principal name with it). 100 for the name of a standard or file system
+// or on failure; 92 for bad input.
+int um_find_or_create_su(unit_info* model, const char16_t* name, int32_t type,
+                         const char16_t unit_names[UM_BASIC_COUNT][UM_NAME_MAX + 1], int force_new,
+                         Sys_unit_def** system);
+// Calls `first`, then `second`, for every system of the model; `first` answering 137 skips
+// `second` for that system, another nonzero answer stops the walk and is answered.
+typedef int (*um_sys_visit)(unit_info* model, Sys_unit_def* system, void* data);
+int um_for_each_sys_unit(unit_info* model, um_sys_visit first, um_sys_visit second, void* data);
+
+// ---- Copying units between models ------------------------------------------------------------
+
+// The id in `target` of the unit `id` of `source` (null: the static databases). Standard ids
+// and copies within one database are answered as they are. A unit equal to one of the target
+// (quantity and standard factor within 1e-9) is answered; else with `create` it is copied (its
+// reference first). 0; 92 for a missing target, a negative or a system id; 100 on failure.
+int um_copy_unit_to_model(unit_info* target, unit_info* source, int32_t id, int create,
+                          int32_t* new_id);
+int umdb_get_create_same_basic_unit_in_model(unit_info* target, unit_info* source, int32_t id,
+                                             int create, int32_t* new_id);
+int umdb_get_create_same_derived_unit_in_model(unit_info* target, unit_info* source, int32_t id,
+                                               int create, int32_t* new_id);
 
 // ---- Unit files and initiation ---------------------------------------------------------------
 
@@ -180,6 +240,20 @@ typedef struct um_cue_value {
 
 // Length of the message buffer of um_eval_unit_expr, terminator included.
 #define UM_MESSAGE_MAX 81
+
+// Longest unit text of a quantity in a system, in characters (the buffers hold one more).
+#define UM_TEXT_MAX UM_EXPR_MAX
+
+// Calls `visit` with every name token of the expression, in order, until it answers nonzero;
+// 0, that answer, or 100 when the expression cannot be read.
+int um_expr_names(const char16_t* expression, int (*visit)(const char16_t* name, void* data),
+                  void* data);
+// The display name of a quantity (from the message catalogue; may be null) and the text of its
+// unit in a system of the six unit names ("N / m^2"); both buffers hold UM_TEXT_MAX + 1 units.
+// With `with_one` a text without numerator begins "1 " and keeps its trailing blank. 0.
+int um_quantity_unit_text(int with_one, int32_t quantity,
+                          const char16_t unit_names[UM_BASIC_COUNT][UM_NAME_MAX + 1],
+                          char16_t* display_name, char16_t* text);
 
 // Evaluates `expression`; 0 and the value, or 100 with a message in `message` (may be null).
 int um_eval_unit_expr(unit_info* model, const char16_t* expression, um_cue_value* value,
