@@ -3,7 +3,9 @@
 
 #include <hooks/hooks.h>
 #include <store/dbkey.h>
+#include <store/feat_access.h>
 #include <store/fid_tab.h>
+#include <store/geom_alloc.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/revnum.h>
@@ -14,10 +16,16 @@
 
 namespace {
 
-void release_feat_chain(td_feature_record* first) {
+// Releases a chain of features with everything each owns. Records that are not features (or
+// lack their type data) are not the cleanup's: they are released as plain records.
+void release_feat_chain(sld_part* model, td_feature_record* first) {
     for (td_feature_record* feature = first; feature;) {
         td_feature_record* next = feature->next_feat_ptr;
-        release_feat_record(feature);
+        feature->indep_attributes &= ~FEAT_FLAG_1;
+        if (feature->t_feature == FEAT_KIND_FEATURE && feature->feat_type_ptr != nullptr)
+            g_model_feat_cleanup(model, &feature);
+        else
+            release_feat_record(feature);
         feature = next;
     }
 }
@@ -67,11 +75,11 @@ void free_g_model(sld_part* model) {
         return;
     if (get_cur_part() == model)
         set_cur_part(nullptr);
-    release_feat_chain(model->first_feat_ptr);
+    release_feat_chain(model, model->first_feat_ptr);
     model->first_feat_ptr = model->last_feat_ptr = nullptr;
     xar_free(&model->layer_list);
     if (part_footer* footer = model->footer) {
-        release_feat_chain(footer->foot_first_feat_ptr);
+        release_feat_chain(model, footer->foot_first_feat_ptr);
         xar_free(&footer->foot_layer_list);
         relmem(&model->footer);
     }

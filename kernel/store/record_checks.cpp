@@ -311,21 +311,27 @@ int edge_flag2_is_set(const edge_record* edge) {
     return edge != nullptr && (edge->crv_mark & EDGE_FLAG_2) != 0 ? 1 : 0;
 }
 
+void free_topol_ref_data(topol_ref_rec** slot) {
+    if (slot == nullptr || *slot == nullptr)
+        return;
+    topol_ref_rec* refs = *slot;
+    xar_free(&refs->parent_feats);
+    xar_free(&refs->GeomOwn_feat_id_arr);
+    if (refs->srf_flip_dat != nullptr) { // surfaces only, but never leaked
+        xar_free(&refs->srf_flip_dat->ft_ids_flip_orient);
+        xar_free(&refs->srf_flip_dat->ft_ids_trf_incr_flip);
+        xar_free(&refs->srf_flip_dat->ft_ids_merge_mirror);
+        rlsmem(refs->srf_flip_dat);
+    }
+    rlsmem(refs);
+    *slot = nullptr;
+}
+
 void free_edge_record(edge_record* edge) {
     if (edge == nullptr)
         return;
     xar_free(&edge->crv_pnt_arr);
-    if (topol_ref_rec* refs = edge->topol_ref_data) {
-        xar_free(&refs->parent_feats);
-        xar_free(&refs->GeomOwn_feat_id_arr);
-        if (refs->srf_flip_dat != nullptr) { // surfaces only, but never leaked
-            xar_free(&refs->srf_flip_dat->ft_ids_flip_orient);
-            xar_free(&refs->srf_flip_dat->ft_ids_trf_incr_flip);
-            xar_free(&refs->srf_flip_dat->ft_ids_merge_mirror);
-            rlsmem(refs->srf_flip_dat);
-        }
-        rlsmem(refs);
-    }
+    free_topol_ref_data(&edge->topol_ref_data);
     rlsmem(edge);
 }
 

@@ -11,6 +11,7 @@ struct td_feature_record;
 struct fid_tab;
 struct geom_record;
 struct edge_record;
+struct topol_ref_rec;
 
 // Object types: the kinds of record a part's key table holds, and the types callers ask for.
 enum obj_type : int32_t {
@@ -134,6 +135,9 @@ int edge_flag2_is_set(const edge_record* edge);
 // Frees the edge's point array, the two arrays of its topology reference with that record, and
 // the edge record itself. Null is accepted.
 void free_edge_record(edge_record* edge);
+// Frees a topology reference record of a surface, edge or quilt with its arrays; the slot ends
+// null. Null is accepted.
+void free_topol_ref_data(topol_ref_rec** slot);
 
 // The id table of a feature-like record: K_OK, or K_FAILED for no record or no output.
 int get_fid_table(const void* record, fid_tab** idtab);

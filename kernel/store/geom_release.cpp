@@ -1,0 +1,468 @@
+// Geometry records of a part: creation of surfaces, edges and contours; release of surfaces,
+// edges, quilts, the records an id table lists, whole features and a feature's section name.
+#include <store/geom_alloc.h>
+
+#include <geometry/srf_prim.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/sec_entity.h>
+#include <store/dbkey.h>
+#include <store/feat_access.h>
+#include <store/fid_tab.h>
+#include <store/part_accuracy.h>
+#include <store/part_model.h>
+#include <store/part_subrecords.h>
+#include <store/record_checks.h>
+
+#include <hooks/hooks.h>
+#include <kernel/status.h>
+#include <qb/har.h>
+#include <qb/mem.h>
+#include <qb/report.h>
+#include <qb/xar.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr int32_t OBJ_GEOM = 5;
+constexpr int32_t OBJ_EDGE = 6;
+constexpr int32_t OBJ_QUILT = 57;
+constexpr int32_t OBJ_SEC_ENTITY = 62;
+constexpr int32_t OBJ_ANNOT_ELEM = 219;
+constexpr int32_t OBJ_TOOL_MOTION = 907;
+
+// Miscellaneous history kinds and the object types they are visited with.
+constexpr int32_t MISC_KIND_GENERAL = 500;
+constexpr int32_t MISC_KIND_QUILT = 501;
+constexpr int32_t MISC_KIND_SKIPPED = 502;
+constexpr int32_t MISC_KIND_ANNOT = 504;
+constexpr int32_t MISC_KEY_SEC_ENTITY = 533;
+constexpr int32_t MISC_TYPE_DETACHED_ENT = 567;
+
+constexpr char16_t DEFAULT_SECT_NAME[] = u"no_name";
+constexpr int32_t SECT_NAME_MAX = 32;
+
+// Surface and edge histories of imported and backup geometry. The interface edge types of the
+// import family join them through is_intf_edge_hist_type when that family arrives.
+bool is_import_or_backup_hist(int32_t type) {
+    switch (type) {
+    case 212:
+    case 2006:
+    case 2023:
+    case 2033:
+    case 2036:
+    case 2037:
+    case 2039:
+    case SRF_HIST_BACKUP:
+    case EDGE_HIST_BACKUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The record under the id in the part, without a report for an id beyond its table.
+void* live_record(const sld_part* part, int32_t id) {
+    if (part == nullptr || id <= 0 || part->tab_key_struct == nullptr)
+        return nullptr;
+    int32_t index = -1;
+    const int32_t selector = key_split(id, &index);
+    if (index < 0 || index >= dbkey_count_in(part, selector))
+        return nullptr;
+    return dbkey_get(part, id);
+}
+
+// Clears the key of a record in the current part when the key still names that record.
+void clear_cur_key(const void* record, int32_t id) {
+    sld_part* part = get_cur_part();
+    if (part != nullptr && id > 0 && live_record(part, id) == record)
+        dbkey_put(part, nullptr, id);
+}
+
+// Makes the part current for the life of the guard.
+struct cur_part_guard {
+    sld_part* previous;
+    bool changed;
+    explicit cur_part_guard(sld_part* part) : previous(get_cur_part()), changed(false) {
+        if (part != nullptr && part != previous) {
+            set_cur_part(part);
+            changed = true;
+        }
+    }
+    ~cur_part_guard() {
+        if (changed)
+            set_cur_part(previous);
+    }
+};
+
+template <class F>
+void for_each_xar_entry(void* holder, F&& f) {
+    auto** entries = *static_cast<void***>(holder);
+    const int32_t count = xar_count(holder);
+    for (int32_t i = 0; i < count; ++i)
+        if (entries[i] != nullptr && f(entries[i]))
+            return;
+}
+
+// A composite curve being released drops the key of its first registered component and
+// empties its component list (the components it does not own stay with their owners).
+void drop_compcrv_components(sec_entity* ent) {
+    if (get_entity_type(ent) != SEC_ENT_COMPCRV)
+        return;
+    auto* comp = reinterpret_cast<sec_compcrv*>(ent);
+    const int32_t count = xar_count(&comp->comprefs);
+    for (int32_t i = 0; i < count; ++i) {
+        sec_entity* part_ent = comp->comprefs[i].component_ptr;
+        if (part_ent != nullptr && part_ent->id > 0 &&
+            live_record(get_cur_part(), part_ent->id) == part_ent) {
+            clear_cur_key(part_ent, part_ent->id);
+            break;
+        }
+    }
+    if (!marking_mem_to_preserve())
+        xar_resize(&comp->comprefs, 0);
+}
+
+// Releases one live record of the current part by object type.
+int release_by_type(sld_part*, fid_tab*, void* record, int32_t obj_type, int32_t id, void*) {
+    if (record == nullptr)
+        return 0;
+    switch (obj_type) {
+    case OBJ_GEOM:
+        if (static_cast<geom_record*>(record)->db_type == DB_TYPE_GEOM)
+            release_geom(static_cast<geom_record*>(record));
+        break;
+    case OBJ_EDGE:
+        if (static_cast<edge_record*>(record)->db_type == DB_TYPE_EDGE)
+            release_edge(static_cast<edge_record*>(record));
+        break;
+    case OBJ_QUILT:
+        if (static_cast<quilt_record*>(record)->data_type == DB_TYPE_QUILT)
+            release_quilt(static_cast<quilt_record*>(record));
+        break;
+    case OBJ_SEC_ENTITY: {
+        auto* ent = static_cast<sec_entity*>(record);
+        drop_compcrv_components(ent);
+        clear_cur_key(ent, id);
+        // An entity linked into a chain belongs to that chain's owner, which releases it.
+        if (ent->next_line_ptr == nullptr && ent->prev_line_ptr == nullptr)
+            release_sec_entity(ent);
+        break;
+    }
+    case DB_TYPE_LOGICAL_OBJECT:
+        // Logical objects leave the part with their feature's logical-object list.
+        break;
+    case OBJ_ANNOT_ELEM:
+    case OBJ_TOOL_MOTION:
+        // Annotation elements and tool motions are released by their own family.
+        break;
+    default:
+        dbg_err_crash("release_fid_tab_objs", "Invalid object type %d.", obj_type);
+        break;
+    }
+    return 0;
+}
+
+void release_regen_side_data(fid_tab*) {
+    // The regeneration side data (region and reference lists, parent sizes, saved surfaces) and
+    // regeneration errors are not kept by the id table yet: nothing to release.
+}
+
+// Frees the surfaces and edges registered under import and backup histories of the table.
+void free_import_geoms(sld_part* part, fid_tab* idtab) {
+    if (idtab->srf_id_tab_ptr != nullptr)
+        for_each_xar_entry(&idtab->srf_id_tab_ptr, [&](void* e) {
+            auto* entry = static_cast<srf_id_entry*>(e);
+            if (!is_import_or_backup_hist(entry->srch1))
+                return false;
+            auto* geom = static_cast<geom_record*>(live_record(part, entry->geom_id));
+            if (geom == nullptr || geom->db_type != DB_TYPE_GEOM)
+                return false;
+            // The foreign surface's first flag byte says who owns its data: not us any more.
+            if (geom->geom_type == FRGNSRF && geom->srf_prim_ptr != nullptr)
+                *reinterpret_cast<unsigned char*>(geom->srf_prim_ptr) = 0;
+            release_geom(geom);
+            return false;
+        });
+    if (idtab->edg_id_tab_ptr != nullptr) {
+        const int32_t total = har_total(idtab->edg_id_tab_ptr);
+        for (int32_t i = 0; i < total; ++i) {
+            edg_id_entry* entry = nullptr;
+            std::memcpy(&entry, har_access(idtab->edg_id_tab_ptr, i), sizeof entry);
+            if (entry == nullptr || !is_import_or_backup_hist(entry->srch1))
+                continue;
+            auto* edge = static_cast<edge_record*>(live_record(part, entry->edge_id));
+            if (edge != nullptr && edge->db_type == DB_TYPE_EDGE)
+                release_edge(edge);
+        }
+    }
+}
+
+} // namespace
+
+// ---- Records -------------------------------------------------------------------------------
+
+void init_geom(geom_record* geom) {
+    if (geom == nullptr)
+        return;
+    std::memset(static_cast<void*>(geom), 0, sizeof *geom);
+    geom->geom_id = -1;
+    geom->db_type = DB_TYPE_GEOM;
+    geom->feat_id = -1;
+}
+
+geom_record* alloc_geom(void) {
+    auto* geom = static_cast<geom_record*>(getmem(sizeof(geom_record)));
+    init_geom(geom);
+    return geom;
+}
+
+geom_record* alloc_geom_cur(void) {
+    geom_record* geom = alloc_geom();
+    geom->model_ptr = get_cur_part();
+    return geom;
+}
+
+void init_edge(edge_record* edge) {
+    if (edge == nullptr)
+        return;
+    std::memset(static_cast<void*>(edge), 0, sizeof *edge);
+    edge->crv_id = -1;
+    edge->db_type = DB_TYPE_EDGE;
+    edge->type = UNINIT_EDGE;
+    edge->feat_id = -1;
+}
+
+edge_record* alloc_edge(void) {
+    auto* edge = static_cast<edge_record*>(getmem(sizeof(edge_record)));
+    init_edge(edge);
+    return edge;
+}
+
+edge_record* alloc_edge_cur(void) {
+    edge_record* edge = alloc_edge();
+    edge->model_ptr = get_cur_part();
+    return edge;
+}
+
+contour_record* add_srf_contour(geom_record* geom, edge_record* edge) {
+    if (geom == nullptr) {
+        dbg_err_crash("add_srf_contour", "NULL pointer");
+        return nullptr;
+    }
+    auto* contour = static_cast<contour_record*>(getmem(sizeof(contour_record)));
+    contour->frst_cntr_crv_hdr_ptr = edge;
+    contour->next_cntr_ptr = geom->frst_cntr_ptr;
+    geom->frst_cntr_ptr = contour;
+    return contour;
+}
+
+// ---- Release -------------------------------------------------------------------------------
+
+void free_geom_record(geom_record* geom) {
+    if (geom == nullptr)
+        return;
+    for (contour_record* c = geom->frst_cntr_ptr; c != nullptr;) {
+        contour_record* next = c->next_cntr_ptr;
+        rlsmem(c);
+        c = next;
+    }
+    geom->frst_cntr_ptr = nullptr;
+    release_surface(geom->geom_type, geom->srf_prim_ptr);
+    geom->srf_prim_ptr = nullptr;
+    free_topol_ref_data(&geom->topol_ref_data);
+    rlsmem(geom);
+}
+
+void release_geom(geom_record* geom) {
+    if (geom == nullptr)
+        return;
+    const int32_t id = geom->geom_id;
+    clear_cur_key(geom, id);
+    free_geom_record(geom);
+}
+
+void release_edge(edge_record* edge) {
+    if (edge == nullptr)
+        return;
+    clear_cur_key(edge, edge->crv_id);
+    free_edge_record(edge);
+}
+
+void release_quilt(quilt_record* quilt) {
+    if (quilt == nullptr)
+        return;
+    const int32_t id = quilt->quilt_id;
+    clear_cur_key(quilt, id);
+    free_topol_ref_data(&quilt->topol_ref_data);
+    rlsmem(quilt);
+}
+
+int visit_fid_tab_objs(sld_part* part, fid_tab* idtab, int32_t flags, fid_visit_fn callback,
+                       void* data) {
+    if (idtab == nullptr || callback == nullptr)
+        return K_INVALID_INPUT;
+    cur_part_guard guard(part);
+    sld_part* where = part ? part : get_cur_part();
+    int answer = 0;
+    auto visit = [&](int32_t id, int32_t obj_type) {
+        void* record = live_record(where, id);
+        if (record != nullptr || (flags & FID_VISIT_MISSING) || part == nullptr)
+            answer = callback(part, idtab, record, obj_type, id, data);
+        return answer != 0;
+    };
+    if (idtab->srf_id_tab_ptr != nullptr)
+        for_each_xar_entry(&idtab->srf_id_tab_ptr, [&](void* e) {
+            auto* entry = static_cast<srf_id_entry*>(e);
+            if (entry->geom_id <= 0)
+                return false;
+            if (!(flags & FID_VISIT_IMPORTS) && is_import_or_backup_hist(entry->srch1))
+                return false;
+            return visit(entry->geom_id, OBJ_GEOM);
+        });
+    if (answer != 0)
+        return answer;
+    if (idtab->edg_id_tab_ptr != nullptr) {
+        const int32_t total = har_total(idtab->edg_id_tab_ptr);
+        for (int32_t i = 0; i < total && answer == 0; ++i) {
+            edg_id_entry* entry = nullptr;
+            std::memcpy(&entry, har_access(idtab->edg_id_tab_ptr, i), sizeof entry);
+            if (entry == nullptr || entry->edge_id <= 0)
+                continue;
+            if (!(flags & FID_VISIT_IMPORTS) && is_import_or_backup_hist(entry->srch1))
+                continue;
+            visit(entry->edge_id, OBJ_EDGE);
+        }
+    }
+    if (answer != 0)
+        return answer;
+    // Logical objects are visited under their record kind until their object types are mapped
+    // by the logical-object family.
+    if (idtab->lo_id_tab_ptr != nullptr)
+        for_each_xar_entry(&idtab->lo_id_tab_ptr, [&](void* e) {
+            auto* entry = static_cast<lo_id_entry*>(e);
+            return entry->lo_id > 0 && visit(entry->lo_id, DB_TYPE_LOGICAL_OBJECT);
+        });
+    if (answer != 0)
+        return answer;
+    if (idtab->misc_id_tab_ptr != nullptr)
+        for_each_xar_entry(&idtab->misc_id_tab_ptr, [&](void* e) {
+            auto* entry = static_cast<misc_id_entry*>(e);
+            if (entry->misc_id <= 0 || entry->misc_type == MISC_KIND_SKIPPED)
+                return false;
+            if (entry->misc_type == MISC_KIND_QUILT)
+                return visit(entry->misc_id, OBJ_QUILT);
+            if (entry->misc_type == MISC_KIND_ANNOT)
+                return visit(entry->misc_id, OBJ_ANNOT_ELEM);
+            if (entry->misc_type == MISC_KIND_GENERAL && entry->srch1 == MISC_KEY_SEC_ENTITY)
+                return visit(entry->misc_id, OBJ_SEC_ENTITY);
+            if (!(flags & FID_VISIT_ALL_MISC))
+                return false;
+            const int32_t type = live_record(where, entry->misc_id)
+                                     ? misc_hist_obj_type(where, entry)
+                                     : OBJ_SEC_ENTITY;
+            return visit(entry->misc_id, type);
+        });
+    return answer;
+}
+
+int release_fid_tab_objs(sld_part* part, fid_tab* idtab) {
+    if (part == nullptr || idtab == nullptr)
+        return K_INVALID_INPUT;
+    cur_part_guard guard(part);
+    release_regen_side_data(idtab);
+    visit_fid_tab_objs(part, idtab, FID_VISIT_IMPORTS | FID_VISIT_ALL_MISC, release_by_type,
+                       nullptr);
+    // Second pass: detached section entities leave the key table and their neighbours' links.
+    if (idtab->misc_id_tab_ptr != nullptr)
+        for_each_xar_entry(&idtab->misc_id_tab_ptr, [&](void* e) {
+            auto* entry = static_cast<misc_id_entry*>(e);
+            if (entry->misc_type != MISC_TYPE_DETACHED_ENT)
+                return false;
+            auto* ent = static_cast<sec_entity*>(live_record(part, entry->misc_id));
+            if (ent == nullptr || ent->db_type != OBJ_SEC_ENTITY)
+                return false;
+            drop_compcrv_components(ent);
+            dbkey_put(part, nullptr, entry->misc_id);
+            if (ent->prev_line_ptr != nullptr)
+                ent->prev_line_ptr->next_line_ptr = ent->next_line_ptr;
+            if (ent->next_line_ptr != nullptr)
+                ent->next_line_ptr->prev_line_ptr = ent->prev_line_ptr;
+            ent->next_line_ptr = ent->prev_line_ptr = nullptr;
+            release_sec_entity(ent);
+            return false;
+        });
+    return K_OK;
+}
+
+int release_feat_geom_list(sld_part* part, fid_tab* idtab) {
+    if (idtab == nullptr)
+        return K_INVALID_INPUT;
+    cur_part_guard guard(part);
+    release_regen_side_data(idtab);
+    visit_fid_tab_objs(part, idtab, 0, release_by_type, nullptr);
+    return K_OK;
+}
+
+int g_model_feat_cleanup(sld_part* part, td_feature_record** slot) {
+    td_feature_record* feature = slot ? *slot : nullptr;
+    if (feature == nullptr || feature->t_feature != FEAT_KIND_FEATURE ||
+        feature->feat_type_ptr == nullptr) {
+        dbg_err_crash("g_model_feat_cleanup", "invalid input");
+        return K_INVALID_INPUT;
+    }
+    if (feature->id < 0)
+        feature->id = FEAT_ID_BEING_FREED;
+    // The host cleans its own data of the feature; without a host the feature's data block of
+    // the host's kind stays with the host hook that owns it.
+    clean_tal_feat(part, feature);
+    fid_tab* idtab = feature->idtab_ptr;
+    sld_part* previous = get_cur_part();
+    if (part != nullptr) {
+        if (part != previous)
+            set_cur_part(part);
+        if (idtab != nullptr) {
+            free_import_geoms(part, idtab);
+            // Release of the feature's regeneration data: the geometry it made.
+            release_feat_geom_list(part, idtab);
+        }
+        if (feature->id > 0 && live_record(part, feature->id) == feature)
+            dbkey_put(part, nullptr, feature->id);
+    }
+    if (get_cur_feat() == feature)
+        swap_cur_feat(nullptr);
+    *slot = nullptr;
+    release_feat_record(feature);
+    if (part != nullptr && get_cur_part() != previous)
+        set_cur_part(previous);
+    return K_OK;
+}
+
+// ---- Feature section name ------------------------------------------------------------------
+
+int feat_set_sectname(td_feature_record* feature, const char16_t* name) {
+    if (feature == nullptr || feature->t_feature != FEAT_KIND_FEATURE)
+        return K_INVALID_INPUT;
+    if (name == nullptr || std::u16string_view(name).substr(0, SECT_NAME_MAX) ==
+                               std::u16string_view(DEFAULT_SECT_NAME)) {
+        relmem(&feature->sect_name);
+        return K_OK;
+    }
+    const size_t length = std::char_traits<char16_t>::length(name);
+    if (length >= SECT_NAME_MAX)
+        return K_NAME_TOO_LONG;
+    auto* copy = static_cast<char16_t*>(getmem((length + 1) * sizeof(char16_t)));
+    if (copy == nullptr)
+        return K_TOO_MANY_ERRORS;
+    std::memcpy(copy, name, (length + 1) * sizeof(char16_t));
+    rlsmem(feature->sect_name);
+    feature->sect_name = copy;
+    return K_OK;
+}
+
+const char16_t* feat_get_sectname(const td_feature_record* feature) {
+    if (feature == nullptr || feature->sect_name == nullptr)
+        return DEFAULT_SECT_NAME;
+    return feature->sect_name;
+}
