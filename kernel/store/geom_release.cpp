@@ -269,7 +269,8 @@ void free_geom_record(geom_record* geom) {
         c = next;
     }
     geom->frst_cntr_ptr = nullptr;
-    release_surface(geom->geom_type, geom->srf_prim_ptr);
+    if (geom->srf_prim_ptr != nullptr)
+        release_surface(geom->geom_type, geom->srf_prim_ptr);
     geom->srf_prim_ptr = nullptr;
     free_topol_ref_data(&geom->topol_ref_data);
     rlsmem(geom);
