@@ -8,6 +8,8 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
+#include <store/fix_predicates.h>
+#include <store/idhist.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_subrecords.h>
@@ -18,6 +20,7 @@
 #include <qb/har.h>
 #include <qb/mem.h>
 #include <qb/report.h>
+#include <qb/sort.h>
 #include <qb/xar.h>
 
 #include <cstring>
@@ -466,4 +469,140 @@ const char16_t* feat_get_sectname(const td_feature_record* feature) {
     if (feature == nullptr || feature->sect_name == nullptr)
         return DEFAULT_SECT_NAME;
     return feature->sect_name;
+}
+
+// ---- Id lists and COPY surfaces ------------------------------------------------------------
+
+int collect_fid_tab_ids(sld_part* part, td_feature_record* feature, int32_t flags, int32_t** ids) {
+    if (ids == nullptr)
+        return 0;
+    if (feature != nullptr && feature->idtab_ptr != nullptr) {
+        auto add = [](sld_part*, fid_tab*, void*, int32_t, int32_t id, void* data) {
+            id_insert(data, id);
+            return 0;
+        };
+        visit_fid_tab_objs(part, feature->idtab_ptr, flags, add, ids);
+    }
+    return *ids ? xar_count(ids) : 0;
+}
+
+int save_shared_srf_ids(geom_record* geom) {
+    if (geom == nullptr)
+        return 0;
+    srf_prim* old_prim = geom->srf_prim_ptr;
+    if (!shrsrf_ensure_local_copy(geom->geom_type, &geom->srf_prim_ptr))
+        return 0;
+    int moved = 0;
+    sld_part* part = geom->model_ptr;
+    td_feature_record* feature = part && geom->geom_id > 0 ? get_geom_feat_ptr(geom) : nullptr;
+    if (feature == nullptr || !feat_fix1588_applies(feature) || feature->idtab_ptr == nullptr)
+        return 1;
+    fid_tab* idtab = feature->idtab_ptr;
+    // Surfaces that stood on the old primitive without a share count follow the new copy.
+    void* own = nullptr;
+    FeatureIdhistIdhist(idtab, geom->geom_id, IDHIST_SURF, &own);
+    const auto* own_hist = static_cast<const srf_id_entry*>(own);
+    if (own_hist != nullptr && own_hist->srch1 == SRF_HIST_COPY && own_hist->srch2 > 0) {
+        auto* source = static_cast<geom_record*>(live_record(part, own_hist->srch2));
+        if (source != nullptr && source->db_type == DB_TYPE_GEOM &&
+            source->srf_prim_ptr == old_prim) {
+            source->srf_prim_ptr = geom->srf_prim_ptr;
+            return 2;
+        }
+    }
+    if (idtab->srf_id_tab_ptr != nullptr)
+        for_each_xar_entry(&idtab->srf_id_tab_ptr, [&](void* e) {
+            auto* entry = static_cast<srf_id_entry*>(e);
+            if (entry->srch1 != SRF_HIST_COPY || entry->srch2 != geom->geom_id)
+                return false;
+            auto* other = static_cast<geom_record*>(live_record(part, entry->geom_id));
+            if (other != nullptr && other != geom && other->db_type == DB_TYPE_GEOM &&
+                other->srf_prim_ptr == old_prim) {
+                other->srf_prim_ptr = geom->srf_prim_ptr;
+                ++moved;
+            }
+            return false;
+        });
+    return 1 + moved;
+}
+
+int share_copy_srf_prims(sld_part* part, td_feature_record* feature, int replace, int release) {
+    if (part == nullptr || feature == nullptr)
+        return K_INVALID_INPUT;
+    if (!feat_fix1588_applies(feature) || feature->idtab_ptr == nullptr ||
+        feature->idtab_ptr->srf_id_tab_ptr == nullptr)
+        return K_OK;
+    for_each_xar_entry(&feature->idtab_ptr->srf_id_tab_ptr, [&](void* e) {
+        auto* entry = static_cast<srf_id_entry*>(e);
+        if (entry->srch1 != SRF_HIST_COPY || entry->geom_id < 0 || entry->srch2 < 0)
+            return false;
+        auto* copy = static_cast<geom_record*>(live_record(part, entry->geom_id));
+        auto* source = static_cast<geom_record*>(live_record(part, entry->srch2));
+        if (copy == nullptr || source == nullptr || copy->db_type != DB_TYPE_GEOM ||
+            source->db_type != DB_TYPE_GEOM || copy == source)
+            return false;
+        if (replace) {
+            if (release && copy->srf_prim_ptr != nullptr &&
+                copy->srf_prim_ptr != source->srf_prim_ptr)
+                release_surface(copy->geom_type, copy->srf_prim_ptr);
+            copy->srf_prim_ptr = source->srf_prim_ptr;
+        } else if (copy->srf_prim_ptr == nullptr) {
+            copy->srf_prim_ptr = source->srf_prim_ptr;
+        } else if (source->srf_prim_ptr == nullptr) {
+            source->srf_prim_ptr = copy->srf_prim_ptr;
+        }
+        return false;
+    });
+    return K_OK;
+}
+
+int detach_copy_srf_prims(sld_part* part, fid_tab* idtab, int clear) {
+    if (part == nullptr || idtab == nullptr)
+        return K_INVALID_INPUT;
+    if (idtab->srf_id_tab_ptr == nullptr)
+        return K_OK;
+    for_each_xar_entry(&idtab->srf_id_tab_ptr, [&](void* e) {
+        auto* entry = static_cast<srf_id_entry*>(e);
+        if (entry->srch1 != SRF_HIST_COPY)
+            return false;
+        auto* copy = static_cast<geom_record*>(live_record(part, entry->geom_id));
+        if (copy == nullptr || copy->db_type != DB_TYPE_GEOM)
+            return false;
+        if (clear) {
+            copy->srf_prim_ptr = nullptr;
+            return false;
+        }
+        sld_part* where = copy->model_ptr ? copy->model_ptr : part;
+        auto* source = static_cast<geom_record*>(live_record(where, entry->srch2));
+        if (source != nullptr && source->db_type == DB_TYPE_GEOM &&
+            source->srf_prim_ptr == copy->srf_prim_ptr)
+            source->srf_prim_ptr = nullptr;
+        return false;
+    });
+    return K_OK;
+}
+
+int feat_detach_copy_srf_prims(sld_part* part, td_feature_record* feature) {
+    if (feature == nullptr)
+        return K_INVALID_INPUT;
+    if (!feat_fix1588_applies(feature))
+        return K_OK;
+    return detach_copy_srf_prims(part, feature->idtab_ptr, 0);
+}
+
+int release_feat_regen_geoms(sld_part* part, td_feature_record* feature) {
+    if (feature == nullptr)
+        return K_INVALID_INPUT;
+    fid_tab* idtab = nullptr;
+    if (get_feat_idtab_for_hist(feature, &idtab) != K_OK || idtab == nullptr)
+        idtab = feature->idtab_ptr;
+    if (idtab == nullptr)
+        return K_OK;
+    cur_part_guard guard(part);
+    release_regen_side_data(idtab);
+    // COPY surfaces stand on their sources' primitives without a share: they let go first.
+    if (feat_fix1588_applies(feature) && part != nullptr)
+        detach_copy_srf_prims(part, idtab, 1);
+    visit_fid_tab_objs(part, idtab, 0, release_by_type, nullptr);
+    return K_OK;
 }

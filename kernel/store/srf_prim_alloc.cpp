@@ -653,3 +653,81 @@ int shrsrf_reset_other_ids(sld_part* part) {
     }
     return K_OK;
 }
+
+// ---- Spline arrays -----------------------------------------------------------------------
+
+int resize_splsrf(srf_prim* prim, int32_t nu, int32_t nv) {
+    if (prim == nullptr || nu < 0 || nv < 0)
+        return K_INVALID_INPUT;
+    prim_splsrf* s = &prim->splsrf;
+    const int32_t points = nu * nv;
+    if (!xar_alloc_or_resize(&s->u_params, nu, sizeof(double), ARRAY_GROWTH) ||
+        !xar_alloc_or_resize(&s->v_params, nv, sizeof(double), ARRAY_GROWTH))
+        return K_FAILED;
+    void* arrays[] = {&s->i_points, &s->u_tangts, &s->v_tangts, &s->uv_deriv};
+    for (void* holder : arrays)
+        if (!xar_alloc_or_resize(holder, points, XYZ, ARRAY_GROWTH))
+            return K_FAILED;
+    return K_OK;
+}
+
+int resize_b_splsrf(srf_prim* prim, int32_t nu, int32_t nv) {
+    if (prim == nullptr || nu < 1 || nv < 1)
+        return K_INVALID_INPUT;
+    prim_b_splsrf* s = &prim->b_splsrf;
+    const int32_t du = s->degree[0], dv = s->degree[1];
+    const int32_t points = (du + nu - 1) * (dv + nv - 1);
+    if (!xar_alloc_or_resize(&s->u_params, nu + 2 * du, sizeof(double), ARRAY_GROWTH) ||
+        !xar_alloc_or_resize(&s->v_params, nv + 2 * dv, sizeof(double), ARRAY_GROWTH) ||
+        !xar_alloc_or_resize(&s->c_pnts, points, XYZ, NET_GROWTH))
+        return K_FAILED;
+    if (s->weights != nullptr && xar_resize(&s->weights, points) != 0)
+        return K_FAILED;
+    return K_OK;
+}
+
+int set_splsrf2der_boundary(srf_prim* prim, int32_t direction, int32_t side,
+                            const double (*points)[3], const double end_vectors[2][3]) {
+    if (points == nullptr)
+        return K_OK;
+    if (prim == nullptr || direction < 0 || direction > 1 || side < 0 || side > 1)
+        return K_INVALID_INPUT;
+    prim_splsrf2der* s = &prim->splsrf2der;
+    const int32_t count = xar_count(&points);
+    double* const* params = direction == 0 ? &s->u_params : &s->v_params;
+    if (count != xar_count(params))
+        return K_COUNT_MISMATCH;
+    s->crvt_cond[direction] |= side == 0 ? 1 : 2;
+    auto* der2 = direction == 0 ? &s->u_der2[side] : &s->v_der2[side];
+    auto* cross = direction == 0 ? &s->uuv[side] : &s->vvu[side];
+    if (!xar_alloc_or_resize(der2, count, XYZ, ARRAY_GROWTH) ||
+        !xar_alloc_or_resize(cross, count, XYZ, ARRAY_GROWTH))
+        return K_FAILED;
+    if (count > 0)
+        std::memcpy(*der2, points, static_cast<size_t>(count) * XYZ);
+    if (end_vectors != nullptr && count > 0) {
+        std::memcpy((*cross)[0], end_vectors[0], XYZ);
+        std::memcpy((*cross)[count - 1], end_vectors[1], XYZ);
+    }
+    return K_OK;
+}
+
+// ---- Fillet surfaces -----------------------------------------------------------------------
+
+int get_fillet_srf_flag(const geom_record* geom) {
+    if (geom == nullptr || geom->geom_type != FILLET_SRF || geom->srf_prim_ptr == nullptr)
+        return 1;
+    return geom->srf_prim_ptr->fillet_srf.offset_type;
+}
+
+void set_fillet_srf_flag(geom_record* geom, int32_t value) {
+    if (geom != nullptr && geom->geom_type == FILLET_SRF && geom->srf_prim_ptr != nullptr)
+        geom->srf_prim_ptr->fillet_srf.offset_type = value;
+}
+
+void set_fillet_srf_range(geom_record* geom, double par_v_0, double par_v_1) {
+    if (geom != nullptr && geom->geom_type == FILLET_SRF && geom->srf_prim_ptr != nullptr) {
+        geom->srf_prim_ptr->fillet_srf.par_v_0 = par_v_0;
+        geom->srf_prim_ptr->fillet_srf.par_v_1 = par_v_1;
+    }
+}

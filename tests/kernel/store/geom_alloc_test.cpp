@@ -392,8 +392,9 @@ TEST(SrfCopy, EveryKindCopiesAndReleasesWithoutSharingData) {
         testing::internal::GetCapturedStderr();
         if (status == K_OK) {
             ASSERT_NE(copy, nullptr);
-            if (type == PLANE)
+            if (type == PLANE) {
                 EXPECT_EQ(copy->plane.local_sys[3][2], 9.0);
+            }
             if (type == SPLSRF2DER) {
                 EXPECT_NE(copy->splsrf2der.u_der2[1], source->splsrf2der.u_der2[1]);
                 EXPECT_EQ(copy->splsrf2der.u_der2[1][0][2], 6.0);
@@ -747,4 +748,100 @@ TEST(FeatSectName, DefaultNameReleasesAndLongNamesAreRefused) {
     other.t_feature = 18;
     EXPECT_EQ(feat_set_sectname(&other, u"A"), K_INVALID_INPUT);
     EXPECT_EQ(feat_set_sectname(nullptr, u"A"), K_INVALID_INPUT);
+}
+
+// ---- Spline arrays and fillet data ----------------------------------------------------------
+
+TEST(SrfArrays, ResizeGivesTheCountsOfTheGrid) {
+    srf_prim* s = alloc_surf_prim(SPLSRF);
+    EXPECT_EQ(resize_splsrf(s, 3, 4), K_OK);
+    EXPECT_EQ(xar_count(&s->splsrf.u_params), 3);
+    EXPECT_EQ(xar_count(&s->splsrf.v_params), 4);
+    EXPECT_EQ(xar_count(&s->splsrf.i_points), 12);
+    EXPECT_EQ(xar_count(&s->splsrf.uv_deriv), 12);
+    EXPECT_EQ(resize_splsrf(s, -1, 2), K_INVALID_INPUT);
+    release_surface(SPLSRF, s);
+
+    // Bicubic over 2 x 5 spans: knots 2 + 6 and 5 + 6, control net (3 + 1) x (3 + 4).
+    srf_prim* b = alloc_surf_prim(B_SPLSRF);
+    b->b_splsrf.weights = static_cast<double*>(xar_alloc(0, sizeof(double), 4));
+    EXPECT_EQ(resize_b_splsrf(b, 2, 5), K_OK);
+    EXPECT_EQ(xar_count(&b->b_splsrf.u_params), 8);
+    EXPECT_EQ(xar_count(&b->b_splsrf.v_params), 11);
+    EXPECT_EQ(xar_count(&b->b_splsrf.c_pnts), 28);
+    EXPECT_EQ(xar_count(&b->b_splsrf.weights), 28);
+    EXPECT_EQ(resize_b_splsrf(b, 0, 5), K_INVALID_INPUT);
+    release_surface(B_SPLSRF, b);
+}
+
+TEST(SrfArrays, CurvatureBoundaryOfASplineWithSecondDerivatives) {
+    srf_prim* s = alloc_surf_prim(SPLSRF2DER);
+    const double params[] = {0.0, 0.5, 1.0};
+    xar_append(&s->splsrf2der.v_params, 3, params);
+    auto* points = static_cast<double(*)[3]>(xar_alloc(0, 3 * sizeof(double), 4));
+    for (int i = 0; i < 3; ++i)
+        append_xyz(&points, i, 10.0 * i, 0);
+    const double ends[2][3] = {{1, 0, 0}, {0, 0, 1}};
+    EXPECT_EQ(set_splsrf2der_boundary(s, 1, 1, points, ends), K_OK);
+    EXPECT_EQ(s->splsrf2der.crvt_cond[1], 2);
+    ASSERT_EQ(xar_count(&s->splsrf2der.v_der2[1]), 3);
+    EXPECT_EQ(s->splsrf2der.v_der2[1][2][1], 20.0);
+    ASSERT_EQ(xar_count(&s->splsrf2der.vvu[1]), 3);
+    EXPECT_EQ(s->splsrf2der.vvu[1][0][0], 1.0);
+    EXPECT_EQ(s->splsrf2der.vvu[1][2][2], 1.0);
+    EXPECT_EQ(s->splsrf2der.vvu[1][1][0], 0.0);
+    // The u direction has no parameters: the counts differ.
+    EXPECT_EQ(set_splsrf2der_boundary(s, 0, 0, points, nullptr), K_COUNT_MISMATCH);
+    EXPECT_EQ(s->splsrf2der.crvt_cond[0], 0);
+    EXPECT_EQ(set_splsrf2der_boundary(s, 0, 0, nullptr, nullptr), K_OK);
+    EXPECT_EQ(set_splsrf2der_boundary(s, 2, 0, points, nullptr), K_INVALID_INPUT);
+    xar_free(&points);
+    release_surface(SPLSRF2DER, s);
+}
+
+TEST(SrfArrays, FilletFlagAndRangeOnlyOnFilletSurfaces) {
+    geom_record* fillet = alloc_geom();
+    fillet->geom_type = FILLET_SRF;
+    fillet->srf_prim_ptr = alloc_surf_prim(FILLET_SRF);
+    EXPECT_EQ(get_fillet_srf_flag(fillet), 0);
+    set_fillet_srf_flag(fillet, 3);
+    set_fillet_srf_range(fillet, 0.25, 0.75);
+    EXPECT_EQ(get_fillet_srf_flag(fillet), 3);
+    EXPECT_EQ(fillet->srf_prim_ptr->fillet_srf.par_v_0, 0.25);
+    EXPECT_EQ(fillet->srf_prim_ptr->fillet_srf.par_v_1, 0.75);
+    geom_record* plane = alloc_geom();
+    plane->geom_type = PLANE;
+    plane->srf_prim_ptr = alloc_surf_prim(PLANE);
+    EXPECT_EQ(get_fillet_srf_flag(plane), 1);
+    set_fillet_srf_flag(plane, 3); // no effect, and no write into the plane's block
+    EXPECT_EQ(get_fillet_srf_flag(nullptr), 1);
+    free_geom_record(fillet);
+    free_geom_record(plane);
+}
+
+TEST_F(FeatGeom, CollectedIdsAreTheVisitedOnesSortedOnce) {
+    made m = add_feature_with_geometry();
+    chain(m.feature);
+    int32_t* ids = nullptr;
+    EXPECT_EQ(collect_fid_tab_ids(part, m.feature, 0, &ids), 4);
+    ASSERT_EQ(xar_count(&ids), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_LT(ids[i - 1], ids[i]);
+    EXPECT_EQ(collect_fid_tab_ids(part, m.feature, FID_VISIT_IMPORTS, &ids), 5);
+    xar_free(&ids);
+    EXPECT_EQ(collect_fid_tab_ids(part, m.feature, 0, nullptr), 0);
+}
+
+TEST_F(FeatGeom, BreakingAShareGivesTheSurfaceItsOwnPrimitive) {
+    made m = add_feature_with_geometry();
+    chain(m.feature);
+    auto* a = static_cast<geom_record*>(dbkey_get(part, m.ids[0]));
+    auto* b = static_cast<geom_record*>(dbkey_get(part, m.ids[1]));
+    ASSERT_EQ(a->srf_prim_ptr, b->srf_prim_ptr);
+    EXPECT_EQ(save_shared_srf_ids(b), 1);
+    EXPECT_NE(a->srf_prim_ptr, b->srf_prim_ptr);
+    EXPECT_EQ(shrsrf_is_shared(COONS, a->srf_prim_ptr), 0);
+    EXPECT_NE(b->srf_prim_ptr->coons.p_le_ent, a->srf_prim_ptr->coons.p_le_ent);
+    EXPECT_EQ(save_shared_srf_ids(b), 0); // nothing shared any more
+    EXPECT_EQ(save_shared_srf_ids(nullptr), 0);
 }

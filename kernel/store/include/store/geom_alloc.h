@@ -83,6 +83,26 @@ int copy_geom_data(const geom_record* source, geom_record* destination);
 // code that is no surface (printed).
 int replace_srf_prim(int32_t old_type, int32_t new_type, srf_prim* new_prim, srf_prim** slot);
 
+// ---- Spline arrays and fillet data ---------------------------------------------------------
+
+// SPLSRF: parameter arrays to nu and nv, the four point arrays to nu x nv. K_OK, or
+// K_INVALID_INPUT for no primitive or a negative count.
+int resize_splsrf(srf_prim* prim, int32_t nu, int32_t nv);
+// B_SPLSRF: knot arrays to nu + 2 du and nv + 2 dv, control points (and weights when present) to
+// (du + nu - 1) x (dv + nv - 1), du and dv its degrees. K_INVALID_INPUT for a count below 1.
+int resize_b_splsrf(srf_prim* prim, int32_t nu, int32_t nv);
+// SPLSRF2DER: curvature condition of one side (0 start, 1 end) of a direction (0 u, 1 v).
+// `points` is a growable array of as many vectors as the direction has parameters (else 25);
+// `end_vectors`, when given, go to the first and last cross-derivative entries. 0 at once for no
+// points; K_INVALID_INPUT for no primitive or a bad direction or side.
+int set_splsrf2der_boundary(srf_prim* prim, int32_t direction, int32_t side,
+                            const double (*points)[3], const double end_vectors[2][3]);
+// The flag of a FILLET_SRF surface; 1 for a surface of another type (and null).
+int get_fillet_srf_flag(const geom_record* geom);
+// Set the flag or parameter range of a FILLET_SRF surface; nothing for another type.
+void set_fillet_srf_flag(geom_record* geom, int32_t value);
+void set_fillet_srf_range(geom_record* geom, double par_v_0, double par_v_1);
+
 // ---- Share counts --------------------------------------------------------------------------
 int shrsrf_is_shared(int32_t type, srf_prim* prim);
 int32_t shrsrf_ref_inc(int32_t type, srf_prim* prim);
@@ -126,6 +146,28 @@ int release_feat_geom_list(sld_part* part, fid_tab* idtab);
 // Releases the feature in *slot and everything it owns; the slot ends null. K_OK, or
 // K_INVALID_INPUT (reported) for what is not a feature with its type data.
 int g_model_feat_cleanup(sld_part* part, td_feature_record** slot);
+
+// ---- Id lists and COPY surfaces ------------------------------------------------------------
+
+// Adds every id visit_fid_tab_objs visits in the feature's id table to the id set *ids (created
+// when absent); answers the set's count, 0 without a set.
+int collect_fid_tab_ids(sld_part* part, td_feature_record* feature, int32_t flags, int32_t** ids);
+// Breaks the surface's share. When a copy was made and the surface's feature carries imported
+// geometry with fix 1588, surfaces standing on the old primitive through COPY histories move to
+// the new copy. 1 plus the number moved; 0 when no copy was made.
+int save_shared_srf_ids(geom_record* geom);
+// With fix 1588 on the feature: every COPY surface is given its source's primitive pointer
+// without a share (replace), or a surface without one takes the other's. K_OK; K_INVALID_INPUT
+// for no part or feature.
+int share_copy_srf_prims(sld_part* part, td_feature_record* feature, int replace, int release);
+// COPY surfaces of the table let go of shared pointers: with `clear` the copy's pointer is
+// cleared, else the source's when it equals the copy's. K_OK; K_INVALID_INPUT for no part/table.
+int detach_copy_srf_prims(sld_part* part, fid_tab* idtab, int clear);
+// detach_copy_srf_prims without the flag on the feature's table, when fix 1588 applies.
+int feat_detach_copy_srf_prims(sld_part* part, td_feature_record* feature);
+// Releases the records a feature made, for regeneration: the id table used for histories, COPY
+// surfaces detached first when fix 1588 applies.
+int release_feat_regen_geoms(sld_part* part, td_feature_record* feature);
 
 // ---- Feature section name ------------------------------------------------------------------
 
