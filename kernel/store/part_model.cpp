@@ -6,6 +6,7 @@
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
 #include <store/geom_alloc.h>
+#include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/revnum.h>
@@ -75,6 +76,10 @@ void free_g_model(sld_part* model) {
         return;
     if (get_cur_part() == model)
         set_cur_part(nullptr);
+    // A model in the session's name list leaves it with its record.
+    if (model->id >= 0 && (model->type == MODEL_TYPE_PART || model->type == MODEL_TYPE_ASSEMBLY))
+        remove_name_list_item(
+            model->type == MODEL_TYPE_ASSEMBLY ? NL_LIST_ASSEMBLIES : NL_LIST_PARTS, model->id);
     release_feat_chain(model, model->first_feat_ptr);
     model->first_feat_ptr = model->last_feat_ptr = nullptr;
     xar_free(&model->layer_list);

@@ -160,6 +160,15 @@ struct Scenario : ::testing::Test {
         set_cur_part(nullptr);
         // Every feature back in the chain, so that the part releases it.
         relink_feat_chain(part, -1000);
+        // The stand-in records are the fixture's own: they leave the key table before the part
+        // releases what its features list.
+        for (int i = 0; i < kFeats; ++i)
+            for (const geom_head* g : {&planes[i], &cylinders[i], &edges[i]})
+                if (g->id > 0 && dbkey_get(part, g->id) == g)
+                    dbkey_put(part, nullptr, g->id);
+        for (const plain_record* r : {&quilt, &lo})
+            if (r->id > 0 && dbkey_get(part, r->id) == r)
+                dbkey_put(part, nullptr, r->id);
         free_g_model(part);
     }
 
