@@ -160,6 +160,14 @@ int release_by_type(sld_part*, fid_tab*, void* record, int32_t obj_type, int32_t
     case OBJ_TOOL_MOTION:
         // Annotation elements and tool motions are released by their own family.
         break;
+    case 625:
+    case 626:
+    case 913:
+    case 914:
+    case 915:
+    case 916:
+        // Edge-like records of the families that make them; released with those families.
+        break;
     default:
         dbg_err_crash("release_fid_tab_objs", "Invalid object type %d.", obj_type);
         break;
@@ -376,13 +384,12 @@ int release_fid_tab_objs(sld_part* part, fid_tab* idtab) {
         return K_INVALID_INPUT;
     cur_part_guard guard(part);
     release_regen_side_data(idtab);
-    visit_fid_tab_objs(part, idtab, FID_VISIT_IMPORTS | FID_VISIT_ALL_MISC, release_by_type,
-                       nullptr);
-    // Second pass: detached section entities leave the key table and their neighbours' links.
+    // Detached section entities (history type 567) leave the key table and their neighbours'
+    // links first: the general pass would leave a chained entity to its chain.
     if (idtab->misc_id_tab_ptr != nullptr)
         for_each_xar_entry(&idtab->misc_id_tab_ptr, [&](void* e) {
             auto* entry = static_cast<misc_id_entry*>(e);
-            if (entry->misc_type != MISC_TYPE_DETACHED_ENT)
+            if (entry->srch1 != MISC_TYPE_DETACHED_ENT)
                 return false;
             auto* ent = static_cast<sec_entity*>(live_record(part, entry->misc_id));
             if (ent == nullptr || ent->db_type != OBJ_SEC_ENTITY)
@@ -397,6 +404,8 @@ int release_fid_tab_objs(sld_part* part, fid_tab* idtab) {
             release_sec_entity(ent);
             return false;
         });
+    visit_fid_tab_objs(part, idtab, FID_VISIT_IMPORTS | FID_VISIT_ALL_MISC, release_by_type,
+                       nullptr);
     return K_OK;
 }
 

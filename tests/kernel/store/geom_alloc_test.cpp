@@ -845,3 +845,26 @@ TEST_F(FeatGeom, BreakingAShareGivesTheSurfaceItsOwnPrimitive) {
     EXPECT_EQ(save_shared_srf_ids(b), 0); // nothing shared any more
     EXPECT_EQ(save_shared_srf_ids(nullptr), 0);
 }
+
+TEST_F(FeatGeom, ListedSectionEntitiesAreReleasedAndDetachedOnesLeaveTheirChain) {
+    td_feature_record* feature = new_feature(part);
+    chain(feature);
+    fid_tab* t = feature->idtab_ptr;
+    sec_entity* loose = line(0, 0, 1, 0);
+    const int32_t loose_id = loose->id = dbkey_add_default(part, loose);
+    add_hist(t, IDHIST_MISC, loose_id, {533, 0, 0, 500});
+    // A chain of two; the second is detached by its history and must leave the first whole.
+    sec_entity* head = line(0, 0, 0, 1);
+    sec_entity* tail = line(0, 1, 1, 1);
+    head->next_line_ptr = tail;
+    tail->prev_line_ptr = head;
+    tail->id = dbkey_add_default(part, tail);
+    add_hist(t, IDHIST_MISC, tail->id, {567, 0, 0, 500});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(release_fid_tab_objs(part, t), K_OK);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Invalid object type"), std::string::npos) << err;
+    EXPECT_EQ(dbkey_get(part, loose_id), nullptr); // freed: the sanitizer checks the rest
+    EXPECT_EQ(head->next_line_ptr, nullptr);
+    release_sec_entity(head);
+}
