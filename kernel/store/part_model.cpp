@@ -2,6 +2,7 @@
 #include <store/part_model.h>
 
 #include <hooks/hooks.h>
+#include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/fid_tab.h>
 #include <store/part_accuracy.h>
@@ -36,6 +37,8 @@ void release_feat_record(td_feature_record* feature) {
     if (!feature)
         return;
     free_fid_tab(feature->idtab_ptr);
+    for (void*& data : feature->local_data)
+        xar_free(&data);
     if (feat_type* type = feature->feat_type_ptr) {
         rlsmem(type->feattype_key);
         if (type->param_choice_ptr) {
@@ -79,6 +82,7 @@ void free_g_model(sld_part* model) {
     free_model_units(model);
     dbkey_release(model);
     xar_free(&model->attrib_array);
+    release_sld_appl_info(model);
     free_revnum(model->revnum_ptr);
     rlsmem(model);
 }
