@@ -4,6 +4,7 @@
 #include <hooks/hooks.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
+#include <store/feat_list.h>
 #include <store/fid_tab.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
@@ -20,6 +21,32 @@ void release_feat_chain(td_feature_record* first) {
         td_feature_record* next = feature->next_feat_ptr;
         release_feat_record(feature);
         feature = next;
+    }
+}
+
+bool in_chain(const td_feature_record* first, const td_feature_record* feature) {
+    for (const td_feature_record* f = first; f; f = f->next_feat_ptr)
+        if (f == feature)
+            return true;
+    return false;
+}
+
+// The features that a layer list names but no chain holds (placeholders, features set aside),
+// appended once each to `*out`. Read before any chain is released: the key table still points at
+// live records then.
+void collect_unchained(sld_part* model, const layer_entry* list, td_feature_record*** out) {
+    const td_feature_record* footer_first =
+        model->footer ? model->footer->foot_first_feat_ptr : nullptr;
+    const int32_t count = xar_count(&list);
+    for (int32_t i = 0; i < count; ++i) {
+        td_feature_record* feature = feat_by_id(model, list[i].feat_id);
+        if (!feature || in_chain(model->first_feat_ptr, feature) || in_chain(footer_first, feature))
+            continue;
+        bool seen = false;
+        for (int32_t k = 0; k < xar_count(out) && !seen; ++k)
+            seen = (*out)[k] == feature;
+        if (!seen)
+            xar_append(out, 1, &feature);
     }
 }
 
@@ -70,6 +97,14 @@ void free_g_model(sld_part* model) {
         return;
     if (get_cur_part() == model)
         set_cur_part(nullptr);
+    auto** unchained =
+        static_cast<td_feature_record**>(xar_alloc(0, sizeof(td_feature_record*), 8));
+    collect_unchained(model, model->layer_list, &unchained);
+    if (model->footer)
+        collect_unchained(model, model->footer->foot_layer_list, &unchained);
+    for (int32_t k = 0; k < xar_count(&unchained); ++k)
+        release_feat_record(unchained[k]);
+    xar_free(&unchained);
     release_feat_chain(model->first_feat_ptr);
     model->first_feat_ptr = model->last_feat_ptr = nullptr;
     xar_free(&model->layer_list);

@@ -22,7 +22,8 @@ sld_part* alloc_part_model(void);
 // Null is allowed.
 void release_feat_record(td_feature_record* feature);
 
-// Releases a part model whole: the features of its main and footer chains, its layer lists and
+// Releases a part model whole: the features of its main and footer chains and those its layer
+// lists name outside the chains (placeholders, features set aside), its layer lists and
 // footer, its key table, its units and unit database, attribute bits, application-info items,
 // revision block and the record. When the model is the current part, no
 // part is current afterwards. Null is allowed.
