@@ -2,6 +2,7 @@
 // feature and the walks over a part's features.
 #include <store/feat_access.h>
 
+#include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <qb/report.h>
@@ -144,6 +145,7 @@ enum : int32_t {
     OBJ_SKET_QUILT_FACE = 608, // never a valid input here
     SECTION_ENT_FIRST = 256,   // section-entity type codes
     SECTION_ENT_LAST = 299,
+    MODEL_TYPE_GROUP = 27, // a model whose first feature the host knows
 };
 
 template <typename Key>
@@ -607,9 +609,9 @@ td_feature_record* get_cur_feat(void) {
 td_feature_record* get_first_feat_ex(sld_part* part, int use_array, td_feature_record** out) {
     td_feature_record* first = nullptr;
     if (part) {
-        // A part of type 27 asks the host for its first group feature; no host answers that
-        // yet, so such a part walks its own chain like any other.
-        if (use_array && xar_count(&part->layer_list) > 0)
+        if (part->type == MODEL_TYPE_GROUP)
+            first = get_first_group_feat(part);
+        else if (use_array && xar_count(&part->layer_list) > 0)
             first = first_layer_feat(part);
         else
             first = part->first_feat_ptr;
@@ -784,11 +786,27 @@ int feat_chain_to_array(td_feature_record* feature, td_feature_record*** array) 
     return K_OK;
 }
 
+namespace {
+
+// The visit of one feature: the callback, then the host's visits of its alumni and stock members
+// as the flags ask.
+int visit_one_feat(sld_part* part, td_feature_record* feature, int32_t flags,
+                   feat_visit_fn callback, void* data, int32_t position) {
+    int result = callback(part, feature, data, position);
+    if (result == 0 && (flags & VISIT_ALUMNI) && is_part_or_assembly(part))
+        result = visit_relevant_alumni_feats(part, feature, callback, data);
+    if (result == 0 && (flags & VISIT_STOCK_MEMBERS)) {
+        feat_visit_ctx ctx{callback, data, (flags & VISIT_ALUMNI) ? 1 : 0};
+        result = visit_stock_membs_top(part, feature, visit_with_alumni, &ctx);
+    }
+    return result;
+}
+
+} // namespace
+
 int visit_feats(sld_part* part, int32_t flags, feat_visit_fn callback, void* data) {
     if (!part || !callback)
         return 0;
-    // The alumni and stock-member visits (flags 0x10 and 2) are the host's; no host function
-    // for them is bound by the kernel, so the walk visits the features themselves only.
     int32_t mode = (flags & VISIT_MODE_2) ? 2 : -1;
     if (flags & VISIT_MAIN_LIST) {
         td_feature_record* f = get_first_feat(part, nullptr);
@@ -796,7 +814,7 @@ int visit_feats(sld_part* part, int32_t flags, feat_visit_fn callback, void* dat
         if (f && xar_count(&part->layer_list) > 0)
             position = layer_entry_index(part->layer_list, f->id);
         while (f) {
-            const int result = callback(part, f, data, position);
+            const int result = visit_one_feat(part, f, flags, callback, data, position);
             if (result != 0)
                 return result;
             td_feature_record* next = nullptr;
@@ -810,7 +828,7 @@ int visit_feats(sld_part* part, int32_t flags, feat_visit_fn callback, void* dat
         const layer_entry* list = part->footer->foot_layer_list;
         int32_t position = f && xar_count(&list) > 0 ? layer_entry_index(list, f->id) : -1;
         while (f) {
-            const int result = callback(part, f, data, position);
+            const int result = visit_one_feat(part, f, flags, callback, data, position);
             if (result != 0)
                 return result;
             td_feature_record* next = nullptr;

@@ -9,6 +9,7 @@
 #include <store/feat_list.h>
 #include <store/part.h>
 #include <store/part_subrecords.h>
+#include <store/record_checks.h>
 
 #include <string.h>
 
@@ -56,12 +57,41 @@ int32_t highest_history_id(const fid_tab* idtab) {
     return highest;
 }
 
+enum : int32_t {
+    SEC_ENT_TEXT_CODE = 6, // a text entity carries no id of its own
+};
+
+// Sketch-like features whose section entities hold ids of the part's key table.
+int feat_keeps_entity_ids(const td_feature_record* feature) {
+    const int32_t type = feat_form_type(feature);
+    return feature->t_feature == FEAT_KIND_FEATURE && (type == 932 || type == 967 || type == 968);
+}
+
+// The highest plain id of the feature's section entities (linked through their next link).
+int32_t highest_entity_id(const td_feature_record* feature) {
+    int32_t highest = DBKEY_NONE;
+    const auto* entity = reinterpret_cast<const sec_entity_head*>(feature->entity_ptr);
+    for (; entity; entity = static_cast<const sec_entity_head*>(entity->next_line_ptr)) {
+        if ((entity->type & 0xff) == SEC_ENT_TEXT_CODE)
+            continue;
+        const int32_t id = usable_id(entity->id);
+        if (id > highest)
+            highest = id;
+    }
+    return highest;
+}
+
 int32_t highest_over_chain(td_feature_record* first) {
     int32_t highest = DBKEY_NONE;
     for (td_feature_record* f = first; f; f = f->next_feat_ptr) {
-        const int32_t id = highest_history_id(f->idtab_ptr);
+        int32_t id = highest_history_id(f->idtab_ptr);
         if (id > highest)
             highest = id;
+        if (feat_keeps_entity_ids(f)) {
+            id = highest_entity_id(f);
+            if (id > highest)
+                highest = id;
+        }
     }
     return highest;
 }
@@ -99,7 +129,5 @@ int dbkey_trim(sld_part* part, int32_t n) {
         if (in_footer > highest)
             highest = in_footer;
     }
-    // Section-entity ids of sketch features (types 932, 967, 968) that have no key of their own
-    // are not counted yet: their records are read by the section family, not by the store.
     return dbkey_resize(part, highest + 1);
 }

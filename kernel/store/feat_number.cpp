@@ -8,6 +8,7 @@
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_list.h>
+#include <store/geom_records.h>
 #include <store/part.h>
 #include <store/record_checks.h>
 
@@ -19,6 +20,8 @@ enum : int32_t {
     HOST_ID_FIRST = -3001, // ids the host maps to keys
     HOST_ID_LAST = -2001,
     GENERAL_TYPE_FEATURE = 3,
+    GENERAL_TYPE_SURFACE = 5,
+    GENERAL_TYPE_EDGE = 6,
 };
 
 // The second word of every kernel record: its object kind.
@@ -28,6 +31,23 @@ int32_t record_kind(const void* record) {
 
 int is_feature_kind(int32_t kind) {
     return kind == FEAT_KIND_FEATURE || kind == FEAT_KIND_MEMBER || kind == FEAT_KIND_PLAIN;
+}
+
+// The id of the feature that owns the record of `id` asked for as `type`; DBKEY_NONE when not
+// known. Surfaces, edges, quilts and logical objects carry their feature's id; a feature owns
+// itself. The owner words of axes, coordinate systems, points, annotation elements and facets
+// are read by those records' own families and are not known here.
+int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
+    const int32_t general = obj_type_general(type);
+    if (general == GENERAL_TYPE_SURFACE || general == GENERAL_TYPE_EDGE)
+        return static_cast<const geom_head*>(record)->feat_id;
+    if (type == OBJ_TYPE_QUILT)
+        return static_cast<const quilt_record*>(record)->feat_id;
+    if (type == 625 || type == 626 || (type >= 913 && type <= 916))
+        return static_cast<const logical_object*>(record)->feat_id;
+    if (general == GENERAL_TYPE_FEATURE || is_feature_kind(type))
+        return id;
+    return DBKEY_NONE;
 }
 
 // Whether the numbered walk gives the feature a number.
@@ -95,22 +115,22 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
         id = dbkey_map(part, id);
     if (id < 0)
         return K_NOT_FOUND;
-    // The id-owner cache comes with the owner bookkeeping of the geometry records; until then
-    // every look-up is a miss and the owner is computed from the record.
+    // The id-owner cache is the owner bookkeeping's (its own family); every look-up here
+    // computes the owner from the record.
     void* record = dbkey_get(part, id);
     if (!record)
         return K_NOT_FOUND;
     int32_t want = *type;
-    if (want == -1)
+    if (want == -1) {
         want = record_kind(record);
-    if (want < 0 || !obj_matches_type(want, record, id))
+        if (want < 0)
+            return K_NOT_FOUND;
+        want = refine_entity_type(want, record);
+    }
+    if (!obj_matches_type(want, record, id))
         return K_NOT_FOUND;
-    // Owner words of surfaces, edges, axes, coordinate systems, curves, annotation elements,
-    // logical objects and facets are read with those records' own families; only a feature
-    // owns itself here.
-    const int32_t owner_id =
-        obj_type_general(want) == GENERAL_TYPE_FEATURE || is_feature_kind(want) ? id : DBKEY_NONE;
-    if (owner_id == DBKEY_NONE)
+    const int32_t owner_id = owner_feat_id(want, record, id);
+    if (owner_id < 0)
         return K_NOT_FOUND;
     void* owner = dbkey_get(part, owner_id);
     if (!owner || !is_feature_kind(record_kind(owner))) {

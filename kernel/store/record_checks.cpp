@@ -1,11 +1,16 @@
 // Checks on records found by id, id tables of feature-like records, logical-object element sets
 // and the name tables of the types that diagnostics print.
 #include <store/dbkey.h>
+#include <store/feat_access.h>
+#include <store/geom_records.h>
 #include <store/part.h>
+#include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
 #include <store/record_checks.h>
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
+#include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/xar.h>
 
@@ -47,6 +52,33 @@ bool is_lo_type(int32_t type) {
 
 // Surface type codes run from 34 to 99, edge types up to 33; 100 and above is neither.
 constexpr int32_t GEOM_TYPE_LIMIT = 100;
+
+// The record under `id`, null for an id outside the part's table without a report.
+const void* quiet_get(const sld_part* part, int32_t id) {
+    int32_t index = -1;
+    const int32_t selector = key_split(id, &index);
+    if (part == nullptr || id < 0 || index >= dbkey_count_in(part, selector))
+        return nullptr;
+    return dbkey_get(part, id);
+}
+
+constexpr int32_t FEAT_FORM_COMPONENT = 1000;
+
+// Bits of an edge's mark word.
+constexpr int32_t EDGE_FLAG_1 = 0x1;
+constexpr int32_t EDGE_FLAG_2 = 0x2; // a component of an assembly
+
+bool is_point_class(int32_t entity_type) {
+    return entity_type == OBJ_ENT_POINT || entity_type == OBJ_ENT_FILLED_POINT;
+}
+
+void report_owner_change(int32_t id, int32_t type, int32_t old_type, int32_t owner_id,
+                         int32_t old_owner_id) {
+    dbg_err_crash("validate_n_update_id_owner",
+                  "Id's owner of id %d have suddenly changed:\n                   type %d "
+                  "old_type %d owner_id %d old_owner_id %d",
+                  id, type, old_type, owner_id, old_owner_id);
+}
 
 } // namespace
 
@@ -103,8 +135,10 @@ int obj_matches_type(int32_t type, const void* record, int32_t id) {
 int32_t obj_id_by_type(int32_t type, const void* record) {
     if (record == nullptr)
         return -1;
-    // A component feature (form type 1000) answers the host's component id; the form type
-    // comes with the feature type block, so until it exists every feature answers its own id.
+    // A component feature answers the host's component id.
+    if (type == OBJ_TYPE_FEATURE && head_of(record)->kind == OBJ_TYPE_FEATURE &&
+        feat_form_type(static_cast<const td_feature_record*>(record)) == FEAT_FORM_COMPONENT)
+        return get_component_id(static_cast<const component_record*>(record));
     if (in_list(type, {3, 5, 6, 18, 21, 25, 57, 62, 117, 385, 625, 626, 804, 805, 907}))
         return head_of(record)->id;
     if (type == OBJ_TYPE_ANNOT_ELEM)
@@ -204,6 +238,94 @@ int same_owning_feat(const void* record, const void* geom) {
     return feature != nullptr && feature == get_geom_feat_ptr(geom) ? 1 : 0;
 }
 
+int geom_has_type(const void* geom, int32_t type) {
+    return geom != nullptr && geom_of(geom)->type == type ? 1 : 0;
+}
+
+double get_geom_part_eps(const void* geom) {
+    if (geom != nullptr) {
+        const geom_head* head = geom_of(geom);
+        if (head->id >= 0 && head->part != nullptr && head->part != get_cur_part())
+            return get_part_model_eps(head->part);
+    }
+    return get_new_part_eps();
+}
+
+int feat_form_is_938_977_1103(const td_feature_record* feature) {
+    const int32_t form = feat_form_type(feature);
+    return in_list(form, {938, 977, 1103, -1}) ? 1 : 0;
+}
+
+int feat_of_record_is_member(sld_part* part, const void* record) {
+    if (record == nullptr)
+        return 0;
+    const geom_head* head = geom_of(record);
+    if (part == nullptr)
+        part = head->part;
+    if (part == nullptr || head->feat_id < 0)
+        return 0;
+    const void* feature = quiet_get(part, head->feat_id);
+    return feature != nullptr && head_of(feature)->kind == OBJ_TYPE_XSEC_MEMBER ? 1 : 0;
+}
+
+int edge_of_member_on_ref(const edge_record* edge) {
+    if (edge == nullptr || !feat_of_record_is_member(edge->model_ptr, edge))
+        return 0;
+    for (int side = 0; side < 2; ++side)
+        if (edge->crv_hdr_geom_ptr[side] == nullptr && edge->ref_geom[side] != nullptr)
+            return 1;
+    return 0;
+}
+
+int geom_in_part_or_unused(const sld_part* part, const geom_record* geom) {
+    if (part == nullptr || geom == nullptr)
+        return 0;
+    for (const geom_record* g = part->frst_geom_ptr; g != nullptr; g = g->next_geom_ptr)
+        if (g == geom)
+            return 1;
+    for (const quilt_record* q = part->first_quilt_ptr; q != nullptr; q = q->next_quilt_ptr)
+        for (const geom_record* g = q->first_geom_ptr; g != nullptr; g = g->next_geom_ptr)
+            if (g == geom)
+                return 0;
+    return 1;
+}
+
+void set_edge_flag1(edge_record* edge) {
+    if (edge != nullptr)
+        edge->crv_mark |= EDGE_FLAG_1;
+}
+
+int is_edge_flag1_set(const edge_record* edge) {
+    return edge != nullptr && (edge->crv_mark & EDGE_FLAG_1) != 0 ? 1 : 0;
+}
+
+void set_edge_flag2(edge_record* edge) {
+    if (edge != nullptr)
+        edge->crv_mark |= EDGE_FLAG_2;
+}
+
+int edge_flag2_is_set(const edge_record* edge) {
+    return edge != nullptr && (edge->crv_mark & EDGE_FLAG_2) != 0 ? 1 : 0;
+}
+
+void free_edge_record(edge_record* edge) {
+    if (edge == nullptr)
+        return;
+    xar_free(&edge->crv_pnt_arr);
+    if (topol_ref_rec* refs = edge->topol_ref_data) {
+        xar_free(&refs->parent_feats);
+        xar_free(&refs->GeomOwn_feat_id_arr);
+        if (refs->srf_flip_dat != nullptr) { // surfaces only, but never leaked
+            xar_free(&refs->srf_flip_dat->ft_ids_flip_orient);
+            xar_free(&refs->srf_flip_dat->ft_ids_trf_incr_flip);
+            xar_free(&refs->srf_flip_dat->ft_ids_merge_mirror);
+            rlsmem(refs->srf_flip_dat);
+        }
+        rlsmem(refs);
+    }
+    rlsmem(edge);
+}
+
 int get_fid_table(const void* record, fid_tab** idtab) {
     if (idtab == nullptr || record == nullptr)
         return K_FAILED;
@@ -247,11 +369,14 @@ int id_to_feat_hook(sld_part* part, int32_t id, int32_t* value, td_feature_recor
 int owner_types_compatible(int32_t new_type, int32_t old_type) {
     if (new_type == old_type)
         return K_OK;
-    // The rules that compare general types (a detailed surface or edge type against 5 or 6,
-    // a detailed entity type against 62) wait for detail_to_general.
+    if ((old_type == OBJ_TYPE_SURFACE || old_type == OBJ_TYPE_EDGE) &&
+        detail_to_general(new_type) == old_type)
+        return K_OK;
     if (new_type == OBJ_TYPE_SEC_ENTITY && (old_type == OBJ_TYPE_AXIS || old_type == OBJ_TYPE_CSYS))
         return K_OK;
-    if (old_type == OBJ_TYPE_SEC_ENTITY && (new_type == OBJ_TYPE_AXIS || new_type == OBJ_TYPE_CSYS))
+    if (old_type == OBJ_TYPE_SEC_ENTITY &&
+        (new_type == OBJ_TYPE_AXIS || new_type == OBJ_TYPE_CSYS ||
+         detail_to_general(new_type) == OBJ_TYPE_SEC_ENTITY))
         return K_OK;
     if ((new_type == OBJ_TYPE_ENTITY_74 || new_type == OBJ_TYPE_ENTITY_75) &&
         old_type == OBJ_TYPE_COMP_CURVE)
@@ -259,6 +384,58 @@ int owner_types_compatible(int32_t new_type, int32_t old_type) {
     if (is_lo_type(new_type) && old_type == OBJ_TYPE_LOGICAL_OBJECT)
         return K_OK;
     return K_UNKNOWN_DB_TYPE;
+}
+
+int32_t refine_entity_type(int32_t type, const void* entity) {
+    if (type == -1)
+        type = entity != nullptr ? head_of(entity)->kind : -1;
+    if (type != OBJ_TYPE_SEC_ENTITY || entity == nullptr || !is_entity(entity))
+        return type;
+    const int32_t code = entity_type(entity);
+    if (code == OBJ_ENT_AXIS || code == OBJ_ENT_AXIS_DATUM)
+        return OBJ_TYPE_AXIS;
+    if (is_point_class(code))
+        return OBJ_TYPE_POINT;
+    if (code == OBJ_ENT_CSYS)
+        return OBJ_TYPE_CSYS;
+    if (code == OBJ_ENT_COMP_CURVE)
+        return OBJ_TYPE_COMP_CURVE;
+    return OBJ_TYPE_SEC_ENTITY;
+}
+
+int validate_n_update_id_owner(int32_t type, id_owner_rec* owner, const void* entity, int32_t id,
+                               int32_t owner_id, int32_t value) {
+    if (owner == nullptr)
+        return K_INVALID_INPUT;
+    if (owner->owner_type != type) {
+        if (owner->owner_type == -1) {
+            const int32_t general = detail_to_general(type);
+            if (general == OBJ_TYPE_SURFACE || general == OBJ_TYPE_EDGE)
+                owner->owner_type = general;
+            else if (type == OBJ_TYPE_ENTITY_74 || type == OBJ_TYPE_ENTITY_75)
+                owner->owner_type = OBJ_TYPE_COMP_CURVE;
+            else if (is_lo_type(type))
+                owner->owner_type = OBJ_TYPE_LOGICAL_OBJECT;
+            else
+                owner->owner_type = refine_entity_type(type, entity);
+        } else {
+            if (owner->owner_type == OBJ_TYPE_SEC_ENTITY)
+                owner->owner_type = refine_entity_type(OBJ_TYPE_SEC_ENTITY, entity);
+            const int status = owner_types_compatible(type, owner->owner_type);
+            if (status != K_OK) {
+                report_owner_change(id, type, owner->owner_type, owner_id, owner->owner_id);
+                return status;
+            }
+        }
+    }
+    const int32_t previous = owner->owner_id;
+    owner->owner_id = owner_id;
+    if (previous == -1 || previous == owner_id) {
+        owner->value = value;
+        return K_OK;
+    }
+    report_owner_change(id, type, owner->owner_type, owner_id, previous);
+    return K_INVALID_INPUT;
 }
 
 int lo_type_is_768_769(int32_t type) {

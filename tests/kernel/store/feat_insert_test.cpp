@@ -4,10 +4,12 @@
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
+#include <store/geom_records.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_subrecords.h>
+#include <store/record_checks.h>
 #include <units/model_units.h>
 #include <units/units.h>
 
@@ -110,6 +112,78 @@ TEST_F(FeatStore, OwnerOfAFeatureIdIsTheFeature) {
     EXPECT_EQ(id_to_feat_quick(part, id(4), &type, &owner), K_NOT_FOUND);
     type = -1;
     EXPECT_EQ(id_to_feat_quick(part, -1, &type, &owner), K_NOT_FOUND);
+}
+
+TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
+    geom_head srf{}, edge{}, orphan{};
+    srf = {dbkey_add(part, &srf, 0, -1), OBJ_TYPE_SURFACE, 34, id(3), part};
+    edge = {dbkey_add(part, &edge, 0, -1), OBJ_TYPE_EDGE, 0, id(1), part};
+    orphan = {dbkey_add(part, &orphan, 0, -1), OBJ_TYPE_SURFACE, 34, -1, part};
+    quilt_record quilt{};
+    quilt.data_type = DB_TYPE_QUILT;
+    quilt.feat_id = id(2);
+    quilt.quilt_id = dbkey_add(part, &quilt, 0, -1);
+    logical_object lo{};
+    lo.db_type = DB_TYPE_LOGICAL_OBJECT;
+    lo.feat_id = id(4);
+    lo.lo_id = dbkey_add(part, &lo, 0, -1);
+    struct row {
+        int32_t id, type_in;
+        int status;
+        td_feature_record* owner;
+        int32_t type_out;
+    } rows[] = {
+        {srf.id, -1, K_OK, feats[3], OBJ_TYPE_SURFACE},
+        {srf.id, OBJ_TYPE_SURFACE, K_OK, feats[3], OBJ_TYPE_SURFACE},
+        {srf.id, OBJ_TYPE_SURFACE_OR_EDGE, K_NOT_FOUND, nullptr, OBJ_TYPE_SURFACE_OR_EDGE},
+        {edge.id, -1, K_OK, feats[1], OBJ_TYPE_EDGE},
+        {edge.id, OBJ_TYPE_EDGE_71, K_OK, feats[1], OBJ_TYPE_EDGE_71},
+        {edge.id, OBJ_TYPE_SURFACE, K_NOT_FOUND, nullptr, OBJ_TYPE_SURFACE},
+        {orphan.id, -1, K_NOT_FOUND, nullptr, -1},
+        {quilt.quilt_id, -1, K_OK, feats[2], OBJ_TYPE_QUILT},
+        {lo.lo_id, 626, K_OK, feats[4], 626},
+        {lo.lo_id, 915, K_OK, feats[4], 915},
+        {lo.lo_id, OBJ_TYPE_SURFACE, K_NOT_FOUND, nullptr, OBJ_TYPE_SURFACE},
+    };
+    for (const row& r : rows) {
+        int32_t type = r.type_in;
+        td_feature_record* owner = nullptr;
+        EXPECT_EQ(id_to_feat_quick(part, r.id, &type, &owner), r.status)
+            << r.id << " " << r.type_in;
+        EXPECT_EQ(owner, r.owner) << r.id << " " << r.type_in;
+        EXPECT_EQ(type, r.type_out) << r.id << " " << r.type_in;
+    }
+    // A surface naming a record that is not a feature has no owner.
+    srf.feat_id = edge.id;
+    int32_t type = -1;
+    td_feature_record* owner = nullptr;
+    EXPECT_EQ(id_to_feat_quick(part, srf.id, &type, &owner), K_NOT_FOUND);
+    dbkey_put(part, nullptr, srf.id);
+    dbkey_put(part, nullptr, edge.id);
+    dbkey_put(part, nullptr, orphan.id);
+    dbkey_put(part, nullptr, quilt.quilt_id);
+    dbkey_put(part, nullptr, lo.lo_id);
+}
+
+TEST_F(FeatStore, TrimKeepsIdsOfSketchEntities) {
+    ASSERT_EQ(dbkey_resize(part, 40), K_OK);
+    // Two entities of a sketch feature without keys of their own; the text carries no id.
+    sec_entity_head first{}, text{}, second{};
+    first = {21, OBJ_TYPE_SEC_ENTITY, &text, nullptr, 2};
+    text = {35, OBJ_TYPE_SEC_ENTITY, &second, &first, 6};
+    second = {24, OBJ_TYPE_SEC_ENTITY, nullptr, &text, 3};
+    feats[2]->entity = reinterpret_cast<sec_entity*>(&first);
+    feats[2]->feat_type_ptr->type = 950; // not a sketch: its entities do not count
+    EXPECT_EQ(dbkey_trim(part, 5), K_OK);
+    EXPECT_EQ(dbkey_count(part), id(4) + 1);
+    ASSERT_EQ(dbkey_resize(part, 40), K_OK);
+    for (int32_t sketch : {932, 967, 968}) {
+        feats[2]->feat_type_ptr->type = sketch;
+        EXPECT_EQ(dbkey_trim(part, 5), K_OK);
+        EXPECT_EQ(dbkey_count(part), 25) << sketch;
+        ASSERT_EQ(dbkey_resize(part, 40), K_OK);
+    }
+    feats[2]->entity = nullptr;
 }
 
 TEST_F(FeatStore, TrimKeepsKeysInUseAndIdsOfHistories) {

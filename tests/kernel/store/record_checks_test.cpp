@@ -7,7 +7,13 @@
 #include <store/dbkey.h>
 #include <store/part.h>
 
+#include <qb/mem.h>
 #include <qb/xar.h>
+#include <qb_test/stderr_capture.h>
+#include <store/feat_access.h>
+#include <store/geom_records.h>
+#include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +66,9 @@ TEST(ObjType, MatchesTable) {
 }
 
 TEST(ObjType, IdByTypeAndKeyTypes) {
-    rec feature{4, OBJ_TYPE_FEATURE};
+    td_feature_record feature{};
+    feature.id = 4;
+    feature.t_feature = OBJ_TYPE_FEATURE;
     EXPECT_EQ(obj_id_by_type(3, &feature), 4);
     EXPECT_EQ(obj_id_by_type(907, &feature), 4);
     EXPECT_EQ(obj_id_by_type(4, &feature), -1);
@@ -120,6 +128,117 @@ TEST_F(part_fixture, StaleOrForeignRecordsAreRefused) {
     EXPECT_EQ(get_geom_feat_ptr(nullptr), nullptr);
 }
 
+TEST_F(part_fixture, GeometryTypeEpsilonAndMemberOwner) {
+    EXPECT_EQ(geom_has_type(&srf, 34), 1);
+    EXPECT_EQ(geom_has_type(&srf, 36), 0);
+    EXPECT_EQ(geom_has_type(nullptr, 34), 0);
+    EXPECT_EQ(feat_of_record_is_member(&part, &srf), 0);
+    feature.t_feature = OBJ_TYPE_XSEC_MEMBER;
+    EXPECT_EQ(feat_of_record_is_member(&part, &srf), 1);
+    EXPECT_EQ(feat_of_record_is_member(nullptr, &edge), 1); // the record's own part
+    geom_head stray{9, OBJ_TYPE_SURFACE, 34, 500, &part};   // a feature id beyond the table
+    EXPECT_EQ(feat_of_record_is_member(&part, &stray), 0);
+    EXPECT_EQ(feat_of_record_is_member(&part, nullptr), 0);
+
+    // A surface of a part other than the current one is measured with that part's epsilon.
+    part.fixed_model_eps = 1;
+    part.model_eps = 0.125;
+    EXPECT_EQ(get_geom_part_eps(&srf), get_part_model_eps(&part));
+    EXPECT_EQ(get_geom_part_eps(&srf), 0.125);
+    srf.id = -1; // no id: not a stored surface
+    EXPECT_EQ(get_geom_part_eps(&srf), get_new_part_eps());
+    EXPECT_EQ(get_geom_part_eps(nullptr), get_new_part_eps());
+}
+
+TEST(EdgeRecords, FlagsAreTwoBitsOfTheMarkWord) {
+    edge_record edge{};
+    edge.crv_mark = 0x10;
+    EXPECT_EQ(is_edge_flag1_set(&edge), 0);
+    EXPECT_EQ(edge_flag2_is_set(&edge), 0);
+    set_edge_flag1(&edge);
+    EXPECT_EQ(edge.crv_mark, 0x11);
+    EXPECT_EQ(is_edge_flag1_set(&edge), 1);
+    EXPECT_EQ(edge_flag2_is_set(&edge), 0);
+    set_edge_flag2(&edge);
+    EXPECT_EQ(edge.crv_mark, 0x13);
+    EXPECT_EQ(edge_flag2_is_set(&edge), 1);
+    set_edge_flag1(nullptr);
+    EXPECT_EQ(is_edge_flag1_set(nullptr), 0);
+    EXPECT_EQ(edge_flag2_is_set(nullptr), 0);
+}
+
+TEST(EdgeRecords, FreedWithItsArraysAndTopologyReference) {
+    // The leak check of the sanitizer build sees anything left behind.
+    auto* edge = static_cast<edge_record*>(getmem(sizeof(edge_record)));
+    edge->crv_pnt_arr = static_cast<double(*)[4]>(xar_alloc(2, sizeof(double[4]), 2));
+    edge->topol_ref_data = static_cast<topol_ref_rec*>(getmem(sizeof(topol_ref_rec)));
+    edge->topol_ref_data->parent_feats = static_cast<int32_t*>(xar_alloc(3, sizeof(int32_t), 5));
+    edge->topol_ref_data->GeomOwn_feat_id_arr =
+        static_cast<int32_t*>(xar_alloc(1, sizeof(int32_t), 5));
+    free_edge_record(edge);
+    auto* bare = static_cast<edge_record*>(getmem(sizeof(edge_record)));
+    free_edge_record(bare);
+    free_edge_record(nullptr);
+}
+
+TEST_F(part_fixture, EdgeOfAMemberOnAReferenceSurface) {
+    geom_record side{}, ref{};
+    edge_record e{};
+    e.crv_id = 30;
+    e.db_type = OBJ_TYPE_EDGE;
+    e.feat_id = feature.id;
+    e.model_ptr = &part;
+    e.crv_hdr_geom_ptr[0] = &side;
+    e.ref_geom[1] = &ref;
+    EXPECT_EQ(edge_of_member_on_ref(&e), 0); // a plain feature's edge
+    feature.t_feature = OBJ_TYPE_XSEC_MEMBER;
+    EXPECT_EQ(edge_of_member_on_ref(&e), 1); // side 1: no surface, a reference surface
+    e.crv_hdr_geom_ptr[1] = &side;
+    EXPECT_EQ(edge_of_member_on_ref(&e), 0); // both sides have surfaces
+    e.crv_hdr_geom_ptr[1] = nullptr;
+    e.ref_geom[1] = nullptr;
+    EXPECT_EQ(edge_of_member_on_ref(&e), 0); // neither surface nor reference
+    EXPECT_EQ(edge_of_member_on_ref(nullptr), 0);
+}
+
+TEST(GeomLists, InThePartOrUnusedByQuilts) {
+    geom_record listed{}, quilted{}, loose{}, both{};
+    quilt_record quilts[2]{};
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    part.frst_geom_ptr = &listed;
+    listed.next_geom_ptr = &both;
+    quilts[0].next_quilt_ptr = &quilts[1];
+    quilts[0].first_geom_ptr = &both; // the tail of the part's list is a quilt's too
+    quilts[1].first_geom_ptr = &quilted;
+    quilted.next_geom_ptr = nullptr;
+    part.first_quilt_ptr = &quilts[0];
+    EXPECT_EQ(geom_in_part_or_unused(&part, &listed), 1);
+    EXPECT_EQ(geom_in_part_or_unused(&part, &both), 1);    // in the list wins over a quilt
+    EXPECT_EQ(geom_in_part_or_unused(&part, &quilted), 0); // only a quilt uses it
+    EXPECT_EQ(geom_in_part_or_unused(&part, &loose), 1);
+    EXPECT_EQ(geom_in_part_or_unused(nullptr, &loose), 0);
+    EXPECT_EQ(geom_in_part_or_unused(&part, nullptr), 0);
+}
+
+TEST(FeatForms, FormsAndComponentIds) {
+    feat_type type{};
+    td_feature_record feature{};
+    feature.id = 12;
+    feature.t_feature = OBJ_TYPE_FEATURE;
+    feature.feat_type_ptr = &type;
+    for (int32_t form : {938, 977, 1103}) {
+        type.type = form;
+        EXPECT_EQ(feat_form_is_938_977_1103(&feature), 1) << form;
+    }
+    type.type = 939;
+    EXPECT_EQ(feat_form_is_938_977_1103(&feature), 0);
+    EXPECT_EQ(feat_form_is_938_977_1103(nullptr), 1); // no form type at all
+    // A component answers the host's component id; unbound, the record's first word.
+    type.type = 1000;
+    EXPECT_EQ(obj_id_by_type(OBJ_TYPE_FEATURE, &feature), 12);
+}
+
 TEST(FidTable, OfFeatureLikeRecords) {
     fid_tab table{};
     td_feature_record feature{};
@@ -143,13 +262,104 @@ TEST(OwnerTypes, Compatibility) {
     struct row {
         int32_t new_type, old_type, expected;
     } rows[] = {
-        {5, 5, 0},     {5, 6, 52},     {62, 21, 0},  {62, 25, 0},  {21, 62, 0},
-        {25, 62, 0},   {74, 180, 0},   {75, 180, 0}, {74, 62, 52}, {625, 640, 0},
-        {915, 640, 0}, {640, 625, 52}, {3, 5, 52},
+        {5, 5, 0},
+        {5, 6, 52},
+        {62, 21, 0},
+        {62, 25, 0},
+        {21, 62, 0},
+        {25, 62, 0},
+        {74, 180, 0},
+        {75, 180, 0},
+        {74, 62, 0},
+        {625, 640, 0},
+        {915, 640, 0},
+        {640, 625, 52},
+        {3, 5, 52},
+        // Detailed codes count by their general type: a point surface is a surface, an edge end
+        // an edge, a point or composite curve a curve.
+        {919, 5, 0},
+        {920, 6, 0},
+        {919, 6, 52},
+        {71, 6, 0},
+        {66, 62, 0},
+        {180, 62, 0},
+        {62, 66, 52},
+        {5, 919, 52},
     };
     for (const row& r : rows)
         EXPECT_EQ(owner_types_compatible(r.new_type, r.old_type), r.expected)
             << r.new_type << " over " << r.old_type;
+}
+
+TEST(OwnerTypes, EntityTypeIsRefinedFromTheEntity) {
+    rec feature{3, OBJ_TYPE_FEATURE};
+    sec_entity_head axis = entity(1, 13), datum_axis = entity(1, 17), point = entity(1, 1),
+                    filled = entity(1, 42), csys = entity(1, 18), comp = entity(1, 41),
+                    line = entity(1, 2);
+    struct row {
+        int32_t type;
+        const void* entity;
+        int32_t expected;
+    } rows[] = {
+        {62, &axis, 21},   {62, &datum_axis, 21}, {62, &point, 66}, {62, &filled, 66},
+        {62, &csys, 25},   {62, &comp, 180},      {62, &line, 62},  {-1, &point, 66},
+        {-1, &line, 62},   {-1, &feature, 3},     {5, &point, 5},   {-1, nullptr, -1},
+        {62, nullptr, 62},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(refine_entity_type(r.type, r.entity), r.expected) << r.type;
+}
+
+TEST(OwnerTypes, UnsetOwnerTakesTheGeneralOrRefinedType) {
+    sec_entity_head point = entity(1, 1), line = entity(1, 2);
+    struct row {
+        int32_t type;
+        const void* entity;
+        int32_t expected;
+    } rows[] = {
+        {919, nullptr, 5},  {920, nullptr, 6},   {74, nullptr, 180},
+        {75, nullptr, 180}, {913, nullptr, 640}, {626, nullptr, 640},
+        {62, &point, 66},   {62, &line, 62},     {25, nullptr, 25},
+    };
+    for (const row& r : rows) {
+        id_owner_rec owner{-1, -1, 0};
+        EXPECT_EQ(validate_n_update_id_owner(r.type, &owner, r.entity, 40, 7, 11), K_OK) << r.type;
+        EXPECT_EQ(owner.owner_type, r.expected) << r.type;
+        EXPECT_EQ(owner.owner_id, 7);
+        EXPECT_EQ(owner.value, 11);
+    }
+}
+
+TEST(OwnerTypes, ChangesOfTypeOrOwnerAreRefusedAndReported) {
+    // A detailed surface over a surface owner is the same owner.
+    id_owner_rec owner{7, 5, 1};
+    EXPECT_EQ(validate_n_update_id_owner(919, &owner, nullptr, 40, 7, 2), K_OK);
+    EXPECT_EQ(owner.owner_type, 5);
+    EXPECT_EQ(owner.value, 2);
+
+    // A surface becoming an edge: refused, owner and value untouched.
+    std::string said = qb_test::stderr_of([&] {
+        EXPECT_EQ(validate_n_update_id_owner(6, &owner, nullptr, 40, 7, 3), K_UNKNOWN_DB_TYPE);
+    });
+    EXPECT_NE(said.find("Id's owner of id 40 have suddenly changed:"), std::string::npos) << said;
+    EXPECT_NE(said.find("type 6 old_type 5 owner_id 7 old_owner_id 7"), std::string::npos) << said;
+    EXPECT_EQ(owner.owner_type, 5);
+    EXPECT_EQ(owner.value, 2);
+
+    // Another owner: reported, the new owner kept, the value not.
+    said = qb_test::stderr_of([&] {
+        EXPECT_EQ(validate_n_update_id_owner(5, &owner, nullptr, 40, 8, 4), K_INVALID_INPUT);
+    });
+    EXPECT_NE(said.find("type 5 old_type 5 owner_id 8 old_owner_id 7"), std::string::npos) << said;
+    EXPECT_EQ(owner.owner_id, 8);
+    EXPECT_EQ(owner.value, 2);
+
+    // A recorded curve is refined from the entity first: an axis entity may then be owned as 21.
+    sec_entity_head axis = entity(1, 13);
+    id_owner_rec curve{9, 62, 0};
+    EXPECT_EQ(validate_n_update_id_owner(21, &curve, &axis, 41, 9, 5), K_OK);
+    EXPECT_EQ(curve.owner_type, 21);
+    EXPECT_EQ(validate_n_update_id_owner(21, nullptr, &axis, 41, 9, 5), K_INVALID_INPUT);
 }
 
 namespace {

@@ -14,6 +14,10 @@ struct component_record;  // a member of an assembly; its first word is its id
 // A user-parameter filter or visitor: (model, unused word, parameter name, value, data, user
 // data); a visitor's non-zero answer stops the walk.
 typedef int (*hk_param_visit_fn)(sld_part*, int32_t, const char16_t*, void*, void*, void*);
+// A feature visitor: (model, feature, data, position); a non-zero answer stops the walk.
+typedef int (*hk_feat_visit_fn)(sld_part*, td_feature_record*, void*, int32_t);
+// A visitor of the host's objects: (object, data, context, number); non-zero stops the walk.
+typedef int (*hk_obj_visit_fn)(void*, void*, void*, int32_t);
 struct sec_entity;   // a section entity (general curve)
 struct tal_file;     // an open file of the base library
 struct ugc_file;     // a model file being written or read

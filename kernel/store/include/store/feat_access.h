@@ -10,6 +10,7 @@
 struct sld_part;
 struct td_feature_record;
 struct layer_entry;
+struct fid_tab;
 
 // Object kinds of a feature-like record's second word.
 enum feat_record_kind : int32_t {
@@ -59,6 +60,22 @@ enum visit_feats_flag : int32_t {
 typedef int (*feat_visit_fn)(sld_part* part, td_feature_record* feature, void* data,
                              int32_t position);
 
+// What visit_with_alumni passes on: the walk's callback and data, and whether the alumni of each
+// visited feature are visited too.
+struct feat_visit_ctx {
+    feat_visit_fn callback;
+    void* data;
+    int32_t with_alumni;
+};
+
+// A feature's local coordinate system: an id word (-1 when new), a 4 x 3 transform (identity when
+// new) and a growable array of element pointers.
+struct local_sys_rec {
+    int32_t id;
+    double sys[4][3];
+    void** elements;
+};
+
 QUARNEL_BEGIN_C
 
 // --- Object types ---------------------------------------------------------------------------
@@ -78,6 +95,9 @@ int32_t obj_type_id_kind(int32_t type);
 // Object type of a misc history record of `misc_type` and search code `srch1`; unknown misc
 // types are reported and give -1.
 int32_t misc_to_type(int32_t misc_type, int32_t srch1);
+// The object type of a stored misc history record (misc_id_entry) of the part: misc_to_type, with
+// a curve that is a point entity answered as 66; -1 when the part holds no record of its id.
+int32_t misc_hist_obj_type(const sld_part* part, const void* record);
 
 // --- Feature type codes ---------------------------------------------------------------------
 // The block's type for a feature, FEAT_TYPE_MEMBER for a member, -1 for anything else or null.
@@ -106,6 +126,11 @@ int is_feat_type_942_form_0x20000(const td_feature_record* feature);
 int is_feat_type_942_form_0x1000(const td_feature_record* feature);
 int feat_form_8_blend_0x40000(const td_feature_record* feature);
 int feat_form_128(const td_feature_record* feature);
+// Block type 941 and no section entries (gsec_ptr absent or an empty growable array).
+int is_feat_type_941_empty(const td_feature_record* feature);
+// Fix 78 of the feature's id table is on, or the feature's data record (dat_ptr) is absent or
+// starts with the word 342.
+int feat_fix78_or_plain(const td_feature_record* feature);
 int is_type_956_or_1238(int32_t type);
 int feat_type_in_set_a(int32_t type);
 int feat_type_in_set_b(int32_t type);
@@ -200,6 +225,26 @@ int ptr_list_contains(const void* item, const void* list);
 int32_t first_listed_entry(void* const* array, const int32_t* ids, int32_t n, int32_t start);
 int32_t find_ref_by_id(void* const* array, int32_t id);
 int feat_global_switch(void);
+// Zeroes n records of `size` bytes each from `array`.
+void clear_records(void* array, int32_t n, int32_t size);
+// Zeroes the four words of a choice set (a type block's misc_choice).
+void clear_choice_set(int32_t* choice_set);
+// A new local_sys_rec in *out: id -1, identity transform, an empty element array. K_OK, or
+// K_INVALID_INPUT without out. free_local_sys_rec releases it with its array and clears *rec.
+int alloc_local_sys_rec(local_sys_rec** out);
+void free_local_sys_rec(local_sys_rec** rec);
+// Frees the contour lists of the feature's invisible surfaces (boundary type -1) of the current
+// part, found through its surface histories of positive ids, unless the host keeps them
+// ("keep_cntrs_of_invisible_geom_bind"). The edges of the contours stay. K_OK, or
+// K_INVALID_INPUT without feature.
+int feat_free_invisible_cntrs(td_feature_record* feature);
+// The round-all's hidden id table when the host says the feature has one; else *out is null.
+int rndall_hidden_idtab(td_feature_record* feature, fid_tab** out);
+int feat_has_rndall_hidden_idtab(td_feature_record* feature);
+// The visit the host runs for each stock member: `object` the member's feature, `data` its part,
+// `ctx` a feat_visit_ctx. Calls the context's callback and, when that answers 0 for a part or
+// assembly and the context asks for it, visits the feature's relevant alumni through the host.
+int visit_with_alumni(void* object, void* data, void* ctx, int32_t n);
 
 // --- Numbers and owners ---------------------------------------------------------------------
 // Numbers the part's features from 1 along the numbered walk (next_feat_for_walk), counting a

@@ -9,6 +9,8 @@
 struct sld_part;
 struct td_feature_record;
 struct fid_tab;
+struct geom_record;
+struct edge_record;
 
 // Object types: the kinds of record a part's key table holds, and the types callers ask for.
 enum obj_type : int32_t {
@@ -30,6 +32,7 @@ enum obj_type : int32_t {
     OBJ_TYPE_ASSM_MEMBER = 100,
     OBJ_TYPE_COMP_CURVE = 180,
     OBJ_TYPE_ANNOT_ELEM = 219,
+    OBJ_TYPE_FACET = 630,
     OBJ_TYPE_LOGICAL_OBJECT = 640,
     OBJ_TYPE_TOOL_MOTION = 907,
 };
@@ -41,6 +44,7 @@ enum obj_entity_type : int32_t {
     OBJ_ENT_AXIS_DATUM = 17,
     OBJ_ENT_CSYS = 18,
     OBJ_ENT_COMP_CURVE = 41,
+    OBJ_ENT_FILLED_POINT = 42, // of the point class, like type 1
 };
 
 // The two words every record that others refer to starts with.
@@ -66,6 +70,14 @@ struct sec_entity_head {
     void* next_line_ptr;
     void* prev_line_ptr;
     int32_t type;
+};
+
+// The owner of one id of a part's owner map: the owning record's id (-1 none), the type the id is
+// owned as (-1 unset) and a value kept with it.
+struct id_owner_rec {
+    int32_t owner_id;
+    int32_t owner_type;
+    int32_t value;
 };
 
 // A logical-object element: kind 1 to 8, value, datum. Arrays of elements are growable arrays
@@ -97,6 +109,31 @@ int geom_is_registered(const void* record);
 int same_part(const void* a, const void* b);
 int same_part_and_feat(const void* a, const void* b);
 int same_owning_feat(const void* record, const void* geom);
+// 1 when the surface record exists and its surface type is `type`.
+int geom_has_type(const void* geom, int32_t type);
+// The model epsilon of the geometry's part when that is not the current part (and the geometry
+// has an id of 0 or more); else the kernel's length tolerance, get_new_part_eps.
+double get_geom_part_eps(const void* geom);
+// 1 when the feature's form type is 938, 977, 1103 or none (-1).
+int feat_form_is_938_977_1103(const td_feature_record* feature);
+// 1 when the feature owning the surface or edge record is a cross-section member (kind 18).
+int feat_of_record_is_member(sld_part* part, const void* record);
+
+// 1 when the edge's feature is a cross-section member and one side of the edge has no surface
+// but a reference surface.
+int edge_of_member_on_ref(const edge_record* edge);
+// 1 when the surface is in the part's geometry list, or no quilt of the part uses it; 0 when
+// only a quilt of the part uses it (or for no part or surface).
+int geom_in_part_or_unused(const sld_part* part, const geom_record* geom);
+
+// Edge flags, bits 0 and 1 of the edge's mark word.
+void set_edge_flag1(edge_record* edge);
+int is_edge_flag1_set(const edge_record* edge);
+void set_edge_flag2(edge_record* edge);
+int edge_flag2_is_set(const edge_record* edge);
+// Frees the edge's point array, the two arrays of its topology reference with that record, and
+// the edge record itself. Null is accepted.
+void free_edge_record(edge_record* edge);
 
 // The id table of a feature-like record: K_OK, or K_FAILED for no record or no output.
 int get_fid_table(const void* record, fid_tab** idtab);
@@ -107,6 +144,15 @@ int id_to_feat_hook(sld_part* part, int32_t id, int32_t* value, td_feature_recor
 
 // Owner types: 0 when an id owned as `old_type` may be owned as `new_type`, else 52.
 int owner_types_compatible(int32_t new_type, int32_t old_type);
+// The object type of a section entity asked for as `type`: -1 takes the entity's own record
+// kind; 62 becomes 21 (axis types 13, 17), 66 (point class), 25 (coordinate system) or 180
+// (composite curve); any other type stays.
+int32_t refine_entity_type(int32_t type, const void* entity);
+// Records that `owner_id` owns the id as `type` (entity: the record of the id, for refining a
+// section-entity type). K_OK; K_UNKNOWN_DB_TYPE when the recorded type cannot become `type`;
+// K_INVALID_INPUT when another owner was recorded (the new one is kept). Both are reported.
+int validate_n_update_id_owner(int32_t type, id_owner_rec* owner, const void* entity, int32_t id,
+                               int32_t owner_id, int32_t value);
 
 // Logical-object type tests.
 int lo_type_is_768_769(int32_t type);
