@@ -38,12 +38,6 @@ struct saved_context {
 // family; until then no part has one and there is nothing to put aside.
 void set_aside_tmp_features_of_cur_part(void) {}
 
-// The feature's local coordinate data when the host adds none: a cleared placement record with the
-// identity transform, which the feature-access family allocates (alloc_local_sys_rec). Until it
-// exists the feature keeps no placement record; every reader of place_rec_ptr takes none as the
-// identity.
-void init_feat_local_sys(td_feature_record*) {}
-
 void set_model_header(td_feature_record* feature, const sld_part* part) {
     model_header header{};
     copy_model(part, &header);
@@ -181,7 +175,7 @@ int init_tal_feat(sld_part* part, td_feature_record** out, int notify, int32_t s
     }
     init_feat_fields(feature, part);
     if (init_tal_feat_host(part, feature) == HK_INIT_TAL_FEAT_UNBOUND)
-        init_feat_local_sys(feature);
+        alloc_local_sys_rec(&feature->local_sys);
     if (restore)
         set_fid_mode(saved.mode, saved.idtab, saved.feat_id);
     *out = feature;

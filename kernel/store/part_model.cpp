@@ -4,6 +4,7 @@
 #include <hooks/hooks.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
+#include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
 #include <store/part_accuracy.h>
@@ -66,6 +67,7 @@ void release_feat_record(td_feature_record* feature) {
     free_fid_tab(feature->idtab_ptr);
     for (void*& data : feature->local_data)
         xar_free(&data);
+    free_local_sys_rec(&feature->local_sys);
     if (feat_type* type = feature->feat_type_ptr) {
         rlsmem(type->feattype_key);
         if (type->param_choice_ptr) {

@@ -125,6 +125,12 @@ TEST_F(FeatCreate, FirstFeatureOfAnEmptyPartIsFirstLastAndCreating) {
         EXPECT_EQ(id, -1);
     EXPECT_EQ(xar_count(&f->local_data[0]), 0);
     EXPECT_NE(f->local_data[1], nullptr);
+    // No host adds to it: the local system is the kernel's identity.
+    ASSERT_NE(f->local_sys, nullptr);
+    EXPECT_EQ(f->local_sys->id, -1);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(f->local_sys->sys[i][j], i == j ? 1.0 : 0.0) << i << j;
 }
 
 TEST_F(FeatCreate, LaterFeaturesFollowInChainAndList) {

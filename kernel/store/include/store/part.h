@@ -28,6 +28,7 @@ struct merged_srf;    // one merged surface entry
 struct logical_object;
 struct part_footer;      // trailing copy of the feature list and layers
 struct sld_appl_info;    // one application-info item of a part
+struct local_sys_rec;    // a feature's local coordinate system
 struct cri_shift_layout; // key shifts of a feature range
 struct feat_type;        // a feature's type block
 struct place_rec;        // placement of a feature
@@ -122,6 +123,7 @@ struct td_feature_record {
     int32_t model_type;
     dbkey_table* model_keys;
     int32_t own_ids[4];
+    local_sys_rec* local_sys; // local coordinate data when the host adds none (store/feat_access.h)
 };
 
 // A feature's id table. Each old form lies where the table that replaced it lies.

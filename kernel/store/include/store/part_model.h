@@ -18,8 +18,8 @@ QUARNEL_BEGIN_C
 sld_part* alloc_part_model(void);
 
 // Releases a feature record and what it owns of the records built so far: its id table, its local
-// data arrays, its type block (with the key text and the parameter choices), its section name.
-// Null is allowed.
+// data arrays and coordinate system, its type block (with the key text and the parameter
+// choices), its section name. Null is allowed.
 void release_feat_record(td_feature_record* feature);
 
 // Releases a part model whole: the features of its main and footer chains and those its layer
