@@ -10,6 +10,7 @@
 #include <store/dbkey.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
+#include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
 
@@ -233,7 +234,7 @@ extern "C" void bind_intf_eval_functions(void) {
     // Returns at once when the start-up has initialised the library already.
     init_geomtools_lib();
     bind_proc_offset_srf_defaults();
-    // The session's name-list callbacks (bind_name_list_funcs) come with the name lists.
+    bind_name_list_funcs();
     intf_eval_bound = 1;
 }
 

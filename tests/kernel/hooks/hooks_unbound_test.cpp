@@ -128,6 +128,7 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"nsket_eval_nth_relation", 26},
     {"init_fulldata_geom_ddt_bind_g", -1}, // the library runs its own set-up
     {"ddi_gmodel_fulldata_bind_g", -1},    // and its own adjust
+    {"get_name_list_sub_class_type", 2},   // the plain sub-class
 };
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {
