@@ -164,6 +164,18 @@ int store_part_outline(sld_part* part, const double box[2][3]);
 // stay their owner's. K_OK, K_NOT_FOUND when none has the id, K_INVALID_INPUT without part.
 int remove_lo_from_part(sld_part* part, int32_t lo_id);
 void set_part_size(double size);
+// --- Model names (the session's name lists) --------------------------------------------------
+// The part's name in the list of its model type; null without part or when its type has no list,
+// the empty text when its id has no item.
+const char16_t* get_part_name_str(const sld_part* part);
+// Adds the model under `name` as a new item of the list of `type`; for types 1, 2 and 629 the
+// item's id becomes the model's id. 1, or 0 when the item could not be added.
+int register_new_model_name(const char16_t* name, sld_part* model, int32_t type);
+// Removes `name` (null: the current model's own name, the current solid part's for type 1) from
+// the list of `type` and, for type 1, from that of type 634 too. K_OK when an item went,
+// K_NOT_FOUND otherwise.
+int remove_model_name(int32_t type, const char16_t* name);
+
 int32_t feat_date_stamp(void);
 int feat_attr136_or_154_157(const td_feature_record* feature);
 int compare_uint(const void* a, const void* b);
