@@ -7,6 +7,7 @@
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <store/feat_access.h>
+#include <store/feat_choice.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part.h>
@@ -22,6 +23,8 @@ enum : int32_t {
     FEAT_ATTR_GEOM_BOX_KEPT = 31,   // the feature leaves the geometry list's box as it was
     FIX_ENT_OUTLINE_CHANGES = 1168, // "Some feats change ent. outl. in prev. feats"
     FORM_CHANGES_ENT_OUTLINES = 1031,
+    FORM_MOVES_ENTITIES = 949, // when its choice CHOICE_MOVES_ENTITIES is set
+    CHOICE_MOVES_ENTITIES = 12,
     FORM_GROUP_932 = 932,
     FORM_ZONE_1052 = 1052,
     QUILT_NOT_USED = -1, // used_by_feat_id of an active quilt
@@ -104,12 +107,12 @@ int feat_entities_box(sld_part*, td_feature_record*, double[2][3]) {
     return K_FAILED;
 }
 
-// Whether the feature can move the entities of earlier features. The 949 form's choice 12 is
-// read through the choice predicates of the feature data, which do not exist yet: such a feature
-// counts as one that does not.
+// Whether the feature can move the entities of earlier features.
 int feat_changes_ent_outlines(td_feature_record* feature) {
-    return feat_form_type(feature) == FORM_CHANGES_ENT_OUTLINES ||
-           is_gm_feat_that_deforms_geom(feature) != 0;
+    const int32_t form = feat_form_type(feature);
+    return form == FORM_CHANGES_ENT_OUTLINES || is_gm_feat_that_deforms_geom(feature) != 0 ||
+           (form == FORM_MOVES_ENTITIES && is_misc_choice(feature->feat_type_ptr,
+                                                          CHOICE_MOVES_ENTITIES));
 }
 
 const double (*cached_box(const sld_part* part, int32_t n))[3] {
