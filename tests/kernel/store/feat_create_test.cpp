@@ -25,6 +25,7 @@
 #include <qb/mem.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
+#include <store_test/part_lists.h>
 
 #include <gtest/gtest.h>
 
@@ -63,24 +64,9 @@ struct FeatCreate : ::testing::Test {
         set_cur_part(nullptr);
         free_g_model(part);
     }
-    std::vector<int32_t> list_ids() const {
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < xar_count(&part->layer_list); ++i)
-            ids.push_back(part->layer_list[i].feat_id);
-        return ids;
-    }
-    std::vector<int32_t> layer_ids() const {
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < xar_count(&part->layer_list); ++i)
-            ids.push_back(part->layer_list[i].layer_id);
-        return ids;
-    }
-    std::vector<int32_t> chain_ids() const {
-        std::vector<int32_t> ids;
-        for (td_feature_record* f = part->first_feat_ptr; f; f = f->next_feat_ptr)
-            ids.push_back(f->id);
-        return ids;
-    }
+    std::vector<int32_t> list_ids() const { return store_test::layer_list_feat_ids(part); }
+    std::vector<int32_t> layer_ids() const { return store_test::layer_list_layer_ids(part); }
+    std::vector<int32_t> chain_ids() const { return store_test::feat_chain_ids(part); }
 };
 
 // --- create_feature -----------------------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include <qb/mem.h>
 #include <qb/xar.h>
 
+#include <store_test/part_lists.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -63,18 +65,8 @@ struct FeatStore : ::testing::Test {
         set_cur_part(nullptr);
         free_g_model(part);
     }
-    std::vector<int32_t> list_ids() const {
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < xar_count(&part->layer_list); ++i)
-            ids.push_back(part->layer_list[i].feat_id);
-        return ids;
-    }
-    std::vector<int32_t> chain_ids() const {
-        std::vector<int32_t> ids;
-        for (td_feature_record* f = part->first_feat_ptr; f; f = f->next_feat_ptr)
-            ids.push_back(f->id);
-        return ids;
-    }
+    std::vector<int32_t> list_ids() const { return store_test::layer_list_feat_ids(part); }
+    std::vector<int32_t> chain_ids() const { return store_test::feat_chain_ids(part); }
     int32_t id(int i) const { return feats[i]->id; }
 };
 
