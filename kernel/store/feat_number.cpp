@@ -8,6 +8,7 @@
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_list.h>
+#include <store/id_owner.h>
 #include <store/part.h>
 #include <store/record_checks.h>
 
@@ -19,7 +20,13 @@ enum : int32_t {
     HOST_ID_FIRST = -3001, // ids the host maps to keys
     HOST_ID_LAST = -2001,
     GENERAL_TYPE_FEATURE = 3,
+    GENERAL_TYPE_SURFACE = 5,
+    GENERAL_TYPE_EDGE = 6,
+    SECTION_TYPE_FIRST = 256, // section-entity object types, whose owners are not checked
+    SECTION_TYPE_LAST = 298,
 };
+
+
 
 // The second word of every kernel record: its object kind.
 int32_t record_kind(const void* record) {
@@ -28,6 +35,24 @@ int32_t record_kind(const void* record) {
 
 int is_feature_kind(int32_t kind) {
     return kind == FEAT_KIND_FEATURE || kind == FEAT_KIND_MEMBER || kind == FEAT_KIND_PLAIN;
+}
+
+// Features whose ids are handed on (groups and the like), section-entity types and coordinate
+// systems are not checked against the owner's histories.
+bool owner_check_skipped(const td_feature_record* owner, int32_t type, const void* record) {
+    switch (feat_form_type(owner)) {
+    case 932:
+    case 939:
+    case 1055:
+    case 1225:
+    case FEAT_TYPE_NONE:
+        return true;
+    default:
+        break;
+    }
+    if (type >= SECTION_TYPE_FIRST && type <= SECTION_TYPE_LAST)
+        return true;
+    return record_kind(record) == OBJ_TYPE_CSYS;
 }
 
 // Whether the numbered walk gives the feature a number.
@@ -95,22 +120,55 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
         id = dbkey_map(part, id);
     if (id < 0)
         return K_NOT_FOUND;
-    // The id-owner cache comes with the owner bookkeeping of the geometry records; until then
-    // every look-up is a miss and the owner is computed from the record.
+    int32_t want = *type;
+
+    // The owner cache. Sub-table keys are never cached; an incompatible cached type is a miss.
+    int32_t cached_type = want;
+    int32_t cached_owner = DBKEY_NONE;
+    bool hit = false;
+    if (!is_subtable_key(id) && id_owner_cache_find(part, id, &cached_type, &cached_owner) == K_OK &&
+        cached_owner >= 0)
+        hit = true;
+    if (hit && user_run_mode()) {
+        void* owner = dbkey_get(part, cached_owner);
+        if (!owner || !is_feature_kind(record_kind(owner)))
+            return K_NOT_FOUND;
+        *feature = static_cast<td_feature_record*>(owner);
+        *type = want == -1 ? cached_type : want;
+        return K_OK;
+    }
+
     void* record = dbkey_get(part, id);
     if (!record)
         return K_NOT_FOUND;
-    int32_t want = *type;
-    if (want == -1)
+    if (want == -1) {
         want = record_kind(record);
-    if (want < 0 || !obj_matches_type(want, record, id))
+        if (want < 0)
+            return K_NOT_FOUND;
+        want = refine_entity_type(want, record);
+    }
+    if (!obj_matches_type(want, record, id))
         return K_NOT_FOUND;
-    // Owner words of surfaces, edges, axes, coordinate systems, curves, annotation elements,
-    // logical objects and facets are read with those records' own families; only a feature
-    // owns itself here.
-    const int32_t owner_id =
-        obj_type_general(want) == GENERAL_TYPE_FEATURE || is_feature_kind(want) ? id : DBKEY_NONE;
-    if (owner_id == DBKEY_NONE)
+
+    // Surfaces and edges carry their feature's id, a feature is its own owner. The owner words
+    // of quilts, axes, coordinate systems, curves, points, annotation elements, logical objects
+    // and facets are read with those records' own families; until then only the cache (or the
+    // owner search) answers for them.
+    const int32_t general = obj_type_general(want);
+    int32_t owner_id = DBKEY_NONE;
+    int status = K_OK;
+    if (general == GENERAL_TYPE_SURFACE || general == GENERAL_TYPE_EDGE)
+        owner_id = static_cast<const geom_head*>(record)->feat_id;
+    else if (general == GENERAL_TYPE_FEATURE || is_feature_kind(want))
+        owner_id = id;
+    bool from_cache = false;
+    if (owner_id == DBKEY_NONE && hit) {
+        owner_id = cached_owner;
+        want = cached_type;
+        from_cache = true;
+        status = K_CACHED_OWNER;
+    }
+    if (owner_id < 0)
         return K_NOT_FOUND;
     void* owner = dbkey_get(part, owner_id);
     if (!owner || !is_feature_kind(record_kind(owner))) {
@@ -118,9 +176,32 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
             dbg_err_syserr("id_to_feat_n_type_quick", "invalid feature id: %d", owner_id);
         return K_NOT_FOUND;
     }
-    *feature = static_cast<td_feature_record*>(owner);
+    auto* owner_feat = static_cast<td_feature_record*>(owner);
+    if (hit && !from_cache) {
+        if (cached_owner != owner_id || owner_types_compatible(want, cached_type) != K_OK) {
+            dbg_err_crash("id_to_feat_n_type_quick",
+                          "cache is inconsistent for id %d :\n                          "
+                          "cache_id_type = %d, id_type = %d\n                          "
+                          "cache_feat_id = %d, feat_id = %d",
+                          static_cast<int>(id), static_cast<int>(cached_type),
+                          static_cast<int>(want), static_cast<int>(cached_owner),
+                          static_cast<int>(owner_id));
+            return K_NOT_FOUND;
+        }
+        if (!owner_check_skipped(owner_feat, want, record)) {
+            int32_t owned_type = want;
+            if (!feat_owns_id(owner_feat, id, &owned_type)) {
+                dbg_err_crash("id_to_feat_n_type_quick", "mismatched owner %d for id %d",
+                              static_cast<int>(owner_id), static_cast<int>(id));
+                return K_NOT_FOUND;
+            }
+        }
+    }
+    *feature = owner_feat;
     *type = want;
-    return K_OK;
+    if (!hit && !is_subtable_key(id))
+        id_owner_cache_put(part, id, want, record, owner_feat);
+    return status;
 }
 
 int id_to_feat_n_type_quick(sld_part* part, int32_t id, int32_t* type,

@@ -1,5 +1,14 @@
-// History references: the duplicate-key check switch.
+// History references: the duplicate-key check switch, the reference rules of history records and
+// the keys of an id in an id table.
 #include <store/history.h>
+
+#include <hooks/hooks.h>
+#include <kernel/status.h>
+#include <qb/report.h>
+#include <store/id_owner.h>
+#include <store/idhist.h>
+#include <store/part_subrecords.h>
+#include <store/record_checks.h>
 
 namespace {
 
@@ -19,4 +28,534 @@ int hist_dup_check_applies(const fid_tab* /*idtab*/, int32_t type) {
     if (type == HIST_TYPE_IMPORT || type == HIST_TYPE_NONE)
         return 0;
     return 1;
+}
+
+// ---- References of history records
+
+namespace {
+
+enum ref_obj : int32_t {
+    REF_FEATURE = 3,
+    REF_SURFACE = 5,
+    REF_EDGE = 6,
+    REF_AXIS = 21,
+    REF_CSYS = 25,
+    REF_QUILT = 57,
+    REF_ENTITY = 62,
+    REF_ANNOT_ELEM = 219,
+    REF_241 = 241,
+};
+
+// Fills one result: references outside external mode (add), references into another model that
+// count only in external mode (ext), and references that count in both (both).
+class ref_builder {
+public:
+    ref_builder(hist_ref_result* out, int external, void* memb_arg, const int32_t* keys)
+        : out_(out), external_(external != 0), memb_arg_(memb_arg), keys_(keys) {
+        *out_ = hist_ref_result{};
+    }
+    void add(int32_t type, int32_t slot) {
+        if (!external_)
+            put(type, slot);
+    }
+    void ext(int32_t type, int32_t slot) {
+        if (external_) {
+            put(type, slot);
+            ask_member();
+        }
+    }
+    void both(int32_t type, int32_t slot, bool ask) {
+        put(type, slot);
+        if (external_ && ask)
+            ask_member();
+    }
+    int32_t key(int32_t slot) const { return keys_[slot - 2]; }
+
+private:
+    void put(int32_t type, int32_t slot) {
+        if (out_->count >= HIST_REF_MAX)
+            return;
+        out_->obj_type[out_->count] = type;
+        out_->id[out_->count] = key(slot);
+        out_->slot[out_->count] = slot;
+        ++out_->count;
+    }
+    void ask_member() { get_default_ext_ref_memb(memb_arg_, &out_->member); }
+
+    hist_ref_result* out_;
+    bool external_;
+    void* memb_arg_;
+    const int32_t* keys_;
+};
+
+void unknown_type(const char* what, int32_t type) {
+    dbg_err_crash("GET_HIST_REF", what, static_cast<int>(type));
+}
+
+} // namespace
+
+int surf_hist_ref(const srf_id_entry* rec, int external, void* memb_arg, hist_ref_result* out) {
+    if (rec == nullptr || out == nullptr)
+        return K_INVALID_INPUT;
+    int32_t h = 0;
+    int32_t keys[3] = {0, 0, 0};
+    SurfhistGet(rec, nullptr, &h, &keys[0], &keys[1]);
+    ref_builder r(out, external, memb_arg, keys);
+    const int32_t s2 = keys[0], s3 = keys[1];
+    switch (h) {
+    case 0: case 200 ... 204: case 207: case 212: case 216: case 217: case 253: case 372:
+    case 800: case 2027: case 2029: case 2031 ... 2033: case 2036: case 2042: case 2043:
+    case 2045:
+        break;
+    case 218:  // "COPY DIF"
+    case 2022: // "WRAPPED SRF DIF"
+        r.ext(REF_SURFACE, 2);
+        break;
+    case 205: case 206:
+        if (s3 != 0)
+            r.add(REF_SURFACE, 3);
+        break;
+    case 208: case 219: case 256: case 257: case 402:
+        if (s2 != 0)
+            r.add(REF_EDGE, 2);
+        else
+            r.add(REF_SURFACE, 3);
+        break;
+    case 209 ... 211: case 214: case 250 ... 252: case 255: case 262: case 265: case 266:
+    case 403 ... 406: case 2001 ... 2003: case 2005 ... 2008: case 2010 ... 2013: case 2015:
+    case 2016: case 2018 ... 2020: case 2023: case 2028: case 2030: case 2034: case 2035:
+    case 2037 ... 2039: case 2041: case 2044: case 2046:
+        r.add(REF_SURFACE, 2);
+        break;
+    case 215: case 258: case 267: case 268: case 2009: case 2017: case 2021: case 2024:
+        r.add(REF_EDGE, 2);
+        break;
+    case 254: case 261: case 263: case 264: case 2000: case 2025: case 2047:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_SURFACE, 3);
+        break;
+    case 259: case 407:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_EDGE, 3);
+        break;
+    case 260:
+        r.add(s3 > 0 ? REF_EDGE : REF_SURFACE, 2);
+        break;
+    case 269: case 2004:
+        r.add(REF_EDGE, 2);
+        r.add(REF_EDGE, 3);
+        break;
+    case 2014:
+        if (s2 != 0)
+            r.add(REF_SURFACE, 2);
+        else
+            r.add(REF_EDGE, 3);
+        break;
+    case 2026:
+        r.add(REF_QUILT, 2);
+        break;
+    case 2040:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_QUILT, 3);
+        break;
+    default:
+        unknown_type("unknown surface history type %d", h);
+        break;
+    }
+    return K_OK;
+}
+
+int edge_hist_ref(const edg_id_entry* rec, int external, void* memb_arg, hist_ref_result* out) {
+    if (rec == nullptr || out == nullptr)
+        return K_INVALID_INPUT;
+    int32_t h = 0;
+    int32_t keys[3] = {0, 0, 0};
+    EdgehistGet(rec, nullptr, &h, &keys[0], &keys[1], &keys[2], nullptr);
+    ref_builder r(out, external, memb_arg, keys);
+    const int32_t s2 = keys[0], s3 = keys[1], s4 = keys[2];
+    switch (h) {
+    case 220 ... 222: case 232: case 296: case 302 ... 304: case 311: case 320 ... 322:
+    case 324: case 325: case 327: case 328: case 333: case 343: case 344: case 350: case 351:
+    case 353:
+        break;
+    case 240: // "COPY DIF"
+    case 562: // "WRAPPED EDGE DIF"
+        r.ext(REF_EDGE, 2);
+        break;
+    case 223: case 225 ... 227: case 281: case 294: case 329: case 330: case 332:
+        r.add(REF_SURFACE, 2);
+        if (s3 != 0)
+            r.add(REF_SURFACE, 3);
+        break;
+    case 224: case 228: case 230: case 234: case 235: case 237: case 238: case 241 ... 243:
+    case 248: case 278: case 285: case 286: case 289: case 291: case 295: case 309: case 313:
+    case 314: case 316: case 331: case 339: case 341: case 346: case 349: case 352: case 357:
+        r.add(REF_EDGE, 2);
+        break;
+    case 229: case 244 ... 246: case 272: case 274: case 284: case 292: case 298: case 300:
+    case 323: case 338: case 342: case 410:
+        r.add(REF_SURFACE, 2);
+        break;
+    case 231: case 282: case 288: case 293: case 301: case 306 ... 308: case 317: case 340:
+    case 347: case 356:
+        r.add(REF_EDGE, 2);
+        r.add(REF_EDGE, 3);
+        break;
+    case 239:
+        if (s3 == 0 && s4 == 0) {
+            r.add(REF_EDGE, 2);
+        } else if (s2 != 0) {
+            r.add(REF_EDGE, 2);
+            r.add(REF_EDGE, 3);
+        } else if (s3 == 0) {
+            r.add(REF_EDGE, 4);
+        } else if (s4 != 0) {
+            r.add(REF_EDGE, 3);
+            r.add(REF_EDGE, 4);
+        } else {
+            // Only srch3 names an edge: that one edge.
+            r.add(REF_EDGE, 3);
+        }
+        break;
+    case 247: case 250: case 270: case 273: case 283: case 290: case 326: case 355:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_EDGE, 3);
+        if (s4 != 0)
+            r.add(REF_SURFACE, 4);
+        break;
+    case 249: case 276: case 277: case 287: case 312:
+        r.add(REF_EDGE, 2);
+        r.add(REF_SURFACE, 3);
+        break;
+    case 271: case 297: case 319: case 334 ... 336:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_SURFACE, 3);
+        break;
+    case 275: case 279: case 305: case 348:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_EDGE, 3);
+        break;
+    case 280:
+        r.add(REF_SURFACE, s2 != 0 ? 2 : 3);
+        break;
+    case 299: case 318:
+        r.add(REF_QUILT, 2);
+        if (s3 > 0)
+            r.add(REF_SURFACE, 3);
+        break;
+    case 337:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_SURFACE, 3);
+        r.add(REF_SURFACE, 4);
+        break;
+    case 345:
+        r.add(REF_QUILT, 2);
+        break;
+    case 310: case 354:
+        // The second edge is the one srch3 names; the slot says where its id was read.
+        r.add(REF_EDGE, 2);
+        r.add(REF_EDGE, 3);
+        break;
+    default:
+        unknown_type("unknown edge history type %d", h);
+        break;
+    }
+    return K_OK;
+}
+
+int entity_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist_ref_result* out) {
+    if (rec == nullptr || out == nullptr)
+        return K_INVALID_INPUT;
+    int32_t h = 0;
+    int32_t keys[3] = {0, 0, 0};
+    MischistGet(rec, nullptr, &h, &keys[0], &keys[1], nullptr);
+    ref_builder r(out, external, memb_arg, keys);
+    switch (h) {
+    case 532 ... 534: case 544: case 549: case 550: case 553: case 554: case 561: case 563:
+    case 564: case 567: case 570: case 577 ... 582: case 584: case 602:
+        break;
+    case 530: case 531:
+        r.add(REF_SURFACE, 2);
+        break;
+    case 535: case 536: case 568:
+        r.add(REF_EDGE, 2);
+        break;
+    case 537: case 543: case 560: case 565: case 569: case 600:
+        r.add(REF_ENTITY, 2);
+        break;
+    case 538: case 545:
+        r.add(REF_FEATURE, 2);
+        break;
+    case 539:
+        r.add(REF_FEATURE, 3);
+        break;
+    case 542:
+        r.add(REF_CSYS, 2);
+        break;
+    case 583:
+        r.add(REF_ENTITY, 3);
+        break;
+    case 540:
+        r.add(REF_ENTITY, 2);
+        r.add(REF_FEATURE, 3);
+        break;
+    case 541:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_AXIS, 3);
+        break;
+    case 547: case 586:
+        r.add(REF_ENTITY, 2);
+        r.add(REF_EDGE, 3);
+        break;
+    case 555 ... 559:
+        r.add(REF_ENTITY, 2);
+        r.add(REF_ENTITY, 3);
+        break;
+    case 566:
+        r.add(REF_SURFACE, 2);
+        r.add(REF_EDGE, 3);
+        break;
+    case 601:
+        r.add(REF_EDGE, 2);
+        r.add(REF_EDGE, 3);
+        break;
+    case 548: case 585:
+        r.add(REF_EDGE, 3);
+        r.ext(REF_ENTITY, 2);
+        break;
+    case 546:
+        r.ext(REF_FEATURE, 2);
+        break;
+    case 551: case 573: case 574:
+        r.ext(REF_EDGE, 2);
+        break;
+    case 552: case 572: case 575: case 576:
+        r.ext(REF_ENTITY, 2);
+        break;
+    case 571:
+        r.ext(REF_CSYS, 2);
+        break;
+    default:
+        unknown_type("unknown entity history type %d", h);
+        break;
+    }
+    return K_OK;
+}
+
+int quilt_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist_ref_result* out) {
+    if (rec == nullptr || out == nullptr)
+        return K_INVALID_INPUT;
+    int32_t h = 0;
+    int32_t keys[3] = {0, 0, 0};
+    MischistGet(rec, nullptr, &h, &keys[0], &keys[1], nullptr);
+    ref_builder r(out, external, memb_arg, keys);
+    switch (h) {
+    case 200: case 203 ... 205: case 218 ... 220: case 223:
+        r.add(REF_FEATURE, 2);
+        break;
+    case 206: case 209: case 213: case 221: case 222: case 225:
+        r.add(REF_QUILT, 2);
+        break;
+    case 207: case 208: case 210: case 227:
+        r.add(REF_SURFACE, 2);
+        break;
+    case 214:
+        r.add(REF_EDGE, 2);
+        break;
+    case 226:
+        r.add(REF_241, 2);
+        break;
+    case 211: case 212: case 216: case 217: case 224:
+        break;
+    case 201: // "QUILT_COPY_DIF"
+        r.ext(REF_QUILT, 2);
+        break;
+    default:
+        unknown_type("unknown quilt history type %d", h);
+        break;
+    }
+    return K_OK;
+}
+
+int annot_elem_hist_ref(const misc_id_entry* rec, int external, void* memb_arg,
+                        hist_ref_result* out) {
+    if (rec == nullptr || out == nullptr)
+        return K_INVALID_INPUT;
+    int32_t h = 0;
+    int32_t keys[3] = {0, 0, 0};
+    MischistGet(rec, nullptr, &h, &keys[0], &keys[1], nullptr);
+    ref_builder r(out, external, memb_arg, keys);
+    switch (h) {
+    case 801: case 804:
+        break;
+    case 803:
+        r.add(REF_ANNOT_ELEM, 2);
+        break;
+    case 802: // "ANNOT_ELEM_COPY_DIF"
+        r.ext(REF_ANNOT_ELEM, 2);
+        break;
+    default:
+        unknown_type("unknown annot elem history type %d", h);
+        break;
+    }
+    return K_OK;
+}
+
+int32_t lo_type_to_t_type(int32_t lo_type) {
+    switch (lo_type) {
+    case 700: return 625;
+    case 701: return 626;
+    case 702: return 913;
+    case 703: return 914;
+    case 704: return 916;
+    case 705: return 915;
+    default:
+        dbg_err_crash("lo_type_to_t_type", "unknown log. obj. type: %d", static_cast<int>(lo_type));
+        return -1;
+    }
+}
+
+int lo_hist_ref(const lo_id_entry* rec, int external, void* memb_arg, hist_ref_result* out) {
+    if (rec == nullptr || out == nullptr)
+        return K_INVALID_INPUT;
+    int32_t lo_type = 0, h = 0;
+    int32_t keys[3] = {0, 0, 0};
+    LOhistGet(rec, nullptr, &lo_type, &h, &keys[0], &keys[1], &keys[2]);
+    ref_builder r(out, external, memb_arg, keys);
+    switch (lo_type) {
+    case 700:
+        if (h == 762)
+            r.add(625, 2);
+        else if (h == 764)
+            r.ext(625, 2);
+        break;
+    case 701:
+        if (h == 763) {
+            r.add(626, 2);
+        } else if (h == 765) {
+            r.ext(626, 2);
+        } else if (h == 761 || h == 768 || h == 769) {
+            // none
+        } else if (keys[0] >= 0) {
+            r.add(625, 2);
+            r.add(625, 3);
+        }
+        break;
+    case 702 ... 705:
+        switch (h) {
+        case 774: case 776: case 778: case 780:
+            r.both(lo_type_to_t_type(lo_type), 2, false);
+            break;
+        case 775: case 777: case 779: case 781:
+            r.both(lo_type_to_t_type(lo_type), 2, true);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        unknown_type("unknown log. obj history type %d", h);
+        break;
+    }
+    return K_OK;
+}
+
+// ---- Keys of an id
+
+int get_surfhist_ref(fid_tab* idtab, int32_t id, int32_t* srch1, int32_t* srch2, int32_t* srch3) {
+    void* rec = nullptr;
+    if (idtab == nullptr || FeatureIdhistIdhist(idtab, id, IDHIST_SURF, &rec) != K_OK || !rec)
+        return K_NOT_FOUND;
+    SurfhistGet(static_cast<srf_id_entry*>(rec), nullptr, srch1, srch2, srch3);
+    return K_OK;
+}
+
+int get_edgehist_ref(fid_tab* idtab, int32_t id, int32_t* srch1, int32_t* srch2, int32_t* srch3,
+                     int32_t* srch4, int32_t* plus_fc) {
+    void* rec = nullptr;
+    if (idtab == nullptr || FeatureIdhistIdhist(idtab, id, IDHIST_EDGE, &rec) != K_OK || !rec)
+        return K_NOT_FOUND;
+    EdgehistGet(static_cast<edg_id_entry*>(rec), nullptr, srch1, srch2, srch3, srch4, plus_fc);
+    return K_OK;
+}
+
+int get_lohist_ref(fid_tab* idtab, int32_t id, int32_t* lo_type, int32_t* srch1, int32_t* srch2,
+                   int32_t* srch3, int32_t* srch4) {
+    if (idtab == nullptr)
+        return K_NOT_FOUND;
+    void* rec = nullptr;
+    const int status = FeatureIdhistIdhist(idtab, id, IDHIST_LO, &rec);
+    if (status != K_OK)
+        return status;
+    if (rec == nullptr)
+        return K_NOT_FOUND;
+    LOhistGet(static_cast<lo_id_entry*>(rec), nullptr, lo_type, srch1, srch2, srch3, srch4);
+    return K_OK;
+}
+
+int get_misc_hist_ref(fid_tab* idtab, int32_t id, int further, int32_t* misc_type, int32_t* srch1,
+                      int32_t* srch2, int32_t* srch3) {
+    if (idtab == nullptr)
+        return K_NOT_FOUND;
+    void* rec = nullptr;
+    const int status = FeatureIdhistIdhist(idtab, id, IDHIST_MISC, &rec);
+    if (status != K_OK)
+        return status;
+    if (rec == nullptr)
+        return K_NOT_FOUND;
+    auto* misc = static_cast<misc_id_entry*>(rec);
+    if (further && misc->misc_type == MISC_TYPE_ENTITY_2) {
+        // Misc ids may repeat: another record of the id names what the entity stands for.
+        misc = nullptr;
+        idhist_iter it{};
+        for (void** slot = FeatureIdhistPosInit(idtab, IDHIST_MISC, 0, &it, 0); slot;
+             slot = FeatureIdhistPosNext(&it)) {
+            auto* other = static_cast<misc_id_entry*>(*slot);
+            if (other && other->misc_id == id && other->misc_type != MISC_TYPE_ENTITY_2) {
+                misc = other;
+                break;
+            }
+        }
+        if (misc == nullptr)
+            return K_NOT_FOUND;
+    }
+    MischistGet(misc, nullptr, srch1, srch2, srch3, misc_type);
+    return K_OK;
+}
+
+int get_geom_surfhist_ref(const geom_record* geom, int32_t* srch1, int32_t* srch2,
+                          int32_t* srch3) {
+    if (geom == nullptr)
+        return K_FAILED;
+    fid_tab* idtab = nullptr;
+    if (get_geom_fid_table(geom, &idtab) != K_OK || idtab == nullptr)
+        return K_FAILED;
+    return get_surfhist_ref(idtab, reinterpret_cast<const geom_head*>(geom)->id, srch1, srch2,
+                            srch3);
+}
+
+int get_ref_hist_for_idtab(fid_tab* idtab, int32_t id, int32_t obj_type, void** rec) {
+    if (rec == nullptr)
+        return K_INVALID_INPUT;
+    *rec = nullptr;
+    int32_t kind = IDHIST_MISC;
+    switch (obj_type) {
+    case 5:
+        kind = IDHIST_SURF;
+        break;
+    case 6:
+        kind = IDHIST_EDGE;
+        break;
+    case 625: case 626: case 913 ... 916:
+        kind = IDHIST_LO;
+        break;
+    case 640:
+        dbg_err_crash("get_ref_hist_for_idtab", "Wrong log obj hist type.");
+        return K_INVALID_INPUT;
+    default:
+        break;
+    }
+    if (idtab == nullptr)
+        return K_NOT_FOUND;
+    return FeatureIdhistIdhist(idtab, id, kind, rec);
 }

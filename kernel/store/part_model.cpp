@@ -4,6 +4,7 @@
 #include <hooks/hooks.h>
 #include <store/dbkey.h>
 #include <store/fid_tab.h>
+#include <store/id_owner.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/revnum.h>
@@ -78,6 +79,7 @@ void free_g_model(sld_part* model) {
     um_free_model_sysunits(model);
     free_model_units(model);
     dbkey_release(model);
+    id_owner_cache_free(model);
     xar_free(&model->attrib_array);
     free_revnum(model->revnum_ptr);
     rlsmem(model);

@@ -1,6 +1,8 @@
 // Checks on records found by id, id tables of feature-like records, logical-object element sets
 // and the name tables of the types that diagnostics print.
 #include <store/dbkey.h>
+#include <store/feat_access.h>
+#include <store/id_owner.h>
 #include <store/part.h>
 #include <store/record_checks.h>
 
@@ -247,11 +249,16 @@ int id_to_feat_hook(sld_part* part, int32_t id, int32_t* value, td_feature_recor
 int owner_types_compatible(int32_t new_type, int32_t old_type) {
     if (new_type == old_type)
         return K_OK;
-    // The rules that compare general types (a detailed surface or edge type against 5 or 6,
-    // a detailed entity type against 62) wait for detail_to_general.
-    if (new_type == OBJ_TYPE_SEC_ENTITY && (old_type == OBJ_TYPE_AXIS || old_type == OBJ_TYPE_CSYS))
+    if ((old_type == OBJ_TYPE_SURFACE || old_type == OBJ_TYPE_EDGE) &&
+        detail_to_general(new_type) == old_type)
         return K_OK;
-    if (old_type == OBJ_TYPE_SEC_ENTITY && (new_type == OBJ_TYPE_AXIS || new_type == OBJ_TYPE_CSYS))
+    if (new_type == OBJ_TYPE_SEC_ENTITY &&
+        (old_type == OBJ_TYPE_AXIS || old_type == OBJ_TYPE_CSYS ||
+         detail_to_general(old_type) == OBJ_TYPE_SEC_ENTITY))
+        return K_OK;
+    if (old_type == OBJ_TYPE_SEC_ENTITY &&
+        (new_type == OBJ_TYPE_AXIS || new_type == OBJ_TYPE_CSYS ||
+         detail_to_general(new_type) == OBJ_TYPE_SEC_ENTITY))
         return K_OK;
     if ((new_type == OBJ_TYPE_ENTITY_74 || new_type == OBJ_TYPE_ENTITY_75) &&
         old_type == OBJ_TYPE_COMP_CURVE)
@@ -259,6 +266,68 @@ int owner_types_compatible(int32_t new_type, int32_t old_type) {
     if (is_lo_type(new_type) && old_type == OBJ_TYPE_LOGICAL_OBJECT)
         return K_OK;
     return K_UNKNOWN_DB_TYPE;
+}
+
+int32_t refine_entity_type(int32_t type, const void* entity) {
+    if (type == -1 && entity != nullptr)
+        type = head_of(entity)->kind;
+    if (type != OBJ_TYPE_SEC_ENTITY || entity == nullptr || !is_entity(entity))
+        return type;
+    switch (entity_type(entity)) {
+    case OBJ_ENT_AXIS:
+    case OBJ_ENT_AXIS_DATUM:
+        return OBJ_TYPE_AXIS;
+    case OBJ_ENT_POINT:
+        return OBJ_TYPE_POINT;
+    case OBJ_ENT_CSYS:
+        return OBJ_TYPE_CSYS;
+    case OBJ_ENT_COMP_CURVE:
+        return OBJ_TYPE_COMP_CURVE;
+    default:
+        return OBJ_TYPE_SEC_ENTITY;
+    }
+}
+
+int validate_n_update_id_owner(int32_t type, id_owner_entry* owner, const void* entity, int32_t id,
+                               int32_t owner_id, int32_t value) {
+    if (owner == nullptr)
+        return K_INVALID_INPUT;
+    const int32_t old_type = owner->db_type;
+    const int32_t old_owner = owner->owner_id;
+    auto changed = [&] {
+        dbg_err_crash("validate_n_update_id_owner",
+                      "Id's owner of id %d have suddenly changed:\n                   type %d "
+                      "old_type %d owner_id %d old_owner_id %d",
+                      static_cast<int>(id), static_cast<int>(type), static_cast<int>(old_type),
+                      static_cast<int>(owner_id), static_cast<int>(old_owner));
+    };
+    if (owner->db_type != type) {
+        if (owner->db_type == -1) {
+            const int32_t general = detail_to_general(type);
+            if (general == OBJ_TYPE_SURFACE || general == OBJ_TYPE_EDGE)
+                owner->db_type = general;
+            else if (type == OBJ_TYPE_ENTITY_74 || type == OBJ_TYPE_ENTITY_75)
+                owner->db_type = OBJ_TYPE_COMP_CURVE;
+            else if (is_lo_type(type))
+                owner->db_type = OBJ_TYPE_LOGICAL_OBJECT;
+            else
+                owner->db_type = refine_entity_type(type, entity);
+        } else {
+            if (owner->db_type == OBJ_TYPE_SEC_ENTITY)
+                owner->db_type = refine_entity_type(OBJ_TYPE_SEC_ENTITY, entity);
+            if (owner_types_compatible(type, owner->db_type) != K_OK) {
+                changed();
+                return K_UNKNOWN_DB_TYPE;
+            }
+        }
+    }
+    owner->owner_id = owner_id;
+    if (old_owner == -1 || old_owner == owner_id) {
+        owner->attr = value;
+        return K_OK;
+    }
+    changed();
+    return K_INVALID_INPUT;
 }
 
 int lo_type_is_768_769(int32_t type) {

@@ -4,7 +4,10 @@
 #pragma once
 #include <stdint.h>
 
+#include <quarnel/export.h>
+
 struct fid_tab;
+struct geom_record;
 
 // History types with a meaning of their own here.
 enum history_type : int32_t {
@@ -18,3 +21,80 @@ void set_hist_dup_check_off(int off);
 // Whether a second record under an existing key of `type` in `idtab` is to be reported: 0 while
 // the check is switched off, and for import and typeless histories; else 1.
 int hist_dup_check_applies(const fid_tab* idtab, int32_t type);
+
+// ---- References of history records
+//
+// A record's history key names the objects it was made from. The reference rules say, for each
+// history type, which key values are ids of other objects, of which object type, and in which
+// key slot (2, 3 or 4: srch2, srch3, srch4) they sit. In external mode only references into
+// another model count: then only the types kept for copies of other models answer, and each asks
+// the host for the assembly member the reference is reached through.
+
+struct srf_id_entry;
+struct edg_id_entry;
+struct misc_id_entry;
+struct lo_id_entry;
+
+enum hist_ref_constants : int32_t {
+    HIST_REF_MAX = 3,       // references of one record at most
+    HIST_REF_ENTRY_INTS = 4 // the words of one collected reference: type, id, slot, 0
+};
+
+// Miscellaneous types of a misc history record.
+enum misc_hist_type : int32_t {
+    MISC_TYPE_ENTITY = 500,
+    MISC_TYPE_QUILT = 501,
+    MISC_TYPE_ENTITY_2 = 502,
+    MISC_TYPE_QUILT_2 = 503,
+    MISC_TYPE_ANNOT_ELEM = 504,
+    MISC_TYPE_TOOL_MOTION = 505,
+};
+
+// The references of one history record: count, and per reference its object type, its id and
+// the key slot it was read from. `member` is set in external mode only.
+struct hist_ref_result {
+    int32_t count;
+    int32_t obj_type[HIST_REF_MAX];
+    int32_t id[HIST_REF_MAX];
+    int32_t slot[HIST_REF_MAX];
+    int32_t member;
+};
+
+QUARNEL_BEGIN_C
+
+// The rules of each kind of record. Each empties `out`, reports an unknown history type under
+// "GET_HIST_REF" and answers K_OK; K_INVALID_INPUT for a null record or output. `memb_arg` is
+// handed to the host's "get_default_ext_ref_memb" in external mode.
+int surf_hist_ref(const srf_id_entry* rec, int external, void* memb_arg, hist_ref_result* out);
+int edge_hist_ref(const edg_id_entry* rec, int external, void* memb_arg, hist_ref_result* out);
+// Misc records of misc type 500 or 502, 501 or 503, and 504.
+int entity_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist_ref_result* out);
+int quilt_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist_ref_result* out);
+int annot_elem_hist_ref(const misc_id_entry* rec, int external, void* memb_arg,
+                        hist_ref_result* out);
+int lo_hist_ref(const lo_id_entry* rec, int external, void* memb_arg, hist_ref_result* out);
+
+// The object type of a logical-object type (700 to 705); others are reported and give -1.
+int32_t lo_type_to_t_type(int32_t lo_type);
+
+// ---- Keys of an id by the id table (every output optional). K_OK, or K_NOT_FOUND when the
+// table holds no record of that id.
+int get_surfhist_ref(fid_tab* idtab, int32_t id, int32_t* srch1, int32_t* srch2, int32_t* srch3);
+int get_edgehist_ref(fid_tab* idtab, int32_t id, int32_t* srch1, int32_t* srch2, int32_t* srch3,
+                     int32_t* srch4, int32_t* plus_fc);
+// The key of a logical object; the toolkit's status.
+int get_lohist_ref(fid_tab* idtab, int32_t id, int32_t* lo_type, int32_t* srch1, int32_t* srch2,
+                   int32_t* srch3, int32_t* srch4);
+// The key of a misc record; with `further` set and a record of misc type 502, the key of another
+// record of the same id whose misc type is not 502 (K_NOT_FOUND when there is none).
+int get_misc_hist_ref(fid_tab* idtab, int32_t id, int further, int32_t* misc_type, int32_t* srch1,
+                      int32_t* srch2, int32_t* srch3);
+// The surface key of a surface record through its feature's id table; K_FAILED without a surface
+// or without its id table.
+int get_geom_surfhist_ref(const geom_record* geom, int32_t* srch1, int32_t* srch2, int32_t* srch3);
+// The stored history record of an object of `obj_type` (surface kind for 5, edge for 6, logical
+// object for 625, 626 and 913 to 916, misc otherwise). Type 640 names no kind: reported, and
+// K_INVALID_INPUT with no record.
+int get_ref_hist_for_idtab(fid_tab* idtab, int32_t id, int32_t obj_type, void** rec);
+
+QUARNEL_END_C

@@ -9,6 +9,7 @@
 struct sld_part;
 struct td_feature_record;
 struct fid_tab;
+struct id_owner_entry;
 
 // Object types: the kinds of record a part's key table holds, and the types callers ask for.
 enum obj_type : int32_t {
@@ -107,6 +108,16 @@ int id_to_feat_hook(sld_part* part, int32_t id, int32_t* value, td_feature_recor
 
 // Owner types: 0 when an id owned as `old_type` may be owned as `new_type`, else 52.
 int owner_types_compatible(int32_t new_type, int32_t old_type);
+// The type of an entity record asked for as `type`: -1 takes the record's own kind; a curve (62)
+// becomes an axis (21), point (66), coordinate system (25) or composite curve (180) by its
+// entity type; other types are answered as they are.
+int32_t refine_entity_type(int32_t type, const void* entity);
+// Records `owner_id` as the owner of `id` (of `type`, record `entity`) in a cache entry: an unset
+// owner type is set from `type`; a set one must be compatible, else the change is reported and
+// K_UNKNOWN_DB_TYPE answered. The owner id is stored; when it replaces another owner the change
+// is reported and K_INVALID_INPUT answered, else `value` is stored too and K_OK answered.
+int validate_n_update_id_owner(int32_t type, id_owner_entry* owner, const void* entity, int32_t id,
+                               int32_t owner_id, int32_t value);
 
 // Logical-object type tests.
 int lo_type_is_768_769(int32_t type);
