@@ -12,8 +12,8 @@
 #include <string.h>
 
 // The hooks below the store read a few fields of its records and ask it for the current part.
-#include <store/part.h>
 #include <store/id_owner.h>
+#include <store/part.h>
 #include <store/part_accuracy.h>
 
 #include "hook_engine.h"
@@ -286,8 +286,8 @@ int id_to_feat_own(sld_part* model, int32_t id, int32_t* type, td_feature_record
 }
 
 // The search of the feature's own id table for a history of the id.
-int feat_hist_search(td_feature_record* feature, int32_t id, int32_t* kind, int32_t search,
-                     int32_t, int32_t, int32_t) {
+int feat_hist_search(td_feature_record* feature, int32_t id, int32_t* kind, int32_t search, int32_t,
+                     int32_t, int32_t) {
     if (!feature || !feature->idtab_ptr) {
         return 0;
     }

@@ -9,8 +9,8 @@
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
 #include <store/part.h>
-#include <store/part_subrecords.h>
 #include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
 
 #include <sectools/sec_entity.h>
 

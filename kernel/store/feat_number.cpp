@@ -26,8 +26,6 @@ enum : int32_t {
     SECTION_TYPE_LAST = 298,
 };
 
-
-
 // The second word of every kernel record: its object kind.
 int32_t record_kind(const void* record) {
     return static_cast<const int32_t*>(record)[1];
@@ -126,8 +124,8 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
     int32_t cached_type = want;
     int32_t cached_owner = DBKEY_NONE;
     bool hit = false;
-    if (!is_subtable_key(id) && id_owner_cache_find(part, id, &cached_type, &cached_owner) == K_OK &&
-        cached_owner >= 0)
+    if (!is_subtable_key(id) &&
+        id_owner_cache_find(part, id, &cached_type, &cached_owner) == K_OK && cached_owner >= 0)
         hit = true;
     if (hit && user_run_mode()) {
         void* owner = dbkey_get(part, cached_owner);

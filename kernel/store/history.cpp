@@ -103,45 +103,97 @@ int surf_hist_ref(const srf_id_entry* rec, int external, void* memb_arg, hist_re
     ref_builder r(out, external, memb_arg, keys);
     const int32_t s2 = keys[0], s3 = keys[1];
     switch (h) {
-    case 0: case 200 ... 204: case 207: case 212: case 216: case 217: case 253: case 372:
-    case 800: case 2027: case 2029: case 2031 ... 2033: case 2036: case 2042: case 2043:
+    case 0:
+    case 200 ... 204:
+    case 207:
+    case 212:
+    case 216:
+    case 217:
+    case 253:
+    case 372:
+    case 800:
+    case 2027:
+    case 2029:
+    case 2031 ... 2033:
+    case 2036:
+    case 2042:
+    case 2043:
     case 2045:
         break;
     case 218:  // "COPY DIF"
     case 2022: // "WRAPPED SRF DIF"
         r.ext(REF_SURFACE, 2);
         break;
-    case 205: case 206:
+    case 205:
+    case 206:
         if (s3 != 0)
             r.add(REF_SURFACE, 3);
         break;
-    case 208: case 219: case 256: case 257: case 402:
+    case 208:
+    case 219:
+    case 256:
+    case 257:
+    case 402:
         if (s2 != 0)
             r.add(REF_EDGE, 2);
         else
             r.add(REF_SURFACE, 3);
         break;
-    case 209 ... 211: case 214: case 250 ... 252: case 255: case 262: case 265: case 266:
-    case 403 ... 406: case 2001 ... 2003: case 2005 ... 2008: case 2010 ... 2013: case 2015:
-    case 2016: case 2018 ... 2020: case 2023: case 2028: case 2030: case 2034: case 2035:
-    case 2037 ... 2039: case 2041: case 2044: case 2046:
+    case 209 ... 211:
+    case 214:
+    case 250 ... 252:
+    case 255:
+    case 262:
+    case 265:
+    case 266:
+    case 403 ... 406:
+    case 2001 ... 2003:
+    case 2005 ... 2008:
+    case 2010 ... 2013:
+    case 2015:
+    case 2016:
+    case 2018 ... 2020:
+    case 2023:
+    case 2028:
+    case 2030:
+    case 2034:
+    case 2035:
+    case 2037 ... 2039:
+    case 2041:
+    case 2044:
+    case 2046:
         r.add(REF_SURFACE, 2);
         break;
-    case 215: case 258: case 267: case 268: case 2009: case 2017: case 2021: case 2024:
+    case 215:
+    case 258:
+    case 267:
+    case 268:
+    case 2009:
+    case 2017:
+    case 2021:
+    case 2024:
         r.add(REF_EDGE, 2);
         break;
-    case 254: case 261: case 263: case 264: case 2000: case 2025: case 2047:
+    case 254:
+    case 261:
+    case 263:
+    case 264:
+    case 2000:
+    case 2025:
+    case 2047:
         r.add(REF_SURFACE, 2);
         r.add(REF_SURFACE, 3);
         break;
-    case 259: case 407:
+    case 259:
+    case 407:
         r.add(REF_SURFACE, 2);
         r.add(REF_EDGE, 3);
         break;
     case 260:
         r.add(s3 > 0 ? REF_EDGE : REF_SURFACE, 2);
         break;
-    case 269: case 2004:
+    case 269:
+    case 2004:
         r.add(REF_EDGE, 2);
         r.add(REF_EDGE, 3);
         break;
@@ -174,30 +226,90 @@ int edge_hist_ref(const edg_id_entry* rec, int external, void* memb_arg, hist_re
     ref_builder r(out, external, memb_arg, keys);
     const int32_t s2 = keys[0], s3 = keys[1], s4 = keys[2];
     switch (h) {
-    case 220 ... 222: case 232: case 296: case 302 ... 304: case 311: case 320 ... 322:
-    case 324: case 325: case 327: case 328: case 333: case 343: case 344: case 350: case 351:
+    case 220 ... 222:
+    case 232:
+    case 296:
+    case 302 ... 304:
+    case 311:
+    case 320 ... 322:
+    case 324:
+    case 325:
+    case 327:
+    case 328:
+    case 333:
+    case 343:
+    case 344:
+    case 350:
+    case 351:
     case 353:
         break;
     case 240: // "COPY DIF"
     case 562: // "WRAPPED EDGE DIF"
         r.ext(REF_EDGE, 2);
         break;
-    case 223: case 225 ... 227: case 281: case 294: case 329: case 330: case 332:
+    case 223:
+    case 225 ... 227:
+    case 281:
+    case 294:
+    case 329:
+    case 330:
+    case 332:
         r.add(REF_SURFACE, 2);
         if (s3 != 0)
             r.add(REF_SURFACE, 3);
         break;
-    case 224: case 228: case 230: case 234: case 235: case 237: case 238: case 241 ... 243:
-    case 248: case 278: case 285: case 286: case 289: case 291: case 295: case 309: case 313:
-    case 314: case 316: case 331: case 339: case 341: case 346: case 349: case 352: case 357:
+    case 224:
+    case 228:
+    case 230:
+    case 234:
+    case 235:
+    case 237:
+    case 238:
+    case 241 ... 243:
+    case 248:
+    case 278:
+    case 285:
+    case 286:
+    case 289:
+    case 291:
+    case 295:
+    case 309:
+    case 313:
+    case 314:
+    case 316:
+    case 331:
+    case 339:
+    case 341:
+    case 346:
+    case 349:
+    case 352:
+    case 357:
         r.add(REF_EDGE, 2);
         break;
-    case 229: case 244 ... 246: case 272: case 274: case 284: case 292: case 298: case 300:
-    case 323: case 338: case 342: case 410:
+    case 229:
+    case 244 ... 246:
+    case 272:
+    case 274:
+    case 284:
+    case 292:
+    case 298:
+    case 300:
+    case 323:
+    case 338:
+    case 342:
+    case 410:
         r.add(REF_SURFACE, 2);
         break;
-    case 231: case 282: case 288: case 293: case 301: case 306 ... 308: case 317: case 340:
-    case 347: case 356:
+    case 231:
+    case 282:
+    case 288:
+    case 293:
+    case 301:
+    case 306 ... 308:
+    case 317:
+    case 340:
+    case 347:
+    case 356:
         r.add(REF_EDGE, 2);
         r.add(REF_EDGE, 3);
         break;
@@ -217,28 +329,46 @@ int edge_hist_ref(const edg_id_entry* rec, int external, void* memb_arg, hist_re
             r.add(REF_EDGE, 3);
         }
         break;
-    case 247: case 250: case 270: case 273: case 283: case 290: case 326: case 355:
+    case 247:
+    case 250:
+    case 270:
+    case 273:
+    case 283:
+    case 290:
+    case 326:
+    case 355:
         r.add(REF_SURFACE, 2);
         r.add(REF_EDGE, 3);
         if (s4 != 0)
             r.add(REF_SURFACE, 4);
         break;
-    case 249: case 276: case 277: case 287: case 312:
+    case 249:
+    case 276:
+    case 277:
+    case 287:
+    case 312:
         r.add(REF_EDGE, 2);
         r.add(REF_SURFACE, 3);
         break;
-    case 271: case 297: case 319: case 334 ... 336:
+    case 271:
+    case 297:
+    case 319:
+    case 334 ... 336:
         r.add(REF_SURFACE, 2);
         r.add(REF_SURFACE, 3);
         break;
-    case 275: case 279: case 305: case 348:
+    case 275:
+    case 279:
+    case 305:
+    case 348:
         r.add(REF_SURFACE, 2);
         r.add(REF_EDGE, 3);
         break;
     case 280:
         r.add(REF_SURFACE, s2 != 0 ? 2 : 3);
         break;
-    case 299: case 318:
+    case 299:
+    case 318:
         r.add(REF_QUILT, 2);
         if (s3 > 0)
             r.add(REF_SURFACE, 3);
@@ -251,7 +381,8 @@ int edge_hist_ref(const edg_id_entry* rec, int external, void* memb_arg, hist_re
     case 345:
         r.add(REF_QUILT, 2);
         break;
-    case 310: case 354:
+    case 310:
+    case 354:
         // The second edge is the one srch3 names; the slot says where its id was read.
         r.add(REF_EDGE, 2);
         r.add(REF_EDGE, 3);
@@ -271,19 +402,40 @@ int entity_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist
     MischistGet(rec, nullptr, &h, &keys[0], &keys[1], nullptr);
     ref_builder r(out, external, memb_arg, keys);
     switch (h) {
-    case 532 ... 534: case 544: case 549: case 550: case 553: case 554: case 561: case 563:
-    case 564: case 567: case 570: case 577 ... 582: case 584: case 602:
+    case 532 ... 534:
+    case 544:
+    case 549:
+    case 550:
+    case 553:
+    case 554:
+    case 561:
+    case 563:
+    case 564:
+    case 567:
+    case 570:
+    case 577 ... 582:
+    case 584:
+    case 602:
         break;
-    case 530: case 531:
+    case 530:
+    case 531:
         r.add(REF_SURFACE, 2);
         break;
-    case 535: case 536: case 568:
+    case 535:
+    case 536:
+    case 568:
         r.add(REF_EDGE, 2);
         break;
-    case 537: case 543: case 560: case 565: case 569: case 600:
+    case 537:
+    case 543:
+    case 560:
+    case 565:
+    case 569:
+    case 600:
         r.add(REF_ENTITY, 2);
         break;
-    case 538: case 545:
+    case 538:
+    case 545:
         r.add(REF_FEATURE, 2);
         break;
     case 539:
@@ -303,7 +455,8 @@ int entity_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist
         r.add(REF_SURFACE, 2);
         r.add(REF_AXIS, 3);
         break;
-    case 547: case 586:
+    case 547:
+    case 586:
         r.add(REF_ENTITY, 2);
         r.add(REF_EDGE, 3);
         break;
@@ -319,17 +472,23 @@ int entity_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist
         r.add(REF_EDGE, 2);
         r.add(REF_EDGE, 3);
         break;
-    case 548: case 585:
+    case 548:
+    case 585:
         r.add(REF_EDGE, 3);
         r.ext(REF_ENTITY, 2);
         break;
     case 546:
         r.ext(REF_FEATURE, 2);
         break;
-    case 551: case 573: case 574:
+    case 551:
+    case 573:
+    case 574:
         r.ext(REF_EDGE, 2);
         break;
-    case 552: case 572: case 575: case 576:
+    case 552:
+    case 572:
+    case 575:
+    case 576:
         r.ext(REF_ENTITY, 2);
         break;
     case 571:
@@ -350,13 +509,24 @@ int quilt_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist_
     MischistGet(rec, nullptr, &h, &keys[0], &keys[1], nullptr);
     ref_builder r(out, external, memb_arg, keys);
     switch (h) {
-    case 200: case 203 ... 205: case 218 ... 220: case 223:
+    case 200:
+    case 203 ... 205:
+    case 218 ... 220:
+    case 223:
         r.add(REF_FEATURE, 2);
         break;
-    case 206: case 209: case 213: case 221: case 222: case 225:
+    case 206:
+    case 209:
+    case 213:
+    case 221:
+    case 222:
+    case 225:
         r.add(REF_QUILT, 2);
         break;
-    case 207: case 208: case 210: case 227:
+    case 207:
+    case 208:
+    case 210:
+    case 227:
         r.add(REF_SURFACE, 2);
         break;
     case 214:
@@ -365,7 +535,11 @@ int quilt_hist_ref(const misc_id_entry* rec, int external, void* memb_arg, hist_
     case 226:
         r.add(REF_241, 2);
         break;
-    case 211: case 212: case 216: case 217: case 224:
+    case 211:
+    case 212:
+    case 216:
+    case 217:
+    case 224:
         break;
     case 201: // "QUILT_COPY_DIF"
         r.ext(REF_QUILT, 2);
@@ -386,7 +560,8 @@ int annot_elem_hist_ref(const misc_id_entry* rec, int external, void* memb_arg,
     MischistGet(rec, nullptr, &h, &keys[0], &keys[1], nullptr);
     ref_builder r(out, external, memb_arg, keys);
     switch (h) {
-    case 801: case 804:
+    case 801:
+    case 804:
         break;
     case 803:
         r.add(REF_ANNOT_ELEM, 2);
@@ -403,12 +578,18 @@ int annot_elem_hist_ref(const misc_id_entry* rec, int external, void* memb_arg,
 
 int32_t lo_type_to_t_type(int32_t lo_type) {
     switch (lo_type) {
-    case 700: return 625;
-    case 701: return 626;
-    case 702: return 913;
-    case 703: return 914;
-    case 704: return 916;
-    case 705: return 915;
+    case 700:
+        return 625;
+    case 701:
+        return 626;
+    case 702:
+        return 913;
+    case 703:
+        return 914;
+    case 704:
+        return 916;
+    case 705:
+        return 915;
     default:
         dbg_err_crash("lo_type_to_t_type", "unknown log. obj. type: %d", static_cast<int>(lo_type));
         return -1;
@@ -443,10 +624,16 @@ int lo_hist_ref(const lo_id_entry* rec, int external, void* memb_arg, hist_ref_r
         break;
     case 702 ... 705:
         switch (h) {
-        case 774: case 776: case 778: case 780:
+        case 774:
+        case 776:
+        case 778:
+        case 780:
             r.both(lo_type_to_t_type(lo_type), 2, false);
             break;
-        case 775: case 777: case 779: case 781:
+        case 775:
+        case 777:
+        case 779:
+        case 781:
             r.both(lo_type_to_t_type(lo_type), 2, true);
             break;
         default:
@@ -523,8 +710,7 @@ int get_misc_hist_ref(fid_tab* idtab, int32_t id, int further, int32_t* misc_typ
     return K_OK;
 }
 
-int get_geom_surfhist_ref(const geom_record* geom, int32_t* srch1, int32_t* srch2,
-                          int32_t* srch3) {
+int get_geom_surfhist_ref(const geom_record* geom, int32_t* srch1, int32_t* srch2, int32_t* srch3) {
     if (geom == nullptr)
         return K_FAILED;
     fid_tab* idtab = nullptr;
@@ -546,7 +732,9 @@ int get_ref_hist_for_idtab(fid_tab* idtab, int32_t id, int32_t obj_type, void** 
     case 6:
         kind = IDHIST_EDGE;
         break;
-    case 625: case 626: case 913 ... 916:
+    case 625:
+    case 626:
+    case 913 ... 916:
         kind = IDHIST_LO;
         break;
     case 640:

@@ -173,8 +173,8 @@ id_owner_cache_rec* id_owner_cache_get(sld_part* part) {
         return nullptr;
     if (part->id_owner_cache == nullptr) {
         auto* cache = static_cast<id_owner_cache_rec*>(getmem(sizeof(id_owner_cache_rec)));
-        cache->owners_map = har_alloc(static_cast<int32_t>(sizeof(id_owner_entry*)),
-                                      ID_OWNER_GROWTH);
+        cache->owners_map =
+            har_alloc(static_cast<int32_t>(sizeof(id_owner_entry*)), ID_OWNER_GROWTH);
         part->id_owner_cache = cache;
     }
     return part->id_owner_cache;
@@ -290,7 +290,8 @@ int get_edge_fid_table(const void* edge, fid_tab** idtab) {
     if (part == nullptr)
         return K_FAILED;
     if (head->id >= 0 && dbkey_get(part, head->id) != edge)
-        dbg_err_crash("get_edge_fid_table", "Edge %d has wrong model_ptr", static_cast<int>(head->id));
+        dbg_err_crash("get_edge_fid_table", "Edge %d has wrong model_ptr",
+                      static_cast<int>(head->id));
     return get_fid_table_by_id(part, head->feat_id, idtab);
 }
 

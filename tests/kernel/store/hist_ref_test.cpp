@@ -65,8 +65,7 @@ int host_member(void* arg, int32_t* member) {
 struct HistRef : ::testing::Test {
     // The hook looks its name up once: bound before the first call of any test here.
     static void SetUpTestSuite() {
-        ASSERT_NE(tal_bind("get_default_ext_ref_memb",
-                           reinterpret_cast<tal_func>(&host_member)),
+        ASSERT_NE(tal_bind("get_default_ext_ref_memb", reinterpret_cast<tal_func>(&host_member)),
                   0);
     }
     void SetUp() override {
@@ -231,9 +230,8 @@ TEST_F(HistRef, UnknownHistoryTypesAreReportedAndReferToNothing) {
     };
     for (const auto& c : cases) {
         hist_ref_result r{};
-        const std::string err = stderr_of([&] {
-            EXPECT_EQ(GET_HIST_REF_LOW(c.obj_type, &r, c.rec, 0, nullptr), K_OK);
-        });
+        const std::string err = stderr_of(
+            [&] { EXPECT_EQ(GET_HIST_REF_LOW(c.obj_type, &r, c.rec, 0, nullptr), K_OK); });
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_NE(err.find("GET_HIST_REF"), std::string::npos) << err;
         EXPECT_EQ(r.count, 0) << c.message;

@@ -62,8 +62,8 @@ struct Owners : ::testing::Test {
         ASSERT_EQ(um_initiate_std(0), K_OK);
         kkSetUnitsFileMode(1);
         // As the kernel library binds it at start-up: a key-table resize empties the cache.
-        ASSERT_NE(tal_bind("clear_id_owner_cache", reinterpret_cast<tal_func>(&clear_id_owner_cache)),
-                  0);
+        ASSERT_NE(
+            tal_bind("clear_id_owner_cache", reinterpret_cast<tal_func>(&clear_id_owner_cache)), 0);
     }
     td_feature_record* new_feat(int i, int32_t form) {
         auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
@@ -152,11 +152,10 @@ TEST_F(Owners, CacheFindAnswersTheCachedTypeOrTheCompatibility) {
         int32_t type_after;
         int32_t owner;
     } const cases[] = {
-        {-1, K_OK, 62, feats[1]->id}, // any type: the cached one
-        {62, K_OK, 62, feats[1]->id},
-        {21, K_OK, 21, feats[1]->id},          // an axis is a curve
-        {5, K_UNKNOWN_DB_TYPE, 5, -1},          // a surface is not
-        {40, K_NOT_FOUND, 40, -1},              // a type the key table does not hold
+        {-1, K_OK, 62, feats[1]->id},                                // any type: the cached one
+        {62, K_OK, 62, feats[1]->id},  {21, K_OK, 21, feats[1]->id}, // an axis is a curve
+        {5, K_UNKNOWN_DB_TYPE, 5, -1},                               // a surface is not
+        {40, K_NOT_FOUND, 40, -1}, // a type the key table does not hold
     };
     for (const auto& c : cases) {
         int32_t type = c.asked, owner = 0;
@@ -168,7 +167,7 @@ TEST_F(Owners, CacheFindAnswersTheCachedTypeOrTheCompatibility) {
     EXPECT_EQ(id_owner_cache_find(part, id, nullptr, &owner), K_FAILED);
     int32_t type = -1;
     EXPECT_EQ(id_owner_cache_find(part, id | DBKEY_SUBTABLE_BIT, &type, &owner), K_NOT_FOUND);
-    EXPECT_EQ(id_owner_cache_find(part, 5000, &type, &owner), K_NOT_FOUND); // past the end
+    EXPECT_EQ(id_owner_cache_find(part, 5000, &type, &owner), K_NOT_FOUND);       // past the end
     EXPECT_EQ(id_owner_cache_find(part, surface.id, &type, &owner), K_NOT_FOUND); // no entry
 }
 
@@ -177,8 +176,7 @@ TEST_F(Owners, CachePutRefusesAndReportsAChangedOwner) {
     td_feature_record* handing_on = new_feat(kFeats - 1, 938); // replaces feats[3] in the array
     EXPECT_EQ(id_owner_cache_put(part, id, 62, &curve, handing_on), K_NOT_FOUND);
     EXPECT_EQ(id_owner_cache_put(part, id, 62, &curve, nullptr), K_NOT_FOUND);
-    EXPECT_EQ(id_owner_cache_put(part, id | DBKEY_SUBTABLE_BIT, 62, &curve, feats[1]),
-              K_NOT_FOUND);
+    EXPECT_EQ(id_owner_cache_put(part, id | DBKEY_SUBTABLE_BIT, 62, &curve, feats[1]), K_NOT_FOUND);
     EXPECT_EQ(id_owner_cache_put(part, id, 40, &curve, feats[1]), K_NOT_FOUND);
     EXPECT_EQ(id_owner_cache_put(part, id, 919, &curve, feats[1]), K_NOT_FOUND); // not a key type
 
@@ -324,8 +322,7 @@ TEST_F(Owners, QuickLookUpOfASurfaceReadsItsFeatureAndChecksTheCache) {
         ASSERT_EQ(id_owner_cache_put(part, surface.id, 5, &surface, feats[1]), K_OK);
         type = -1;
         err = stderr_of([&] { EXPECT_EQ(id_to_feat_quick(part, surface.id, &type, &owner), 4); });
-        EXPECT_NE(err.find("mismatched owner " + std::to_string(feats[1]->id)),
-                  std::string::npos)
+        EXPECT_NE(err.find("mismatched owner " + std::to_string(feats[1]->id)), std::string::npos)
             << err;
     }
 }
@@ -366,9 +363,9 @@ TEST_F(Owners, HistoryOfAnIdByKind) {
         int found;
         int32_t type;
     } const cases[] = {
-        {20, -1, 1, 5},  {40, 5, 1, 5},   {20, 6, 0, 6},  {30, -1, 1, 6}, {30, 71, 1, 6},
-        {50, -1, 1, 626}, {50, 625, 1, 626}, {60, -1, 1, 25}, {60, 62, 1, 25}, {61, 57, 1, 57},
-        {30, 5, 0, 5},   {70, -1, 0, -1},
+        {20, -1, 1, 5},  {40, 5, 1, 5},    {20, 6, 0, 6},     {30, -1, 1, 6},
+        {30, 71, 1, 6},  {50, -1, 1, 626}, {50, 625, 1, 626}, {60, -1, 1, 25},
+        {60, 62, 1, 25}, {61, 57, 1, 57},  {30, 5, 0, 5},     {70, -1, 0, -1},
     };
     for (const auto& c : cases) {
         int32_t type = c.asked;
@@ -419,7 +416,7 @@ TEST_F(Owners, EntitiesOfAFeatureIncludeComponentsAndSetMembers) {
     sec_compcrv composite{};
     sec_crv_set_ent set{};
     const std::pair<sec_entity*, int32_t> ids[] = {{&plain, 50}, {&comp_a, 51}, {&comp_b, 52},
-                                                   {&set_a, 53},  {&set_b, 54},  {&beyond, 55}};
+                                                   {&set_a, 53}, {&set_b, 54},  {&beyond, 55}};
     for (const auto& [e, id] : ids) {
         e->id = id;
         e->db_type = OBJ_TYPE_SEC_ENTITY;
@@ -449,8 +446,8 @@ TEST_F(Owners, EntitiesOfAFeatureIncludeComponentsAndSetMembers) {
     void** list = nullptr;
     EXPECT_EQ(feat_has_entity(feats[0], -1, &list), 0);
     std::vector<void*> got(list, list + xar_count(&list));
-    EXPECT_EQ(got, (std::vector<void*>{&plain, &composite, &comp_a, &comp_b, &set, &set_a,
-                                       &set_b}));
+    EXPECT_EQ(got,
+              (std::vector<void*>{&plain, &composite, &comp_a, &comp_b, &set, &set_a, &set_b}));
     xar_free(&list);
     feats[0]->entity = nullptr;
     EXPECT_EQ(feat_has_entity(nullptr, 50, nullptr), 0);
@@ -477,8 +474,8 @@ TEST_F(Owners, QuiltOfAFeatureAndTheCorrectedKey) {
     add(tab(2), IDHIST_MISC, 81, {200, feats[3]->id, 0, 501});
     add(tab(2), IDHIST_MISC, 82, {206, 5, 0, 501});
     EXPECT_EQ(feat_to_quilt_id(part, feats[2]->id), 82);
-    EXPECT_EQ(feat_to_quilt_id(part, feats[0]->id), -1);   // no quilt
-    EXPECT_EQ(feat_to_quilt_id(part, surface.id), -1);     // not a feature
+    EXPECT_EQ(feat_to_quilt_id(part, feats[0]->id), -1); // no quilt
+    EXPECT_EQ(feat_to_quilt_id(part, surface.id), -1);   // not a feature
     EXPECT_EQ(feat_quilt(part, feats[0]->id), nullptr);
     // The quilt record itself.
     quilt_rec[1] = OBJ_TYPE_QUILT;
@@ -533,8 +530,7 @@ TEST_F(Owners, IdTablesOfRecordsFoundById) {
 
     add(tab(2), IDHIST_SURF, surface.id, {209, 4, 0});
     int32_t s1 = 0;
-    ASSERT_EQ(get_geom_surfhist_ref(reinterpret_cast<geom_record*>(&surface), &s1, &s2, &s3),
-              K_OK);
+    ASSERT_EQ(get_geom_surfhist_ref(reinterpret_cast<geom_record*>(&surface), &s1, &s2, &s3), K_OK);
     EXPECT_EQ(s1, 209);
     EXPECT_EQ(get_geom_surfhist_ref(nullptr, &s1, &s2, &s3), K_FAILED);
 }

@@ -140,16 +140,15 @@ TEST(FidTable, OfFeatureLikeRecords) {
 }
 
 TEST(OwnerTypes, Compatibility) {
+    // Detailed types meet their general type: a curve end or a point is a curve, a point
+    // surface a surface, an edge end an edge; not the other way for surfaces.
     struct row {
         int32_t new_type, old_type, expected;
     } rows[] = {
-        {5, 5, 0},     {5, 6, 52},     {62, 21, 0},  {62, 25, 0},  {21, 62, 0},
-        {25, 62, 0},   {74, 180, 0},   {75, 180, 0}, {625, 640, 0},
-        {915, 640, 0}, {640, 625, 52}, {3, 5, 52},
-        // Detailed types against their general type: a curve end or a point is a curve, a
-        // point surface a surface, an edge end an edge; not the other way for surfaces.
-        {74, 62, 0},   {66, 62, 0},    {62, 66, 0},  {919, 5, 0},  {71, 6, 0},
-        {5, 919, 52},  {21, 66, 52},
+        {5, 5, 0},      {5, 6, 52},   {62, 21, 0},  {62, 25, 0},   {21, 62, 0},
+        {25, 62, 0},    {74, 180, 0}, {75, 180, 0}, {625, 640, 0}, {915, 640, 0},
+        {640, 625, 52}, {3, 5, 52},   {74, 62, 0},  {66, 62, 0},   {62, 66, 0},
+        {919, 5, 0},    {71, 6, 0},   {5, 919, 52}, {21, 66, 52},
     };
     for (const row& r : rows)
         EXPECT_EQ(owner_types_compatible(r.new_type, r.old_type), r.expected)

@@ -30,8 +30,8 @@ enum id_owner_constants : int32_t {
     OBJ_TYPE_NO_OWNER = 87,     // a type whose ids no feature owns
     FEAT_FORM_KIND_1241 = 1241, // features whose edges may live in a hidden id table
     FIX_GEOM_KIND_2357 = 2357,
-    GEOM_KIND_2357 = 3,          // geom_fix2357_kind's answer when the fix is on
-    QUILT_HIST_FEATURE = 200,    // key1 of the history of a feature's own quilt
+    GEOM_KIND_2357 = 3,       // geom_fix2357_kind's answer when the fix is on
+    QUILT_HIST_FEATURE = 200, // key1 of the history of a feature's own quilt
 };
 
 QUARNEL_BEGIN_C

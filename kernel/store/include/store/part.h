@@ -39,8 +39,8 @@ struct srf_id_entry;
 struct edg_id_entry;
 struct misc_id_entry;
 struct lo_id_entry;
-struct feat_dates;      // creation and regeneration dates
-struct comp_hist_entry; // one component history entry
+struct feat_dates;         // creation and regeneration dates
+struct comp_hist_entry;    // one component history entry
 struct id_owner_cache_rec; // the owners of ids found so far
 
 struct fid_tab;
