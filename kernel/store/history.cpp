@@ -747,3 +747,220 @@ int get_ref_hist_for_idtab(fid_tab* idtab, int32_t id, int32_t obj_type, void** 
         return K_NOT_FOUND;
     return FeatureIdhistIdhist(idtab, id, kind, rec);
 }
+
+// ---- Ids by history key
+
+namespace {
+
+// The id of the first record matching a key of `kind` whose fields are given (null: left out).
+int32_t find_by_key(fid_tab* idtab, int32_t kind, const int32_t* s1, const int32_t* s2,
+                    const int32_t* s3, const int32_t* s4, const int32_t* type) {
+    if (idtab == nullptr)
+        return -1;
+    idhist_key* key = nullptr;
+    if (IdhistAlloc(kind, &key) != K_OK || key == nullptr)
+        return -1;
+    IdhistSet(key, kind, s1, s2, s3, s4, type, nullptr);
+    void* rec = nullptr;
+    const int status = FeatureIdhistSearch(nullptr, idtab, key, kind, 0, &rec);
+    IdhistFree(key);
+    return status == K_OK && rec ? static_cast<const int32_t*>(rec)[0] : -1;
+}
+
+} // namespace
+
+int32_t find_srf_id_by_hist(fid_tab* idtab, int32_t srch1, int32_t srch2, int32_t srch3) {
+    return find_by_key(idtab, IDHIST_SURF, &srch1, &srch2, &srch3, nullptr, nullptr);
+}
+
+int32_t find_edge_id_by_hist(fid_tab* idtab, int32_t srch1, int32_t srch2, int32_t srch3,
+                             int32_t srch4) {
+    return find_by_key(idtab, IDHIST_EDGE, &srch1, &srch2, &srch3, &srch4, nullptr);
+}
+
+int32_t find_misc_id_by_hist(fid_tab* idtab, int32_t misc_type, int32_t srch1, int32_t srch2,
+                             int32_t srch3) {
+    return find_by_key(idtab, IDHIST_MISC, &srch1, &srch2, &srch3, nullptr, &misc_type);
+}
+
+int32_t find_misc_id_by_part_hist(fid_tab* idtab, const int32_t use[3], int32_t misc_type,
+                                  int32_t srch1, int32_t srch2, int32_t srch3) {
+    const bool all = use == nullptr;
+    return find_by_key(idtab, IDHIST_MISC, all || use[0] ? &srch1 : nullptr,
+                       all || use[1] ? &srch2 : nullptr, all || use[2] ? &srch3 : nullptr, nullptr,
+                       &misc_type);
+}
+
+int32_t find_lo_id_by_hist(fid_tab* idtab, int32_t lo_type, int32_t srch1, int32_t srch2,
+                           int32_t srch3, int32_t srch4) {
+    return find_by_key(idtab, IDHIST_LO, &srch1, &srch2, &srch3, &srch4, &lo_type);
+}
+
+int32_t find_first_srf_of_feat(const td_feature_record* feature) {
+    return feature ? find_srf_id_by_hist(feature->idtab_ptr, 0, 0, 0) : -1;
+}
+
+int set_entity_surfhist(fid_tab* idtab, int32_t id, int32_t srch1, int32_t srch2, int32_t srch3) {
+    idhist_key* key = nullptr;
+    int status = IdhistAlloc(IDHIST_SURF, &key);
+    if (status != K_OK)
+        return status;
+    SurfhistSet(key, &srch1, &srch2, &srch3);
+    status = FeatureIdhistAdd(idtab, id, key, IDHIST_SURF, nullptr);
+    IdhistFree(key);
+    return status;
+}
+
+int set_entity_edgehist(fid_tab* idtab, int32_t id, int32_t srch1, int32_t srch2, int32_t srch3,
+                        int32_t srch4, int32_t plus_fc) {
+    idhist_key* key = nullptr;
+    int status = IdhistAlloc(IDHIST_EDGE, &key);
+    if (status != K_OK)
+        return status;
+    EdgehistSet(key, &srch1, &srch2, &srch3, &srch4, &plus_fc);
+    status = FeatureIdhistAdd(idtab, id, key, IDHIST_EDGE, nullptr);
+    IdhistFree(key);
+    return status;
+}
+
+// ---- Tables of history types
+
+int32_t opposite_inters_hist_type(int32_t type) {
+    switch (type) {
+    case 223:
+        return 226;
+    case 226:
+        return 223;
+    case 225:
+        return 227;
+    case 227:
+        return 225;
+    default:
+        return -1;
+    }
+}
+
+int32_t opposite_side_hist_type(int32_t type) {
+    switch (type) {
+    case 221:
+        return 324;
+    case 324:
+        return 221;
+    case 222:
+        return 325;
+    case 325:
+        return 222;
+    default:
+        return -1;
+    }
+}
+
+int32_t side_hist_type_of_sweep_type(int32_t type) {
+    switch (type) {
+    case 203:
+        return 222;
+    case 204:
+        return 221;
+    case 2031:
+        return 325;
+    case 2032:
+        return 324;
+    default:
+        return -1;
+    }
+}
+
+int is_side_hist_type(int32_t type) {
+    return type == 221 || type == 222 || type == 324 || type == 325 ? 1 : 0;
+}
+
+int is_sweep_end_hist_type(int32_t type) {
+    return type == 203 || type == 204 || type == 2031 || type == 2032 ? 1 : 0;
+}
+
+int is_sweep_side_edge_type(int32_t type) {
+    return type == 220 || (type >= 302 && type <= 304) ? 1 : 0;
+}
+
+int32_t idhist_class_of_type(int32_t type) {
+    switch (type) {
+    case 221:
+    case 222:
+    case 224:
+    case 228 ... 230:
+    case 232:
+    case 235:
+    case 238:
+    case 240:
+    case 248:
+    case 274:
+    case 286:
+    case 291:
+    case 309:
+    case 324:
+    case 325:
+    case 331:
+    case 332:
+    case 342:
+    case 349 ... 352:
+    case 357:
+        return 3;
+    case 223:
+    case 225 ... 227:
+    case 272:
+    case 279:
+    case 283:
+    case 284:
+    case 290:
+    case 292:
+    case 301 ... 304:
+    case 307:
+    case 308:
+    case 323:
+    case 329:
+    case 330:
+    case 333:
+    case 340:
+    case 343:
+    case 344:
+    case 356:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+int32_t quilt_type_of_hist(int32_t type) {
+    switch (type) {
+    case 200:
+        return 1;
+    case 201:
+        return 2;
+    case 202:
+        return 3;
+    case 203:
+        return 4;
+    case 204:
+        return 5;
+    case 205:
+        return 6;
+    case 206:
+        return 7;
+    case 207:
+        return 8;
+    case 208:
+        return 12;
+    case 209:
+        return 13;
+    case 210:
+        return 14;
+    case 216:
+        return 23;
+    case 226:
+        return 18;
+    case 250:
+        return 9;
+    default:
+        return 0;
+    }
+}

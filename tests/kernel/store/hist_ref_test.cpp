@@ -6,6 +6,7 @@
 #include <store/history.h>
 #include <store/id_owner.h>
 #include <store/idhist.h>
+#include <store/part.h>
 #include <store/part_subrecords.h>
 
 #include <kernel/status.h>
@@ -399,6 +400,63 @@ TEST_F(Keys, MiscKeyOfARepeatedIdPrefersTheRecordThatIsNot502) {
     EXPECT_EQ(type, 502);
     EXPECT_EQ(s2, 5);
     EXPECT_EQ(get_misc_hist_key(t, 32, &type, &s1, &s2, &s3), K_NOT_FOUND);
+}
+
+TEST_F(Keys, IdsByHistoryKey) {
+    ASSERT_EQ(set_entity_surfhist(t, 20, 209, 4, 0), K_OK);
+    ASSERT_EQ(set_entity_surfhist(t, 24, 0, 0, 0), K_OK);
+    ASSERT_EQ(set_entity_edgehist(t, 21, 247, 4, 9, 11, 1), K_OK);
+    EXPECT_EQ(set_entity_edgehist(t, 21, 247, 4, 9, 12, 1), K_DUPLICATE_ID);
+    add(IDHIST_MISC, 30, {537, 4, 6, 500});
+    add(IDHIST_LO, 40, {762, 4, 0, 0, 700});
+    EXPECT_EQ(find_srf_id_by_hist(t, 209, 4, 0), 20);
+    EXPECT_EQ(find_srf_id_by_hist(t, 209, 5, 0), -1);
+    EXPECT_EQ(find_edge_id_by_hist(t, 247, 4, 9, 11), 21); // plus_fc takes no part
+    EXPECT_EQ(find_edge_id_by_hist(t, 247, 4, 9, 0), -1);
+    EXPECT_EQ(find_misc_id_by_hist(t, 500, 537, 4, 6), 30);
+    EXPECT_EQ(find_misc_id_by_hist(t, 502, 537, 4, 6), -1);
+    const int32_t first_only[3] = {1, 0, 0};
+    EXPECT_EQ(find_misc_id_by_part_hist(t, first_only, 500, 537, 99, 99), 30);
+    EXPECT_EQ(find_misc_id_by_part_hist(t, nullptr, 500, 537, 99, 99), -1);
+    EXPECT_EQ(find_lo_id_by_hist(t, 700, 762, 4, 0, 0), 40);
+    EXPECT_EQ(find_lo_id_by_hist(t, 701, 762, 4, 0, 0), -1);
+    EXPECT_EQ(find_srf_id_by_hist(nullptr, 209, 4, 0), -1);
+
+    td_feature_record feature{};
+    feature.idtab_ptr = t;
+    EXPECT_EQ(find_first_srf_of_feat(&feature), 24);
+    EXPECT_EQ(find_first_srf_of_feat(nullptr), -1);
+}
+
+TEST(HistTypes, PairsClassesAndQuiltTypes) {
+    const int32_t opposite_inters[][2] = {
+        {223, 226}, {226, 223}, {225, 227}, {227, 225}, {224, -1}};
+    for (const auto& p : opposite_inters)
+        EXPECT_EQ(opposite_inters_hist_type(p[0]), p[1]) << p[0];
+    const int32_t opposite_side[][2] = {{221, 324}, {324, 221}, {222, 325}, {325, 222}, {223, -1}};
+    for (const auto& p : opposite_side)
+        EXPECT_EQ(opposite_side_hist_type(p[0]), p[1]) << p[0];
+    const int32_t side_of_sweep[][2] = {
+        {203, 222}, {204, 221}, {2031, 325}, {2032, 324}, {205, -1}};
+    for (const auto& p : side_of_sweep)
+        EXPECT_EQ(side_hist_type_of_sweep_type(p[0]), p[1]) << p[0];
+    for (int32_t type : {221, 222, 324, 325})
+        EXPECT_EQ(is_side_hist_type(type), 1) << type;
+    EXPECT_EQ(is_side_hist_type(223), 0);
+    for (int32_t type : {203, 204, 2031, 2032})
+        EXPECT_EQ(is_sweep_end_hist_type(type), 1) << type;
+    EXPECT_EQ(is_sweep_end_hist_type(205), 0);
+    for (int32_t type : {220, 302, 303, 304})
+        EXPECT_EQ(is_sweep_side_edge_type(type), 1) << type;
+    EXPECT_EQ(is_sweep_side_edge_type(301), 0);
+    const int32_t classes[][2] = {{221, 3}, {230, 3}, {350, 3}, {357, 3}, {223, 4}, {226, 4},
+                                  {303, 4}, {356, 4}, {231, 2}, {239, 2}, {0, 2}};
+    for (const auto& p : classes)
+        EXPECT_EQ(idhist_class_of_type(p[0]), p[1]) << p[0];
+    const int32_t quilts[][2] = {{200, 1},  {207, 8}, {208, 12}, {210, 14}, {216, 23},
+                                 {226, 18}, {250, 9}, {211, 0},  {0, 0}};
+    for (const auto& p : quilts)
+        EXPECT_EQ(quilt_type_of_hist(p[0]), p[1]) << p[0];
 }
 
 } // namespace

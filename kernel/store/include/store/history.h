@@ -8,6 +8,7 @@
 
 struct fid_tab;
 struct geom_record;
+struct td_feature_record;
 
 // History types with a meaning of their own here.
 enum history_type : int32_t {
@@ -96,5 +97,42 @@ int get_geom_surfhist_ref(const geom_record* geom, int32_t* srch1, int32_t* srch
 // object for 625, 626 and 913 to 916, misc otherwise). Type 640 names no kind: reported, and
 // K_INVALID_INPUT with no record.
 int get_ref_hist_for_idtab(fid_tab* idtab, int32_t id, int32_t obj_type, void** rec);
+
+QUARNEL_END_C
+
+QUARNEL_BEGIN_C
+
+// ---- Ids by history key (-1 when the table holds no match; a null table finds nothing)
+int32_t find_srf_id_by_hist(fid_tab* idtab, int32_t srch1, int32_t srch2, int32_t srch3);
+int32_t find_edge_id_by_hist(fid_tab* idtab, int32_t srch1, int32_t srch2, int32_t srch3,
+                             int32_t srch4);
+int32_t find_misc_id_by_hist(fid_tab* idtab, int32_t misc_type, int32_t srch1, int32_t srch2,
+                             int32_t srch3);
+// As find_misc_id_by_hist, leaving out srch1 to srch3 where `use[j]` is 0.
+int32_t find_misc_id_by_part_hist(fid_tab* idtab, const int32_t use[3], int32_t misc_type,
+                                  int32_t srch1, int32_t srch2, int32_t srch3);
+int32_t find_lo_id_by_hist(fid_tab* idtab, int32_t lo_type, int32_t srch1, int32_t srch2,
+                           int32_t srch3, int32_t srch4);
+// The surface of key (0, 0, 0) in the feature's id table.
+int32_t find_first_srf_of_feat(const td_feature_record* feature);
+// Records a surface or edge key for `id` in `idtab`; the toolkit's status.
+int set_entity_surfhist(fid_tab* idtab, int32_t id, int32_t srch1, int32_t srch2, int32_t srch3);
+int set_entity_edgehist(fid_tab* idtab, int32_t id, int32_t srch1, int32_t srch2, int32_t srch3,
+                        int32_t srch4, int32_t plus_fc);
+
+// ---- Tables of history types
+// 223 and 226, 225 and 227 swap; else -1.
+int32_t opposite_inters_hist_type(int32_t type);
+// 221 and 324, 222 and 325 swap; else -1.
+int32_t opposite_side_hist_type(int32_t type);
+// 203 -> 222, 204 -> 221, 2031 -> 325, 2032 -> 324; else -1.
+int32_t side_hist_type_of_sweep_type(int32_t type);
+int is_side_hist_type(int32_t type);       // 221, 222, 324, 325
+int is_sweep_end_hist_type(int32_t type);  // 203, 204, 2031, 2032
+int is_sweep_side_edge_type(int32_t type); // 220, 302, 303, 304
+// The class of an edge history type: 3, 4, or 2 for every other type.
+int32_t idhist_class_of_type(int32_t type);
+// The quilt type a quilt history type makes; 0 for other types.
+int32_t quilt_type_of_hist(int32_t type);
 
 QUARNEL_END_C
