@@ -456,10 +456,11 @@ int32_t feat_to_quilt_id(sld_part* part, int32_t feat_id) {
     if (stray == nullptr)
         return -1;
     // The feature's own quilt, recorded under another feature's id: the key is put right.
+    // A rewrite the toolkit refuses (the corrected key is taken) leaves the key as it was.
     const int32_t key2 = feat_id;
-    FeatureMischistOverwrite(idtab, stray, nullptr, &key2, nullptr, nullptr);
-    dbg_print_info("feat_to_quilt_id", "bad srch2 found in feat %d; corrected",
-                   static_cast<int>(feat_id));
+    if (FeatureMischistOverwrite(idtab, stray, nullptr, &key2, nullptr, nullptr) == K_OK)
+        dbg_print_info("feat_to_quilt_id", "bad srch2 found in feat %d; corrected",
+                       static_cast<int>(feat_id));
     return stray->misc_id;
 }
 
