@@ -5,8 +5,13 @@
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/report.h>
+#include <qb/xar.h>
+#include <store/dbkey.h>
+#include <store/fix_bits.h>
+#include <store/id_context.h>
 #include <store/id_owner.h>
 #include <store/idhist.h>
+#include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
 
@@ -963,4 +968,170 @@ int32_t quilt_type_of_hist(int32_t type) {
     default:
         return 0;
     }
+}
+
+// ---- Sweep lookups
+
+namespace {
+
+constexpr int32_t FIX_SWEEP_KEYS = 905;
+constexpr int32_t FIX_SIDE_EDGE_HIST = 462;
+
+bool edge_exists(sld_part* part, int32_t id) {
+    const void* rec = part && id >= 0 ? dbkey_get(part, id) : nullptr;
+    return rec != nullptr && static_cast<const kernel_record_head*>(rec)->kind == OBJ_TYPE_EDGE;
+}
+
+bool is_side_edge_record(int32_t type) {
+    return type >= 302 && type <= 304;
+}
+
+} // namespace
+
+int32_t find_sweep_side_id(fid_tab* idtab, int32_t type, int32_t srch2, int32_t srch3,
+                           int32_t srch4) {
+    if (type != 221 && type != 222)
+        return -1;
+    if (!cur_fix_is_on(FIX_SWEEP_KEYS))
+        return find_edge_id_by_hist(idtab, type, srch2, srch3, srch4);
+    const int32_t opposite = opposite_side_hist_type(type);
+    int32_t id = find_edge_id_by_hist(idtab, opposite, srch2, srch3, srch4);
+    if (id == -1)
+        id = find_edge_id_by_hist(idtab, type, srch2, srch3, srch4);
+    if (id == -1)
+        id = find_by_key(idtab, IDHIST_EDGE, &type, &srch2, nullptr, &srch4, nullptr);
+    return id;
+}
+
+int32_t find_sweep_end_srf_id(fid_tab* idtab, int32_t type, int32_t srch2, int32_t srch3) {
+    if (type != 203 && type != 204)
+        return -1;
+    int32_t id = find_srf_id_by_hist(idtab, type, srch2, srch3);
+    if (id == -1 && cur_fix_is_on(FIX_SWEEP_KEYS))
+        id = find_by_key(idtab, IDHIST_SURF, &type, &srch2, nullptr, nullptr, nullptr);
+    return id;
+}
+
+int find_side_edge_by_hist(sld_part* part, fid_tab* idtab, int32_t k4, int32_t k2, int32_t k3,
+                           void** edge) {
+    if (edge)
+        *edge = nullptr;
+    if (idtab == nullptr)
+        return 0;
+    int32_t id = -1;
+    if (fidtab_fix_bit_test(idtab, FIX_SIDE_EDGE_HIST)) {
+        idhist_iter it{};
+        for (void** slot = FeatureIdhistPosInit(idtab, IDHIST_EDGE, 0, &it, 0); slot;
+             slot = FeatureIdhistPosNext(&it)) {
+            const auto* rec = static_cast<const edg_id_entry*>(*slot);
+            if (rec == nullptr || !is_side_edge_record(rec->srch1) || rec->srch3 != k3)
+                continue;
+            if (rec->srch1 != 302 && rec->srch2 != k2)
+                continue;
+            if (rec->srch1 != 304 && rec->srch4 != k4)
+                continue;
+            if (edge_exists(part, rec->edge_id)) {
+                id = rec->edge_id;
+                break;
+            }
+        }
+    } else {
+        id = find_edge_id_by_hist(idtab, 220, k2, k3, 0);
+    }
+    if (!edge_exists(part, id))
+        return 0;
+    if (edge)
+        *edge = dbkey_get(part, id);
+    return 1;
+}
+
+int32_t find_unique_sweep_side_edge(sld_part* part, fid_tab* idtab, const edg_id_entry* key) {
+    if (key == nullptr || idtab == nullptr || !is_side_edge_record(key->srch1))
+        return -1;
+    int32_t found = -1;
+    int count = 0;
+    idhist_iter it{};
+    for (void** slot = FeatureIdhistPosInit(idtab, IDHIST_EDGE, 0, &it, 0); slot;
+         slot = FeatureIdhistPosNext(&it)) {
+        const auto* rec = static_cast<const edg_id_entry*>(*slot);
+        if (rec == nullptr || !is_side_edge_record(rec->srch1) || rec->srch3 != key->srch3 ||
+            !edge_exists(part, rec->edge_id))
+            continue;
+        const bool by_srch2 = key->srch1 != 302 && rec->srch1 != 302 && rec->srch2 == key->srch2;
+        const bool by_srch4 = key->srch1 != 304 && rec->srch1 != 304 && rec->srch4 == key->srch4;
+        if (by_srch2 || by_srch4) {
+            found = rec->edge_id;
+            ++count;
+        }
+    }
+    return count == 1 ? found : -1;
+}
+
+// ---- Next free index of a key family
+
+namespace {
+
+// Walks the matches of `key` in the current id table in id order; `index_of` reads a record's
+// index field.
+template <typename IndexOf>
+int next_hist_idx(idhist_key* key, int32_t kind, IndexOf index_of, int32_t* next) {
+    fid_tab* idtab = cur_id_table();
+    sld_part* part = get_cur_part();
+    int32_t largest = -1;
+    int32_t missing_index = 0;
+    bool missing = false;
+    if (idtab != nullptr) {
+        void** list = nullptr;
+        FeatureIdhistCollect(part, idtab, key, kind, IDHIST_SMALLEST_ID, &list);
+        for (int32_t i = 0; list && i < xar_count(&list); ++i) {
+            const auto* rec = static_cast<const int32_t*>(list[i]);
+            if (rec == nullptr || rec[0] < 0)
+                continue;
+            const int32_t index = index_of(rec);
+            if (part == nullptr || dbkey_get(part, rec[0]) == nullptr) {
+                missing = true;
+                missing_index = index;
+                break;
+            }
+            if (index > largest)
+                largest = index;
+        }
+        xar_free(&list);
+    }
+    if (next)
+        *next = missing ? missing_index : largest + 1;
+    return missing ? 1 : 0;
+}
+
+} // namespace
+
+int get_srf_next_hist_idx(int32_t srch1, int32_t srch2, int32_t* next) {
+    idhist_key* key = nullptr;
+    if (IdhistAlloc(IDHIST_SURF, &key) != K_OK)
+        return 0;
+    SurfhistSet(key, &srch1, &srch2, nullptr);
+    const int answer = next_hist_idx(
+        key, IDHIST_SURF,
+        [](const int32_t* rec) { return reinterpret_cast<const srf_id_entry*>(rec)->srch3; }, next);
+    IdhistFree(key);
+    return answer;
+}
+
+int get_misc_next_hist_idx(int32_t misc_type, int32_t srch1, int32_t srch2, int32_t srch3,
+                           int32_t n, int32_t* next) {
+    if (n < 1)
+        return 0;
+    idhist_key* key = nullptr;
+    if (IdhistAlloc(IDHIST_MISC, &key) != K_OK)
+        return 0;
+    MischistSet(key, &srch1, n >= 2 ? &srch2 : nullptr, n >= 3 ? &srch3 : nullptr, &misc_type);
+    const int answer = next_hist_idx(
+        key, IDHIST_MISC,
+        [n](const int32_t* rec) {
+            const auto* misc = reinterpret_cast<const misc_id_entry*>(rec);
+            return n == 1 ? misc->srch2 : misc->srch3;
+        },
+        next);
+    IdhistFree(key);
+    return answer;
 }

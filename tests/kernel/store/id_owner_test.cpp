@@ -7,8 +7,10 @@
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
 #include <store/history.h>
+#include <store/id_context.h>
 #include <store/id_owner.h>
 #include <store/idhist.h>
+#include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
@@ -552,6 +554,106 @@ TEST_F(Owners, FixesOfASurfaceAreItsFeatures) {
     geom_head stray = surface;
     EXPECT_EQ(geom_fix_is_on(reinterpret_cast<geom_record*>(&stray), 2357), 1);
     EXPECT_EQ(geom_fix_is_on(nullptr, 2357), 1);
+}
+
+// ---- Sweep lookups and the next index of a key family
+
+TEST_F(Owners, SweepSideAndEndLookUps) {
+    fid_tab* t = tab(0);
+    ASSERT_EQ(set_entity_edgehist(t, 100, 324, 4, 9, 11, 0), K_OK); // the opposite side type
+    ASSERT_EQ(set_entity_edgehist(t, 101, 221, 4, 9, 11, 0), K_OK);
+    ASSERT_EQ(set_entity_edgehist(t, 102, 222, 5, 8, 12, 0), K_OK);
+    // No feature is being regenerated: fix 905 counts as on.
+    EXPECT_EQ(find_sweep_side_id(t, 221, 4, 9, 11), 100);
+    EXPECT_EQ(find_sweep_side_id(t, 222, 5, 7, 12), 102); // srch3 left out at last
+    EXPECT_EQ(find_sweep_side_id(t, 223, 4, 9, 11), -1);
+    // With the fix off, only the type itself.
+    fid_tab* ctx = nullptr;
+    alloc_fid_tab(&ctx, 1);
+    fidtab_fix_bit_set(ctx, 905, 0);
+    set_fid_mode(KEY_REUSE, ctx, feats[0]->id);
+    EXPECT_EQ(find_sweep_side_id(t, 221, 4, 9, 11), 101);
+    EXPECT_EQ(find_sweep_side_id(t, 222, 5, 7, 12), -1);
+
+    ASSERT_EQ(set_entity_surfhist(t, 110, 203, 4, 9), K_OK);
+    EXPECT_EQ(find_sweep_end_srf_id(t, 203, 4, 9), 110);
+    EXPECT_EQ(find_sweep_end_srf_id(t, 203, 4, 8), -1); // fix 905 off
+    set_fid_mode(KEY_NONE, nullptr, -1);
+    EXPECT_EQ(find_sweep_end_srf_id(t, 203, 4, 8), 110);
+    EXPECT_EQ(find_sweep_end_srf_id(t, 205, 4, 9), -1);
+    free_fid_tab(ctx);
+}
+
+TEST_F(Owners, SideEdgesOfSweeps) {
+    fid_tab* t = tab(0);
+    // Edges 120 and 121 exist in the part, 122 does not.
+    geom_head e120{-1, OBJ_TYPE_EDGE, 1, feats[0]->id, part};
+    geom_head e121 = e120;
+    e120.id = dbkey_add(part, &e120, 0, -1);
+    e121.id = dbkey_add(part, &e121, 0, -1);
+    const int32_t gone = 5000;
+    ASSERT_EQ(set_entity_edgehist(t, e120.id, 303, 4, 9, 11, 0), K_OK);
+    ASSERT_EQ(set_entity_edgehist(t, e121.id, 220, 4, 9, 0, 0), K_OK);
+    ASSERT_EQ(set_entity_edgehist(t, gone, 302, 6, 9, 11, 0), K_OK);
+
+    void* edge = nullptr;
+    fidtab_fix_bit_set(t, 462, 0);
+    EXPECT_EQ(find_side_edge_by_hist(part, t, 11, 4, 9, &edge), 1);
+    EXPECT_EQ(edge, &e121); // the old side-edge history
+    fidtab_fix_bit_set(t, 462, 1);
+    EXPECT_EQ(find_side_edge_by_hist(part, t, 11, 4, 9, &edge), 1);
+    EXPECT_EQ(edge, &e120);
+    EXPECT_EQ(find_side_edge_by_hist(part, t, 12, 4, 9, &edge), 0); // srch4 differs for 303
+    EXPECT_EQ(edge, nullptr);
+
+    // One existing edge agrees on srch2 or srch4: unique; a second one makes it ambiguous.
+    const edg_id_entry key304{-1, 304, 4, 9, 0, 0};
+    EXPECT_EQ(find_unique_sweep_side_edge(part, t, &key304), e120.id);
+    const edg_id_entry key302{-1, 302, 0, 9, 11, 0};
+    EXPECT_EQ(find_unique_sweep_side_edge(part, t, &key302), e120.id); // 302 at 5000 is gone
+    geom_head e123 = e120;
+    e123.id = dbkey_add(part, &e123, 0, -1);
+    ASSERT_EQ(set_entity_edgehist(t, e123.id, 302, 7, 9, 11, 0), K_OK);
+    EXPECT_EQ(find_unique_sweep_side_edge(part, t, &key302), -1);
+    const edg_id_entry other{-1, 220, 4, 9, 0, 0};
+    EXPECT_EQ(find_unique_sweep_side_edge(part, t, &other), -1);
+}
+
+TEST_F(Owners, NextIndexOfAKeyFamily) {
+    fid_tab* t = tab(1);
+    set_cur_part(part);
+    set_fid_mode(KEY_REUSE, t, feats[1]->id);
+    int32_t next = -1;
+    EXPECT_EQ(get_srf_next_hist_idx(209, 4, &next), 0);
+    EXPECT_EQ(next, 0); // an empty family
+    // Surfaces of the family with indices 0, 1 and 4, all present.
+    std::vector<geom_head> srfs(3, geom_head{-1, OBJ_TYPE_SURFACE, 34, feats[1]->id, part});
+    const int32_t indices[3] = {0, 1, 4};
+    for (int i = 0; i < 3; ++i) {
+        srfs[i].id = dbkey_add(part, &srfs[i], 0, -1);
+        ASSERT_EQ(set_entity_surfhist(t, srfs[i].id, 209, 4, indices[i]), K_OK);
+    }
+    ASSERT_EQ(set_entity_surfhist(t, 900, 209, 5, 7), K_OK); // another family
+    EXPECT_EQ(get_srf_next_hist_idx(209, 4, &next), 0);
+    EXPECT_EQ(next, 5);
+    // The surface of index 1 no longer exists.
+    ASSERT_EQ(dbkey_put(part, nullptr, srfs[1].id), K_OK);
+    EXPECT_EQ(get_srf_next_hist_idx(209, 4, &next), 1);
+    EXPECT_EQ(next, 1);
+
+    // Misc families: with one key field the index is srch2, else srch3.
+    add(t, IDHIST_MISC, curve.head.id, {537, 3, 6, 500});
+    EXPECT_EQ(get_misc_next_hist_idx(500, 537, 0, 0, 1, &next), 0);
+    EXPECT_EQ(next, 4);
+    EXPECT_EQ(get_misc_next_hist_idx(500, 537, 3, 0, 2, &next), 0);
+    EXPECT_EQ(next, 7);
+    EXPECT_EQ(get_misc_next_hist_idx(502, 537, 3, 0, 2, &next), 0);
+    EXPECT_EQ(next, 0);
+    next = -9;
+    EXPECT_EQ(get_misc_next_hist_idx(500, 537, 3, 0, 0, &next), 0);
+    EXPECT_EQ(next, -9); // answered at once
+    set_fid_mode(KEY_NONE, nullptr, -1);
+    set_cur_part(nullptr);
 }
 
 } // namespace

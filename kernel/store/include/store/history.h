@@ -7,6 +7,7 @@
 #include <quarnel/export.h>
 
 struct fid_tab;
+struct sld_part;
 struct geom_record;
 struct td_feature_record;
 
@@ -134,5 +135,28 @@ int is_sweep_side_edge_type(int32_t type); // 220, 302, 303, 304
 int32_t idhist_class_of_type(int32_t type);
 // The quilt type a quilt history type makes; 0 for other types.
 int32_t quilt_type_of_hist(int32_t type);
+
+// ---- Sweep lookups (fix 905: new history keys in sweeps; fix 462: new side-edge histories)
+// Types 221 and 222 only (else -1): with fix 905 on, the opposite side type, the type itself and
+// the type without srch3 are tried in turn; without it only the type itself.
+int32_t find_sweep_side_id(fid_tab* idtab, int32_t type, int32_t srch2, int32_t srch3,
+                           int32_t srch4);
+// Types 203 and 204 only (else -1): the full key; with fix 905 on, then without srch3.
+int32_t find_sweep_end_srf_id(fid_tab* idtab, int32_t type, int32_t srch2, int32_t srch3);
+// The side edge of a sweep: 1 with the edge record of the part, or 0 with none.
+int find_side_edge_by_hist(sld_part* part, fid_tab* idtab, int32_t k4, int32_t k2, int32_t k3,
+                           void** edge);
+// The one existing edge of types 302 to 304 that agrees with `key` (of such a type, else -1);
+// -1 when none or more than one does.
+int32_t find_unique_sweep_side_edge(sld_part* part, fid_tab* idtab, const edg_id_entry* key);
+
+// ---- Next free index of a key family in the current id table: the index after the largest
+// used, or the index of a record whose object no longer exists in the current part (then 1 is
+// answered, else 0). Without a current id table the family is empty.
+int get_srf_next_hist_idx(int32_t srch1, int32_t srch2, int32_t* next);
+// The family's key: misc_type and the first n (1 to 3) of srch1, srch2, srch3; the index is
+// srch2 for n 1, else srch3. n below 1 answers 0 at once.
+int get_misc_next_hist_idx(int32_t misc_type, int32_t srch1, int32_t srch2, int32_t srch3,
+                           int32_t n, int32_t* next);
 
 QUARNEL_END_C
