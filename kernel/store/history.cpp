@@ -1135,3 +1135,95 @@ int get_misc_next_hist_idx(int32_t misc_type, int32_t srch1, int32_t srch2, int3
     IdhistFree(key);
     return answer;
 }
+
+// ---- Collections by partial key
+
+namespace {
+
+// A field of the key when its flag says so (a missing mask uses every field).
+const int32_t* masked(const int32_t* mask, int j, const int32_t& value) {
+    return mask == nullptr || mask[j] != 0 ? &value : nullptr;
+}
+
+// Collects the matches of a key and appends their ids (the first word of a stored history
+// record) to the caller's list.
+int collect_ids(fid_tab* idtab, int32_t kind, int32_t flags, const int32_t* s1, const int32_t* s2,
+                const int32_t* s3, const int32_t* s4, const int32_t* type, int32_t** list) {
+    if (idtab == nullptr || list == nullptr)
+        return 0;
+    idhist_key* key = nullptr;
+    if (IdhistAlloc(kind, &key) != K_OK)
+        return 0;
+    IdhistSet(key, kind, s1, s2, s3, s4, type, nullptr);
+    void** found = nullptr;
+    FeatureIdhistCollect(nullptr, idtab, key, kind, flags, &found);
+    IdhistFree(key);
+    const int32_t n = found ? xar_count(&found) : 0;
+    if (*list == nullptr)
+        *list = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 10));
+    for (int32_t i = 0; i < n; ++i)
+        xar_append(list, 1, static_cast<const int32_t*>(found[i]));
+    xar_free(&found);
+    return n;
+}
+
+} // namespace
+
+int collect_srf_ids_by_hist(fid_tab* idtab, const int32_t mask[3], int32_t srch1, int32_t srch2,
+                            int32_t srch3, int32_t** list) {
+    return collect_ids(idtab, IDHIST_SURF, IDHIST_SMALLEST_ID, masked(mask, 0, srch1),
+                       masked(mask, 1, srch2), masked(mask, 2, srch3), nullptr, nullptr, list);
+}
+
+int collect_edge_ids_by_hist(fid_tab* idtab, const int32_t mask[4], int32_t srch1, int32_t srch2,
+                             int32_t srch3, int32_t srch4, int32_t** list) {
+    return collect_ids(idtab, IDHIST_EDGE, IDHIST_SMALLEST_ID, masked(mask, 0, srch1),
+                       masked(mask, 1, srch2), masked(mask, 2, srch3), masked(mask, 3, srch4),
+                       nullptr, list);
+}
+
+int collect_lo_ids_by_hist(fid_tab* idtab, const int32_t mask[5], int32_t lo_type, int32_t srch1,
+                           int32_t srch2, int32_t srch3, int32_t srch4, int32_t** list) {
+    return collect_ids(idtab, IDHIST_LO, 0, masked(mask, 1, srch1), masked(mask, 2, srch2),
+                       masked(mask, 3, srch3), masked(mask, 4, srch4), masked(mask, 0, lo_type),
+                       list);
+}
+
+int collect_srf_ids_by_nkeys(fid_tab* idtab, int32_t n, int32_t srch1, int32_t srch2, int32_t srch3,
+                             int32_t** list) {
+    const int32_t mask[3] = {n >= 1, n >= 2, n >= 3};
+    return collect_srf_ids_by_hist(idtab, mask, srch1, srch2, srch3, list);
+}
+
+int collect_edge_ids_by_nkeys(fid_tab* idtab, int32_t n, int32_t srch1, int32_t srch2,
+                              int32_t srch3, int32_t srch4, int32_t** list) {
+    const int32_t mask[4] = {n >= 1, n >= 2, n >= 3, n >= 4};
+    return collect_edge_ids_by_hist(idtab, mask, srch1, srch2, srch3, srch4, list);
+}
+
+int collect_srf_recs_by_hist(sld_part* part, fid_tab* idtab, int32_t srch1, int32_t srch2,
+                             int32_t srch3, void*** list) {
+    if (idtab == nullptr || list == nullptr)
+        return 0;
+    idhist_key* key = nullptr;
+    if (IdhistAlloc(IDHIST_SURF, &key) != K_OK)
+        return 0;
+    SurfhistSet(key, srch1 != -1 ? &srch1 : nullptr, srch2 != -1 ? &srch2 : nullptr,
+                srch3 != -1 ? &srch3 : nullptr);
+    void** found = nullptr;
+    FeatureIdhistCollect(part, idtab, key, IDHIST_SURF, IDHIST_SMALLEST_ID | IDHIST_ONLY_USED,
+                         &found);
+    IdhistFree(key);
+    if (*list == nullptr)
+        *list = static_cast<void**>(xar_alloc(0, sizeof(void*), 10));
+    int count = 0;
+    for (int32_t i = 0; found && i < xar_count(&found); ++i) {
+        void* rec = dbkey_get(part ? part : get_cur_part(), static_cast<int32_t*>(found[i])[0]);
+        if (rec == nullptr)
+            continue;
+        xar_append(list, 1, &rec);
+        ++count;
+    }
+    xar_free(&found);
+    return count;
+}

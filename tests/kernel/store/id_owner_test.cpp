@@ -656,4 +656,47 @@ TEST_F(Owners, NextIndexOfAKeyFamily) {
     set_cur_part(nullptr);
 }
 
+TEST_F(Owners, CollectionsByPartialKey) {
+    fid_tab* t = tab(0);
+    ASSERT_EQ(set_entity_surfhist(t, 40, 209, 4, 1), K_OK);
+    ASSERT_EQ(set_entity_surfhist(t, 30, 209, 4, 0), K_OK);
+    ASSERT_EQ(set_entity_surfhist(t, 35, 209, 5, 0), K_OK);
+    ASSERT_EQ(set_entity_surfhist(t, surface.id, 210, 4, 0), K_OK);
+    ASSERT_EQ(set_entity_edgehist(t, 50, 224, 30, 1, 2, 0), K_OK);
+    ASSERT_EQ(set_entity_edgehist(t, 51, 224, 30, 1, 3, 0), K_OK);
+    add(t, IDHIST_LO, 60, {762, 4, 0, 0, 700});
+    add(t, IDHIST_LO, 61, {762, 5, 0, 0, 701});
+    auto ids = [](int32_t* list) {
+        std::vector<int32_t> v(list, list + xar_count(&list));
+        xar_free(&list);
+        return v;
+    };
+    int32_t* list = nullptr;
+    EXPECT_EQ(collect_srf_ids_by_nkeys(t, 2, 209, 4, 99, &list), 2);
+    EXPECT_EQ(ids(list), (std::vector<int32_t>{30, 40})); // sorted by id
+    list = nullptr;
+    const int32_t second_only[3] = {0, 1, 0};
+    EXPECT_EQ(collect_srf_ids_by_hist(t, second_only, 0, 4, 0, &list), 3);
+    EXPECT_EQ(ids(list), (std::vector<int32_t>{surface.id, 30, 40}));
+    list = nullptr;
+    EXPECT_EQ(collect_srf_ids_by_hist(t, nullptr, 209, 5, 0, &list), 1);
+    EXPECT_EQ(ids(list), (std::vector<int32_t>{35}));
+    list = nullptr;
+    EXPECT_EQ(collect_edge_ids_by_nkeys(t, 3, 224, 30, 1, 0, &list), 2);
+    EXPECT_EQ(collect_edge_ids_by_hist(t, nullptr, 224, 30, 1, 3, &list), 1); // appended
+    EXPECT_EQ(ids(list), (std::vector<int32_t>{50, 51, 51}));
+    list = nullptr;
+    const int32_t by_lo_type[5] = {1, 0, 0, 0, 0};
+    EXPECT_EQ(collect_lo_ids_by_hist(t, by_lo_type, 701, 0, 0, 0, 0, &list), 1);
+    EXPECT_EQ(ids(list), (std::vector<int32_t>{61}));
+    EXPECT_EQ(collect_srf_ids_by_hist(nullptr, nullptr, 209, 4, 0, &list), 0);
+
+    // Records of the part: only the surface that exists answers, -1 meaning any value.
+    void** recs = nullptr;
+    EXPECT_EQ(collect_srf_recs_by_hist(part, t, -1, 4, -1, &recs), 1);
+    ASSERT_EQ(xar_count(&recs), 1);
+    EXPECT_EQ(recs[0], &surface);
+    xar_free(&recs);
+}
+
 } // namespace

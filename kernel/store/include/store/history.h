@@ -159,4 +159,23 @@ int get_srf_next_hist_idx(int32_t srch1, int32_t srch2, int32_t* next);
 int get_misc_next_hist_idx(int32_t misc_type, int32_t srch1, int32_t srch2, int32_t srch3,
                            int32_t n, int32_t* next);
 
+// ---- Collections by partial key. The ids of the matching records are appended to `*list`, a
+// growable array of ids (created when null); the answer is the number found. A mask holds one
+// flag per key field in argument order (null: every field); a field whose flag is 0 is left out.
+int collect_srf_ids_by_hist(fid_tab* idtab, const int32_t mask[3], int32_t srch1, int32_t srch2,
+                            int32_t srch3, int32_t** list);
+int collect_edge_ids_by_hist(fid_tab* idtab, const int32_t mask[4], int32_t srch1, int32_t srch2,
+                             int32_t srch3, int32_t srch4, int32_t** list);
+int collect_lo_ids_by_hist(fid_tab* idtab, const int32_t mask[5], int32_t lo_type, int32_t srch1,
+                           int32_t srch2, int32_t srch3, int32_t srch4, int32_t** list);
+// The first n key fields (surfaces up to 3, edges up to 4).
+int collect_srf_ids_by_nkeys(fid_tab* idtab, int32_t n, int32_t srch1, int32_t srch2, int32_t srch3,
+                             int32_t** list);
+int collect_edge_ids_by_nkeys(fid_tab* idtab, int32_t n, int32_t srch1, int32_t srch2,
+                              int32_t srch3, int32_t srch4, int32_t** list);
+// Surfaces of the part whose key matches (-1: any value), their records appended to `*list` (a
+// growable array of record pointers, created when null); the number found.
+int collect_srf_recs_by_hist(sld_part* part, fid_tab* idtab, int32_t srch1, int32_t srch2,
+                             int32_t srch3, void*** list);
+
 QUARNEL_END_C
