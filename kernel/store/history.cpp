@@ -2,6 +2,8 @@
 // the keys of an id in an id table.
 #include <store/history.h>
 
+#include <array>
+
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/report.h>
@@ -1226,4 +1228,131 @@ int collect_srf_recs_by_hist(sld_part* part, fid_tab* idtab, int32_t srch1, int3
     }
     xar_free(&found);
     return count;
+}
+
+// ---- Edge history types of import features
+
+namespace {
+
+struct intf_edge_row {
+    int32_t general;
+    int32_t import;
+};
+constexpr intf_edge_row intf_edge_rows[] = {
+    {232, 232}, {290, 292}, {224, 291}, {223, 294}, {356, 301}, {309, 309}, {279, 305},
+    {306, 306}, {307, 308}, {323, 323}, {355, 326}, {327, 327}, {328, 328}, {333, 333},
+};
+constexpr int32_t INTF_EDGE_FIRST = 232;
+constexpr int32_t INTF_EDGE_LAST = 432;
+constexpr int32_t INTF_EDGE_FALLBACK = 232;
+constexpr int32_t FIX_INTF_EDGE_552 = 552;
+
+int cmp_int(int32_t a, int32_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+int is_intf_edge_hist_type(int32_t type) {
+    // Filled on first use and kept.
+    static const auto table = [] {
+        std::array<char, INTF_EDGE_LAST - INTF_EDGE_FIRST + 1> t{};
+        for (const intf_edge_row& row : intf_edge_rows)
+            t[static_cast<size_t>(row.import - INTF_EDGE_FIRST)] = 1;
+        return t;
+    }();
+    if (type < INTF_EDGE_FIRST || type > INTF_EDGE_LAST)
+        return 0;
+    return table[static_cast<size_t>(type - INTF_EDGE_FIRST)];
+}
+
+int intf_edge_hist_class(const edg_id_entry* rec) {
+    if (rec == nullptr)
+        return 0;
+    int i = 0;
+    for (const intf_edge_row& row : intf_edge_rows) {
+        if (rec->srch1 == row.import)
+            return row.import == row.general ? 0 : -(i + 1);
+        if (rec->srch1 == row.general)
+            return i + 1;
+        ++i;
+    }
+    return 0;
+}
+
+int compare_intf_edge_hist(const edg_id_entry* a, const edg_id_entry* b) {
+    const int ca = intf_edge_hist_class(a);
+    const int cb = intf_edge_hist_class(b);
+    if (ca == 0 || cb == 0) {
+        if (ca == 0 && cb == 0)
+            return cmp_int(a->srch1, b->srch1);
+        return ca == 0 ? -1 : 1;
+    }
+    const int32_t aa = ca < 0 ? -ca : ca, ab = cb < 0 ? -cb : cb;
+    if (aa != ab)
+        return cmp_int(aa, ab);
+    int c = cmp_int(a->srch2, b->srch2);
+    if (c == 0)
+        c = cmp_int(a->srch3, b->srch3);
+    if (c != 0)
+        return c;
+    if (ca != cb)
+        return ca > 0 ? -1 : 1; // the general record first
+    return cmp_int(a->srch4, b->srch4);
+}
+
+int convert_intf_edge_type(fid_tab* idtab, int32_t n, edg_id_entry* const* recs) {
+    if (idtab == nullptr || recs == nullptr)
+        return 0;
+    const bool fix = fidtab_fix_bit_test(idtab, FIX_INTF_EDGE_552) != 0;
+    bool remembered = false;
+    int32_t mem_type = 0, mem_s2 = 0, mem_s3 = 0, mem_s4 = 0;
+    bool prev_import = false;
+    int32_t last_given = -1;
+    int answer = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        edg_id_entry* rec = recs[i];
+        if (rec == nullptr)
+            continue;
+        const intf_edge_row* row = nullptr;
+        for (const intf_edge_row& r : intf_edge_rows)
+            if (rec->srch1 == r.import || rec->srch1 == r.general) {
+                row = &r;
+                break;
+            }
+        if (row != nullptr && rec->srch1 == row->import) {
+            remembered = true;
+            mem_type = rec->srch1;
+            mem_s2 = rec->srch2;
+            mem_s3 = rec->srch3;
+            mem_s4 = rec->srch4;
+            prev_import = true;
+            continue;
+        }
+        if (row != nullptr) {
+            const int32_t type = row->import;
+            int32_t s4 = rec->srch4;
+            if (remembered && mem_type == type && mem_s2 == rec->srch2 && mem_s3 == rec->srch3) {
+                s4 = (prev_import ? mem_s4 : last_given) + 1;
+                answer = 1;
+            }
+            FeatureEdgehistOverwrite(idtab, rec, &type, nullptr, nullptr, &s4, nullptr);
+            remembered = true;
+            mem_type = rec->srch1;
+            mem_s2 = rec->srch2;
+            mem_s3 = rec->srch3;
+            mem_s4 = rec->srch4;
+            last_given = rec->srch4;
+            prev_import = false;
+            continue;
+        }
+        prev_import = false;
+        if ((rec->srch1 == 286 && fix) || (rec->srch1 == 228 && !fix))
+            continue;
+        dbg_err_crash("convert_intf_edge_type", "Edge history type %d overwritten!",
+                      static_cast<int>(rec->srch1));
+        const int32_t fallback = INTF_EDGE_FALLBACK;
+        FeatureEdgehistOverwrite(idtab, rec, &fallback, nullptr, nullptr, nullptr, nullptr);
+    }
+    return answer;
 }

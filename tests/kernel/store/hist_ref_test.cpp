@@ -459,4 +459,64 @@ TEST(HistTypes, PairsClassesAndQuiltTypes) {
         EXPECT_EQ(quilt_type_of_hist(p[0]), p[1]) << p[0];
 }
 
+TEST(IntfEdgeTypes, ImportTypesAndRows) {
+    for (int32_t type : {232, 292, 291, 294, 301, 309, 305, 306, 308, 323, 326, 327, 328, 333})
+        EXPECT_EQ(is_intf_edge_hist_type(type), 1) << type;
+    for (int32_t type : {231, 290, 224, 307, 433, 0, -1})
+        EXPECT_EQ(is_intf_edge_hist_type(type), 0) << type;
+    const int32_t classes[][2] = {{232, 0}, {290, 2}, {292, -2}, {224, 3},  {291, -3},
+                                  {309, 0}, {307, 9}, {308, -9}, {355, 11}, {231, 0}};
+    for (const auto& c : classes) {
+        edg_id_entry rec{1, c[0], 0, 0, 0, 0};
+        EXPECT_EQ(intf_edge_hist_class(&rec), c[1]) << c[0];
+    }
+    const edg_id_entry plain{1, 231, 9, 9, 9, 0}, plain2{1, 235, 0, 0, 0, 0};
+    const edg_id_entry gen{1, 290, 4, 5, 6, 0}, imp{1, 292, 4, 5, 1, 0};
+    const edg_id_entry gen_later_row{1, 224, 0, 0, 0, 0}, gen_more{1, 290, 4, 6, 0, 0};
+    EXPECT_LT(compare_intf_edge_hist(&plain, &gen), 0); // unclassified first
+    EXPECT_GT(compare_intf_edge_hist(&gen, &plain), 0);
+    EXPECT_LT(compare_intf_edge_hist(&plain, &plain2), 0); // by type
+    EXPECT_LT(compare_intf_edge_hist(&gen, &gen_later_row), 0);
+    EXPECT_LT(compare_intf_edge_hist(&imp, &gen_later_row), 0); // by row
+    EXPECT_LT(compare_intf_edge_hist(&gen, &imp), 0);           // general before import
+    EXPECT_GT(compare_intf_edge_hist(&imp, &gen), 0);
+    EXPECT_LT(compare_intf_edge_hist(&gen, &gen_more), 0); // srch3
+    EXPECT_EQ(compare_intf_edge_hist(&gen, &gen), 0);
+}
+
+TEST_F(Keys, ImportEdgeTypesAreConvertedAndNumbered) {
+    add(IDHIST_EDGE, 10, {290, 4, 5, 3, 0});
+    add(IDHIST_EDGE, 11, {290, 4, 5, 0, 0});
+    add(IDHIST_EDGE, 12, {292, 7, 7, 6, 0});
+    add(IDHIST_EDGE, 13, {290, 7, 7, 0, 0});
+    add(IDHIST_EDGE, 14, {231, 1, 1, 1, 0});
+    add(IDHIST_EDGE, 15, {228, 1, 1, 1, 0});
+    fidtab_fix_bit_set(t, 552, 0);
+    edg_id_entry* recs[6]{};
+    for (int i = 0; i < 6; ++i) {
+        void* rec = nullptr;
+        ASSERT_EQ(FeatureIdhistIdhist(t, 10 + i, IDHIST_EDGE, &rec), K_OK);
+        recs[i] = static_cast<edg_id_entry*>(rec);
+    }
+    int answer = 0;
+    const std::string err = stderr_of([&] { answer = convert_intf_edge_type(t, 6, recs); });
+    EXPECT_EQ(answer, 1);
+    // Two general records of a row: both become the import type, the second numbered above.
+    EXPECT_EQ(recs[0]->srch1, 292);
+    EXPECT_EQ(recs[0]->srch4, 3);
+    EXPECT_EQ(recs[1]->srch1, 292);
+    EXPECT_EQ(recs[1]->srch4, 4);
+    // A general record after an import record of the same keys: numbered from it.
+    EXPECT_EQ(recs[3]->srch1, 292);
+    EXPECT_EQ(recs[3]->srch4, 7);
+    // A type in no row: reported and rewritten; 228 stays while fix 552 is off.
+    EXPECT_NE(err.find("Edge history type 231 overwritten!"), std::string::npos) << err;
+    EXPECT_EQ(recs[4]->srch1, 232);
+    EXPECT_EQ(recs[5]->srch1, 228);
+    EXPECT_EQ(err.find("228"), std::string::npos) << err;
+    // The index follows the rewrites.
+    EXPECT_EQ(find_edge_id_by_hist(t, 292, 4, 5, 4), 11);
+    EXPECT_EQ(convert_intf_edge_type(nullptr, 6, recs), 0);
+}
+
 } // namespace

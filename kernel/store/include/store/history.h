@@ -178,4 +178,20 @@ int collect_edge_ids_by_nkeys(fid_tab* idtab, int32_t n, int32_t srch1, int32_t 
 int collect_srf_recs_by_hist(sld_part* part, fid_tab* idtab, int32_t srch1, int32_t srch2,
                              int32_t srch3, void*** list);
 
+// ---- Edge history types of import features. Each general type has an import form (290
+// "ISO_SPLIT EDGE" becomes 292 "INTF_ISOSPLIT EDGE"); some types are their own import form.
+// 1 for an import type (between 232 and 432); else 0.
+int is_intf_edge_hist_type(int32_t type);
+// The row of the record's type: -(row + 1) for the import type of a row whose types differ, 0 for
+// one whose types are equal, row + 1 for a general type; 0 for a type in no row (rows from 0).
+int intf_edge_hist_class(const edg_id_entry* rec);
+// A sort order of edge records: unclassified first (by type), then by row, a general record
+// before the import record of its row at equal srch2 and srch3, else by srch2, srch3, srch4.
+int compare_intf_edge_hist(const edg_id_entry* a, const edg_id_entry* b);
+// Rewrites the general types of `n` records of `idtab` to their import types, numbering srch4
+// on from a preceding record of the same import type and srch2, srch3; a type in no row is
+// reported and becomes 232 (unless it is 286 with fix 552 on, or 228 with it off). 1 when an
+// index was renumbered, else 0.
+int convert_intf_edge_type(fid_tab* idtab, int32_t n, edg_id_entry* const* recs);
+
 QUARNEL_END_C
