@@ -6,6 +6,8 @@
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
+#include <qb/har.h>
+#include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/xar.h>
 #include <store/dbkey.h>
@@ -1355,4 +1357,85 @@ int convert_intf_edge_type(fid_tab* idtab, int32_t n, edg_id_entry* const* recs)
         FeatureEdgehistOverwrite(idtab, rec, &fallback, nullptr, nullptr, nullptr, nullptr);
     }
     return answer;
+}
+
+// ---- History handed in from outside
+
+namespace {
+
+constexpr int32_t G_HIST_GROWTH = 100;
+
+g_hist_rec* g_hist_at(const void* array, int32_t i) {
+    auto* slot = static_cast<g_hist_rec**>(har_access(array, i));
+    return slot ? *slot : nullptr;
+}
+
+} // namespace
+
+void* allocate_g_hist_array(void) {
+    return har_alloc(static_cast<int32_t>(sizeof(g_hist_rec*)), G_HIST_GROWTH);
+}
+
+int add_to_g_hist_arr(void** array, int32_t id, int32_t obj_type, const int32_t key[5]) {
+    if (array == nullptr || key == nullptr)
+        return K_INVALID_INPUT;
+    if (*array == nullptr)
+        *array = allocate_g_hist_array();
+    if (*array == nullptr)
+        return K_INVALID_INPUT;
+    auto* rec = static_cast<g_hist_rec*>(getmem(sizeof(g_hist_rec)));
+    rec->id = id;
+    rec->obj_type = obj_type;
+    for (int j = 0; j < 5; ++j)
+        rec->key[j] = key[j];
+    if (har_append(*array, 1, &rec) == nullptr) {
+        rlsmem(rec);
+        return K_INVALID_INPUT;
+    }
+    return K_OK;
+}
+
+int32_t g_hist_array_size(const void* array) {
+    return array ? har_total(array) : 0;
+}
+
+void release_g_hist_array(void** array) {
+    if (array == nullptr || *array == nullptr)
+        return;
+    for (int32_t i = 0; i < har_total(*array); ++i)
+        if (g_hist_rec* rec = g_hist_at(*array, i))
+            rlsmem(rec);
+    har_free(array);
+}
+
+int g_obj_hist_arr_to_feat(const void* array) {
+    if (!id_context_has_table())
+        return K_OK;
+    fid_tab* idtab = cur_id_table();
+    for (int32_t i = 0; i < g_hist_array_size(array); ++i) {
+        const g_hist_rec* rec = g_hist_at(array, i);
+        if (rec == nullptr)
+            continue;
+        const int32_t* k = rec->key;
+        int32_t kind = IDHIST_MISC;
+        if (rec->obj_type == OBJ_TYPE_SURFACE)
+            kind = IDHIST_SURF;
+        else if (rec->obj_type == OBJ_TYPE_EDGE)
+            kind = IDHIST_EDGE;
+        idhist_key* key = nullptr;
+        int status = IdhistAlloc(kind, &key);
+        if (status != K_OK)
+            return status;
+        if (kind == IDHIST_SURF)
+            SurfhistSet(key, &k[0], &k[1], &k[2]);
+        else if (kind == IDHIST_EDGE)
+            EdgehistSet(key, &k[0], &k[1], &k[2], &k[3], &k[4]);
+        else
+            MischistSet(key, &k[0], &k[1], &k[2], &rec->obj_type);
+        status = FeatureIdhistAdd(idtab, rec->id, key, kind, nullptr);
+        IdhistFree(key);
+        if (status != K_OK)
+            return status;
+    }
+    return K_OK;
 }

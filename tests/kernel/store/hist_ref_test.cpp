@@ -4,6 +4,7 @@
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
 #include <store/history.h>
+#include <store/id_context.h>
 #include <store/id_owner.h>
 #include <store/idhist.h>
 #include <store/part.h>
@@ -517,6 +518,37 @@ TEST_F(Keys, ImportEdgeTypesAreConvertedAndNumbered) {
     // The index follows the rewrites.
     EXPECT_EQ(find_edge_id_by_hist(t, 292, 4, 5, 4), 11);
     EXPECT_EQ(convert_intf_edge_type(nullptr, 6, recs), 0);
+}
+
+TEST_F(Keys, HistoryHandedInFromOutsideGoesToTheCurrentTable) {
+    void* array = nullptr;
+    const int32_t srf_key[5] = {209, 4, 0, 77, 77};
+    const int32_t edge_key[5] = {247, 4, 9, 11, 1};
+    const int32_t misc_key[5] = {537, 3, 0, 77, 77};
+    ASSERT_EQ(add_to_g_hist_arr(&array, 20, 5, srf_key), K_OK);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(add_to_g_hist_arr(&array, 21, 6, edge_key), K_OK);
+    ASSERT_EQ(add_to_g_hist_arr(&array, 22, 502, misc_key), K_OK);
+    EXPECT_EQ(g_hist_array_size(array), 3);
+    EXPECT_EQ(add_to_g_hist_arr(&array, 23, 5, nullptr), K_INVALID_INPUT);
+
+    // Without an id context nothing is added.
+    EXPECT_EQ(g_obj_hist_arr_to_feat(array), K_OK);
+    EXPECT_EQ(FeatureHisttkCount(t, IDHIST_SURF), 0);
+
+    set_fid_mode(KEY_REUSE, t, 5);
+    ASSERT_EQ(g_obj_hist_arr_to_feat(array), K_OK);
+    EXPECT_EQ(find_srf_id_by_hist(t, 209, 4, 0), 20);
+    EXPECT_EQ(find_edge_id_by_hist(t, 247, 4, 9, 11), 21);
+    EXPECT_EQ(find_misc_id_by_hist(t, 502, 537, 3, 0), 22);
+    // A second time the surface id is taken: the walk stops at the first failure.
+    EXPECT_EQ(g_obj_hist_arr_to_feat(array), K_DUPLICATE_ID);
+    set_fid_mode(KEY_NONE, nullptr, -1);
+
+    release_g_hist_array(&array);
+    EXPECT_EQ(array, nullptr);
+    EXPECT_EQ(g_hist_array_size(array), 0);
+    release_g_hist_array(&array);
 }
 
 } // namespace

@@ -194,4 +194,24 @@ int compare_intf_edge_hist(const edg_id_entry* a, const edg_id_entry* b);
 // index was renumbered, else 0.
 int convert_intf_edge_type(fid_tab* idtab, int32_t n, edg_id_entry* const* recs);
 
+// ---- History handed in from outside: arrays of records (id, object type, five key words),
+// added to the current feature's id table in one go.
+struct g_hist_rec {
+    int32_t id;
+    int32_t obj_type; // 5 surface, 6 edge, else the misc type of a misc key
+    int32_t key[5];
+};
+// A new empty array (a huge array of g_hist_rec pointers).
+QUARNEL_API void* allocate_g_hist_array(void);
+// Appends a copy of (id, type, key), creating the array in `*array` when absent. K_OK, or
+// K_INVALID_INPUT without a holder or key.
+QUARNEL_API int add_to_g_hist_arr(void** array, int32_t id, int32_t obj_type, const int32_t key[5]);
+QUARNEL_API int32_t g_hist_array_size(const void* array);
+// Frees every record and the array, and clears `*array`.
+QUARNEL_API void release_g_hist_array(void** array);
+// With a valid id context, adds every record's key (surface: the first three words; edge: all
+// five; misc: the first three) for its id to the current id table; the first failing status
+// stops the walk and is answered. Without an id context nothing is added (K_OK).
+QUARNEL_API int g_obj_hist_arr_to_feat(const void* array);
+
 QUARNEL_END_C
