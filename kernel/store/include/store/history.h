@@ -156,8 +156,8 @@ int32_t find_unique_sweep_side_edge(sld_part* part, fid_tab* idtab, const edg_id
 int get_srf_next_hist_idx(int32_t srch1, int32_t srch2, int32_t* next);
 // The family's key: misc_type and the first n (1 to 3) of srch1, srch2, srch3; the index is
 // srch2 for n 1, else srch3. n below 1 answers 0 at once.
-int get_misc_next_hist_idx(int32_t misc_type, int32_t srch1, int32_t srch2, int32_t srch3,
-                           int32_t n, int32_t* next);
+QUARNEL_API int get_misc_next_hist_idx(int32_t misc_type, int32_t srch1, int32_t srch2,
+                                       int32_t srch3, int32_t n, int32_t* next);
 
 // ---- Collections by partial key. The ids of the matching records are appended to `*list`, a
 // growable array of ids (created when null); the answer is the number found. A mask holds one
