@@ -12,6 +12,7 @@
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/geom_schema.h>
+#include <store/id_owner.h>
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
@@ -148,7 +149,7 @@ const default_binding accuracy_rows_tail[] = {
     {"stable_adjust_angle", as_tal(&cur_fix3900_on)},
     {"should_xform_kdm_arc_or_e_circle", as_tal(&cur_fix4011_on)},
     {"uvc_release_local_ref_geom", nullptr},
-    {"clear_id_owner_cache", nullptr}, // the id owners' cache
+    {"clear_id_owner_cache", as_tal(&clear_id_owner_cache)}, // the id owners' cache
     {"periodic_spline_outline_fixed", as_tal(&cur_fix4350_on)},
     {"equal_arcs_fixed", as_tal(&cur_fix4398_on)},
     {"same_spline_fixed", as_tal(&cur_fix4516_on)},

@@ -14,6 +14,8 @@
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 
+#include <sectools/sec_entity.h>
+
 #include <limits.h>
 #include <string.h>
 
@@ -541,4 +543,47 @@ int compare_uint(const void* a, const void* b) {
     const uint32_t x = *static_cast<const uint32_t*>(a);
     const uint32_t y = *static_cast<const uint32_t*>(b);
     return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// ---- Section entities of a feature
+
+namespace {
+
+// Visits one entity; answers true when it has the id (never with id -1, which collects).
+bool entity_has_id(sec_entity* entity, int32_t id, void*** list) {
+    if (id == -1) {
+        if (list)
+            xar_append(list, 1, &entity);
+        return false;
+    }
+    return entity->id == id;
+}
+
+} // namespace
+
+int feat_has_entity(const td_feature_record* feature, int32_t id, void*** list) {
+    if (feature == nullptr)
+        return 0;
+    if (id == -1 && list && *list == nullptr)
+        *list = static_cast<void**>(xar_alloc(0, sizeof(void*), ENTRY_GROWTH));
+    for (sec_entity* e = reinterpret_cast<sec_entity*>(feature->entity); e; e = e->next_line_ptr) {
+        if (entity_has_id(e, id, list))
+            return 1;
+        const int32_t code = e->type & SEC_TYPE_CODE_MASK;
+        if (code == SEC_ENT_COMPCRV) {
+            const sec_compref* refs = reinterpret_cast<sec_compcrv*>(e)->comprefs;
+            for (int32_t i = 0; i < xar_count(&refs); ++i)
+                if (refs[i].component_ptr && entity_has_id(refs[i].component_ptr, id, list))
+                    return 1;
+        } else if (code == SEC_ENT_CRV_SET) {
+            const auto* set = reinterpret_cast<sec_crv_set_ent*>(e);
+            for (sec_entity* m = set->first_ent; m; m = m->next_line_ptr) {
+                if (entity_has_id(m, id, list))
+                    return 1;
+                if (m == set->last_ent)
+                    break;
+            }
+        }
+    }
+    return 0;
 }

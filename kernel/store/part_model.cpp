@@ -7,6 +7,7 @@
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
+#include <store/id_owner.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/revnum.h>
@@ -118,6 +119,7 @@ void free_g_model(sld_part* model) {
     um_free_model_sysunits(model);
     free_model_units(model);
     dbkey_release(model);
+    id_owner_cache_free(model);
     xar_free(&model->attrib_array);
     release_sld_appl_info(model);
     free_revnum(model->revnum_ptr);

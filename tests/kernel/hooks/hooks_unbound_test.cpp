@@ -57,7 +57,8 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"get_axis_def_name_count", 100},
     {"clear_axis_def_names", 100},
     {"get_ref_hist_and_owner", 26},
-    {"id_to_feat", 26},
+    {"id_to_feat", 4}, // the store's owner search finds nothing without a part
+    {"get_default_ext_ref_memb", 4},
     {"pat_get_leader", 4},
     {"set_sheetm_type", 4},
     {"h_draft_talcall", 26},
@@ -240,7 +241,7 @@ TEST(HooksUnbound, DefaultsWriteTheirOutArguments) {
     // id_to_feat clears the out feature before anything answers.
     feature = stale_feature;
     int32_t type = 3;
-    EXPECT_EQ(id_to_feat(nullptr, 12, &type, &feature), K_FAILED);
+    EXPECT_EQ(id_to_feat(nullptr, 12, &type, &feature), K_NOT_FOUND);
     EXPECT_EQ(feature, nullptr);
 }
 

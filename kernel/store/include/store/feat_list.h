@@ -92,6 +92,10 @@ int insert_feat_entry(sld_part* part, td_feature_record* feature, td_feature_rec
 // model that is neither part nor assembly, no chain, or an `after` without an entry.
 td_feature_record* insert_feat_chain(sld_part* part, td_feature_record* after,
                                      td_feature_record* chain);
+// Whether one of the feature's section entities, a component of one of its composite curves or a
+// member of one of its curve sets has `id`: 1 or 0. With id -1 every such entity is appended to
+// `*list` (a growable array of entity pointers, created when null) and the answer is 0.
+int feat_has_entity(const td_feature_record* feature, int32_t id, void*** list);
 // The first regenerated feature whose id is `id` or more, and the one before it. K_OK, or
 // K_NOT_FOUND when both are none.
 int find_feat_by_id_order(sld_part* part, int32_t id, td_feature_record** before,

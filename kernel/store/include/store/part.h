@@ -41,8 +41,9 @@ struct srf_id_entry;
 struct edg_id_entry;
 struct misc_id_entry;
 struct lo_id_entry;
-struct feat_dates;      // creation and regeneration dates
-struct comp_hist_entry; // one component history entry
+struct feat_dates;         // creation and regeneration dates
+struct comp_hist_entry;    // one component history entry
+struct id_owner_cache_rec; // the owners of ids found so far
 
 struct fid_tab;
 struct td_feature_record;
@@ -91,6 +92,8 @@ struct sld_part {
     double outline_boxes[3][2][3];
     int32_t outline_boxes_made;
     sld_appl_info* appl_info_arr; // application-info items (growable array), store/applinfo.h
+    // Run-time: the owner features of ids found so far (store/id_owner.h); null until first used.
+    id_owner_cache_rec* id_owner_cache;
 };
 
 // A feature, chained through next_feat_ptr.
