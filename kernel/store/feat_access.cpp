@@ -336,18 +336,6 @@ int32_t feat_form_type(const td_feature_record* feature) {
     return FEAT_TYPE_NONE;
 }
 
-int feat_is_form_group(const td_feature_record* feature) {
-    switch (feat_form_type(feature)) {
-    case 932:
-    case 967:
-    case 968:
-    case 1225:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 int feat_has_type(const td_feature_record* feature, int32_t code) {
     return is_kind3(feature) && feature->feat_type_ptr && feature->feat_type_ptr->type == code;
 }

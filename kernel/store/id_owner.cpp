@@ -2,6 +2,8 @@
 // records found by id and the history keys and references of ids.
 #include <store/id_owner.h>
 
+#include <geometry/feat_forms.h>
+
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/har.h>

@@ -4,6 +4,7 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
+#include <store/id_owner.h>
 #include <store/fid_tab.h>
 #include <store/geom_records.h>
 #include <store/id_context.h>
@@ -146,8 +147,10 @@ TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
         EXPECT_EQ(owner, r.owner) << r.id << " " << r.type_in;
         EXPECT_EQ(type, r.type_out) << r.id << " " << r.type_in;
     }
-    // A surface naming a record that is not a feature has no owner.
+    // A surface naming a record that is not a feature has no owner (the owners found so far are
+    // cached, so the cache is cleared after the change, as its callers do).
     srf.feat_id = edge.id;
+    clear_id_owner_cache(part);
     int32_t type = -1;
     td_feature_record* owner = nullptr;
     EXPECT_EQ(id_to_feat_quick(part, srf.id, &type, &owner), K_NOT_FOUND);

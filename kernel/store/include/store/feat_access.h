@@ -103,8 +103,6 @@ int32_t misc_hist_obj_type(const sld_part* part, const void* record);
 // The block's type for a feature, FEAT_TYPE_MEMBER for a member, -1 for anything else or null.
 int32_t feat_form_type(const td_feature_record* feature);
 int feat_has_type(const td_feature_record* feature, int32_t code);
-// Grouping features: form type 932, 967, 968 or 1225.
-int feat_is_form_group(const td_feature_record* feature);
 // The type of `feature`, or of the current feature when null, equals `code`.
 int cur_feat_has_type(const td_feature_record* feature, int32_t code);
 int feat_block_type_1061(const td_feature_record* feature);
