@@ -22,9 +22,6 @@ enum : int32_t {
     RELEASE_NUMBERS_979 = 456,
     HOST_ID_FIRST = -3001, // ids the host maps to keys
     HOST_ID_LAST = -2001,
-    GENERAL_TYPE_FEATURE = 3,
-    GENERAL_TYPE_SURFACE = 5,
-    GENERAL_TYPE_EDGE = 6,
     SECTION_TYPE_FIRST = 256, // section-entity object types, whose owners are not checked
     SECTION_TYPE_LAST = 298,
 };
@@ -52,13 +49,13 @@ int32_t entity_code(const void* record) {
 // those records' own families and are not known here.
 int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
     const int32_t general = obj_type_general(type);
-    if (general == GENERAL_TYPE_SURFACE || general == GENERAL_TYPE_EDGE)
+    if (general == OBJ_TYPE_SURFACE || general == OBJ_TYPE_EDGE)
         return static_cast<const geom_head*>(record)->feat_id;
     if (type == OBJ_TYPE_QUILT)
         return static_cast<const quilt_record*>(record)->feat_id;
     if (type == 625 || type == 626 || (type >= 913 && type <= 916))
         return static_cast<const logical_object*>(record)->feat_id;
-    if (general == GENERAL_TYPE_FEATURE || is_feature_kind(type))
+    if (general == OBJ_TYPE_FEATURE || is_feature_kind(type))
         return id;
     const int32_t code = entity_code(record);
     if ((type == OBJ_TYPE_CSYS || type == OBJ_TYPE_SEC_ENTITY) && code == SEC_ENT_COORD_SYS)

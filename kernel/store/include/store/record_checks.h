@@ -29,6 +29,7 @@ enum obj_type : int32_t {
     OBJ_TYPE_EDGE_72 = 72,
     OBJ_TYPE_ENTITY_74 = 74,
     OBJ_TYPE_ENTITY_75 = 75,
+    OBJ_TYPE_MISC = 86, // the general type of miscellaneous history objects
     OBJ_TYPE_SURFACE_OR_EDGE = 93,
     OBJ_TYPE_ASSM_MEMBER = 100,
     OBJ_TYPE_COMP_CURVE = 180,
