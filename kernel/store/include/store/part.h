@@ -41,6 +41,7 @@ struct misc_id_entry;
 struct lo_id_entry;
 struct feat_dates;      // creation and regeneration dates
 struct comp_hist_entry; // one component history entry
+struct ae_obj;          // an annotation element
 
 struct fid_tab;
 struct td_feature_record;
@@ -84,6 +85,8 @@ struct sld_part {
     int32_t faceted_rep;
     part_footer* footer;
     cri_shift_layout* cri_shift_layout_arr;
+    ae_obj** annot_elems;     // growable array, sorted by id
+    void** annotation_planes; // growable array
     // Run-time: the outline boxes of the geometry list, the quilts and the feature entities,
     // cached by the outline update; all zero until first used.
     double outline_boxes[3][2][3];
