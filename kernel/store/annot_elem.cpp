@@ -48,7 +48,8 @@ bool children_equal(const int32_t* a, const int32_t* b) {
 // The change bits between two elements of the same id.
 int32_t change_bits(const ae_obj* from, const ae_obj* to) {
     int32_t bits = 0;
-    if (from->header.item.id != to->header.item.id || from->header.item.type != to->header.item.type)
+    if (from->header.item.id != to->header.item.id ||
+        from->header.item.type != to->header.item.type)
         bits |= AE_INCR_ITEM;
     if (from->header.annot.annot_id != to->header.annot.annot_id ||
         from->header.annot.annot_type != to->header.annot.annot_type)
@@ -58,7 +59,8 @@ int32_t change_bits(const ae_obj* from, const ae_obj* to) {
         bits |= AE_INCR_APPL;
     if (from->header.attr.options != to->header.attr.options)
         bits |= AE_INCR_ATTR;
-    if (from->owner.Owner_Type != to->owner.Owner_Type || from->owner.Owner_Id != to->owner.Owner_Id ||
+    if (from->owner.Owner_Type != to->owner.Owner_Type ||
+        from->owner.Owner_Id != to->owner.Owner_Id ||
         from->owner.Owner_Sub_Id != to->owner.Owner_Sub_Id)
         bits |= AE_INCR_OWNER;
     if (!trf_equal(from->gen_info.AE_trf, to->gen_info.AE_trf) ||
@@ -517,8 +519,8 @@ int ae_obj_incr_add(sld_part* part, ae_obj* const* elements, const ae_incr* incr
 int ae_obj_xar_put(sld_part* part, ae_obj* const* elements) {
     if (!part)
         return K_INVALID_INPUT;
-    ae_obj** rebuilt = static_cast<ae_obj**>(
-        xar_alloc(0, static_cast<int32_t>(sizeof(ae_obj*)), AE_ELEMS_GROWTH));
+    ae_obj** rebuilt =
+        static_cast<ae_obj**>(xar_alloc(0, static_cast<int32_t>(sizeof(ae_obj*)), AE_ELEMS_GROWTH));
     const int32_t count = xar_count(&elements);
     for (int32_t i = 0; i < count; ++i) {
         const ae_obj* given = elements[i];

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -59,8 +60,8 @@ const td_feature_record* as_feature(const void* record) {
 constexpr int32_t FEAT_FORM_COMPONENT = 1000;
 
 bool is_model_component(const td_feature_record* feature) {
-    if (feature->t_feature != FEAT_KIND_FEATURE ||
-        feat_form_type(feature) != FEAT_FORM_COMPONENT || !feature->dat_ptr)
+    if (feature->t_feature != FEAT_KIND_FEATURE || feat_form_type(feature) != FEAT_FORM_COMPONENT ||
+        !feature->dat_ptr)
         return false;
     const object_name* model = static_cast<const comp_data*>(feature->dat_ptr)->model_ptr;
     return model && (model->type == MODEL_TYPE_PART || model->type == MODEL_TYPE_ASSEMBLY);
@@ -99,35 +100,51 @@ feat_ref_revnum** copy_revnum_entries(feat_ref_revnum* const* source) {
     return copy;
 }
 
-// The largest previous revision; `depth` bounds the walk over previous features in case a host
-// answers a cycle.
-constexpr int32_t PREV_FEAT_DEPTH_LIMIT = 100000;
-
-int32_t largest_prev_rev(td_feature_record* feature, int32_t depth) {
-    if (!feature)
-        return -1;
+// The largest previous revision of one feature from its table: the feature's own when not set;
+// a value below the feature's own is reported and raised to it.
+int32_t table_largest_prev(td_feature_record* feature) {
+    feat_rev_rec* table = feature->rev_rec;
     const int32_t own = feature->revnum;
-    if (feat_rev_rec* table = feature->rev_rec) {
-        if (table->largest_prev_rev < 0)
-            return own;
-        if (table->largest_prev_rev < own) {
-            err_crash("get_feat_largest_prev_rev_num",
-                      "Largest Prev Rev (%d) is smaller than feat rev (%d)",
-                      table->largest_prev_rev, own);
-            table->largest_prev_rev = own;
-        }
-        return table->largest_prev_rev;
+    if (table->largest_prev_rev < 0)
+        return own;
+    if (table->largest_prev_rev < own) {
+        err_crash("get_feat_largest_prev_rev_num",
+                  "Largest Prev Rev (%d) is smaller than feat rev (%d)", table->largest_prev_rev,
+                  own);
+        table->largest_prev_rev = own;
     }
-    // Without a table, a placed part or assembly inherits what its previous feature saw.
-    if (depth < PREV_FEAT_DEPTH_LIMIT && is_model_component(feature)) {
-        td_feature_record* previous = get_prev_feat_quick(feature);
-        if (previous && previous != feature && previous->t_feature == FEAT_KIND_FEATURE) {
-            const int32_t prev = largest_prev_rev(previous, depth + 1);
-            if (prev > own && !(prev == -1 && own <= 0))
-                return prev;
+    return table->largest_prev_rev;
+}
+
+// A walk over previous features longer than this is a cycle answered by the host.
+constexpr size_t PREV_FEAT_WALK_LIMIT = 100000;
+
+// Without a table, a placed part or assembly inherits what its previous feature saw, and that
+// one what its own previous saw: the chain is walked back first, then resolved forward.
+int32_t largest_prev_rev(td_feature_record* feature) {
+    std::vector<td_feature_record*> chain{feature};
+    int32_t result = -1;
+    for (;;) {
+        td_feature_record* last = chain.back();
+        if (last->rev_rec) {
+            result = table_largest_prev(last);
+            break;
         }
+        td_feature_record* previous = nullptr;
+        if (chain.size() < PREV_FEAT_WALK_LIMIT && is_model_component(last))
+            previous = get_prev_feat_quick(last);
+        if (!previous || previous == last || previous->t_feature != FEAT_KIND_FEATURE) {
+            result = last->revnum;
+            break;
+        }
+        chain.push_back(previous);
     }
-    return own;
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        const int32_t own = chain[i]->revnum;
+        if (!(result > own && !(result == -1 && own <= 0)))
+            result = own;
+    }
+    return result;
 }
 
 } // namespace
@@ -262,7 +279,7 @@ int replace_feat_revnum_table(const td_feature_record* source, td_feature_record
 }
 
 int32_t get_feat_largest_prev_rev_num(td_feature_record* feature) {
-    return largest_prev_rev(feature, 0);
+    return feature ? largest_prev_rev(feature) : -1;
 }
 
 int feat_rev_is_older(td_feature_record* feature) {

@@ -62,8 +62,8 @@ struct AE_Owner {
     int32_t Owner_Sub_Id;
 };
 struct AE_GenInfo {
-    double AE_trf[4][3];    // local to world
-    int32_t* Children_Ids;  // growable array
+    double AE_trf[4][3];   // local to world
+    int32_t* Children_Ids; // growable array
 };
 
 // The header: what identifies an element and how it is shown.
