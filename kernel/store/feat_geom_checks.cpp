@@ -92,3 +92,23 @@ int intervals_in_near_cells(double a0, double a1, double b0, double b1, double l
     const int32_t b_hi = cell_of(std::max(b0, b1), lo, hi, cells);
     return a_lo <= b_hi + 1 && b_lo <= a_hi + 1 ? 1 : 0;
 }
+
+namespace {
+
+// `second` follows `first` in the contour ring of a side of `first` on `srf`.
+bool follows_on(const geom_record* srf, const edge_record* first, const edge_record* second) {
+    for (int side = 0; side < 2; ++side)
+        if (first->crv_hdr_geom_ptr[side] == srf && first->next_crv_hdr_ptr[side] == second)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int srf_edges_adjacency(const geom_record* srf, const edge_record* a, const edge_record* b) {
+    if (!srf || !a || !b)
+        return SRF_EDGES_APART;
+    if (a == b)
+        return SRF_EDGES_SAME;
+    return follows_on(srf, a, b) || follows_on(srf, b, a) ? SRF_EDGES_NEIGHBOURS : SRF_EDGES_APART;
+}

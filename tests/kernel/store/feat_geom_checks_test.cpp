@@ -133,3 +133,29 @@ TEST(IntervalsInNearCells, SameOrNeighbouringCells) {
     EXPECT_EQ(intervals_in_near_cells(0, 1, 0, 1, 0.0, 1.0, 0), 0);
     EXPECT_EQ(intervals_in_near_cells(0, 1, 0, 1, 1.0, 1.0, 4), 0);
 }
+
+TEST(SrfEdgesAdjacency, SameNeighboursOrApartOnTheSurface) {
+    // A square contour e0 -> e1 -> e2 -> e3 -> e0 on surface s (side 0), with e1 also bounding
+    // surface t on its side 1, where it is followed by e3.
+    geom_record s{}, t{};
+    edge_record e[4]{};
+    for (int i = 0; i < 4; ++i) {
+        e[i].crv_hdr_geom_ptr[0] = &s;
+        e[i].next_crv_hdr_ptr[0] = &e[(i + 1) % 4];
+    }
+    e[1].crv_hdr_geom_ptr[1] = &t;
+    e[1].next_crv_hdr_ptr[1] = &e[3];
+    struct row {
+        const geom_record* srf;
+        int a, b, expected;
+    } rows[] = {
+        {&s, 2, 2, SRF_EDGES_SAME},       {&s, 0, 1, SRF_EDGES_NEIGHBOURS},
+        {&s, 1, 0, SRF_EDGES_NEIGHBOURS}, {&s, 3, 0, SRF_EDGES_NEIGHBOURS},
+        {&s, 0, 2, SRF_EDGES_APART},      {&s, 1, 3, SRF_EDGES_APART},
+        {&t, 1, 3, SRF_EDGES_NEIGHBOURS}, {&t, 0, 1, SRF_EDGES_APART},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(srf_edges_adjacency(r.srf, &e[r.a], &e[r.b]), r.expected) << r.a << " " << r.b;
+    EXPECT_EQ(srf_edges_adjacency(nullptr, &e[0], &e[1]), SRF_EDGES_APART);
+    EXPECT_EQ(srf_edges_adjacency(&s, &e[0], nullptr), SRF_EDGES_APART);
+}

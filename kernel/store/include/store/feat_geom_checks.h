@@ -6,6 +6,14 @@
 #include <quarnel/export.h>
 
 struct geom_record;
+struct edge_record;
+
+// Answers of srf_edges_adjacency.
+enum srf_edge_adjacency : int {
+    SRF_EDGES_APART = 0,
+    SRF_EDGES_NEIGHBOURS = 2,
+    SRF_EDGES_SAME = 3,
+};
 
 QUARNEL_BEGIN_C
 
@@ -27,5 +35,9 @@ int segs_2d_cross(const double* p1, const double* p2, const double* q1, const do
 // values outside the range fall in the end cells. 0 for fewer than 1 cell or an empty range.
 int intervals_in_near_cells(double a0, double a1, double b0, double b1, double lo, double hi,
                             int32_t cells);
+
+// How two edges of the surface `srf` lie: the same edge (3); neighbours (2), one following the
+// other in the contour ring of a side that lies on `srf`; otherwise, or for null input, 0.
+int srf_edges_adjacency(const geom_record* srf, const edge_record* a, const edge_record* b);
 
 QUARNEL_END_C
