@@ -109,7 +109,9 @@ void append_ptr(ae_obj*** array, ae_obj* element) {
 
 // The registered element of `id`, reported under `caller` when missing.
 ae_obj* registered(const char* caller, sld_part* part, int32_t id) {
-    if (id < 0 || id >= dbkey_count(part))
+    int32_t index = 0;
+    const int32_t selector = key_split(id, &index);
+    if (id < 0 || index >= dbkey_count_in(part, selector))
         return nullptr;
     return static_cast<ae_obj*>(dbkey_match(caller, part, id, AE_RECORD_TYPE));
 }

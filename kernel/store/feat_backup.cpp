@@ -80,6 +80,13 @@ int backup_relink(const backup_pass&) {
     return K_OK; // no pointer pairs are recorded yet
 }
 
+// The part's key table reaches `id` (a sub-table key by its index in its own table).
+bool has_key(const sld_part* part, int32_t id) {
+    int32_t index = 0;
+    const int32_t selector = key_split(id, &index);
+    return id >= 0 && index < dbkey_count_in(part, selector);
+}
+
 // Visits the records of one history kind; stops at the first failure.
 int copy_kind(backup_pass& pass, int32_t kind) {
     fid_tab* idtab = pass.feature->idtab_ptr;
@@ -103,7 +110,7 @@ int copy_kind(backup_pass& pass, int32_t kind) {
             hist[1] = rec->srch2;
             hist[2] = rec->srch3;
         }
-        if (!history_taken(pass, hist[0], backup_type) || id < 0 || id >= dbkey_count(pass.source))
+        if (!history_taken(pass, hist[0], backup_type) || !has_key(pass.source, id))
             continue;
         const int32_t want = kind == IDHIST_SURF ? OBJ_TYPE_SURFACE : OBJ_TYPE_EDGE;
         if (!dbkey_match(nullptr, pass.source, id, want))

@@ -6,7 +6,9 @@
 #include <store/dbkey.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
+#include <store/geom_records.h>
 #include <store/id_context.h>
+#include <store/idhist.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 
@@ -108,4 +110,52 @@ TEST_F(backup_fixture, WrapperInstallsAndRestoresTheContext) {
     EXPECT_EQ(get_cur_part(), &other);
     // Backup mode without the host's consent stays refused through the wrapper.
     EXPECT_EQ(backup_feat_geometry_in(&source, &backup, &feature, 0), K_FAILED);
+}
+
+namespace {
+
+// Gives the feature a surface history (type, 7, -1) for surface `id` and registers a surface
+// record of that id in the source part.
+void add_surface(backup_fixture& f, geom_record& srf, int32_t id, int32_t type) {
+    srf.geom_id = id;
+    srf.db_type = DB_TYPE_GEOM;
+    ASSERT_EQ(dbkey_put(&f.source, &srf, id), K_OK);
+    idhist_key* key = nullptr;
+    ASSERT_EQ(IdhistAlloc(IDHIST_SURF, &key), K_OK);
+    const int32_t key1 = 7, key2 = -1;
+    SurfhistSet(key, &type, &key1, &key2);
+    void* rec = nullptr;
+    EXPECT_EQ(FeatureIdhistAdd(f.feature.idtab_ptr, id, key, IDHIST_SURF, &rec), K_OK);
+    IdhistFree(key);
+}
+
+} // namespace
+
+TEST_F(backup_fixture, HistoriesTakenByPassAndMode) {
+    // A history is taken when a copy would be made; making the copy is not available yet, so a
+    // taken history stops the pass with K_FAILED and a report naming the surface.
+    struct row {
+        int32_t hist_type, flags;
+        bool taken;
+    } rows[] = {
+        {200, FEAT_BACKUP_OWN_HIST, true},
+        {265, FEAT_BACKUP_OWN_HIST, true},
+        {265, FEAT_BACKUP_RESTORE, true},
+        {200, FEAT_BACKUP_RESTORE, false},
+    };
+    for (const row& r : rows) {
+        TearDown();
+        SetUp();
+        geom_record srf{};
+        add_surface(*this, srf, 2, r.hist_type);
+        set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
+        int status = -1;
+        std::string out =
+            stderr_of([&] { status = backup_feat_geometry(&source, &backup, &feature, r.flags); });
+        EXPECT_EQ(status, r.taken ? K_FAILED : K_OK) << r.hist_type << " " << r.flags;
+        EXPECT_EQ(out.find("surface 2") != std::string::npos, r.taken) << out;
+        EXPECT_EQ(get_cur_part(), &other);
+        EXPECT_EQ(feature.indep_attributes & FEAT_HAS_BACKUP_FLAG, 0);
+        dbkey_put(&source, nullptr, 2);
+    }
 }
