@@ -1,5 +1,6 @@
 // Checks on records found by id, id tables of feature-like records, logical-object element sets
 // and the name tables of the types that diagnostics print.
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/geom_records.h>
@@ -123,7 +124,10 @@ int obj_matches_type(int32_t type, const void* record, int32_t id) {
         return is_entity(record) && head->id == id && entity_type(record) == OBJ_ENT_COMP_CURVE ? 1
                                                                                                 : 0;
     case OBJ_TYPE_ANNOT_ELEM:
-        return head->kind == OBJ_TYPE_ANNOT_ELEM && head->id == id ? 1 : 0;
+        return head->kind == OBJ_TYPE_ANNOT_ELEM &&
+                       ae_obj_id_get(static_cast<const ae_obj*>(record)) == id
+                   ? 1
+                   : 0;
     case OBJ_TYPE_OLD_ASSM_MEMBER:
         return match_assm_memb(const_cast<void*>(record), id) != 0 ? 1 : 0;
     default:
@@ -143,7 +147,7 @@ int32_t obj_id_by_type(int32_t type, const void* record) {
     if (in_list(type, {3, 5, 6, 18, 21, 25, 57, 62, 117, 385, 625, 626, 804, 805, 907}))
         return head_of(record)->id;
     if (type == OBJ_TYPE_ANNOT_ELEM)
-        return head_of(record)->id;
+        return ae_obj_id_get(static_cast<const ae_obj*>(record));
     if (type == 17001)
         return get_relsym_set_id(const_cast<void*>(record));
     return -1;

@@ -44,6 +44,7 @@ struct lo_id_entry;
 struct feat_dates;         // creation and regeneration dates
 struct comp_hist_entry;    // one component history entry
 struct id_owner_cache_rec; // the owners of ids found so far
+struct ae_obj;             // an annotation element
 
 struct fid_tab;
 struct td_feature_record;
@@ -87,6 +88,8 @@ struct sld_part {
     int32_t faceted_rep;
     part_footer* footer;
     cri_shift_layout* cri_shift_layout_arr;
+    ae_obj** annot_elems;     // growable array, sorted by id
+    void** annotation_planes; // growable array
     // Run-time: the outline boxes of the geometry list, the quilts and the feature entities,
     // cached by the outline update; all zero until first used.
     double outline_boxes[3][2][3];
