@@ -4,6 +4,8 @@
 #include <hooks/kernel_library.h>
 
 #include <geometry/float_compare.h>
+#include <geometry/geom_outline.h>
+#include <regen/quilt_state.h>
 #include <spline/uv_curve_ref.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -163,6 +165,13 @@ const default_binding curvature_rows[] = {
     {"new_curv_vect", as_tal(&cur_fix3581_on)},
 };
 
+// Functions of families above the store that the store reaches by name: the outline of a
+// geometry list and the quilts' activity, for the part outline.
+const default_binding store_reach_rows[] = {
+    {"geom_list_outline", as_tal(&geom_list_outline)},
+    {"part_has_active_quilts", as_tal(&part_has_active_quilts)},
+};
+
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
 // its test, its parameter count and its grid size come with the offset-surface records.
 const default_binding proc_offset_rows[] = {
@@ -250,6 +259,7 @@ extern "C" int init_geomtools_lib(void) {
     setup_model_schema();
     bind_accuracy_defaults();
     bind_curvature_defaults();
+    bind_rows(store_reach_rows);
     set_default_applinfotab();
     // The kernel's own solid-retrieval callback (tal_solid_retr_register) is registered here when
     // retrieval exists; the base library's own retrieval state is set up now.

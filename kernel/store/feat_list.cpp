@@ -1,6 +1,7 @@
 // Feature lists of a part and the part-level accessors beside them.
 #include <store/feat_list.h>
 
+#include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/geom_small.h>
 #include <qb/report.h>
@@ -8,9 +9,10 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
+#include <store/geom_records.h>
 #include <store/part.h>
-#include <store/part_subrecords.h>
 #include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
 
 #include <limits.h>
 #include <string.h>
@@ -21,6 +23,8 @@ enum : int32_t {
     ENTRY_GROWTH = 10,
     ATTR_GROWTH = 1,
     NOT_FOUND_INDEX = -1,
+    HOST_ID_FIRST = -3001, // the host's own feature ids, mapped through dbkey_map
+    HOST_ID_LAST = -2001,
 };
 
 // Extent below which a box counts as flat in that direction.
@@ -188,8 +192,9 @@ int32_t get_feat_layer_id(sld_part* part, td_feature_record* feature) {
 }
 
 int32_t feat_layer_id_by_id(sld_part* part, int32_t id) {
-    // Ids of -3001 to -2001 are the host's (dbkey_map); it has no bound function in the kernel,
-    // so they, like every negative id, name no feature here.
+    // Ids of -3001 to -2001 are the host's own; it maps them onto keys.
+    if (id >= HOST_ID_FIRST && id <= HOST_ID_LAST)
+        id = dbkey_map(part, id);
     return get_feat_layer_id(part, feat_of_id(part, id));
 }
 
@@ -501,6 +506,23 @@ void widen_flat_box(double box[2][3]) {
             box[1][j] += pad;
         }
     }
+}
+
+int remove_lo_from_part(sld_part* part, int32_t lo_id) {
+    if (!part)
+        return K_INVALID_INPUT;
+    int removed = 0;
+    for (logical_object** link = &part->first_lo_ptr; *link;) {
+        if ((*link)->lo_id == lo_id) {
+            logical_object* gone = *link;
+            *link = gone->next_lo_ptr;
+            gone->next_lo_ptr = nullptr;
+            ++removed;
+        } else {
+            link = &(*link)->next_lo_ptr;
+        }
+    }
+    return removed ? K_OK : K_NOT_FOUND;
 }
 
 void set_part_size(double size) {

@@ -2,7 +2,10 @@
 #include <store/part_model.h>
 
 #include <hooks/hooks.h>
+#include <store/applinfo.h>
 #include <store/dbkey.h>
+#include <store/feat_access.h>
+#include <store/feat_list.h>
 #include <store/fid_tab.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
@@ -22,6 +25,32 @@ void release_feat_chain(td_feature_record* first) {
     }
 }
 
+bool in_chain(const td_feature_record* first, const td_feature_record* feature) {
+    for (const td_feature_record* f = first; f; f = f->next_feat_ptr)
+        if (f == feature)
+            return true;
+    return false;
+}
+
+// The features that a layer list names but no chain holds (placeholders, features set aside),
+// appended once each to `*out`. Read before any chain is released: the key table still points at
+// live records then.
+void collect_unchained(sld_part* model, const layer_entry* list, td_feature_record*** out) {
+    const td_feature_record* footer_first =
+        model->footer ? model->footer->foot_first_feat_ptr : nullptr;
+    const int32_t count = xar_count(&list);
+    for (int32_t i = 0; i < count; ++i) {
+        td_feature_record* feature = feat_by_id(model, list[i].feat_id);
+        if (!feature || in_chain(model->first_feat_ptr, feature) || in_chain(footer_first, feature))
+            continue;
+        bool seen = false;
+        for (int32_t k = 0; k < xar_count(out) && !seen; ++k)
+            seen = (*out)[k] == feature;
+        if (!seen)
+            xar_append(out, 1, &feature);
+    }
+}
+
 void init_units(sld_part* model) {
     alloc_init_model_units(model);
     build_unit_rec(find_model_unit_rec(model, UNIT_KIND_LENGTH), get_user_unit_length());
@@ -36,6 +65,9 @@ void release_feat_record(td_feature_record* feature) {
     if (!feature)
         return;
     free_fid_tab(feature->idtab_ptr);
+    for (void*& data : feature->local_data)
+        xar_free(&data);
+    free_local_sys_rec(&feature->local_sys);
     if (feat_type* type = feature->feat_type_ptr) {
         rlsmem(type->feattype_key);
         if (type->param_choice_ptr) {
@@ -67,6 +99,14 @@ void free_g_model(sld_part* model) {
         return;
     if (get_cur_part() == model)
         set_cur_part(nullptr);
+    auto** unchained =
+        static_cast<td_feature_record**>(xar_alloc(0, sizeof(td_feature_record*), 8));
+    collect_unchained(model, model->layer_list, &unchained);
+    if (model->footer)
+        collect_unchained(model, model->footer->foot_layer_list, &unchained);
+    for (int32_t k = 0; k < xar_count(&unchained); ++k)
+        release_feat_record(unchained[k]);
+    xar_free(&unchained);
     release_feat_chain(model->first_feat_ptr);
     model->first_feat_ptr = model->last_feat_ptr = nullptr;
     xar_free(&model->layer_list);
@@ -79,6 +119,7 @@ void free_g_model(sld_part* model) {
     free_model_units(model);
     dbkey_release(model);
     xar_free(&model->attrib_array);
+    release_sld_appl_info(model);
     free_revnum(model->revnum_ptr);
     rlsmem(model);
 }

@@ -27,6 +27,8 @@ struct quilt_record;  // a quilt
 struct merged_srf;    // one merged surface entry
 struct logical_object;
 struct part_footer;      // trailing copy of the feature list and layers
+struct sld_appl_info;    // one application-info item of a part
+struct local_sys_rec;    // a feature's local coordinate system
 struct cri_shift_layout; // key shifts of a feature range
 struct feat_type;        // a feature's type block
 struct place_rec;        // placement of a feature
@@ -88,6 +90,7 @@ struct sld_part {
     // cached by the outline update; all zero until first used.
     double outline_boxes[3][2][3];
     int32_t outline_boxes_made;
+    sld_appl_info* appl_info_arr; // application-info items (growable array), store/applinfo.h
 };
 
 // A feature, chained through next_feat_ptr.
@@ -112,6 +115,15 @@ struct td_feature_record {
     int32_t first_geom_id;
     topo_increment* topology_increment;
     int32_t layer_index; // run-time: position of the feature's entry in its list, a hint only
+    // Run-time, set when the feature is created: two growable arrays of its local data, the
+    // header of the model it was created in (id, type, key table) and four ids of its own, -1
+    // until used.
+    void* local_data[2];
+    int32_t model_id;
+    int32_t model_type;
+    dbkey_table* model_keys;
+    int32_t own_ids[4];
+    local_sys_rec* local_sys; // local coordinate data when the host adds none (store/feat_access.h)
 };
 
 // A feature's id table. Each old form lies where the table that replaced it lies.
