@@ -129,6 +129,7 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"init_fulldata_geom_ddt_bind_g", -1}, // the library runs its own set-up
     {"ddi_gmodel_fulldata_bind_g", -1},    // and its own adjust
     {"get_name_list_sub_class_type", 2},   // the plain sub-class
+    {"init_tal_feat_host", -1},            // the kernel sets the new feature's local data
 };
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {
