@@ -40,6 +40,13 @@ void clear_keys_from(sld_part* part, int32_t first) {
     }
 }
 
+bool in_part_chain(const sld_part* part, const td_feature_record* feature) {
+    for (const td_feature_record* f = part->first_feat_ptr; f; f = f->next_feat_ptr)
+        if (f == feature)
+            return true;
+    return false;
+}
+
 void free_snapshot(tmp_feat_record* record) {
     if (!record->key_snapshot)
         return;
@@ -211,10 +218,11 @@ int remove_tmp_record(sld_part* part) {
     tmp_feat_record* record = unlink_registry_row(row);
     if (!record)
         return K_NOT_FOUND;
-    // Set aside, the features are in no chain of the part: nothing else would release them.
-    if (!record->snapshot_switch)
-        while (record->feats && drop_unlinked_feature(row, xar_count(&record->feats) - 1) > 0) {
-        }
+    // Set aside (or unlinked), the features are in no chain of the part: nothing else would
+    // release them.
+    for (int32_t n = record->feats ? xar_count(&record->feats) - 1 : -1; n >= 0; --n)
+        if (!in_part_chain(record->part, record->feats[n]))
+            drop_unlinked_feature(row, n);
     free_snapshot(record);
     xar_free(&record->feats);
     tmp_registry_remove(row);
