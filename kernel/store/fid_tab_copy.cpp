@@ -6,6 +6,7 @@
 #include <qb/report.h>
 #include <qb/xar.h>
 #include <store/dbkey.h>
+#include <store/feat_list.h>
 #include <store/fid_tab.h>
 #include <store/fidtab_field.h>
 #include <store/fix_bits.h>
@@ -100,4 +101,18 @@ int32_t max_id_in_idtab(const fid_tab* idtab, int all, int32_t* max) {
     if (max)
         *max = best;
     return best;
+}
+
+int grow_key_subtable_for_feat(sld_part* part, const td_feature_record* feature) {
+    if (!part || !feature)
+        return K_INVALID_INPUT;
+    if (!is_part_or_assembly_type(part->type))
+        return K_OK;
+    int32_t highest = -1;
+    max_id_in_idtab(feature->idtab_ptr, 1, &highest);
+    int32_t index = 0;
+    const int32_t selector = key_split(highest, &index);
+    if (selector < 0 || index < dbkey_count_in(part, selector))
+        return K_OK;
+    return dbkey_resize_in(part, index + 1, selector, 0);
 }

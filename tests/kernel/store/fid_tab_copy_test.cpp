@@ -3,12 +3,16 @@
 // use-after-free checks); shared blocks are reported and kept; the highest id of a table with
 // and without sub-table keys.
 #include <store/dbkey.h>
+#include <store/feat_create.h>
 #include <store/fid_tab.h>
 #include <store/fid_tab_copy.h>
 #include <store/fidtab_field.h>
 #include <store/fix_bits.h>
 #include <store/part.h>
+#include <store/part_model.h>
 #include <store/part_subrecords.h>
+#include <units/model_units.h>
+#include <units/units.h>
 
 #include <kernel/status.h>
 #include <qb/mem.h>
@@ -134,6 +138,31 @@ TEST(FidTabCopy, HighestIdWithAndWithoutSubtableKeys) {
     max = 100;
     EXPECT_EQ(max_id_in_idtab(t, 0, &max), 100);
     free_fid_tab(t);
+}
+
+TEST(FidTabCopy, SubtableGrowsToTheFeaturesHighestKey) {
+    ASSERT_EQ(um_initiate_std(0), K_OK);
+    kkSetUnitsFileMode(1);
+    sld_part* part = alloc_part_model();
+    td_feature_record* feature = nullptr;
+    ASSERT_EQ(init_tal_feat(part, &feature, 0, -1, -1, 0), K_OK);
+    ASSERT_NE(dbkey_add(part, &part->id, 0, 3), -1); // sub-table 3 with one key
+    EXPECT_EQ(dbkey_count_in(part, 3), 1);
+    add_history(feature->idtab_ptr, FIDTAB_SURF, 6);
+    EXPECT_EQ(grow_key_subtable_for_feat(part, feature), K_OK); // a plain key: nothing
+    EXPECT_EQ(dbkey_count_in(part, 3), 1);
+    fidtab_field_alloc_if_null(feature->idtab_ptr, FIDTAB_MISC);
+    add_history(feature->idtab_ptr, FIDTAB_MISC, dbkey_make_subtable_key(3, 0));
+    EXPECT_EQ(grow_key_subtable_for_feat(part, feature), K_OK); // index 0 is inside
+    EXPECT_EQ(dbkey_count_in(part, 3), 1);
+    add_history(feature->idtab_ptr, FIDTAB_EDGE, dbkey_make_subtable_key(3, 7));
+    EXPECT_EQ(grow_key_subtable_for_feat(part, feature), K_OK);
+    EXPECT_EQ(dbkey_count_in(part, 3), 8);
+    EXPECT_EQ(grow_key_subtable_for_feat(nullptr, feature), K_INVALID_INPUT);
+    EXPECT_EQ(grow_key_subtable_for_feat(part, nullptr), K_INVALID_INPUT);
+    dbkey_put(part, nullptr, feature->id);
+    release_feat_record(feature);
+    free_g_model(part);
 }
 
 } // namespace

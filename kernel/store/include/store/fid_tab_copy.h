@@ -6,6 +6,8 @@
 
 struct fid_tab;
 struct comp_hist_entry;
+struct sld_part;
+struct td_feature_record;
 
 QUARNEL_BEGIN_C
 
@@ -32,5 +34,10 @@ void free_comp_hist(comp_hist_entry** holder);
 // (each kept in id order); with `all` clear, sub-table keys are passed over. Stores and answers
 // it; an empty or null table leaves the maximum as it was.
 int32_t max_id_in_idtab(const fid_tab* idtab, int all, int32_t* max);
+
+// For a part or assembly: when the feature's highest id (sub-table keys included) is a sub-table
+// key whose index is not below its sub-table's count, that sub-table grows to index + 1. K_OK;
+// K_INVALID_INPUT without part or feature.
+int grow_key_subtable_for_feat(sld_part* part, const td_feature_record* feature);
 
 QUARNEL_END_C
