@@ -19,6 +19,7 @@
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_subrecords.h>
+#include <store/tmp_feats.h>
 
 namespace {
 
@@ -34,9 +35,10 @@ struct saved_context {
 };
 
 // A temporary feature set of the current part is put aside before a feature is created outside
-// it, so that the new feature's keys do not land among the set's. The sets come with their own
-// family; until then no part has one and there is nothing to put aside.
-void set_aside_tmp_features_of_cur_part(void) {}
+// it, so that the new feature's keys do not land among the set's.
+void set_aside_tmp_features_of_cur_part(void) {
+    set_aside_tmp_features(nullptr);
+}
 
 void set_model_header(td_feature_record* feature, const sld_part* part) {
     model_header header{};
@@ -225,12 +227,6 @@ sld_part* set_default_geom_model(void) {
     }
     set_hist_dup_check_off(1);
     return model;
-}
-
-td_feature_record* create_temp_feature(sld_part*) {
-    // A temporary feature belongs to its part's temporary feature set; no part has one yet, and a
-    // feature outside every set would stay on the part for good.
-    return nullptr;
 }
 
 int feat_creat_date_is_less_low(const fid_tab* idtab, int32_t major, int32_t minor) {

@@ -131,6 +131,7 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"ddi_gmodel_fulldata_bind_g", -1},    // and its own adjust
     {"get_name_list_sub_class_type", 2},   // the plain sub-class
     {"init_tal_feat_host", -1},            // the kernel sets the new feature's local data
+    {"shrink_key_array", -1},              // the kernel trims the key table itself
 };
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {

@@ -53,8 +53,9 @@ sld_part* create_default_g_model_enviroment(double model_eps);
 // duplicate check is switched off. The caller frees it with free_g_model.
 sld_part* set_default_geom_model(void);
 
-// A feature of the part's temporary feature set. The sets are not kept yet: null, and nothing is
-// created.
+// A new feature (create_feature (part, 0)) added to the features of the part's temporary feature
+// set (store/tmp_feats.h). Null when the part has no set: the feature is created all the same and
+// stays on the part.
 td_feature_record* create_temp_feature(sld_part* part);
 
 // A block for a feature record, from a pool made on first use. Only the size of a feature record
