@@ -12,6 +12,7 @@
 #include <string.h>
 
 // The hooks below the store read a few fields of its records and ask it for the current part.
+#include <store/id_owner.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 
@@ -280,10 +281,24 @@ int layer_type_through_low(sld_part* model, int32_t n, int32_t layer_id, int32_t
     return put_layer_type_low(model, find_layer(model, layer_id), n, operation);
 }
 
-// The store's feature-by-id search takes this place when it exists; until then no feature is
-// found.
-int id_to_feat_own(sld_part*, int32_t, int32_t*, td_feature_record**) {
-    return K_FAILED;
+int id_to_feat_own(sld_part* model, int32_t id, int32_t* type, td_feature_record** feature) {
+    return id_to_feat_geom(model, id, type, feature);
+}
+
+// The search of the feature's own id table for a history of the id.
+int feat_hist_search(td_feature_record* feature, int32_t id, int32_t* kind, int32_t search, int32_t,
+                     int32_t, int32_t) {
+    if (!feature || !feature->idtab_ptr) {
+        return 0;
+    }
+    return get_hist_ref_of_id(feature->idtab_ptr, id, search, kind, nullptr, nullptr);
+}
+
+int ext_ref_memb_none(void*, int32_t* member) {
+    if (member) {
+        *member = 0;
+    }
+    return K_NOT_FOUND;
 }
 
 // Section entities. Deforming a UV-curve needs the library's UV-curve code or the host's.

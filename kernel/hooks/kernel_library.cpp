@@ -4,12 +4,15 @@
 #include <hooks/kernel_library.h>
 
 #include <geometry/float_compare.h>
+#include <geometry/geom_outline.h>
+#include <regen/quilt_state.h>
 #include <spline/uv_curve_ref.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/geom_schema.h>
+#include <store/id_owner.h>
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
@@ -146,7 +149,7 @@ const default_binding accuracy_rows_tail[] = {
     {"stable_adjust_angle", as_tal(&cur_fix3900_on)},
     {"should_xform_kdm_arc_or_e_circle", as_tal(&cur_fix4011_on)},
     {"uvc_release_local_ref_geom", nullptr},
-    {"clear_id_owner_cache", nullptr}, // the id owners' cache
+    {"clear_id_owner_cache", as_tal(&clear_id_owner_cache)}, // the id owners' cache
     {"periodic_spline_outline_fixed", as_tal(&cur_fix4350_on)},
     {"equal_arcs_fixed", as_tal(&cur_fix4398_on)},
     {"same_spline_fixed", as_tal(&cur_fix4516_on)},
@@ -161,6 +164,13 @@ const default_binding curvature_rows[] = {
     {"should_stabilize_sign", as_tal(&cur_fix2256_on)},
     {"should_zero_out", as_tal(&cur_fix3572_on)},
     {"new_curv_vect", as_tal(&cur_fix3581_on)},
+};
+
+// Functions of families above the store that the store reaches by name: the outline of a
+// geometry list and the quilts' activity, for the part outline.
+const default_binding store_reach_rows[] = {
+    {"geom_list_outline", as_tal(&geom_list_outline)},
+    {"part_has_active_quilts", as_tal(&part_has_active_quilts)},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
@@ -250,6 +260,7 @@ extern "C" int init_geomtools_lib(void) {
     setup_model_schema();
     bind_accuracy_defaults();
     bind_curvature_defaults();
+    bind_rows(store_reach_rows);
     set_default_applinfotab();
     // The kernel's own solid-retrieval callback (tal_solid_retr_register) is registered here when
     // retrieval exists; the base library's own retrieval state is set up now.

@@ -11,6 +11,7 @@
 #include <store/feat_list.h>
 #include <store/part.h>
 #include <store/part_subrecords.h>
+#include <store/record_checks.h>
 
 #include <string.h>
 
@@ -130,18 +131,6 @@ const obj_type_row k_obj_types[] = {
 static_assert(sizeof(k_obj_types) / sizeof(k_obj_types[0]) == 102, "the table has 102 rows");
 
 enum : int32_t {
-    OBJ_SURFACE = 5,
-    OBJ_EDGE = 6,
-    OBJ_AXIS = 21,
-    OBJ_CSYS = 25,
-    OBJ_QUILT = 57,
-    OBJ_CURVE = 62,
-    OBJ_POINT = 66,
-    OBJ_MISC = 86,
-    OBJ_COMP_CURVE = 180,
-    OBJ_FACET = 630,
-    OBJ_ANNOT_ELEM = 219,
-    OBJ_TOOL_MOTION = 907,
     OBJ_SKET_QUILT_FACE = 608, // never a valid input here
     SECTION_ENT_FIRST = 256,   // section-entity type codes
     SECTION_ENT_LAST = 299,
@@ -227,24 +216,24 @@ int32_t obj_type_collapse(int32_t type) {
     switch (type) {
     case 350:
     case 351:
-        return OBJ_AXIS;
+        return OBJ_TYPE_AXIS;
     case 352:
     case 353:
-        return OBJ_EDGE;
+        return OBJ_TYPE_EDGE;
     case 354:
     case 355:
-        return OBJ_CURVE;
+        return OBJ_TYPE_SEC_ENTITY;
     case 356:
     case 357:
     case 362:
     case 363:
-        return OBJ_SURFACE;
+        return OBJ_TYPE_SURFACE;
     case 358:
     case 359:
-        return OBJ_QUILT;
+        return OBJ_TYPE_QUILT;
     case 360:
     case 361:
-        return OBJ_COMP_CURVE;
+        return OBJ_TYPE_COMP_CURVE;
     case 365:
     case 366:
         return 625;
@@ -259,13 +248,13 @@ int32_t obj_type_collapse(int32_t type) {
 int32_t detail_to_general(int32_t type) {
     type = obj_type_collapse(type);
     if (type >= SECTION_ENT_FIRST && type <= SECTION_ENT_LAST)
-        return OBJ_SURFACE;
+        return OBJ_TYPE_SURFACE;
     if (type == OBJ_SKET_QUILT_FACE) {
         dbg_err_crash("detail_to_general", "T_SKET_QUILT_FACE shouldn't be in input");
         return -1;
     }
     const int32_t general = obj_type_general(type);
-    return general == OBJ_MISC ? -1 : general;
+    return general == OBJ_TYPE_MISC ? -1 : general;
 }
 
 int32_t obj_type_hist_kind(int32_t type) {
@@ -284,14 +273,14 @@ int32_t field_type_hist_kind(int32_t field_type) {
 
 int32_t obj_type_id_kind(int32_t type) {
     switch (type) {
-    case OBJ_SURFACE:
-        return OBJ_SURFACE;
-    case OBJ_EDGE:
-        return OBJ_EDGE;
-    case OBJ_CSYS:
-    case OBJ_CURVE:
-        return OBJ_MISC;
-    case OBJ_MISC:
+    case OBJ_TYPE_SURFACE:
+        return OBJ_TYPE_SURFACE;
+    case OBJ_TYPE_EDGE:
+        return OBJ_TYPE_EDGE;
+    case OBJ_TYPE_CSYS:
+    case OBJ_TYPE_SEC_ENTITY:
+        return OBJ_TYPE_MISC;
+    case OBJ_TYPE_MISC:
     case -1:
         return -1;
     default:
@@ -308,16 +297,16 @@ int32_t misc_to_type(int32_t misc_type, int32_t srch1) {
     switch (misc_type) {
     case 500:
         if (srch1 == 531 || srch1 == 541)
-            return OBJ_AXIS;
-        return misc_code_is_csys(srch1) ? OBJ_CSYS : OBJ_CURVE;
+            return OBJ_TYPE_AXIS;
+        return misc_code_is_csys(srch1) ? OBJ_TYPE_CSYS : OBJ_TYPE_SEC_ENTITY;
     case 501:
-        return OBJ_QUILT;
+        return OBJ_TYPE_QUILT;
     case 503:
-        return OBJ_FACET;
+        return OBJ_TYPE_FACET;
     case 504:
-        return OBJ_ANNOT_ELEM;
+        return OBJ_TYPE_ANNOT_ELEM;
     case 505:
-        return OBJ_TOOL_MOTION;
+        return OBJ_TYPE_TOOL_MOTION;
     default:
         dbg_err_crash("misc_to_type", "unknown misc hist type: %d", misc_type);
         return -1;

@@ -9,6 +9,8 @@
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
+#include <store/feat_create.h>
+#include <store/fidtab_field.h>
 #include <store/id_context.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -43,6 +45,29 @@ void end_turn(void) {
     swap_cur_feat(nullptr);
     set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
 }
+
+// Steps that belong to other families and run at fixed points of the cycle. Each is here under the
+// name of what it does until its family exists; each then answers as when there is nothing to do.
+//
+// The regeneration support's roll-back of the part to just before a feature: answers the feature
+// it stopped at. With no geometry to roll back, that is the feature itself.
+int rollback_part_to_feat_step(sld_part*, td_feature_record* feature, td_feature_record** stopped) {
+    *stopped = feature;
+    return K_OK;
+}
+// The release of a feature's geometry, and of its regeneration backup.
+void release_feat_geometry(sld_part*, td_feature_record*) {}
+void release_feat_backup(sld_part*, td_feature_record*) {}
+// After features were set aside: the merged-surface lists and the part's topology brought in step.
+void refresh_part_after_set_aside(sld_part*) {}
+// Before the part outline of a regenerated feature: the part's geometry check, the tidy-ups of
+// trajectories and intersections, the id table's tidying.
+void regen_steps_before_settle(sld_part*, td_feature_record*, geom_record*) {}
+// The feature's surface outlines and edge types, from its id table's surfaces and edges.
+void settle_feat_geometry(sld_part*, td_feature_record*) {}
+void regen_steps_after_settle(sld_part*, td_feature_record*, geom_record*) {}
+// The ids of the records that a feature's id table lists, appended to a growable array.
+void collect_listed_ids(sld_part*, td_feature_record*, int32_t**) {}
 
 } // namespace
 
@@ -88,6 +113,64 @@ td_feature_record* insert_feat_chain(sld_part* part, td_feature_record* after,
     if (!last->next_feat_ptr)
         part->last_feat_ptr = last;
     return last;
+}
+
+td_feature_record* feat_chain_next_after(sld_part* part, const td_feature_record* feature) {
+    if (!part || !feature)
+        return nullptr;
+    for (td_feature_record* f = part->first_feat_ptr; f; f = f->next_feat_ptr)
+        if (f == feature)
+            return f->next_feat_ptr;
+    return nullptr;
+}
+
+int create_placeholder_feat(sld_part* part, td_feature_record* before, td_feature_record** out) {
+    if (!part || !out)
+        return K_INVALID_INPUT;
+    *out = nullptr;
+    if (part != get_cur_part())
+        return K_NOT_CURRENT_PART;
+    layer_entry** list = feat_list_of_feature(part, nullptr);
+    if (!list)
+        return K_INVALID_INPUT;
+    int32_t before_index = -1;
+    if (before && feat_list_index(*list, before, &before_index, 1) != K_OK)
+        return K_INVALID_INPUT;
+    td_feature_record* feature = nullptr;
+    if (init_tal_feat(part, &feature, 1, -1, FEAT_NEW_ID, 1) != K_OK || !feature)
+        return K_NONE_FOUND;
+    put_feat_has_curves_attr(feature);
+    fidtab_field_alloc(feature->idtab_ptr, FIDTAB_MISC, 0);
+    feature->feat_type_ptr->type = FEAT_FORM_PLACEHOLDER;
+    const int32_t position = before ? before_index - 1 : xar_count(list) - 1;
+    insert_layer_entry(list, position, feature->id, LAYER_PLACEHOLDER);
+    feat_list_index(*list, feature, nullptr, 1);
+    refresh_layer_count(part);
+    dbkey_item_changed(part, feature->id);
+    *out = feature;
+    return K_OK;
+}
+
+int create_placeholder_feat_checked(sld_part* part, td_feature_record* before,
+                                    td_feature_record** out) {
+    if (!out)
+        return K_INVALID_INPUT;
+    *out = nullptr;
+    if (!part || part != get_cur_part())
+        return K_NOT_CURRENT_PART;
+    if (!part->layer_list || feat_chain_next_after(part, before))
+        return K_NO_TABLE;
+    return create_placeholder_feat(part, before, out);
+}
+
+int post_regen_updates(sld_part* part, td_feature_record* feature, geom_record* geoms) {
+    if (!part || !feature)
+        return K_MISSING_RECORD;
+    regen_steps_before_settle(part, feature, geoms);
+    settle_feat_geometry(part, feature);
+    regen_steps_after_settle(part, feature, geoms);
+    // The outline last: it reads what the steps before it settled.
+    return update_part_outline(part, feature);
 }
 
 int find_feat_by_id_order(sld_part* part, int32_t id, td_feature_record** before,
@@ -136,7 +219,7 @@ int finish_cur_feat(sld_part* part, td_feature_record* feature) {
         return status;
     if (feature != get_cur_feat())
         return K_INVALID_INPUT;
-    // The post-regeneration updates belong to the geometry families and run there before this.
+    post_regen_updates(part, feature, part->frst_geom_ptr);
     set_feat_regen_date_now(feature);
     if (!in_chain(part, feature)) {
         feature->next_feat_ptr = nullptr;
@@ -157,6 +240,8 @@ int abandon_cur_feat(sld_part* part, td_feature_record* feature) {
         return status;
     if (feature != get_cur_feat())
         return K_INVALID_INPUT;
+    release_feat_geometry(part, feature);
+    release_feat_backup(part, feature);
     layer_entry* entry = entry_of(part, feature);
     if (entry)
         entry->layer_id = LAYER_PLACEHOLDER;
@@ -189,8 +274,12 @@ int move_placeholder_entry(sld_part* part, td_feature_record* feature, td_featur
 int notify_feat_state(sld_part* part, td_feature_record* feature, int32_t state) {
     if (!part || !feature)
         return K_INVALID_INPUT;
-    // The items of the ids the feature's id table lists are to be reported first, once the id
-    // collection of the history family exists; until then only the feature's own item is.
+    int32_t* ids = nullptr;
+    collect_listed_ids(part, feature, &ids);
+    const int32_t n = xar_count(&ids);
+    for (int32_t i = 0; i < n; ++i)
+        dbkey_item_set_state(part, ids[i], state);
+    xar_free(&ids);
     return dbkey_item_set_state(part, feature->id, state);
 }
 
@@ -201,8 +290,8 @@ int suspend_feats_from(sld_part* part, td_feature_record* feature) {
     const layer_entry* entry = entry_of(part, feature);
     if (!entry || entry->layer_id != LAYER_REGULAR || !in_chain(part, feature))
         return K_INVALID_INPUT;
-    // The roll-back to the feature, the surface merge and the regeneration refresh are steps of
-    // the regeneration support, which runs them around this call once it exists.
+    td_feature_record* stopped = nullptr;
+    rollback_part_to_feat_step(part, feature, &stopped);
     td_feature_record* previous = nullptr;
     for (td_feature_record* f = part->first_feat_ptr; f != feature; f = f->next_feat_ptr)
         previous = f;
@@ -217,14 +306,16 @@ int suspend_feats_from(sld_part* part, td_feature_record* feature) {
         if (e)
             e->layer_id =
                 feat_form_type(f) == FEAT_FORM_PLACEHOLDER ? LAYER_PLACEHOLDER : LAYER_SET_ASIDE;
+        release_feat_backup(part, f);
         f->next_feat_ptr = nullptr;
         dbkey_item_changed(part, f->id);
         f = next;
     }
     part->layer_count = 2;
+    refresh_part_after_set_aside(part);
     if (previous)
         update_part_outline(part, previous);
-    return K_OK;
+    return stopped == feature ? K_OK : K_NONE_FOUND;
 }
 
 int delete_placeholder_feat(sld_part* part, td_feature_record* feature) {

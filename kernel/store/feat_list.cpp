@@ -1,6 +1,7 @@
 // Feature lists of a part and the part-level accessors beside them.
 #include <store/feat_list.h>
 
+#include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/geom_small.h>
 #include <qb/report.h>
@@ -8,9 +9,12 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
+#include <store/geom_records.h>
 #include <store/part.h>
-#include <store/part_subrecords.h>
 #include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
+
+#include <sectools/sec_entity.h>
 
 #include <limits.h>
 #include <string.h>
@@ -21,6 +25,8 @@ enum : int32_t {
     ENTRY_GROWTH = 10,
     ATTR_GROWTH = 1,
     NOT_FOUND_INDEX = -1,
+    HOST_ID_FIRST = -3001, // the host's own feature ids, mapped through dbkey_map
+    HOST_ID_LAST = -2001,
 };
 
 // Extent below which a box counts as flat in that direction.
@@ -188,8 +194,9 @@ int32_t get_feat_layer_id(sld_part* part, td_feature_record* feature) {
 }
 
 int32_t feat_layer_id_by_id(sld_part* part, int32_t id) {
-    // Ids of -3001 to -2001 are the host's (dbkey_map); it has no bound function in the kernel,
-    // so they, like every negative id, name no feature here.
+    // Ids of -3001 to -2001 are the host's own; it maps them onto keys.
+    if (id >= HOST_ID_FIRST && id <= HOST_ID_LAST)
+        id = dbkey_map(part, id);
     return get_feat_layer_id(part, feat_of_id(part, id));
 }
 
@@ -503,6 +510,23 @@ void widen_flat_box(double box[2][3]) {
     }
 }
 
+int remove_lo_from_part(sld_part* part, int32_t lo_id) {
+    if (!part)
+        return K_INVALID_INPUT;
+    int removed = 0;
+    for (logical_object** link = &part->first_lo_ptr; *link;) {
+        if ((*link)->lo_id == lo_id) {
+            logical_object* gone = *link;
+            *link = gone->next_lo_ptr;
+            gone->next_lo_ptr = nullptr;
+            ++removed;
+        } else {
+            link = &(*link)->next_lo_ptr;
+        }
+    }
+    return removed ? K_OK : K_NOT_FOUND;
+}
+
 void set_part_size(double size) {
     set_accuracy_size(size);
 }
@@ -519,4 +543,47 @@ int compare_uint(const void* a, const void* b) {
     const uint32_t x = *static_cast<const uint32_t*>(a);
     const uint32_t y = *static_cast<const uint32_t*>(b);
     return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// ---- Section entities of a feature
+
+namespace {
+
+// Visits one entity; answers true when it has the id (never with id -1, which collects).
+bool entity_has_id(sec_entity* entity, int32_t id, void*** list) {
+    if (id == -1) {
+        if (list)
+            xar_append(list, 1, &entity);
+        return false;
+    }
+    return entity->id == id;
+}
+
+} // namespace
+
+int feat_has_entity(const td_feature_record* feature, int32_t id, void*** list) {
+    if (feature == nullptr)
+        return 0;
+    if (id == -1 && list && *list == nullptr)
+        *list = static_cast<void**>(xar_alloc(0, sizeof(void*), ENTRY_GROWTH));
+    for (sec_entity* e = reinterpret_cast<sec_entity*>(feature->entity); e; e = e->next_line_ptr) {
+        if (entity_has_id(e, id, list))
+            return 1;
+        const int32_t code = e->type & SEC_TYPE_CODE_MASK;
+        if (code == SEC_ENT_COMPCRV) {
+            const sec_compref* refs = reinterpret_cast<sec_compcrv*>(e)->comprefs;
+            for (int32_t i = 0; i < xar_count(&refs); ++i)
+                if (refs[i].component_ptr && entity_has_id(refs[i].component_ptr, id, list))
+                    return 1;
+        } else if (code == SEC_ENT_CRV_SET) {
+            const auto* set = reinterpret_cast<sec_crv_set_ent*>(e);
+            for (sec_entity* m = set->first_ent; m; m = m->next_line_ptr) {
+                if (entity_has_id(m, id, list))
+                    return 1;
+                if (m == set->last_ent)
+                    break;
+            }
+        }
+    }
+    return 0;
 }

@@ -9,6 +9,7 @@
 #include <store/dbkey.h>
 #include <store/feat_list.h>
 #include <store/geom_records.h>
+#include <store/id_owner.h>
 #include <store/part.h>
 #include <store/record_checks.h>
 
@@ -21,9 +22,8 @@ enum : int32_t {
     RELEASE_NUMBERS_979 = 456,
     HOST_ID_FIRST = -3001, // ids the host maps to keys
     HOST_ID_LAST = -2001,
-    GENERAL_TYPE_FEATURE = 3,
-    GENERAL_TYPE_SURFACE = 5,
-    GENERAL_TYPE_EDGE = 6,
+    SECTION_TYPE_FIRST = 256, // section-entity object types, whose owners are not checked
+    SECTION_TYPE_LAST = 298,
 };
 
 // The second word of every kernel record: its object kind.
@@ -49,13 +49,13 @@ int32_t entity_code(const void* record) {
 // those records' own families and are not known here.
 int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
     const int32_t general = obj_type_general(type);
-    if (general == GENERAL_TYPE_SURFACE || general == GENERAL_TYPE_EDGE)
+    if (general == OBJ_TYPE_SURFACE || general == OBJ_TYPE_EDGE)
         return static_cast<const geom_head*>(record)->feat_id;
     if (type == OBJ_TYPE_QUILT)
         return static_cast<const quilt_record*>(record)->feat_id;
     if (type == 625 || type == 626 || (type >= 913 && type <= 916))
         return static_cast<const logical_object*>(record)->feat_id;
-    if (general == GENERAL_TYPE_FEATURE || is_feature_kind(type))
+    if (general == OBJ_TYPE_FEATURE || is_feature_kind(type))
         return id;
     const int32_t code = entity_code(record);
     if ((type == OBJ_TYPE_CSYS || type == OBJ_TYPE_SEC_ENTITY) && code == SEC_ENT_COORD_SYS)
@@ -64,6 +64,24 @@ int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
         (code == SEC_ENT_POINT || code == SEC_ENT_FILLED_POINT))
         return static_cast<const sec_point*>(record)->feat_id;
     return DBKEY_NONE;
+}
+
+// Features whose ids are handed on (groups and the like), section-entity types and coordinate
+// systems are not checked against the owner's histories.
+bool owner_check_skipped(const td_feature_record* owner, int32_t type, const void* record) {
+    switch (feat_form_type(owner)) {
+    case 932:
+    case 939:
+    case 1055:
+    case 1225:
+    case FEAT_TYPE_NONE:
+        return true;
+    default:
+        break;
+    }
+    if (type >= SECTION_TYPE_FIRST && type <= SECTION_TYPE_LAST)
+        return true;
+    return record_kind(record) == OBJ_TYPE_CSYS;
 }
 
 // Whether the numbered walk gives the feature a number.
@@ -131,12 +149,27 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
         id = dbkey_map(part, id);
     if (id < 0)
         return K_NOT_FOUND;
-    // The id-owner cache is the owner bookkeeping's (its own family); every look-up here
-    // computes the owner from the record.
+    int32_t want = *type;
+
+    // The owner cache. Sub-table keys are never cached; an incompatible cached type is a miss.
+    int32_t cached_type = want;
+    int32_t cached_owner = DBKEY_NONE;
+    bool hit = false;
+    if (!is_subtable_key(id) &&
+        id_owner_cache_find(part, id, &cached_type, &cached_owner) == K_OK && cached_owner >= 0)
+        hit = true;
+    if (hit && user_run_mode()) {
+        void* owner = dbkey_get(part, cached_owner);
+        if (!owner || !is_feature_kind(record_kind(owner)))
+            return K_NOT_FOUND;
+        *feature = static_cast<td_feature_record*>(owner);
+        *type = want == -1 ? cached_type : want;
+        return K_OK;
+    }
+
     void* record = dbkey_get(part, id);
     if (!record)
         return K_NOT_FOUND;
-    int32_t want = *type;
     if (want == -1) {
         want = record_kind(record);
         if (want < 0)
@@ -156,7 +189,17 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
             *type = OBJ_TYPE_AXIS;
         return status;
     }
-    const int32_t owner_id = owner_feat_id(want, record, id);
+    int32_t owner_id = owner_feat_id(want, record, id);
+    // The owners that no record word names (annotation elements, facets, coordinate-system
+    // records that are not entities) are answered by the cache, unverified.
+    int status = K_OK;
+    bool from_cache = false;
+    if (owner_id == DBKEY_NONE && hit) {
+        owner_id = cached_owner;
+        want = cached_type;
+        from_cache = true;
+        status = K_CACHED_OWNER;
+    }
     if (owner_id < 0)
         return K_NOT_FOUND;
     void* owner = dbkey_get(part, owner_id);
@@ -165,9 +208,32 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
             dbg_err_syserr("id_to_feat_n_type_quick", "invalid feature id: %d", owner_id);
         return K_NOT_FOUND;
     }
-    *feature = static_cast<td_feature_record*>(owner);
+    auto* owner_feat = static_cast<td_feature_record*>(owner);
+    if (hit && !from_cache) {
+        if (cached_owner != owner_id || owner_types_compatible(want, cached_type) != K_OK) {
+            dbg_err_crash("id_to_feat_n_type_quick",
+                          "cache is inconsistent for id %d :\n                          "
+                          "cache_id_type = %d, id_type = %d\n                          "
+                          "cache_feat_id = %d, feat_id = %d",
+                          static_cast<int>(id), static_cast<int>(cached_type),
+                          static_cast<int>(want), static_cast<int>(cached_owner),
+                          static_cast<int>(owner_id));
+            return K_NOT_FOUND;
+        }
+        if (!owner_check_skipped(owner_feat, want, record)) {
+            int32_t owned_type = want;
+            if (!feat_owns_id(owner_feat, id, &owned_type)) {
+                dbg_err_crash("id_to_feat_n_type_quick", "mismatched owner %d for id %d",
+                              static_cast<int>(owner_id), static_cast<int>(id));
+                return K_NOT_FOUND;
+            }
+        }
+    }
+    *feature = owner_feat;
     *type = want;
-    return K_OK;
+    if (!hit && !is_subtable_key(id))
+        id_owner_cache_put(part, id, want, record, owner_feat);
+    return status;
 }
 
 int id_to_feat_n_type_quick(sld_part* part, int32_t id, int32_t* type,

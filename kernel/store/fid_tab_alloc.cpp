@@ -1,6 +1,8 @@
 // Allocation and release of feature id tables.
 #include <store/fid_tab.h>
 
+#include <store/fid_tab_copy.h>
+
 #include <store/fix_bits.h>
 #include <store/id_context.h>
 #include <store/idhist.h>
@@ -35,13 +37,6 @@ void free_history_har(void** holder) {
     har_free(holder);
 }
 
-void free_comp_hist(comp_hist_entry** holder) {
-    const int32_t count = xar_count(holder);
-    for (int32_t i = 0; i < count; ++i)
-        xar_free(&(*holder)[i].component_ids);
-    xar_free(holder);
-}
-
 // Releases what the table holds and leaves it cleared.
 void release_contents(fid_tab* idtab) {
     free_history_xar(&idtab->srf_id_tab_ptr);
@@ -63,6 +58,13 @@ void release_contents(fid_tab* idtab) {
 }
 
 } // namespace
+
+void free_comp_hist(comp_hist_entry** holder) {
+    const int32_t count = xar_count(holder);
+    for (int32_t i = 0; i < count; ++i)
+        xar_free(&(*holder)[i].component_ids);
+    xar_free(holder);
+}
 
 fid_tab* alloc_fid_tab(fid_tab** slot, int new_flag) {
     fid_tab* idtab = nullptr;

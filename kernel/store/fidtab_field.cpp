@@ -6,6 +6,7 @@
 #include <store/fid_tab.h>
 #include <store/idhist.h>
 
+#include <qb/har.h>
 #include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/xar.h>
@@ -47,6 +48,31 @@ plain_field plain_of(fid_tab* idtab, int32_t type) {
     default:
         return {&idtab->rec_tab, FID_RECORD_SIZE, RECORD_GROWTH};
     }
+}
+
+// Growth of a field that fidtab_field_alloc creates.
+constexpr int32_t ALLOC_GROWTH = 10;
+
+// The holder of a history field and whether it is a chunked array.
+void* hist_holder(fid_tab* idtab, int32_t type, bool* chunked) {
+    *chunked = type == FIDTAB_EDGE;
+    switch (type) {
+    case FIDTAB_SURF:
+        return &idtab->srf_id_tab_ptr;
+    case FIDTAB_EDGE:
+        return &idtab->edg_id_tab_ptr;
+    case FIDTAB_MISC:
+        return &idtab->misc_id_tab_ptr;
+    default:
+        return &idtab->lo_id_tab_ptr;
+    }
+}
+
+bool field_exists(fid_tab* idtab, int32_t type) {
+    bool chunked = false;
+    void* holder = hist_kind(type) != IDNONE ? hist_holder(idtab, type, &chunked)
+                                             : plain_of(idtab, type).holder;
+    return *static_cast<void**>(holder) != nullptr;
 }
 
 void* plain_element(const plain_field& f, int32_t i) {
@@ -225,4 +251,30 @@ int fidtab_field_copy(fid_tab* destination, const fid_tab* source, int32_t type)
                         &zero, sizeof zero);
         }
     return status;
+}
+
+int fidtab_field_alloc(fid_tab* idtab, int32_t type, int32_t count) {
+    if (!type_ok(idtab, type, "fidtab_field_alloc"))
+        return K_INVALID_INPUT;
+    if (fidtab_field_count(idtab, type) > 0)
+        dbg_err_crash("fidtab_field_alloc", "WARNING old data not freed");
+    // Whatever the field held goes: replacing it without release would lose the records.
+    fidtab_field_free(idtab, type);
+    const int32_t kind = hist_kind(type);
+    if (kind != IDNONE) {
+        bool chunked = false;
+        void* holder = hist_holder(idtab, type, &chunked);
+        *static_cast<void**>(holder) = chunked ? har_alloc(sizeof(void*), ALLOC_GROWTH)
+                                               : xar_alloc(0, sizeof(void*), ALLOC_GROWTH);
+        return FeatureHisttkRestart(idtab, kind);
+    }
+    const plain_field f = plain_of(idtab, type);
+    *static_cast<void**>(f.holder) = xar_alloc(0, f.size, ALLOC_GROWTH);
+    return count > 0 ? fidtab_field_resize(idtab, type, count) : K_OK;
+}
+
+int fidtab_field_alloc_if_null(fid_tab* idtab, int32_t type) {
+    if (!type_ok(idtab, type, "fidtab_field_alloc_if_null"))
+        return K_INVALID_INPUT;
+    return field_exists(idtab, type) ? K_OK : fidtab_field_alloc(idtab, type, 0);
 }

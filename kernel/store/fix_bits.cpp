@@ -3,7 +3,7 @@
 #include <kernel/status.h>
 #include <store/fix_bits.h>
 #include <store/fix_context.h>
-#include <store/id_owners.h>
+#include <store/id_owner.h>
 #include <store/part.h>
 
 #include <qb/report.h>
@@ -170,10 +170,10 @@ extern "C" int feat_fix_is_on(const td_feature_record* feature, int32_t fix) {
 }
 
 extern "C" int geom_fix_is_on(const geom_record* geom, int32_t fix) {
-    // The feature that made the surface answers; without one (no surface, a surface no longer
-    // filed under its id, no owner) the feature being regenerated does.
-    fid_tab* owner = nullptr;
-    if (get_geom_fid_table(geom, &owner) == K_OK && owner != nullptr)
-        return fidtab_fix_bit_test(owner, fix);
-    return cur_fix_is_on(fix);
+    // A surface answers with the fixes of the feature that made it; without an owner (no
+    // surface, one no longer registered, no feature) the feature being regenerated answers.
+    fid_tab* idtab = nullptr;
+    if (geom == nullptr || get_geom_fid_table(geom, &idtab) != K_OK || idtab == nullptr)
+        return cur_fix_is_on(fix);
+    return fidtab_fix_bit_test(idtab, fix);
 }

@@ -3,6 +3,7 @@
 
 #include <kernel/status.h>
 #include <qb/report.h>
+#include <store/tmp_feats.h>
 
 namespace {
 
@@ -18,6 +19,20 @@ bool mode_is_known(int32_t mode) {
     return mode >= KEY_NO_FID && mode <= KEY_REUSE;
 }
 
+// Leaving the id table of a temporary feature of the current part for another table sets the
+// temporary features aside, so that what is created next lands on the part as it was; coming
+// back into one from another table brings them back.
+void relink_tmp_feats_for(const fid_tab* old_idtab, const fid_tab* new_idtab) {
+    if (old_idtab == new_idtab)
+        return;
+    const int old_tmp = unlinked_feat_of_idtab(nullptr, old_idtab);
+    const int new_tmp = unlinked_feat_of_idtab(nullptr, new_idtab);
+    if (old_tmp && !new_tmp)
+        set_aside_tmp_features(nullptr);
+    else if (new_tmp && !old_tmp)
+        relink_tmp_features(nullptr);
+}
+
 } // namespace
 
 int get_fid_mode(int32_t* mode, fid_tab** idtab, int32_t* feat_id) {
@@ -30,7 +45,7 @@ int get_fid_mode(int32_t* mode, fid_tab** idtab, int32_t* feat_id) {
     return mode_is_known(g_context.mode) ? K_OK : K_FAILED;
 }
 
-void set_fid_mode_low(int32_t mode, fid_tab* idtab, int32_t feat_id, int /*relink*/) {
+void set_fid_mode_low(int32_t mode, fid_tab* idtab, int32_t feat_id, int relink) {
     // Every broken rule is reported and the work goes on: a caller restoring a saved context must
     // get it back even when it was odd.
     const char* routine = "set_fid_mode";
@@ -53,6 +68,8 @@ void set_fid_mode_low(int32_t mode, fid_tab* idtab, int32_t feat_id, int /*relin
         if (!mode_is_known(mode))
             return;
     }
+    if (relink)
+        relink_tmp_feats_for(g_context.idtab, idtab);
     g_context.mode = mode;
     g_context.feat_id = feat_id;
     g_context.idtab = idtab;

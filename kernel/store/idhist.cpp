@@ -6,7 +6,9 @@
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/fix_bits.h>
+#include <store/history.h>
 #include <store/id_context.h>
+#include <store/id_owner.h>
 #include <store/part_accuracy.h>
 #include <store/record_checks.h>
 
@@ -25,8 +27,6 @@ namespace {
 constexpr int32_t ARRAY_GROWTH = 10;
 // Misc ids may repeat; when this fix is on for the table a repeated id is reported.
 constexpr int32_t FIX_MISC_DUPLICATE_ID = 491;
-constexpr int32_t OBJ_SURFACE = 5;
-constexpr int32_t OBJ_EDGE = 6;
 
 // What differs between the four kinds.
 struct kind_desc {
@@ -857,7 +857,7 @@ int FeatureIdhistFindOwner(sld_part* part, int32_t id, int32_t kind, td_feature_
     // A surface or edge names its feature: no walk needed.
     if ((kind == IDHIST_SURF || kind == IDHIST_EDGE) && id >= 0) {
         const auto* geom = static_cast<const geom_head*>(dbkey_get(part, id));
-        const int32_t want = kind == IDHIST_SURF ? OBJ_SURFACE : OBJ_EDGE;
+        const int32_t want = kind == IDHIST_SURF ? OBJ_TYPE_SURFACE : OBJ_TYPE_EDGE;
         if (geom && geom->db_type == want && geom->feat_id != -1) {
             td_feature_record* owner = feat_by_id(part, geom->feat_id);
             if (owner && owner->idtab_ptr) {
@@ -884,4 +884,35 @@ int FeatureIdhistFindOwner(sld_part* part, int32_t id, int32_t kind, td_feature_
         f = next;
     }
     return K_NOT_FOUND;
+}
+
+int IdhistIdreferencesCollect(const void* hist, int32_t kind, int32_t* count,
+                              int32_t references[][4]) {
+    if (count)
+        *count = 0;
+    if (kind == IDNONE) {
+        dbg_err_crash("IdhistIdreferencesCollect", "invalid ID type: IDNONE\n");
+        return K_INVALID_INPUT;
+    }
+    if (hist == nullptr || count == nullptr || references == nullptr)
+        return K_INVALID_INPUT;
+    int32_t obj_type = OBJ_TYPE_MISC;
+    if (kind == IDHIST_SURF)
+        obj_type = OBJ_TYPE_SURFACE;
+    else if (kind == IDHIST_EDGE)
+        obj_type = OBJ_TYPE_EDGE;
+    else if (kind == IDHIST_LO)
+        obj_type = OBJ_TYPE_LOGICAL_OBJECT;
+    hist_ref_result refs{};
+    const int status = get_hist_ref_in_tab(obj_type, hist, &refs);
+    if (status != K_OK)
+        return status;
+    for (int32_t i = 0; i < refs.count; ++i) {
+        references[i][0] = refs.obj_type[i];
+        references[i][1] = refs.id[i];
+        references[i][2] = refs.slot[i];
+        references[i][3] = 0;
+    }
+    *count = refs.count;
+    return K_OK;
 }

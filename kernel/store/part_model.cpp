@@ -2,10 +2,13 @@
 #include <store/part_model.h>
 
 #include <hooks/hooks.h>
+#include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
+#include <store/feat_list.h>
 #include <store/fid_tab.h>
 #include <store/geom_alloc.h>
+#include <store/id_owner.h>
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
@@ -19,15 +22,45 @@ namespace {
 
 // Releases a chain of features with everything each owns. Records that are not features (or
 // lack their type data) are not the cleanup's: they are released as plain records.
+void release_one_feat(sld_part* model, td_feature_record* feature) {
+    feature->indep_attributes &= ~FEAT_FLAG_1;
+    if (feature->t_feature == FEAT_KIND_FEATURE && feature->feat_type_ptr != nullptr)
+        g_model_feat_cleanup(model, &feature);
+    else
+        release_feat_record(feature);
+}
+
 void release_feat_chain(sld_part* model, td_feature_record* first) {
     for (td_feature_record* feature = first; feature;) {
         td_feature_record* next = feature->next_feat_ptr;
-        feature->indep_attributes &= ~FEAT_FLAG_1;
-        if (feature->t_feature == FEAT_KIND_FEATURE && feature->feat_type_ptr != nullptr)
-            g_model_feat_cleanup(model, &feature);
-        else
-            release_feat_record(feature);
+        release_one_feat(model, feature);
         feature = next;
+    }
+}
+
+bool in_chain(const td_feature_record* first, const td_feature_record* feature) {
+    for (const td_feature_record* f = first; f; f = f->next_feat_ptr)
+        if (f == feature)
+            return true;
+    return false;
+}
+
+// The features that a layer list names but no chain holds (placeholders, features set aside),
+// appended once each to `*out`. Read before any chain is released: the key table still points at
+// live records then.
+void collect_unchained(sld_part* model, const layer_entry* list, td_feature_record*** out) {
+    const td_feature_record* footer_first =
+        model->footer ? model->footer->foot_first_feat_ptr : nullptr;
+    const int32_t count = xar_count(&list);
+    for (int32_t i = 0; i < count; ++i) {
+        td_feature_record* feature = feat_by_id(model, list[i].feat_id);
+        if (!feature || in_chain(model->first_feat_ptr, feature) || in_chain(footer_first, feature))
+            continue;
+        bool seen = false;
+        for (int32_t k = 0; k < xar_count(out) && !seen; ++k)
+            seen = (*out)[k] == feature;
+        if (!seen)
+            xar_append(out, 1, &feature);
     }
 }
 
@@ -45,6 +78,9 @@ void release_feat_record(td_feature_record* feature) {
     if (!feature)
         return;
     free_fid_tab(feature->idtab_ptr);
+    for (void*& data : feature->local_data)
+        xar_free(&data);
+    free_local_sys_rec(&feature->local_sys);
     if (feat_type* type = feature->feat_type_ptr) {
         rlsmem(type->feattype_key);
         if (type->param_choice_ptr) {
@@ -80,6 +116,14 @@ void free_g_model(sld_part* model) {
     if (model->id >= 0 && (model->type == MODEL_TYPE_PART || model->type == MODEL_TYPE_ASSEMBLY))
         remove_name_list_item(
             model->type == MODEL_TYPE_ASSEMBLY ? NL_LIST_ASSEMBLIES : NL_LIST_PARTS, model->id);
+    auto** unchained =
+        static_cast<td_feature_record**>(xar_alloc(0, sizeof(td_feature_record*), 8));
+    collect_unchained(model, model->layer_list, &unchained);
+    if (model->footer)
+        collect_unchained(model, model->footer->foot_layer_list, &unchained);
+    for (int32_t k = 0; k < xar_count(&unchained); ++k)
+        release_one_feat(model, unchained[k]);
+    xar_free(&unchained);
     release_feat_chain(model, model->first_feat_ptr);
     model->first_feat_ptr = model->last_feat_ptr = nullptr;
     xar_free(&model->layer_list);
@@ -91,7 +135,9 @@ void free_g_model(sld_part* model) {
     um_free_model_sysunits(model);
     free_model_units(model);
     dbkey_release(model);
+    id_owner_cache_free(model);
     xar_free(&model->attrib_array);
+    release_sld_appl_info(model);
     free_revnum(model->revnum_ptr);
     rlsmem(model);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "part_schema_fields.h"
 
+#include <store/id_owner.h>
 #include <store/part.h>
 #include <store/part_schema.h>
 #include <store/part_subrecords.h>
@@ -56,14 +57,9 @@ struct quilt_list_item { // one entry of the old quilt list
     int32_t feat_id;
     int32_t quilted_in_feat_id;
 };
-struct id_owner_stored { // one owner of the part's id-owner map
-    int32_t owner_id;
-    int32_t db_type;
-    int32_t attr;
-};
-struct id_owner_cache_stored {
-    void* owners_map; // huge array of id_owner_stored pointers
-};
+// The part's id-owner map is stored in the layout of the owner cache.
+using id_owner_stored = id_owner_entry;
+using id_owner_cache_stored = id_owner_cache_rec;
 struct feat_ents_stored { // the entities of one feature, in the entities section
     int32_t feat_id;
     int32_t datum_id;

@@ -1,8 +1,10 @@
 // Checks on records found by id, id tables of feature-like records, logical-object element sets
 // and the name tables of the types that diagnostics print.
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/geom_records.h>
+#include <store/id_owner.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
@@ -122,7 +124,10 @@ int obj_matches_type(int32_t type, const void* record, int32_t id) {
         return is_entity(record) && head->id == id && entity_type(record) == OBJ_ENT_COMP_CURVE ? 1
                                                                                                 : 0;
     case OBJ_TYPE_ANNOT_ELEM:
-        return head->kind == OBJ_TYPE_ANNOT_ELEM && head->id == id ? 1 : 0;
+        return head->kind == OBJ_TYPE_ANNOT_ELEM &&
+                       ae_obj_id_get(static_cast<const ae_obj*>(record)) == id
+                   ? 1
+                   : 0;
     case OBJ_TYPE_OLD_ASSM_MEMBER:
         return match_assm_memb(const_cast<void*>(record), id) != 0 ? 1 : 0;
     default:
@@ -142,7 +147,7 @@ int32_t obj_id_by_type(int32_t type, const void* record) {
     if (in_list(type, {3, 5, 6, 18, 21, 25, 57, 62, 117, 385, 625, 626, 804, 805, 907}))
         return head_of(record)->id;
     if (type == OBJ_TYPE_ANNOT_ELEM)
-        return head_of(record)->id;
+        return ae_obj_id_get(static_cast<const ae_obj*>(record));
     if (type == 17001)
         return get_relsym_set_id(const_cast<void*>(record));
     return -1;
@@ -381,7 +386,9 @@ int owner_types_compatible(int32_t new_type, int32_t old_type) {
     if ((old_type == OBJ_TYPE_SURFACE || old_type == OBJ_TYPE_EDGE) &&
         detail_to_general(new_type) == old_type)
         return K_OK;
-    if (new_type == OBJ_TYPE_SEC_ENTITY && (old_type == OBJ_TYPE_AXIS || old_type == OBJ_TYPE_CSYS))
+    if (new_type == OBJ_TYPE_SEC_ENTITY &&
+        (old_type == OBJ_TYPE_AXIS || old_type == OBJ_TYPE_CSYS ||
+         detail_to_general(old_type) == OBJ_TYPE_SEC_ENTITY))
         return K_OK;
     if (old_type == OBJ_TYPE_SEC_ENTITY &&
         (new_type == OBJ_TYPE_AXIS || new_type == OBJ_TYPE_CSYS ||
@@ -412,38 +419,39 @@ int32_t refine_entity_type(int32_t type, const void* entity) {
     return OBJ_TYPE_SEC_ENTITY;
 }
 
-int validate_n_update_id_owner(int32_t type, id_owner_rec* owner, const void* entity, int32_t id,
+int validate_n_update_id_owner(int32_t type, id_owner_entry* owner, const void* entity, int32_t id,
                                int32_t owner_id, int32_t value) {
     if (owner == nullptr)
         return K_INVALID_INPUT;
-    if (owner->owner_type != type) {
-        if (owner->owner_type == -1) {
+    const int32_t old_type = owner->db_type;
+    const int32_t old_owner = owner->owner_id;
+    auto changed = [&] { report_owner_change(id, type, old_type, owner_id, old_owner); };
+    if (owner->db_type != type) {
+        if (owner->db_type == -1) {
             const int32_t general = detail_to_general(type);
             if (general == OBJ_TYPE_SURFACE || general == OBJ_TYPE_EDGE)
-                owner->owner_type = general;
+                owner->db_type = general;
             else if (type == OBJ_TYPE_ENTITY_74 || type == OBJ_TYPE_ENTITY_75)
-                owner->owner_type = OBJ_TYPE_COMP_CURVE;
+                owner->db_type = OBJ_TYPE_COMP_CURVE;
             else if (is_lo_type(type))
-                owner->owner_type = OBJ_TYPE_LOGICAL_OBJECT;
+                owner->db_type = OBJ_TYPE_LOGICAL_OBJECT;
             else
-                owner->owner_type = refine_entity_type(type, entity);
+                owner->db_type = refine_entity_type(type, entity);
         } else {
-            if (owner->owner_type == OBJ_TYPE_SEC_ENTITY)
-                owner->owner_type = refine_entity_type(OBJ_TYPE_SEC_ENTITY, entity);
-            const int status = owner_types_compatible(type, owner->owner_type);
-            if (status != K_OK) {
-                report_owner_change(id, type, owner->owner_type, owner_id, owner->owner_id);
-                return status;
+            if (owner->db_type == OBJ_TYPE_SEC_ENTITY)
+                owner->db_type = refine_entity_type(OBJ_TYPE_SEC_ENTITY, entity);
+            if (owner_types_compatible(type, owner->db_type) != K_OK) {
+                changed();
+                return K_UNKNOWN_DB_TYPE;
             }
         }
     }
-    const int32_t previous = owner->owner_id;
     owner->owner_id = owner_id;
-    if (previous == -1 || previous == owner_id) {
-        owner->value = value;
+    if (old_owner == -1 || old_owner == owner_id) {
+        owner->attr = value;
         return K_OK;
     }
-    report_owner_change(id, type, owner->owner_type, owner_id, previous);
+    changed();
     return K_INVALID_INPUT;
 }
 

@@ -25,6 +25,7 @@ enum kernel_status : int {
     K_NULL_POINTER = 99,      // a pointer the call needs is null (unique and persistent ids)
     K_NONE_FOUND = 100,       // not found (searches that say so); failure (units)
     K_REFUSED = 125,          // refused: the name exists or the object is in use (units)
+    K_CACHED_OWNER = 125,     // an id's owner taken from the owner cache, not yet verified
     K_NOT_APPLICABLE = 137,   // not applicable: a look-up on a record of another kind
     K_READ_WITH_WARNING = 138,// read with a warning
     K_HIDDEN_FEAT = 151,      // a feature that is hidden from numbering

@@ -57,7 +57,8 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"get_axis_def_name_count", 100},
     {"clear_axis_def_names", 100},
     {"get_ref_hist_and_owner", 26},
-    {"id_to_feat", 26},
+    {"id_to_feat", 4}, // the store's owner search finds nothing without a part
+    {"get_default_ext_ref_memb", 4},
     {"pat_get_leader", 4},
     {"set_sheetm_type", 4},
     {"h_draft_talcall", 26},
@@ -129,6 +130,8 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"init_fulldata_geom_ddt_bind_g", -1}, // the library runs its own set-up
     {"ddi_gmodel_fulldata_bind_g", -1},    // and its own adjust
     {"get_name_list_sub_class_type", 2},   // the plain sub-class
+    {"init_tal_feat_host", -1},            // the kernel sets the new feature's local data
+    {"shrink_key_array", -1},              // the kernel trims the key table itself
     {"clean_tal_feat", 13},                // the kernel's own path runs
     {"shrsrf_reset_other_ids_g", 13},
 };
@@ -241,7 +244,7 @@ TEST(HooksUnbound, DefaultsWriteTheirOutArguments) {
     // id_to_feat clears the out feature before anything answers.
     feature = stale_feature;
     int32_t type = 3;
-    EXPECT_EQ(id_to_feat(nullptr, 12, &type, &feature), K_FAILED);
+    EXPECT_EQ(id_to_feat(nullptr, 12, &type, &feature), K_NOT_FOUND);
     EXPECT_EQ(feature, nullptr);
 }
 

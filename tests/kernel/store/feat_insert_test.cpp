@@ -4,6 +4,7 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
+#include <store/id_owner.h>
 #include <store/fid_tab.h>
 #include <store/geom_records.h>
 #include <store/id_context.h>
@@ -17,6 +18,8 @@
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <qb/xar.h>
+
+#include <store_test/part_lists.h>
 
 #include <gtest/gtest.h>
 
@@ -63,18 +66,8 @@ struct FeatStore : ::testing::Test {
         set_cur_part(nullptr);
         free_g_model(part);
     }
-    std::vector<int32_t> list_ids() const {
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < xar_count(&part->layer_list); ++i)
-            ids.push_back(part->layer_list[i].feat_id);
-        return ids;
-    }
-    std::vector<int32_t> chain_ids() const {
-        std::vector<int32_t> ids;
-        for (td_feature_record* f = part->first_feat_ptr; f; f = f->next_feat_ptr)
-            ids.push_back(f->id);
-        return ids;
-    }
+    std::vector<int32_t> list_ids() const { return store_test::layer_list_feat_ids(part); }
+    std::vector<int32_t> chain_ids() const { return store_test::feat_chain_ids(part); }
     int32_t id(int i) const { return feats[i]->id; }
 };
 
@@ -154,8 +147,10 @@ TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
         EXPECT_EQ(owner, r.owner) << r.id << " " << r.type_in;
         EXPECT_EQ(type, r.type_out) << r.id << " " << r.type_in;
     }
-    // A surface naming a record that is not a feature has no owner.
+    // A surface naming a record that is not a feature has no owner (the owners found so far are
+    // cached, so the cache is cleared after the change, as its callers do).
     srf.feat_id = edge.id;
+    clear_id_owner_cache(part);
     int32_t type = -1;
     td_feature_record* owner = nullptr;
     EXPECT_EQ(id_to_feat_quick(part, srf.id, &type, &owner), K_NOT_FOUND);

@@ -15,7 +15,7 @@
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/id_context.h>
-#include <store/id_owners.h>
+#include <store/id_owner.h>
 #include <store/idhist.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>

@@ -1,6 +1,7 @@
 // Record checks: object types and ids by type, the part and feature of surface and edge
 // records, id tables of feature-like records, owner types, logical-object element sets and the
 // type-name tables.
+#include <store/id_owner.h>
 #include <store/record_checks.h>
 
 #include <kernel/status.h>
@@ -259,6 +260,8 @@ TEST(FidTable, OfFeatureLikeRecords) {
 }
 
 TEST(OwnerTypes, Compatibility) {
+    // Detailed types meet their general type: a curve end or a point is a curve, a point
+    // surface a surface, an edge end an edge; not the other way for surfaces.
     struct row {
         int32_t new_type, old_type, expected;
     } rows[] = {
@@ -283,7 +286,8 @@ TEST(OwnerTypes, Compatibility) {
         {71, 6, 0},
         {66, 62, 0},
         {180, 62, 0},
-        {62, 66, 52},
+        {62, 66, 0},
+        {21, 66, 52},
         {5, 919, 52},
     };
     for (const row& r : rows)
@@ -322,20 +326,20 @@ TEST(OwnerTypes, UnsetOwnerTakesTheGeneralOrRefinedType) {
         {62, &point, 66},   {62, &line, 62},     {25, nullptr, 25},
     };
     for (const row& r : rows) {
-        id_owner_rec owner{-1, -1, 0};
+        id_owner_entry owner{-1, -1, 0};
         EXPECT_EQ(validate_n_update_id_owner(r.type, &owner, r.entity, 40, 7, 11), K_OK) << r.type;
-        EXPECT_EQ(owner.owner_type, r.expected) << r.type;
+        EXPECT_EQ(owner.db_type, r.expected) << r.type;
         EXPECT_EQ(owner.owner_id, 7);
-        EXPECT_EQ(owner.value, 11);
+        EXPECT_EQ(owner.attr, 11);
     }
 }
 
 TEST(OwnerTypes, ChangesOfTypeOrOwnerAreRefusedAndReported) {
     // A detailed surface over a surface owner is the same owner.
-    id_owner_rec owner{7, 5, 1};
+    id_owner_entry owner{7, 5, 1};
     EXPECT_EQ(validate_n_update_id_owner(919, &owner, nullptr, 40, 7, 2), K_OK);
-    EXPECT_EQ(owner.owner_type, 5);
-    EXPECT_EQ(owner.value, 2);
+    EXPECT_EQ(owner.db_type, 5);
+    EXPECT_EQ(owner.attr, 2);
 
     // A surface becoming an edge: refused, owner and value untouched.
     std::string said = qb_test::stderr_of([&] {
@@ -343,8 +347,8 @@ TEST(OwnerTypes, ChangesOfTypeOrOwnerAreRefusedAndReported) {
     });
     EXPECT_NE(said.find("Id's owner of id 40 have suddenly changed:"), std::string::npos) << said;
     EXPECT_NE(said.find("type 6 old_type 5 owner_id 7 old_owner_id 7"), std::string::npos) << said;
-    EXPECT_EQ(owner.owner_type, 5);
-    EXPECT_EQ(owner.value, 2);
+    EXPECT_EQ(owner.db_type, 5);
+    EXPECT_EQ(owner.attr, 2);
 
     // Another owner: reported, the new owner kept, the value not.
     said = qb_test::stderr_of([&] {
@@ -352,13 +356,13 @@ TEST(OwnerTypes, ChangesOfTypeOrOwnerAreRefusedAndReported) {
     });
     EXPECT_NE(said.find("type 5 old_type 5 owner_id 8 old_owner_id 7"), std::string::npos) << said;
     EXPECT_EQ(owner.owner_id, 8);
-    EXPECT_EQ(owner.value, 2);
+    EXPECT_EQ(owner.attr, 2);
 
     // A recorded curve is refined from the entity first: an axis entity may then be owned as 21.
     sec_entity_head axis = entity(1, 13);
-    id_owner_rec curve{9, 62, 0};
+    id_owner_entry curve{9, 62, 0};
     EXPECT_EQ(validate_n_update_id_owner(21, &curve, &axis, 41, 9, 5), K_OK);
-    EXPECT_EQ(curve.owner_type, 21);
+    EXPECT_EQ(curve.db_type, 21);
     EXPECT_EQ(validate_n_update_id_owner(21, nullptr, &axis, 41, 9, 5), K_INVALID_INPUT);
 }
 

@@ -23,7 +23,9 @@ enum hook_default_value : int {
     HK_MP_LIBRARY_FLAGS = 0x210,     // model_mp_compute: added for the library's computation
     HK_UV_STEPS_UNBOUND = -1,        // get_uv_ent_num_steps_g: the caller counts the steps itself
     HK_COPY_DATUM_PLAIN = 232,       // copy_datum_ent: the caller copies the datum plainly
-    HK_SCHEMA_OWN = -1               // schema routine hooks: unbound, the library runs its own
+    HK_SCHEMA_OWN = -1,              // schema routine hooks: unbound, the library runs its own
+    HK_INIT_TAL_FEAT_UNBOUND = -1,   // init_tal_feat_host: the host adds nothing to a new feature
+    HK_SHRINK_KEYS_UNBOUND = -1      // shrink_key_array: the kernel trims the key table itself
 };
 
 #ifdef __cplusplus

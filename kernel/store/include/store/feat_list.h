@@ -10,6 +10,7 @@
 struct sld_part;
 struct td_feature_record;
 struct layer_entry;
+struct geom_record;
 
 // Layer ids with a meaning of their own.
 enum feat_layer_id : int32_t {
@@ -91,29 +92,50 @@ int insert_feat_entry(sld_part* part, td_feature_record* feature, td_feature_rec
 // model that is neither part nor assembly, no chain, or an `after` without an entry.
 td_feature_record* insert_feat_chain(sld_part* part, td_feature_record* after,
                                      td_feature_record* chain);
+// Whether one of the feature's section entities, a component of one of its composite curves or a
+// member of one of its curve sets has `id`: 1 or 0. With id -1 every such entity is appended to
+// `*list` (a growable array of entity pointers, created when null) and the answer is 0.
+int feat_has_entity(const td_feature_record* feature, int32_t id, void*** list);
 // The first regenerated feature whose id is `id` or more, and the one before it. K_OK, or
 // K_NOT_FOUND when both are none.
 int find_feat_by_id_order(sld_part* part, int32_t id, td_feature_record** before,
                           td_feature_record** feature);
 
-// --- The insert cycle (K_NOT_CURRENT_PART for a part other than the current one; K_INVALID_INPUT
-// for no feature or a feature whose entry has the wrong layer id) -------------------------------
+// The feature after `feature` in the part's chain; null at the end or for a feature outside it.
+td_feature_record* feat_chain_next_after(sld_part* part, const td_feature_record* feature);
+
+// --- Placeholders and the insert cycle (K_NOT_CURRENT_PART for a part other than the current one;
+// K_INVALID_INPUT for no feature or a feature whose entry has the wrong layer id)
+// ------------------------------- A new placeholder (form type 1110, marked as having curves, with
+// a miscellaneous history field) in `*out`, its entry of layer id 1 just before the entry of
+// `before` (null: at the end of the insertable range), reported to the host as changed; the id
+// context is kept. K_NONE_FOUND when no feature can be created; K_INVALID_INPUT for no output or a
+// `before` without an entry.
+int create_placeholder_feat(sld_part* part, td_feature_record* before, td_feature_record** out);
+// As create_placeholder_feat, refusing first: K_INVALID_INPUT without output, K_NOT_CURRENT_PART,
+// K_NO_TABLE for a part without layer list or when a feature follows `before` in the chain.
+int create_placeholder_feat_checked(sld_part* part, td_feature_record* before,
+                                    td_feature_record** out);
 // A set-aside entry becomes regular; the feature becomes current with id context KEY_REUSE.
 int resume_feat(sld_part* part, td_feature_record* feature);
-// The current feature is finished: its regeneration date stamped, appended to the chain.
+// The current feature is finished: the post-regeneration updates run, its regeneration date is
+// stamped, it is appended to the chain.
 int finish_cur_feat(sld_part* part, td_feature_record* feature);
 // The current feature goes back to being a placeholder (layer id 1).
 int abandon_cur_feat(sld_part* part, td_feature_record* feature);
 // Both of these end the turn: no current feature, id context KEY_NONE.
 // Moves a placeholder's entry just before another placeholder's (null: to the end).
 int move_placeholder_entry(sld_part* part, td_feature_record* feature, td_feature_record* before);
-// Sets the feature and every later one of the chain aside (placeholders layer id 1, others
-// -20), cuts them from the chain and reports each as changed; layer_count becomes 2.
+// Rolls the part back to before the feature and sets the feature and every later one of the
+// chain aside (placeholders layer id 1, others -20), cuts them from the chain and reports each as
+// changed; layer_count becomes 2. K_NONE_FOUND when the roll-back stopped at another feature.
+// K_INVALID_INPUT for a feature whose entry is not regular or that is outside the chain.
 int suspend_feats_from(sld_part* part, td_feature_record* feature);
 // Releases a placeholder (form type 1110, layer id 1, outside the chain) whole: its entry, its
 // key, its id table, its type block and the record; the host hears state 4 of its item first.
 int delete_placeholder_feat(sld_part* part, td_feature_record* feature);
-// Tells the host the new state of the feature's item ("talkernel_update_state").
+// Tells the host the new state of the items of the ids the feature's id table lists, then of
+// the feature's own item ("talkernel_update_state").
 int notify_feat_state(sld_part* part, td_feature_record* feature, int32_t state);
 void set_feat_regen_date_now(td_feature_record* feature);
 
@@ -137,9 +159,27 @@ void widen_flat_box(double box[2][3]);
 // store_part_outline. K_MISSING_RECORD without part or feature; with no box at all the outline
 // stays as it is (K_OK).
 int update_part_outline(sld_part* part, td_feature_record* feature);
+// The steps after a feature has regenerated, the part outline (update_part_outline) last; its
+// status, K_MISSING_RECORD without part or feature.
+int post_regen_updates(sld_part* part, td_feature_record* feature, geom_record* geoms);
 // Stores `box` as the part's outline. K_OK, or K_INVALID_INPUT without part or box.
 int store_part_outline(sld_part* part, const double box[2][3]);
+// Unlinks every logical object of id `lo_id` from the part's chain (first_lo_ptr); the objects
+// stay their owner's. K_OK, K_NOT_FOUND when none has the id, K_INVALID_INPUT without part.
+int remove_lo_from_part(sld_part* part, int32_t lo_id);
 void set_part_size(double size);
+// --- Model names (the session's name lists) --------------------------------------------------
+// The part's name in the list of its model type; null without part or when its type has no list,
+// the empty text when its id has no item.
+const char16_t* get_part_name_str(const sld_part* part);
+// Adds the model under `name` as a new item of the list of `type`; for types 1, 2 and 629 the
+// item's id becomes the model's id. 1, or 0 when the item could not be added.
+int register_new_model_name(const char16_t* name, sld_part* model, int32_t type);
+// Removes `name` (null: the current model's own name, the current solid part's for type 1) from
+// the list of `type` and, for type 1, from that of type 634 too. K_OK when an item went,
+// K_NOT_FOUND otherwise.
+int remove_model_name(int32_t type, const char16_t* name);
+
 int32_t feat_date_stamp(void);
 int feat_attr136_or_154_157(const td_feature_record* feature);
 int compare_uint(const void* a, const void* b);

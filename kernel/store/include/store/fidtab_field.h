@@ -30,6 +30,15 @@ struct fidtab_field_iter {
 
 QUARNEL_BEGIN_C
 
+// Creates field `type` of the table empty (growth 10) and, for a plain field, sizes it to
+// `count` elements when count > 0; a history field is then restarted. A field that holds elements
+// already is reported ("WARNING old data not freed") and released before it is replaced. A bad
+// call is reported ("invalid call") and answers K_INVALID_INPUT; else K_OK. A history field is
+// never sized: its elements are records, which only their appending creates.
+int fidtab_field_alloc(fid_tab* idtab, int32_t type, int32_t count);
+// fidtab_field_alloc (idtab, type, 0) only when the field is absent; K_OK when it exists.
+int fidtab_field_alloc_if_null(fid_tab* idtab, int32_t type);
+
 // Element i: the stored record for a history field, else the address of the element.
 void* fidtab_field_access(fid_tab* idtab, int32_t type, int32_t i);
 int32_t fidtab_field_count(const fid_tab* idtab, int32_t type);

@@ -105,8 +105,8 @@ int cur_fix_is_on(int32_t fix);
 // 1 when the feature is given and fix `fix` of its own id table is set; else 0.
 int feat_fix_is_on(const td_feature_record* feature, int32_t fix);
 
-// Fix `fix` of the feature that owns the surface or edge record (get_geom_fid_table); the answer
-// of cur_fix_is_on when that owner cannot be found.
+// Fix `fix` of the id table of the feature that owns the surface or edge; cur_fix_is_on(fix) for
+// no record, a record no longer registered under its id, or one without an owning feature.
 int geom_fix_is_on(const geom_record* geom, int32_t fix);
 
 QUARNEL_END_C

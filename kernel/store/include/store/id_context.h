@@ -31,9 +31,10 @@ int get_fid_mode(int32_t* mode, fid_tab** idtab, int32_t* feat_id);
 // KEY_NO_FID to KEY_REUSE is reported as the others are and not installed: the context stays.
 void set_fid_mode(int32_t mode, fid_tab* idtab, int32_t feat_id);
 
-// set_fid_mode with an explicit relink flag. Relinking the temporary features of the current part
-// when the context moves into or out of one of them comes with the temporary feature sets; until
-// then the flag changes nothing.
+// set_fid_mode with an explicit relink flag. With it, before the context is installed: leaving the
+// id table of a temporary feature of the current part for a table that is not one sets the
+// temporary features aside (set_aside_tmp_features), and the way back brings them back
+// (relink_tmp_features); see store/tmp_feats.h. set_fid_mode relinks.
 void set_fid_mode_low(int32_t mode, fid_tab* idtab, int32_t feat_id, int relink);
 
 // Direct reads of the context, for code that asks on every call (the fix bits of the current

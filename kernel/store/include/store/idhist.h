@@ -127,5 +127,10 @@ void** FeatureIdhistPosInit(fid_tab* fid, int32_t kind, int use_index, idhist_it
 void** FeatureIdhistPosNext(idhist_iter* iter);
 int FeatureIdhistFindOwner(sld_part* part, int32_t id, int32_t kind, td_feature_record** feature,
                            void** rec);
+// The objects a stored history record `hist` of `kind` refers to: `*count` (0 to 3) entries of
+// `references`, each object type, id, key slot and 0. K_OK; K_INVALID_INPUT (reported for
+// IDNONE) for a bad kind, a null record or null outputs.
+int IdhistIdreferencesCollect(const void* hist, int32_t kind, int32_t* count,
+                              int32_t references[][4]);
 
 QUARNEL_END_C

@@ -27,6 +27,8 @@ struct quilt_record;  // a quilt
 struct merged_srf;    // one merged surface entry
 struct logical_object;
 struct part_footer;      // trailing copy of the feature list and layers
+struct sld_appl_info;    // one application-info item of a part
+struct local_sys_rec;    // a feature's local coordinate system
 struct cri_shift_layout; // key shifts of a feature range
 struct feat_type;        // a feature's type block
 struct place_rec;        // placement of a feature
@@ -39,8 +41,10 @@ struct srf_id_entry;
 struct edg_id_entry;
 struct misc_id_entry;
 struct lo_id_entry;
-struct feat_dates;      // creation and regeneration dates
-struct comp_hist_entry; // one component history entry
+struct feat_dates;         // creation and regeneration dates
+struct comp_hist_entry;    // one component history entry
+struct id_owner_cache_rec; // the owners of ids found so far
+struct ae_obj;             // an annotation element
 
 struct fid_tab;
 struct td_feature_record;
@@ -84,10 +88,15 @@ struct sld_part {
     int32_t faceted_rep;
     part_footer* footer;
     cri_shift_layout* cri_shift_layout_arr;
+    ae_obj** annot_elems;     // growable array, sorted by id
+    void** annotation_planes; // growable array
     // Run-time: the outline boxes of the geometry list, the quilts and the feature entities,
     // cached by the outline update; all zero until first used.
     double outline_boxes[3][2][3];
     int32_t outline_boxes_made;
+    sld_appl_info* appl_info_arr; // application-info items (growable array), store/applinfo.h
+    // Run-time: the owner features of ids found so far (store/id_owner.h); null until first used.
+    id_owner_cache_rec* id_owner_cache;
 };
 
 // A feature, chained through next_feat_ptr.
@@ -112,6 +121,15 @@ struct td_feature_record {
     int32_t first_geom_id;
     topo_increment* topology_increment;
     int32_t layer_index; // run-time: position of the feature's entry in its list, a hint only
+    // Run-time, set when the feature is created: two growable arrays of its local data, the
+    // header of the model it was created in (id, type, key table) and four ids of its own, -1
+    // until used.
+    void* local_data[2];
+    int32_t model_id;
+    int32_t model_type;
+    dbkey_table* model_keys;
+    int32_t own_ids[4];
+    local_sys_rec* local_sys; // local coordinate data when the host adds none (store/feat_access.h)
 };
 
 // A feature's id table. Each old form lies where the table that replaced it lies.

@@ -17,13 +17,15 @@ QUARNEL_BEGIN_C
 // model and releases it with free_g_model.
 sld_part* alloc_part_model(void);
 
-// Releases a feature record and what it owns of the records built so far: its id table, its type
-// block (with the key text and the parameter choices), its section name. Null is allowed.
+// Releases a feature record and what it owns of the records built so far: its id table, its local
+// data arrays and coordinate system, its type block (with the key text and the parameter
+// choices), its section name. Null is allowed.
 void release_feat_record(td_feature_record* feature);
 
-// Releases a part model whole: the features of its main and footer chains, its layer lists and
-// footer, its key table, its units and unit database, attribute bits, revision block and the
-// record. When the model is the current part, no
+// Releases a part model whole: the features of its main and footer chains and those its layer
+// lists name outside the chains (placeholders, features set aside), its layer lists and
+// footer, its key table, its units and unit database, attribute bits, application-info items,
+// revision block and the record. When the model is the current part, no
 // part is current afterwards. Null is allowed.
 void free_g_model(sld_part* model);
 

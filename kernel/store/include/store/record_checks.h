@@ -11,6 +11,7 @@ struct td_feature_record;
 struct fid_tab;
 struct geom_record;
 struct edge_record;
+struct id_owner_entry;
 struct topol_ref_rec;
 
 // Object types: the kinds of record a part's key table holds, and the types callers ask for.
@@ -29,6 +30,7 @@ enum obj_type : int32_t {
     OBJ_TYPE_EDGE_72 = 72,
     OBJ_TYPE_ENTITY_74 = 74,
     OBJ_TYPE_ENTITY_75 = 75,
+    OBJ_TYPE_MISC = 86, // the general type of miscellaneous history objects
     OBJ_TYPE_SURFACE_OR_EDGE = 93,
     OBJ_TYPE_ASSM_MEMBER = 100,
     OBJ_TYPE_COMP_CURVE = 180,
@@ -71,14 +73,6 @@ struct sec_entity_head {
     void* next_line_ptr;
     void* prev_line_ptr;
     int32_t type;
-};
-
-// The owner of one id of a part's owner map: the owning record's id (-1 none), the type the id is
-// owned as (-1 unset) and a value kept with it.
-struct id_owner_rec {
-    int32_t owner_id;
-    int32_t owner_type;
-    int32_t value;
 };
 
 // A logical-object element: kind 1 to 8, value, datum. Arrays of elements are growable arrays
@@ -148,14 +142,15 @@ int id_to_feat_hook(sld_part* part, int32_t id, int32_t* value, td_feature_recor
 
 // Owner types: 0 when an id owned as `old_type` may be owned as `new_type`, else 52.
 int owner_types_compatible(int32_t new_type, int32_t old_type);
-// The object type of a section entity asked for as `type`: -1 takes the entity's own record
-// kind; 62 becomes 21 (axis types 13, 17), 66 (point class), 25 (coordinate system) or 180
-// (composite curve); any other type stays.
+// The type of an entity record asked for as `type`: -1 takes the record's own kind; a curve (62)
+// becomes an axis (21), point (66), coordinate system (25) or composite curve (180) by its
+// entity type; other types are answered as they are.
 int32_t refine_entity_type(int32_t type, const void* entity);
-// Records that `owner_id` owns the id as `type` (entity: the record of the id, for refining a
-// section-entity type). K_OK; K_UNKNOWN_DB_TYPE when the recorded type cannot become `type`;
-// K_INVALID_INPUT when another owner was recorded (the new one is kept). Both are reported.
-int validate_n_update_id_owner(int32_t type, id_owner_rec* owner, const void* entity, int32_t id,
+// Records `owner_id` as the owner of `id` (of `type`, record `entity`) in a cache entry: an unset
+// owner type is set from `type`; a set one must be compatible, else the change is reported and
+// K_UNKNOWN_DB_TYPE answered. The owner id is stored; when it replaces another owner the change
+// is reported and K_INVALID_INPUT answered, else `value` is stored too and K_OK answered.
+int validate_n_update_id_owner(int32_t type, id_owner_entry* owner, const void* entity, int32_t id,
                                int32_t owner_id, int32_t value);
 
 // Logical-object type tests.

@@ -6,6 +6,8 @@
 
 #include <store/part.h>
 
+struct feat_rev_rec;
+
 // The revision block of a model, created as (-9999, 0, 0, 0).
 struct part_revnum {
     int32_t geom_revnum;  // kind 1; -9999 until the geometry is first revised
@@ -41,5 +43,33 @@ void set_obj_revnum_int(int32_t* slot, int32_t kind, int32_t value);
 // 101 when the object's first revision value is -5 or larger than `revision`, else 102; 101 for
 // objects without revision.
 int32_t cmp_obj_revnum(void* object, int32_t revision);
+
+// --- Revisions of features ------------------------------------------------------------------
+// Features keep their revision in td_feature_record::revnum, and a revision table of the
+// references they were built on (feat_rev_rec, store/part_subrecords.h).
+
+// The revision of a feature record (kind 3, or a member of kind 18); any other record (or null) is
+// reported ("non-feat or memb") and answers -1.
+int32_t get_feat_revnum(const void* feature);
+// Copies the revision of `source` into `destination`. K_OK; -1, reported, when either is not a
+// feature record.
+int copy_feat_revnum(const void* source, void* destination);
+
+// Frees every entry of the table with its member array (a null entry is reported and skipped),
+// then the entry array; the table record itself stays, emptied. Null is allowed.
+void clear_revnum_table(feat_rev_rec* table);
+// A deep copy of `source` (entries, their member arrays and the two ints) into `destination`,
+// whose previous entries are released first. K_OK, or K_INVALID_INPUT for a null argument.
+int copy_revnum_table(const feat_rev_rec* source, feat_rev_rec* destination);
+// Gives `destination` a fresh deep copy of `source`'s revision table, releasing the table it had
+// (a source without table leaves the destination without one). K_OK, or K_INVALID_INPUT when
+// either is not a feature record.
+int replace_feat_revnum_table(const td_feature_record* source, td_feature_record* destination);
+
+// The largest revision any earlier state of the feature had; never below the feature's own
+// revision. -1 for a null feature.
+int32_t get_feat_largest_prev_rev_num(td_feature_record* feature);
+// 1 when the feature's revision is below its largest previous revision.
+int feat_rev_is_older(td_feature_record* feature);
 
 QUARNEL_END_C
