@@ -23,6 +23,8 @@
 #include <qb/mem.h>
 #include <qb/xar.h>
 
+#include <store_test/histories.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -580,17 +582,6 @@ td_feature_record* new_feature(sld_part* part) {
     return feature;
 }
 
-void add_hist(fid_tab* t, int32_t kind, int32_t id, std::vector<int32_t> fields) {
-    idhist_key* key = nullptr;
-    ASSERT_EQ(IdhistAlloc(kind, &key), K_OK);
-    for (size_t f = 0; f < fields.size(); ++f) {
-        key->words[f + 1] = fields[f];
-        key->set[f] = 1;
-    }
-    ASSERT_EQ(FeatureIdhistAdd(t, id, key, kind, nullptr), K_OK);
-    IdhistFree(key);
-}
-
 } // namespace
 
 class FeatGeom : public PartGeom {
@@ -619,11 +610,11 @@ protected:
         auto* quilt = static_cast<quilt_record*>(getmem(sizeof(quilt_record)));
         quilt->data_type = DB_TYPE_QUILT;
         quilt->quilt_id = dbkey_add_default(part, quilt);
-        add_hist(t, IDHIST_SURF, a->geom_id, {100, 1, 0});
-        add_hist(t, IDHIST_SURF, b->geom_id, {SRF_HIST_COPY, a->geom_id, 0});
-        add_hist(t, IDHIST_SURF, backup->geom_id, {SRF_HIST_BACKUP, 0, 0});
-        add_hist(t, IDHIST_EDGE, edge->crv_id, {100, a->geom_id, b->geom_id, 0, 0});
-        add_hist(t, IDHIST_MISC, quilt->quilt_id, {0, 0, 0, 501});
+        store_test::add_history(t, IDHIST_SURF, a->geom_id, {100, 1, 0});
+        store_test::add_history(t, IDHIST_SURF, b->geom_id, {SRF_HIST_COPY, a->geom_id, 0});
+        store_test::add_history(t, IDHIST_SURF, backup->geom_id, {SRF_HIST_BACKUP, 0, 0});
+        store_test::add_history(t, IDHIST_EDGE, edge->crv_id, {100, a->geom_id, b->geom_id, 0, 0});
+        store_test::add_history(t, IDHIST_MISC, quilt->quilt_id, {0, 0, 0, 501});
         m.ids = {a->geom_id, b->geom_id, backup->geom_id, edge->crv_id, quilt->quilt_id};
         return m;
     }
@@ -852,14 +843,14 @@ TEST_F(FeatGeom, ListedSectionEntitiesAreReleasedAndDetachedOnesLeaveTheirChain)
     fid_tab* t = feature->idtab_ptr;
     sec_entity* loose = line(0, 0, 1, 0);
     const int32_t loose_id = loose->id = dbkey_add_default(part, loose);
-    add_hist(t, IDHIST_MISC, loose_id, {533, 0, 0, 500});
+    store_test::add_history(t, IDHIST_MISC, loose_id, {533, 0, 0, 500});
     // A chain of two; the second is detached by its history and must leave the first whole.
     sec_entity* head = line(0, 0, 0, 1);
     sec_entity* tail = line(0, 1, 1, 1);
     head->next_line_ptr = tail;
     tail->prev_line_ptr = head;
     tail->id = dbkey_add_default(part, tail);
-    add_hist(t, IDHIST_MISC, tail->id, {567, 0, 0, 500});
+    store_test::add_history(t, IDHIST_MISC, tail->id, {567, 0, 0, 500});
     testing::internal::CaptureStderr();
     EXPECT_EQ(release_fid_tab_objs(part, t), K_OK);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -14,11 +14,13 @@
 #include <qb/registry.h>
 
 #include <qb_test/stderr_capture.h>
+#include <store_test/histories.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -341,14 +343,7 @@ struct Keys : ::testing::Test {
     void SetUp() override { alloc_fid_tab(&t, 1); }
     void TearDown() override { free_fid_tab(t); }
     void add(int32_t kind, int32_t id, std::vector<int32_t> fields) {
-        idhist_key* key = nullptr;
-        ASSERT_EQ(IdhistAlloc(kind, &key), K_OK);
-        for (size_t f = 0; f < fields.size(); ++f) {
-            key->words[f + 1] = fields[f];
-            key->set[f] = 1;
-        }
-        ASSERT_EQ(FeatureIdhistAdd(t, id, key, kind, nullptr), K_OK);
-        IdhistFree(key);
+        store_test::add_history(t, kind, id, std::move(fields));
     }
 };
 

@@ -24,11 +24,13 @@
 #include <qb/xar.h>
 
 #include <qb_test/stderr_capture.h>
+#include <store_test/histories.h>
 #include <sectools/sec_entity.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,14 +119,7 @@ struct Owners : ::testing::Test {
 
     fid_tab* tab(int i) const { return feats[i]->idtab_ptr; }
     static void add(fid_tab* t, int32_t kind, int32_t id, std::vector<int32_t> fields) {
-        idhist_key* key = nullptr;
-        ASSERT_EQ(IdhistAlloc(kind, &key), K_OK);
-        for (size_t f = 0; f < fields.size(); ++f) {
-            key->words[f + 1] = fields[f];
-            key->set[f] = 1;
-        }
-        ASSERT_EQ(FeatureIdhistAdd(t, id, key, kind, nullptr), K_OK);
-        IdhistFree(key);
+        store_test::add_history(t, kind, id, std::move(fields));
     }
     // The curve is a datum curve of feature i: a misc entity history (type 500, code 537).
     void curve_made_by(int i) { add(tab(i), IDHIST_MISC, curve.head.id, {537, 1, 0, 500}); }
