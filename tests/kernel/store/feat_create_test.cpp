@@ -26,6 +26,7 @@
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
 #include <store_test/part_lists.h>
+#include <store_test/id_context.h>
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,7 @@
 
 namespace {
 
-struct context {
-    int32_t mode;
-    fid_tab* idtab;
-    int32_t feat_id;
-};
-
-context cur_context() {
-    context c{};
-    get_fid_mode(&c.mode, &c.idtab, &c.feat_id);
-    return c;
-}
+using store_test::cur_id_context;
 
 struct FeatCreate : ::testing::Test {
     sld_part* part = nullptr;
@@ -84,7 +75,7 @@ TEST_F(FeatCreate, FirstFeatureOfAnEmptyPartIsFirstLastAndCreating) {
     EXPECT_EQ(layer_ids(), std::vector<int32_t>{LAYER_REGULAR});
 
     EXPECT_EQ(get_cur_feat(), f);
-    const context c = cur_context();
+    const store_test::id_context_state c = cur_id_context();
     EXPECT_EQ(c.mode, KEY_REUSE);
     EXPECT_EQ(c.idtab, f->idtab_ptr);
     EXPECT_EQ(c.feat_id, f->id);
@@ -128,7 +119,7 @@ TEST_F(FeatCreate, LaterFeaturesFollowInChainAndList) {
     EXPECT_EQ(list_ids(), (std::vector<int32_t>{a->id, b->id, c->id}));
     EXPECT_EQ(part->last_feat_ptr, c);
     EXPECT_EQ(get_cur_feat(), c);
-    EXPECT_EQ(cur_context().feat_id, c->id);
+    EXPECT_EQ(cur_id_context().feat_id, c->id);
     EXPECT_NE(a->id, b->id);
 }
 
@@ -166,7 +157,7 @@ TEST_F(FeatCreate, GivenIdIsTheFeaturesKeyAndTheContextIsRestored) {
     // In no list and no chain: that is the caller's work.
     EXPECT_EQ(part->first_feat_ptr, nullptr);
     EXPECT_EQ(layer_list_length(part), 0);
-    const context c = cur_context();
+    const store_test::id_context_state c = cur_id_context();
     EXPECT_EQ(c.mode, KEY_ASSIGN);
     EXPECT_EQ(c.idtab, other);
     EXPECT_EQ(c.feat_id, 3);
@@ -237,13 +228,13 @@ TEST_F(FeatCreate, DefaultEnvironmentHasFixedAccuracyAndOneFeature) {
     EXPECT_DOUBLE_EQ(get_new_part_eps(), 0.001);
     ASSERT_NE(model->first_feat_ptr, nullptr);
     EXPECT_EQ(model->first_feat_ptr, model->last_feat_ptr);
-    EXPECT_EQ(cur_context().mode, KEY_REUSE);
-    EXPECT_EQ(cur_context().idtab, model->first_feat_ptr->idtab_ptr);
+    EXPECT_EQ(cur_id_context().mode, KEY_REUSE);
+    EXPECT_EQ(cur_id_context().idtab, model->first_feat_ptr->idtab_ptr);
     // The duplicate check is off for the default models.
     EXPECT_EQ(hist_dup_check_applies(model->first_feat_ptr->idtab_ptr, 5), 0);
     swap_cur_feat(nullptr);
     free_g_model(model);
-    EXPECT_EQ(cur_context().mode, KEY_NONE);
+    EXPECT_EQ(cur_id_context().mode, KEY_NONE);
 }
 
 TEST_F(FeatCreate, DefaultGeomModelAssignsIdsForItsOneFeature) {
@@ -259,7 +250,7 @@ TEST_F(FeatCreate, DefaultGeomModelAssignsIdsForItsOneFeature) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(model->last_feat_ptr, f);
     EXPECT_EQ(layer_list_length(model), 0);
-    const context c = cur_context();
+    const store_test::id_context_state c = cur_id_context();
     EXPECT_EQ(c.mode, KEY_ASSIGN);
     EXPECT_EQ(c.idtab, f->idtab_ptr);
     EXPECT_EQ(c.feat_id, f->id);
@@ -500,7 +491,7 @@ TEST_F(FeatCreate, PlaceholdersAreListedAsideFromTheChain) {
     EXPECT_EQ(part->layer_count, 2);
     EXPECT_EQ(chain_ids(), std::vector<int32_t>{a->id});
     // The id context is left as it was.
-    EXPECT_EQ(cur_context().mode, KEY_NONE);
+    EXPECT_EQ(cur_id_context().mode, KEY_NONE);
     EXPECT_EQ(get_cur_feat(), nullptr);
 
     // A second one just before the first.
@@ -526,14 +517,14 @@ TEST_F(FeatCreate, PlaceholderResumedAndFinishedJoinsTheChain) {
     p->idtab_ptr->feat_dates_ptr->regen_date = 0;
     ASSERT_EQ(resume_feat(part, p), K_OK);
     EXPECT_EQ(get_cur_feat(), p);
-    EXPECT_EQ(cur_context().mode, KEY_REUSE);
+    EXPECT_EQ(cur_id_context().mode, KEY_REUSE);
     EXPECT_EQ(finish_cur_feat(part, p), K_OK);
     EXPECT_EQ(chain_ids(), (std::vector<int32_t>{a->id, p->id}));
     EXPECT_EQ(layer_ids(), (std::vector<int32_t>{LAYER_REGULAR, LAYER_REGULAR}));
     EXPECT_EQ(p->idtab_ptr->feat_dates_ptr->regen_date, 271005);
     EXPECT_EQ(part->layer_count, 1);
     EXPECT_EQ(get_cur_feat(), nullptr);
-    EXPECT_EQ(cur_context().mode, KEY_NONE);
+    EXPECT_EQ(cur_id_context().mode, KEY_NONE);
 }
 
 TEST_F(FeatCreate, PlaceholderCreationRefusesBadCalls) {

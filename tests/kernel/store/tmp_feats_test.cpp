@@ -18,6 +18,7 @@
 #include <kernel/status.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
+#include <store_test/id_context.h>
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,7 @@ namespace {
 constexpr int32_t BASE_KEYS = 100;
 int g_dummy[4]; // records that stand for what temporary features create
 
-struct context {
-    int32_t mode;
-    fid_tab* idtab;
-    int32_t feat_id;
-};
-
-context cur_context() {
-    context c{};
-    get_fid_mode(&c.mode, &c.idtab, &c.feat_id);
-    return c;
-}
+using store_test::cur_id_context;
 
 struct TmpFeats : ::testing::Test {
     sld_part* part = nullptr;
@@ -124,7 +115,7 @@ TEST_F(TmpFeats, BeginReservesKeysAndSavesThePartState) {
 }
 
 TEST_F(TmpFeats, SetAsideAndRelinkRestoresOrderKeysAndContext) {
-    const context before = cur_context();
+    const store_test::id_context_state before = cur_id_context();
     ASSERT_EQ(begin_tmp_features(part), K_OK);
     td_feature_record* t1 = create_temp_feature(part);
     td_feature_record* t2 = create_temp_feature(part);
@@ -142,7 +133,7 @@ TEST_F(TmpFeats, SetAsideAndRelinkRestoresOrderKeysAndContext) {
     EXPECT_EQ(part->rel_part_eps, 0.001);
     EXPECT_EQ(part->model_eps, 0.25);
     EXPECT_EQ(part->max_part_size, 40.0);
-    const context aside = cur_context();
+    const store_test::id_context_state aside = cur_id_context();
     EXPECT_EQ(aside.mode, before.mode);
     EXPECT_EQ(aside.idtab, before.idtab);
     EXPECT_EQ(aside.feat_id, before.feat_id);
@@ -174,7 +165,7 @@ TEST_F(TmpFeats, MarkDropsTheSetAndRestoresThePart) {
     ASSERT_NE(t1, nullptr);
     part->rel_part_eps = 0.5;
     part->model_eps = 9.0;
-    EXPECT_EQ(cur_context().idtab, part->last_feat_ptr->idtab_ptr);
+    EXPECT_EQ(cur_id_context().idtab, part->last_feat_ptr->idtab_ptr);
 
     ASSERT_EQ(mark_part_features(part), K_OK);
     EXPECT_EQ(unlink_registry_index(part), -1);
@@ -183,8 +174,8 @@ TEST_F(TmpFeats, MarkDropsTheSetAndRestoresThePart) {
     EXPECT_EQ(dbkey_count(part), BASE_KEYS);
     EXPECT_EQ(part->rel_part_eps, 0.001);
     EXPECT_EQ(part->model_eps, 0.25);
-    EXPECT_EQ(cur_context().idtab, a->idtab_ptr);
-    EXPECT_EQ(cur_context().feat_id, a->id);
+    EXPECT_EQ(cur_id_context().idtab, a->idtab_ptr);
+    EXPECT_EQ(cur_id_context().feat_id, a->id);
     EXPECT_EQ(get_part_attr(part, PART_ATTR_TEMP_62), 0);
 }
 
@@ -204,7 +195,7 @@ TEST_F(TmpFeats, IdContextLeavingAndEnteringATemporaryFeature) {
     ASSERT_EQ(begin_tmp_features(part), K_OK);
     td_feature_record* t = create_temp_feature(part);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(cur_context().idtab, t->idtab_ptr);
+    EXPECT_EQ(cur_id_context().idtab, t->idtab_ptr);
 
     // Without relinking nothing moves.
     set_fid_mode_low(KEY_REUSE, b->idtab_ptr, b->id, 0);
@@ -214,14 +205,14 @@ TEST_F(TmpFeats, IdContextLeavingAndEnteringATemporaryFeature) {
     set_fid_mode(KEY_REUSE, b->idtab_ptr, b->id); // out of the set: put aside
     EXPECT_EQ(chain(), (std::vector<td_feature_record*>{a, b}));
     EXPECT_EQ(dbkey_count(part), BASE_KEYS);
-    EXPECT_EQ(cur_context().idtab, b->idtab_ptr);
+    EXPECT_EQ(cur_id_context().idtab, b->idtab_ptr);
     set_fid_mode(KEY_ASSIGN, a->idtab_ptr, a->id); // between two others: nothing
     EXPECT_EQ(unlink_snapshot_switch(part), 0);
 
     set_fid_mode(KEY_REUSE, t->idtab_ptr, t->id); // back in: relinked
     EXPECT_EQ(chain(), (std::vector<td_feature_record*>{a, b, t}));
     EXPECT_EQ(dbkey_get(part, t->id), t);
-    EXPECT_EQ(cur_context().idtab, t->idtab_ptr);
+    EXPECT_EQ(cur_id_context().idtab, t->idtab_ptr);
 
     // A regular feature created meanwhile takes the part's next key below the reserve and its
     // place before the set; the set is aside after it and comes back behind it.
