@@ -442,6 +442,80 @@ quilt_record* make_quilt(int32_t type, int32_t key1, int32_t key2) {
     return quilt;
 }
 
+namespace {
+
+// The part's quilt list is kept sorted by id; a quilt already in it stays where it is.
+void insert_quilt_by_id(sld_part* part, quilt_record* quilt) {
+    quilt_record** link = &part->first_quilt_ptr;
+    while (*link != nullptr) {
+        if (*link == quilt)
+            return;
+        if ((*link)->quilt_id > quilt->quilt_id)
+            break;
+        link = &(*link)->next_quilt_ptr;
+    }
+    quilt->next_quilt_ptr = *link;
+    *link = quilt;
+}
+
+} // namespace
+
+quilt_record* make_feat_quilt(sld_part* part, td_feature_record* feature, geom_record* geom,
+                              int32_t type, int32_t key1, int32_t key2, int32_t key3) {
+    sld_part* current = cur_part();
+    if (part == nullptr)
+        part = current;
+    if (part == nullptr || part != current || feature == nullptr ||
+        feature->idtab_ptr == nullptr) {
+        dbg_err_crash("make_feat_quilt", "no feature, or a part that is not current");
+        return nullptr;
+    }
+    int32_t old_mode = KEY_NONE, old_feat = K_NOT_USED;
+    fid_tab* old_tab = nullptr;
+    get_fid_mode(&old_mode, &old_tab, &old_feat);
+    set_fid_mode(KEY_REUSE, feature->idtab_ptr, feature->id);
+    auto* quilt = static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, key3,
+                                                           nullptr));
+    if (quilt) {
+        quilt->used_by_feat_id = -1;
+        quilt->first_geom_ptr = geom;
+        if (type == HIST_FEATURE_QUILT && geom)
+            feature->first_geom_id = geom->geom_id;
+        insert_quilt_by_id(part, quilt);
+    }
+    set_fid_mode(old_mode, old_tab, old_feat);
+    return quilt;
+}
+
+quilt_record* make_feat_quilt2(sld_part* part, td_feature_record* feature, geom_record* geom,
+                               int32_t type, int32_t key1, int32_t key2) {
+    return make_feat_quilt(part, feature, geom, type, key1, key2, -1);
+}
+
+quilt_record* make_feat_own_quilt(sld_part* part, td_feature_record* feature, geom_record* geom) {
+    if (feature == nullptr) {
+        dbg_err_crash("make_feat_own_quilt", "NULL pointer");
+        return nullptr;
+    }
+    return make_feat_quilt(part, feature, geom, HIST_FEATURE_QUILT, HIST_FEATURE_QUILT,
+                           feature->id, -1);
+}
+
+quilt_record* make_srf_quilt(geom_record* geom) {
+    if (geom == nullptr) {
+        dbg_err_crash("make_srf_quilt", "NULL pointer");
+        return nullptr;
+    }
+    auto* quilt = static_cast<quilt_record*>(
+        make_misc_low(MISC_QUILT, HIST_FEATURE_QUILT, HIST_SURFACE_QUILT, geom->geom_id, -1,
+                      nullptr));
+    if (quilt) {
+        quilt->used_by_feat_id = -1;
+        quilt->first_geom_ptr = geom;
+    }
+    return quilt;
+}
+
 logical_object* make_lo(int32_t type, int32_t key1, int32_t key2, int32_t key3, int32_t key4,
                         int32_t* matched) {
     if (matched)

@@ -379,6 +379,48 @@ TEST_F(RecordCreate, KindsMadeElsewhereAreRefused) {
     EXPECT_EQ(count(IDHIST_MISC), 0);
 }
 
+TEST_F(RecordCreate, FeatureQuiltIsMadeInTheFeaturesContextAndListedById) {
+    td_feature_record* other = create_feature(part, 0);
+    ASSERT_NE(other, nullptr);
+    enter(KEY_REUSE, other);
+    geom_record* g = make_geom(201, 1, 0);
+    ASSERT_NE(g, nullptr);
+    enter(KEY_ASSIGN); // the context the quilt must leave behind
+
+    quilt_record* q1 = make_feat_own_quilt(nullptr, other, g);
+    ASSERT_NE(q1, nullptr);
+    EXPECT_EQ(q1->feat_id, other->id);
+    EXPECT_EQ(q1->first_geom_ptr, g);
+    EXPECT_EQ(other->first_geom_id, g->geom_id);
+    EXPECT_EQ(find_misc_id_by_hist(other->idtab_ptr, MISC_QUILT, 200, other->id, -1),
+              q1->quilt_id);
+    quilt_record* q2 = make_feat_quilt2(nullptr, other, nullptr, 201, 5, 6);
+    ASSERT_NE(q2, nullptr);
+    ASSERT_GT(q2->quilt_id, q1->quilt_id);
+    // Listed by id, whatever the order of insertion.
+    quilt_record* listed[] = {part->first_quilt_ptr, nullptr};
+    ASSERT_NE(listed[0], nullptr);
+    listed[1] = listed[0]->next_quilt_ptr;
+    EXPECT_EQ(listed[0], q1);
+    EXPECT_EQ(listed[1], q2);
+
+    int32_t mode = -9, feat_id = -9;
+    fid_tab* table = nullptr;
+    get_fid_mode(&mode, &table, &feat_id);
+    EXPECT_EQ(mode, KEY_ASSIGN);
+    EXPECT_EQ(table, feat->idtab_ptr);
+    EXPECT_EQ(feat_id, feat->id);
+
+    quilt_record* own = make_srf_quilt(g); // in the current context, outside the list
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->feat_id, feat->id);
+    EXPECT_EQ(own->first_geom_ptr, g);
+    EXPECT_EQ(find_misc_id_by_hist(feat->idtab_ptr, MISC_QUILT, 207, g->geom_id, -1),
+              own->quilt_id);
+    EXPECT_EQ(q2->next_quilt_ptr, nullptr);
+    part->first_quilt_ptr = nullptr; // the quilts go with their id tables
+}
+
 TEST(RecordChain, SurfaceIsAppendedAtTheEndOfTheChain) {
     geom_record a{}, b{}, c{};
     EXPECT_EQ(add_geom_to_chain(&a, &b), &b);

@@ -62,6 +62,21 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
 // A quilt of history type `type` with keys (key1, key2, -1); used_by_feat_id -1.
 quilt_record* make_quilt(int32_t type, int32_t key1, int32_t key2);
 
+// A quilt created in the feature's own id context (KEY_REUSE, its id and id table; the context
+// before is installed again afterwards), with `geom` as its first surface (for type 200 also the
+// feature's first_geom_id) and inserted by id into the part's quilt list. `part` null or the
+// current part: another part is reported and nothing is made. Null on failure.
+quilt_record* make_feat_quilt(sld_part* part, td_feature_record* feature, geom_record* geom,
+                              int32_t type, int32_t key1, int32_t key2, int32_t key3);
+// make_feat_quilt with key3 -1.
+quilt_record* make_feat_quilt2(sld_part* part, td_feature_record* feature, geom_record* geom,
+                               int32_t type, int32_t key1, int32_t key2);
+// The feature's own quilt: history type 200 with keys (200, feature id, -1).
+quilt_record* make_feat_own_quilt(sld_part* part, td_feature_record* feature, geom_record* geom);
+// The quilt of one surface in the current id context: history type 200 with keys (207, surface
+// id, -1), first surface `geom`; it is not put into the quilt list.
+quilt_record* make_srf_quilt(geom_record* geom);
+
 // A logical object of `type` with the keys; *matched (optional) 1 when a live one was reused.
 logical_object* make_lo(int32_t type, int32_t key1, int32_t key2, int32_t key3, int32_t key4,
                         int32_t* matched);
