@@ -10,6 +10,7 @@
 #include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/xar.h>
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_choice.h>
@@ -32,6 +33,7 @@ constexpr int32_t FIX_DUP_HISTORY_STOP = 507;
 constexpr int32_t FIX_OPTION_FLAG_17 = 1882;
 constexpr int32_t OWNER_FEATURE = 3;
 constexpr int32_t OBJ_ENTITY = 62;
+constexpr int32_t OBJ_TOOL_MOTION = 907;
 constexpr int32_t CLASS_SURFACE = 1;
 constexpr int32_t CLASS_EDGE = 3;
 constexpr int32_t MISC_KEY_FREE_IN_ASSIGN = 567;
@@ -339,6 +341,12 @@ bool misc_record_matches(int32_t kind, int32_t id, const void* record) {
             return false;
         }
         return true;
+    case MISC_TOOL_MOTION:
+        if (words[0] != id || words[1] != OBJ_TOOL_MOTION) {
+            err_crash("match_p_misc", "invalid tool motion data ; tool motion id %d", id);
+            return false;
+        }
+        return true;
     default:
         return false;
     }
@@ -359,9 +367,9 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
         dbg_err_crash("make_misc_low", "no current part or id table");
         return nullptr;
     }
-    if (kind != MISC_QUILT) {
-        // Section entities, facet records, annotation elements and tool motions are made by
-        // their own families, which this store does not create yet.
+    if (kind != MISC_QUILT && kind != MISC_TOOL_MOTION) {
+        // Section entities, facet records and annotation elements are made by their own
+        // families, which this store does not create yet.
         dbg_err_crash("make_misc_low", "misc kind %d cannot be created here", kind);
         return nullptr;
     }
@@ -387,10 +395,18 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
         if (old)
             dbkey_put(part, nullptr, id);
     }
-    auto* quilt = static_cast<quilt_record*>(getmem(sizeof(quilt_record)));
-    quilt->data_type = DB_TYPE_QUILT;
-    quilt->used_by_feat_id = -1;
-    void* record = quilt;
+    quilt_record* quilt = nullptr;
+    tool_motion* motion = nullptr;
+    void* record = nullptr;
+    if (kind == MISC_QUILT) {
+        quilt = static_cast<quilt_record*>(getmem(sizeof(quilt_record)));
+        quilt->data_type = DB_TYPE_QUILT;
+        quilt->used_by_feat_id = -1;
+        record = quilt;
+    } else {
+        motion = alloc_tool_motion(OWNER_FEATURE, feat_id);
+        record = motion;
+    }
     if (created)
         *created = 1;
     if (id >= 0) {
@@ -398,7 +414,10 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
     } else {
         id = new_record_id(record, feat_id);
         if (id < 0) {
-            rlsmem(record);
+            if (motion)
+                release_tool_motion(motion);
+            else
+                rlsmem(record);
             if (created)
                 *created = 0;
             dbg_err_crash("make_misc_low", "no key for a new record");
@@ -413,13 +432,18 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
             IdhistFree(key);
         }
     }
-    quilt->quilt_id = id;
-    quilt->attr = 0;
-    const int32_t bit = quilt_type_of_hist(type);
-    if (bit > 0 && bit < 32)
-        quilt->attr |= 1 << bit;
-    quilt->feat_id = feat_id;
-    quilt->used_by_feat_id = -1;
+    if (quilt) {
+        quilt->quilt_id = id;
+        quilt->attr = 0;
+        const int32_t bit = quilt_type_of_hist(type);
+        if (bit > 0 && bit < 32)
+            quilt->attr |= 1 << bit;
+        quilt->feat_id = feat_id;
+        quilt->used_by_feat_id = -1;
+    } else {
+        motion->id = id;
+        motion->owner_feat_id = feat_id;
+    }
     register_owner(part, id, static_cast<const int32_t*>(record)[1], record, feat_id);
     return record;
 }

@@ -2,6 +2,7 @@
 // features under each id mode, the ids a regenerated feature gets back from its histories, the
 // duplicate-history handling, the coincident-edge take-over, the next free index of a key family,
 // and the refusals without a context or for a kind this store does not make.
+#include <store/annot_elem.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -210,6 +211,23 @@ TEST_F(RecordCreate, LiveQuiltIsReusedUnchanged) {
     auto* again = static_cast<quilt_record*>(make_misc_low(MISC_QUILT, 200, 207, 11, -1, &created));
     EXPECT_EQ(again, q);
     EXPECT_EQ(created, 0);
+}
+
+TEST_F(RecordCreate, ToolMotionIsOwnedByTheFeatureAndReusedWhileLive) {
+    enter(KEY_REUSE);
+    int32_t created = -1;
+    auto* m = static_cast<tool_motion*>(make_misc_low(MISC_TOOL_MOTION, 0, 1, 2, 3, &created));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(m->type, 907);
+    EXPECT_EQ(m->owner_feat_id, feat->id);
+    EXPECT_EQ(dbkey_get(part, m->id), m);
+    EXPECT_EQ(find_misc_id_by_hist(feat->idtab_ptr, MISC_TOOL_MOTION, 1, 2, 3), m->id);
+    EXPECT_EQ(make_misc_low(MISC_TOOL_MOTION, 0, 1, 2, 3, &created), m);
+    EXPECT_EQ(created, 0);
+    // Freeing the part leaves tool motions to their owner's own release.
+    dbkey_put(part, nullptr, m->id);
+    release_tool_motion(m);
 }
 
 TEST_F(RecordCreate, DuplicateHistoryInAssignGetsNewIdAndRecordsTheError) {
