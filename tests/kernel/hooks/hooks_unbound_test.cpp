@@ -37,6 +37,7 @@ std::vector<catalogue_row> call_every_hook() {
 // whose own default needs kernel code that is not there yet answer the generic failure 26.
 const std::map<std::string, intptr_t> non_zero_defaults = {
     {"clrMgrKdmFind", -1},
+    {"flex_partkey_add", -1}, // no key without the host
     {"is_check_abs_accuracy", 1}, // the accuracy checks apply unless a host switches them off
     {"is_fixed_abs_accuracy", 1},
     {"TalSolidTemplateCreate", -8},
