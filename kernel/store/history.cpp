@@ -18,6 +18,11 @@
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
+#include <store/record_create.h>
+#include <store/annot_elem.h>
+#include <store/geom_records.h>
+#include <sectools/ent_alloc.h>
+#include <tessellation/facet_records.h>
 
 namespace {
 
@@ -1438,4 +1443,130 @@ int g_obj_hist_arr_to_feat(const void* array) {
             return status;
     }
     return K_OK;
+}
+
+// ---- Miscellaneous records
+
+void* alloc_misc_data_typed(int32_t misc_type, int32_t id, int32_t ent_type) {
+    switch (misc_type) {
+    case MISC_SEC_ENTITY:
+    case MISC_SEC_ENTITY_NOKEY: {
+        sec_entity* ent = nullptr;
+        if (alloc_entity(ent_type, &ent) != K_OK || ent == nullptr)
+            return nullptr;
+        ent->id = id;
+        return ent;
+    }
+    case MISC_QUILT: {
+        auto* quilt = static_cast<quilt_record*>(getmem(sizeof(quilt_record)));
+        quilt->quilt_id = id;
+        quilt->data_type = OBJ_TYPE_QUILT;
+        return quilt;
+    }
+    case MISC_FACET_REP: {
+        auto* facets = static_cast<new_faceted_qlt*>(getmem(sizeof(new_faceted_qlt)));
+        facets->id = id;
+        facets->type = OBJ_TYPE_FACET;
+        return facets;
+    }
+    case MISC_ANNOT_ELEM: {
+        ae_obj* element = alloc_ae_obj();
+        if (element)
+            ae_obj_id_set(element, id);
+        return element;
+    }
+    case MISC_TOOL_MOTION: {
+        tool_motion* motion = alloc_tool_motion(OBJ_TYPE_FEATURE, -1);
+        if (motion)
+            motion->id = id;
+        return motion;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void* alloc_misc_data(int32_t misc_type, int32_t id) {
+    // Without an entity type the entity is a placeholder that its reader replaces or fills.
+    return alloc_misc_data_typed(misc_type, id, SEC_ENT_DUMMY);
+}
+
+void release_misc_data(int32_t misc_type, void* record) {
+    if (record == nullptr)
+        return;
+    switch (misc_type) {
+    case MISC_SEC_ENTITY:
+    case MISC_SEC_ENTITY_NOKEY:
+        release_sec_entity(static_cast<sec_entity*>(record));
+        return;
+    case MISC_ANNOT_ELEM:
+        free_ae_obj(static_cast<ae_obj*>(record));
+        return;
+    case MISC_TOOL_MOTION:
+        release_tool_motion(static_cast<tool_motion*>(record));
+        return;
+    default:
+        rlsmem(record);
+        return;
+    }
+}
+
+int match_p_misc(const void* record, int32_t misc_type, int32_t id, int32_t ent_class) {
+    const char* routine = "match_p_misc";
+    if (record == nullptr) {
+        dbg_err_syserr(routine, "no record for misc id %d", id);
+        return 0;
+    }
+    const auto* words = static_cast<const int32_t*>(record);
+    switch (misc_type) {
+    case MISC_SEC_ENTITY:
+    case MISC_SEC_ENTITY_NOKEY: {
+        const auto* ent = static_cast<const sec_entity*>(record);
+        if (ent->db_type != SEC_ENT_DB_TYPE || get_sec_ent_id(ent) != id) {
+            dbg_err_syserr(routine, "mismatched entity id: %d, %d",
+                           ent->db_type == SEC_ENT_DB_TYPE ? get_sec_ent_id(ent) : -1, id);
+            return 0;
+        }
+        const int32_t code = get_entity_type(ent);
+        if (code != (ent_class & SEC_TYPE_CODE_MASK)) {
+            dbg_err_syserr(routine, "mismatched entity type: %d, %d; entity id %d", code,
+                           ent_class & SEC_TYPE_CODE_MASK, id);
+            return 0;
+        }
+        return 1;
+    }
+    case MISC_QUILT:
+        if (words[0] != id) {
+            dbg_err_syserr(routine, "mismatched quilt id: %d, %d", words[0], id);
+            return 0;
+        }
+        if (words[1] != OBJ_TYPE_QUILT) {
+            dbg_err_syserr(routine, "invalid quilt data type: %d; quilt id %d", words[1], id);
+            return 0;
+        }
+        return 1;
+    case MISC_FACET_REP:
+        if (words[0] != id || words[1] != OBJ_TYPE_FACET) {
+            dbg_err_syserr(routine, "invalid facet data ; facet id %d", id);
+            return 0;
+        }
+        return 1;
+    case MISC_ANNOT_ELEM: {
+        const auto* element = static_cast<const ae_obj*>(record);
+        if (element->header.item.id != id || element->header.item.type != AE_RECORD_TYPE) {
+            dbg_err_syserr(routine, "invalid annot elem data ; ae obj id %d", id);
+            return 0;
+        }
+        return 1;
+    }
+    case MISC_TOOL_MOTION:
+        if (words[0] != id || words[1] != OBJ_TYPE_TOOL_MOTION) {
+            dbg_err_syserr(routine, "invalid tool motion data ; tool motion id %d", id);
+            return 0;
+        }
+        return 1;
+    default:
+        dbg_err_crash(routine, "unknown misc_type");
+        return 1;
+    }
 }

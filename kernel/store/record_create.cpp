@@ -25,6 +25,9 @@
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/sec_entity.h>
+#include <tessellation/facet_records.h>
 
 namespace {
 
@@ -33,7 +36,6 @@ constexpr int32_t FIX_DUP_HISTORY_STOP = 507;
 constexpr int32_t FIX_OPTION_FLAG_17 = 1882;
 constexpr int32_t OWNER_FEATURE = 3;
 constexpr int32_t OBJ_ENTITY = 62;
-constexpr int32_t OBJ_TOOL_MOTION = 907;
 constexpr int32_t CLASS_SURFACE = 1;
 constexpr int32_t CLASS_EDGE = 3;
 constexpr int32_t MISC_KEY_FREE_IN_ASSIGN = 567;
@@ -327,28 +329,19 @@ edge_record* make_edge(int32_t type, int32_t key1, int32_t key2, int32_t key3) {
 
 namespace {
 
-// Whether a live record may stand for the miscellaneous record of `kind` and `id`.
-bool misc_record_matches(int32_t kind, int32_t id, const void* record) {
-    const auto* words = static_cast<const int32_t*>(record);
-    switch (kind) {
-    case MISC_QUILT:
-        if (words[0] != id) {
-            err_crash("match_p_misc", "mismatched quilt id: %d, %d", words[0], id);
-            return false;
-        }
-        if (words[1] != DB_TYPE_QUILT) {
-            err_crash("match_p_misc", "invalid quilt data type: %d; quilt id %d", words[1], id);
-            return false;
-        }
-        return true;
-    case MISC_TOOL_MOTION:
-        if (words[0] != id || words[1] != OBJ_TOOL_MOTION) {
-            err_crash("match_p_misc", "invalid tool motion data ; tool motion id %d", id);
-            return false;
-        }
-        return true;
+// The owner feature of a section entity lives in the records of the kinds that carry one (points
+// and coordinate systems); the other kinds are owned through their feature's entity list.
+void link_entity_owner(sec_entity* ent, int32_t feat_id) {
+    switch (get_entity_type(ent)) {
+    case SEC_ENT_POINT:
+    case SEC_ENT_FILLED_POINT:
+        reinterpret_cast<sec_point*>(ent)->feat_id = feat_id;
+        break;
+    case SEC_ENT_COORD_SYS:
+        reinterpret_cast<sec_coord_sys*>(ent)->feat_id = feat_id;
+        break;
     default:
-        return false;
+        break;
     }
 }
 
@@ -367,10 +360,8 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
         dbg_err_crash("make_misc_low", "no current part or id table");
         return nullptr;
     }
-    if (kind != MISC_QUILT && kind != MISC_TOOL_MOTION) {
-        // Section entities, facet records and annotation elements are made by their own
-        // families, which this store does not create yet.
-        dbg_err_crash("make_misc_low", "misc kind %d cannot be created here", kind);
+    if (kind < MISC_SEC_ENTITY || kind > MISC_TOOL_MOTION) {
+        dbg_err_crash("make_misc_low", "unknown misc kind %d", kind);
         return nullptr;
     }
     fidtab_field_alloc_if_null(idtab, FIDTAB_MISC);
@@ -386,38 +377,30 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
     if (id >= 0 && mode == KEY_ASSIGN && key1 != MISC_KEY_FREE_IN_ASSIGN &&
         !(type == HIST_FEATURE_QUILT && key1 == HIST_SURFACE_QUILT))
         err_crash("make_feat_misc_low", "unable to add misc key in KEY_ASSIGN mode.");
-    if (id >= 0) {
+    const bool keyed = kind != MISC_SEC_ENTITY_NOKEY;
+    if (id >= 0 && keyed) {
         void* old = live_record(part, id);
-        if (old && misc_record_matches(kind, id, old)) {
+        if (old && match_p_misc(old, kind, id, type)) {
             register_owner(part, id, static_cast<const int32_t*>(old)[1], old, feat_id);
             return old;
         }
         if (old)
             dbkey_put(part, nullptr, id);
     }
-    quilt_record* quilt = nullptr;
-    tool_motion* motion = nullptr;
-    void* record = nullptr;
-    if (kind == MISC_QUILT) {
-        quilt = static_cast<quilt_record*>(getmem(sizeof(quilt_record)));
-        quilt->data_type = DB_TYPE_QUILT;
-        quilt->used_by_feat_id = -1;
-        record = quilt;
-    } else {
-        motion = alloc_tool_motion(OWNER_FEATURE, feat_id);
-        record = motion;
+    void* record = alloc_misc_data_typed(kind, -1, type);
+    if (record == nullptr) {
+        dbg_err_crash("make_misc_low", "no record of misc kind %d, type %d", kind, type);
+        return nullptr;
     }
     if (created)
         *created = 1;
     if (id >= 0) {
-        dbkey_put(part, record, id);
+        if (keyed)
+            dbkey_put(part, record, id);
     } else {
-        id = new_record_id(record, feat_id);
+        id = new_record_id(keyed ? record : nullptr, feat_id);
         if (id < 0) {
-            if (motion)
-                release_tool_motion(motion);
-            else
-                rlsmem(record);
+            release_misc_data(kind, record);
             if (created)
                 *created = 0;
             dbg_err_crash("make_misc_low", "no key for a new record");
@@ -432,7 +415,16 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
             IdhistFree(key);
         }
     }
-    if (quilt) {
+    switch (kind) {
+    case MISC_SEC_ENTITY:
+    case MISC_SEC_ENTITY_NOKEY: {
+        auto* ent = static_cast<sec_entity*>(record);
+        ent->id = id;
+        link_entity_owner(ent, feat_id);
+        break;
+    }
+    case MISC_QUILT: {
+        auto* quilt = static_cast<quilt_record*>(record);
         quilt->quilt_id = id;
         quilt->attr = 0;
         const int32_t bit = quilt_type_of_hist(type);
@@ -440,11 +432,30 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
             quilt->attr |= 1 << bit;
         quilt->feat_id = feat_id;
         quilt->used_by_feat_id = -1;
-    } else {
+        break;
+    }
+    case MISC_FACET_REP: {
+        auto* facets = static_cast<new_faceted_qlt*>(record);
+        facets->id = id;
+        facets->feat_id = feat_id;
+        break;
+    }
+    case MISC_ANNOT_ELEM: {
+        auto* element = static_cast<ae_obj*>(record);
+        ae_obj_id_set(element, id);
+        element->owner.Owner_Type = OWNER_FEATURE;
+        element->owner.Owner_Id = feat_id;
+        break;
+    }
+    default: {
+        auto* motion = static_cast<tool_motion*>(record);
         motion->id = id;
         motion->owner_feat_id = feat_id;
+        break;
     }
-    register_owner(part, id, static_cast<const int32_t*>(record)[1], record, feat_id);
+    }
+    if (keyed)
+        register_owner(part, id, static_cast<const int32_t*>(record)[1], record, feat_id);
     return record;
 }
 

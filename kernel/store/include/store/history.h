@@ -136,6 +136,23 @@ int32_t idhist_class_of_type(int32_t type);
 // The quilt type a quilt history type makes; 0 for other types.
 int32_t quilt_type_of_hist(int32_t type);
 
+// ---- Miscellaneous records
+// A new record for a miscellaneous object of `misc_type` (500 to 505) carrying `id`: a section
+// entity for 500 and 502 (a placeholder entity, type 25, for whoever fills it from elsewhere), a
+// zeroed quilt record (record type 57) for 501, a zeroed record of record type 630 for 503, a new
+// annotation element for 504 and a tool motion for 505. Null for any other type.
+void* alloc_misc_data(int32_t misc_type, int32_t id);
+// As alloc_misc_data, with the entity type of a section entity (500 and 502); null when the
+// entity type has no record.
+void* alloc_misc_data_typed(int32_t misc_type, int32_t id, int32_t ent_type);
+// Releases a record made by alloc_misc_data with its own family's release function.
+void release_misc_data(int32_t misc_type, void* record);
+// Whether `record` is the miscellaneous record its history names: the same id and, for section
+// entities, the entity type `ent_class` (type code); record type 57 for quilts, 630 for facet
+// records, 219 for annotation elements and 907 for tool motions. A mismatch is reported and
+// answers 0; an unknown misc type is reported and answers 1.
+int match_p_misc(const void* record, int32_t misc_type, int32_t id, int32_t ent_class);
+
 // ---- Sweep lookups (fix 905: new history keys in sweeps; fix 462: new side-edge histories)
 // Types 221 and 222 only (else -1): with fix 905 on, the opposite side type, the type itself and
 // the type without srch3 are tried in turn; without it only the type itself.
