@@ -1,7 +1,8 @@
 // Creating records under the id context: surfaces, edges, quilts and logical objects of a part's
 // features under each id mode, the ids a regenerated feature gets back from its histories, the
 // duplicate-history handling, the coincident-edge take-over, the next free index of a key family,
-// and the refusals without a context or for a kind this store does not make.
+// section entities, facet records and annotation elements made and found again, how a live
+// miscellaneous record is matched, and the refusals without a context or for an unknown kind.
 #include <store/annot_elem.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -14,6 +15,10 @@
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/record_create.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
+#include <tessellation/facet_records.h>
 #include <units/model_units.h>
 #include <units/units.h>
 
@@ -27,6 +32,17 @@
 #include <vector>
 
 namespace {
+
+// Section entities are sized by the entity type registry, which the library builds at start-up.
+class entity_types_registered : public testing::Environment {
+public:
+    void SetUp() override {
+        register_all_ent_types();
+        build_ent_type_table();
+    }
+};
+testing::Environment* const entity_types_env =
+    testing::AddGlobalTestEnvironment(new entity_types_registered);
 
 struct err_seen {
     int32_t error, id, obj_class;
@@ -387,14 +403,241 @@ TEST_F(RecordCreate, NextFreeIndexFindsAFreedSlotOrTheEnd) {
     EXPECT_EQ(index, 2);
 }
 
-TEST_F(RecordCreate, KindsMadeElsewhereAreRefused) {
+TEST_F(RecordCreate, UnknownKindsAndEntityTypesWithoutRecordAreRefused) {
     enter(KEY_REUSE);
+    struct row {
+        int32_t kind, type;
+    } rows[] = {{499, 0}, {506, 0}, {MISC_SEC_ENTITY, 200}, {MISC_SEC_ENTITY_NOKEY, 200}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        const int32_t keys = dbkey_count(part);
+        int32_t created = -1;
+        testing::internal::CaptureStderr();
+        void* rec = make_misc_low(r.kind, r.type, 1, 2, 3, &created);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rec, nullptr);
+        EXPECT_EQ(created, 0);
+        EXPECT_NE(err.find("make_misc_low"), std::string::npos) << err;
+        EXPECT_EQ(count(IDHIST_MISC), 0);
+        EXPECT_EQ(dbkey_count(part), keys);
+    }
+}
+
+namespace {
+
+// Takes a miscellaneous record out of the part and frees it, as a feature's regeneration does.
+void drop_misc(sld_part* part, int32_t kind, void* record, bool keyed = true) {
+    const int32_t id = static_cast<const int32_t*>(record)[0];
+    if (keyed)
+        dbkey_put(part, nullptr, id);
+    release_misc_data(kind, record);
+}
+
+// The owner feature id a record of each kind carries.
+int32_t owner_of(int32_t kind, int32_t type, const void* record) {
+    switch (kind) {
+    case MISC_SEC_ENTITY:
+        if (type == SEC_ENT_POINT)
+            return static_cast<const sec_point*>(record)->feat_id;
+        if (type == SEC_ENT_COORD_SYS)
+            return static_cast<const sec_coord_sys*>(record)->feat_id;
+        return -2; // the kind carries no owner word
+    case MISC_FACET_REP:
+        return static_cast<const new_faceted_qlt*>(record)->feat_id;
+    case MISC_ANNOT_ELEM: {
+        const auto* element = static_cast<const ae_obj*>(record);
+        return element->owner.Owner_Type == 3 ? element->owner.Owner_Id : -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+TEST_F(RecordCreate, MiscKindsAreMadeInAssignAndFoundAgainInReuse) {
+    struct row {
+        int32_t kind, type, record_type;
+    } rows[] = {
+        {MISC_SEC_ENTITY, SEC_ENT_POINT, 62},
+        {MISC_SEC_ENTITY, SEC_ENT_LINE, 62},
+        {MISC_SEC_ENTITY, SEC_ENT_COORD_SYS, 62},
+        {MISC_FACET_REP, 0, 630},
+        {MISC_ANNOT_ELEM, 0, 219},
+    };
+    int32_t key1 = 530;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kind << " " << r.type);
+        ++key1;
+        enter(KEY_ASSIGN);
+        int32_t created = -1;
+        void* rec = make_misc_low(r.kind, r.type, key1, 4, -1, &created);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(created, 1);
+        const auto* words = static_cast<const int32_t*>(rec);
+        const int32_t id = words[0];
+        EXPECT_GE(id, 0);
+        EXPECT_EQ(words[1], r.record_type);
+        EXPECT_EQ(dbkey_get(part, id), rec);
+        EXPECT_EQ(find_misc_id_by_hist(feat->idtab_ptr, r.kind, key1, 4, -1), id);
+        if (r.kind == MISC_SEC_ENTITY) {
+            EXPECT_EQ(get_entity_type(static_cast<const sec_entity*>(rec)), r.type);
+            if (r.type != SEC_ENT_LINE)
+                EXPECT_EQ(owner_of(r.kind, r.type, rec), feat->id);
+        } else {
+            EXPECT_EQ(owner_of(r.kind, r.type, rec), feat->id);
+        }
+        const int32_t hist = count(IDHIST_MISC);
+        const int32_t keys = dbkey_count(part);
+
+        // While it lives, the same history answers the same record, unchanged.
+        enter(KEY_REUSE);
+        EXPECT_EQ(make_misc_low(r.kind, r.type, key1, 4, -1, &created), rec);
+        EXPECT_EQ(created, 0);
+
+        // Regenerated: a new record under the old id, with no new history or key.
+        drop_misc(part, r.kind, rec);
+        void* again = make_misc_low(r.kind, r.type, key1, 4, -1, &created);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(static_cast<const int32_t*>(again)[0], id);
+        EXPECT_EQ(dbkey_get(part, id), again);
+        EXPECT_EQ(count(IDHIST_MISC), hist);
+        EXPECT_EQ(dbkey_count(part), keys);
+        drop_misc(part, r.kind, again);
+    }
+}
+
+TEST_F(RecordCreate, UnkeyedEntityGetsItsHistoryIdButNoKeyEntry) {
+    enter(KEY_ASSIGN);
+    int32_t created = -1;
+    auto* ent = static_cast<sec_entity*>(
+        make_misc_low(MISC_SEC_ENTITY_NOKEY, SEC_ENT_ARC, 535, 1, 2, &created));
+    ASSERT_NE(ent, nullptr);
+    EXPECT_EQ(created, 1);
+    const int32_t id = ent->id;
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(get_entity_type(ent), SEC_ENT_ARC);
+    EXPECT_EQ(find_misc_id_by_hist(feat->idtab_ptr, MISC_SEC_ENTITY_NOKEY, 535, 1, 2), id);
+    EXPECT_EQ(dbkey_get(part, id), nullptr);
+
+    // Never reused: each call makes its own record with the id of the history.
+    enter(KEY_REUSE);
+    auto* other = static_cast<sec_entity*>(
+        make_misc_low(MISC_SEC_ENTITY_NOKEY, SEC_ENT_ARC, 535, 1, 2, &created));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, ent);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(other->id, id);
+    EXPECT_EQ(dbkey_get(part, id), nullptr);
+    EXPECT_EQ(count(IDHIST_MISC), 1);
+    release_sec_entity(ent);
+    release_sec_entity(other);
+}
+
+TEST_F(RecordCreate, LiveEntityOfAnotherTypeIsReplaced) {
+    enter(KEY_REUSE);
+    auto* point = static_cast<sec_entity*>(make_misc(MISC_SEC_ENTITY, SEC_ENT_POINT, 530, 1, -1));
+    ASSERT_NE(point, nullptr);
+    const int32_t id = point->id;
+    int32_t created = -1;
     testing::internal::CaptureStderr();
-    void* r = make_misc(MISC_ANNOT_ELEM, 0, 1, 2, 3);
+    auto* line = static_cast<sec_entity*>(
+        make_misc_low(MISC_SEC_ENTITY, SEC_ENT_LINE, 530, 1, -1, &created));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r, nullptr);
-    EXPECT_NE(err.find("make_misc_low"), std::string::npos) << err;
-    EXPECT_EQ(count(IDHIST_MISC), 0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NE(line, point);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(line->id, id);
+    EXPECT_EQ(get_entity_type(line), SEC_ENT_LINE);
+    EXPECT_EQ(dbkey_get(part, id), line);
+    EXPECT_NE(err.find("mismatched entity type: 1, 2; entity id"), std::string::npos) << err;
+    release_sec_entity(point);
+    drop_misc(part, MISC_SEC_ENTITY, line);
+}
+
+TEST_F(RecordCreate, ReassignMakesEntitiesOnlyForTheExemptKey) {
+    enter(KEY_REASSIGN);
+    testing::internal::CaptureStdout();
+    void* refused = make_misc(MISC_SEC_ENTITY, SEC_ENT_LINE, 530, 1, -1);
+    void* refused_ae = make_misc(MISC_ANNOT_ELEM, 0, 803, 1, -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(refused_ae, nullptr);
+    EXPECT_NE(out.find("invalid misc. recreation"), std::string::npos) << out;
+    void* made = make_misc(MISC_SEC_ENTITY, SEC_ENT_LINE, 550, 1, -1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(count(IDHIST_MISC), 1);
+    drop_misc(part, MISC_SEC_ENTITY, made);
+}
+
+TEST(MiscData, EachKindIsAllocatedWithItsRecordTypeAndId) {
+    struct row {
+        int32_t kind, record_type;
+    } rows[] = {{MISC_SEC_ENTITY, 62}, {MISC_QUILT, 57},          {MISC_SEC_ENTITY_NOKEY, 62},
+                {MISC_FACET_REP, 630}, {MISC_ANNOT_ELEM, 219}, {MISC_TOOL_MOTION, 907}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        void* rec = alloc_misc_data(r.kind, 77);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(static_cast<const int32_t*>(rec)[0], 77);
+        EXPECT_EQ(static_cast<const int32_t*>(rec)[1], r.record_type);
+        EXPECT_EQ(match_p_misc(rec, r.kind, 77, r.kind == MISC_SEC_ENTITY ||
+                                                    r.kind == MISC_SEC_ENTITY_NOKEY
+                                                ? SEC_ENT_DUMMY
+                                                : 0),
+                  1);
+        release_misc_data(r.kind, rec);
+    }
+    EXPECT_EQ(alloc_misc_data(499, 1), nullptr);
+    EXPECT_EQ(alloc_misc_data(506, 1), nullptr);
+    EXPECT_EQ(alloc_misc_data_typed(MISC_SEC_ENTITY, 1, 200), nullptr);
+}
+
+TEST(MiscData, MismatchesAreReportedAndAnswerNo) {
+    void* point = alloc_misc_data_typed(MISC_SEC_ENTITY, 5, SEC_ENT_POINT);
+    void* quilt = alloc_misc_data(MISC_QUILT, 5);
+    void* facets = alloc_misc_data(MISC_FACET_REP, 5);
+    void* element = alloc_misc_data(MISC_ANNOT_ELEM, 5);
+    void* motion = alloc_misc_data(MISC_TOOL_MOTION, 5);
+    struct row {
+        const void* record;
+        int32_t kind, id, ent_class;
+        const char* message; // null: a match
+    } rows[] = {
+        {point, MISC_SEC_ENTITY, 5, SEC_ENT_POINT | SEC_FLAG_KNOWN, nullptr},
+        {point, MISC_SEC_ENTITY, 6, SEC_ENT_POINT, "mismatched entity id: 5, 6"},
+        {point, MISC_SEC_ENTITY, 5, SEC_ENT_LINE, "mismatched entity type: 1, 2; entity id 5"},
+        {quilt, MISC_SEC_ENTITY, 5, SEC_ENT_POINT, "mismatched entity id: -1, 5"},
+        {quilt, MISC_QUILT, 6, 0, "mismatched quilt id: 5, 6"},
+        {point, MISC_QUILT, 5, 0, "invalid quilt data type: 62; quilt id 5"},
+        {facets, MISC_FACET_REP, 5, 0, nullptr},
+        {quilt, MISC_FACET_REP, 5, 0, "facet id 5"},
+        {element, MISC_ANNOT_ELEM, 5, 0, nullptr},
+        {element, MISC_ANNOT_ELEM, 6, 0, "invalid annot elem data ; ae obj id 6"},
+        {motion, MISC_ANNOT_ELEM, 5, 0, "invalid annot elem data ; ae obj id 5"},
+        {motion, MISC_TOOL_MOTION, 4, 0, "invalid tool motion data ; tool motion id 4"},
+        {element, MISC_TOOL_MOTION, 5, 0, "invalid tool motion data ; tool motion id 5"},
+        {nullptr, MISC_QUILT, 5, 0, "match_p_misc"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kind << " " << r.id << " " << r.ent_class);
+        testing::internal::CaptureStderr();
+        const int answer = match_p_misc(r.record, r.kind, r.id, r.ent_class);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, r.message ? 0 : 1);
+        if (r.message)
+            EXPECT_NE(err.find(r.message), std::string::npos) << err;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(match_p_misc(quilt, 600, 5, 0), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("unknown misc_type"), std::string::npos) << err;
+    release_misc_data(MISC_SEC_ENTITY, point);
+    release_misc_data(MISC_QUILT, quilt);
+    release_misc_data(MISC_FACET_REP, facets);
+    release_misc_data(MISC_ANNOT_ELEM, element);
+    release_misc_data(MISC_TOOL_MOTION, motion);
 }
 
 TEST_F(RecordCreate, FeatureQuiltIsMadeInTheFeaturesContextAndListedById) {
