@@ -52,7 +52,10 @@ geom_record* make_geom_by_hist(int32_t type, int32_t key1, int32_t* key2);
 edge_record* make_edge(int32_t type, int32_t key1, int32_t key2, int32_t key3);
 
 // Miscellaneous records of `kind` (misc_record_kind); `type` is the quilt history type for a
-// quilt. *created (optional) is 1 when a new record was allocated, 0 when a live one was reused.
+// quilt and the entity type of a section entity. *created (optional) is 1 when a new record was
+// allocated, 0 when a live one was reused. A section entity of kind 502 is never registered under
+// its id and so never reused; an annotation element is not put into the part's element array.
+// Null for an unknown kind or an entity type without a record.
 void* make_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2, int32_t key3,
                     int32_t* created);
 void* make_misc(int32_t kind, int32_t type, int32_t key1, int32_t key2, int32_t key3);
