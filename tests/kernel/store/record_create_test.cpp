@@ -11,6 +11,7 @@
 #include <store/geom_alloc.h>
 #include <store/history.h>
 #include <store/id_context.h>
+#include <store/id_owner.h>
 #include <store/idhist.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
@@ -533,6 +534,30 @@ TEST_F(RecordCreate, UnkeyedEntityGetsItsHistoryIdButNoKeyEntry) {
     EXPECT_EQ(count(IDHIST_MISC), 1);
     release_sec_entity(ent);
     release_sec_entity(other);
+}
+
+TEST_F(RecordCreate, OwnersOfKeyedMiscRecordsAreCachedButNotOfUnkeyedEntities) {
+    enter(KEY_REUSE);
+    struct row {
+        int32_t kind, type, cached_type;
+    } rows[] = {{MISC_SEC_ENTITY, SEC_ENT_LINE, 62}, {MISC_ANNOT_ELEM, 0, 219}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        void* rec = make_misc(r.kind, r.type, 801, 1, -1);
+        ASSERT_NE(rec, nullptr);
+        const int32_t id = static_cast<const int32_t*>(rec)[0];
+        int32_t type = -1, owner = -1;
+        EXPECT_EQ(id_owner_cache_find(part, id, &type, &owner), K_OK);
+        EXPECT_EQ(type, r.cached_type);
+        EXPECT_EQ(owner, feat->id);
+        drop_misc(part, r.kind, rec);
+    }
+    auto* ent = static_cast<sec_entity*>(make_misc(MISC_SEC_ENTITY_NOKEY, SEC_ENT_LINE, 535, 1, 2));
+    ASSERT_NE(ent, nullptr);
+    int32_t type = -1, owner = -1;
+    EXPECT_NE(id_owner_cache_find(part, ent->id, &type, &owner), K_OK);
+    EXPECT_EQ(owner, -1);
+    release_sec_entity(ent);
 }
 
 TEST_F(RecordCreate, LiveEntityOfAnotherTypeIsReplaced) {
