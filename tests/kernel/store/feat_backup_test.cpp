@@ -6,6 +6,9 @@
 #include <store/dbkey.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
+#include <store/geom_alloc.h>
+#include <store/history.h>
+#include <store/record_checks.h>
 #include <store/geom_records.h>
 #include <store/id_context.h>
 #include <store/idhist.h>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -31,8 +35,8 @@ struct backup_fixture : testing::Test {
     td_feature_record stranger{};
     void SetUp() override {
         source.type = backup.type = other.type = MODEL_TYPE_PART;
-        ASSERT_EQ(dbkey_init(&source, 4, DBKEY_KIND_PLAIN), K_OK);
-        ASSERT_EQ(dbkey_init(&backup, 4, DBKEY_KIND_PLAIN), K_OK);
+        ASSERT_EQ(dbkey_init(&source, 64, DBKEY_KIND_PLAIN), K_OK);
+        ASSERT_EQ(dbkey_init(&backup, 64, DBKEY_KIND_PLAIN), K_OK);
         feature.id = 12;
         feature.t_feature = 3;
         alloc_fid_tab(&feature.idtab_ptr, 1);
@@ -132,8 +136,8 @@ void add_surface(backup_fixture& f, geom_record& srf, int32_t id, int32_t type) 
 } // namespace
 
 TEST_F(backup_fixture, HistoriesTakenByPassAndMode) {
-    // A history is taken when a copy would be made; making the copy is not available yet, so a
-    // taken history stops the pass with K_FAILED and a report naming the surface.
+    // A taken history gives a copy in the backup part (the source surface has no primitive);
+    // one passed over gives none.
     struct row {
         int32_t hist_type, flags;
         bool taken;
@@ -149,13 +153,184 @@ TEST_F(backup_fixture, HistoriesTakenByPassAndMode) {
         geom_record srf{};
         add_surface(*this, srf, 2, r.hist_type);
         set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
-        int status = -1;
-        std::string out =
-            stderr_of([&] { status = backup_feat_geometry(&source, &backup, &feature, r.flags); });
-        EXPECT_EQ(status, r.taken ? K_FAILED : K_OK) << r.hist_type << " " << r.flags;
-        EXPECT_EQ(out.find("surface 2") != std::string::npos, r.taken) << out;
+        EXPECT_EQ(backup_feat_geometry(&source, &backup, &feature, r.flags), K_OK)
+            << r.hist_type << " " << r.flags;
+        const int32_t made = find_srf_id_by_hist(feature.idtab_ptr, r.hist_type,
+                                                 r.flags == FEAT_BACKUP_RESTORE ? 7 : 7, -1);
+        auto* copy = made > 0 ? static_cast<geom_record*>(dbkey_match(nullptr, &backup, made,
+                                                                      OBJ_TYPE_SURFACE))
+                              : nullptr;
+        EXPECT_EQ(copy != nullptr, r.taken) << r.hist_type << " " << r.flags;
         EXPECT_EQ(get_cur_part(), &other);
-        EXPECT_EQ(feature.indep_attributes & FEAT_HAS_BACKUP_FLAG, 0);
+        EXPECT_EQ((feature.indep_attributes & FEAT_HAS_BACKUP_FLAG) != 0, r.taken);
+        if (copy) {
+            EXPECT_NE(copy, &srf);
+            set_cur_part(&backup);
+            release_geom(copy);
+            set_cur_part(&other);
+        }
+        feature.indep_attributes = 0;
         dbkey_put(&source, nullptr, 2);
     }
+}
+
+namespace {
+
+constexpr int32_t plane_type = 34;
+
+// Two plane surfaces of the feature, (200, 7, -1) and (200, 8, -1), joined by one edge
+// (201, a, b, -1); each surface has one contour starting at the edge.
+struct source_geometry {
+    geom_record* a = nullptr;
+    geom_record* b = nullptr;
+    edge_record* e = nullptr;
+};
+
+void add_hist(fid_tab* idtab, int32_t kind, int32_t id, std::initializer_list<int32_t> keys) {
+    idhist_key* key = nullptr;
+    ASSERT_EQ(IdhistAlloc(kind, &key), K_OK);
+    const int32_t* k = keys.begin();
+    const int32_t none = -1;
+    if (kind == IDHIST_SURF)
+        SurfhistSet(key, &k[0], &k[1], &k[2]);
+    else
+        EdgehistSet(key, &k[0], &k[1], &k[2], &k[3], &none);
+    void* rec = nullptr;
+    EXPECT_EQ(FeatureIdhistAdd(idtab, id, key, kind, &rec), K_OK);
+    IdhistFree(key);
+}
+
+geom_record* plane(sld_part* part, int32_t id, double umax) {
+    geom_record* g = alloc_geom();
+    g->geom_id = id;
+    g->feat_id = 12;
+    g->geom_type = plane_type;
+    g->srf_prim_ptr = alloc_surf_prim(plane_type);
+    g->orient = -1;
+    g->envlp[1][0] = umax;
+    g->envlp[1][1] = 3.0;
+    g->outline[1][2] = 5.0;
+    EXPECT_EQ(dbkey_put(part, g, id), K_OK);
+    return g;
+}
+
+source_geometry build_source(backup_fixture& f) {
+    source_geometry s;
+    s.a = plane(&f.source, 40, 2.0);
+    s.b = plane(&f.source, 41, 4.0);
+    s.e = alloc_edge();
+    s.e->crv_id = 42;
+    s.e->feat_id = 12;
+    s.e->type = 3;
+    s.e->crv_pnt_dir[0] = 1;
+    s.e->crv_pnt_dir[1] = -1;
+    s.e->crv_hdr_geom_ptr[0] = s.a;
+    s.e->crv_hdr_geom_ptr[1] = s.b;
+    s.e->next_crv_hdr_ptr[0] = s.e->next_crv_hdr_ptr[1] = s.e;
+    s.e->ref_geom[0] = s.a;
+    const double pts[2][4] = {{0, 0, 1, 1}, {2, 0, 1, 0}};
+    s.e->crv_pnt_arr = static_cast<double(*)[4]>(xar_alloc(0, sizeof(pts[0]), 4));
+    xar_append(&s.e->crv_pnt_arr, 2, pts);
+    EXPECT_EQ(dbkey_put(&f.source, s.e, 42), K_OK);
+    add_srf_contour(s.a, s.e);
+    add_srf_contour(s.b, s.e);
+    add_hist(f.feature.idtab_ptr, IDHIST_SURF, 40, {200, 7, -1});
+    add_hist(f.feature.idtab_ptr, IDHIST_SURF, 41, {200, 8, -1});
+    add_hist(f.feature.idtab_ptr, IDHIST_EDGE, 42, {201, 40, 41, -1});
+    return s;
+}
+
+void free_source(backup_fixture& f, source_geometry& s) {
+    dbkey_put(&f.source, nullptr, 40);
+    dbkey_put(&f.source, nullptr, 41);
+    dbkey_put(&f.source, nullptr, 42);
+    free_geom_record(s.a);
+    free_geom_record(s.b);
+    free_edge_record(s.e);
+}
+
+// Releases whatever the backup part holds under `ids`.
+void free_backup(backup_fixture& f, std::initializer_list<int32_t> ids) {
+    set_cur_part(&f.backup);
+    for (int32_t id : ids) {
+        if (id <= 0)
+            continue;
+        if (auto* g = static_cast<geom_record*>(dbkey_match(nullptr, &f.backup, id, OBJ_TYPE_SURFACE)))
+            release_geom(g);
+        else if (auto* e = static_cast<edge_record*>(dbkey_match(nullptr, &f.backup, id, OBJ_TYPE_EDGE)))
+            release_edge(e);
+    }
+    set_cur_part(&f.other);
+}
+
+} // namespace
+
+TEST_F(backup_fixture, CopyWithOwnHistoriesKeepsIdsAndRelinksInsideTheBackup) {
+    source_geometry s = build_source(*this);
+    set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
+    ASSERT_EQ(backup_feat_geometry(&source, &backup, &feature, FEAT_BACKUP_OWN_HIST), K_OK);
+    EXPECT_NE(feature.indep_attributes & FEAT_HAS_BACKUP_FLAG, 0);
+    auto* a = static_cast<geom_record*>(dbkey_match(nullptr, &backup, 40, OBJ_TYPE_SURFACE));
+    auto* b = static_cast<geom_record*>(dbkey_match(nullptr, &backup, 41, OBJ_TYPE_SURFACE));
+    auto* e = static_cast<edge_record*>(dbkey_match(nullptr, &backup, 42, OBJ_TYPE_EDGE));
+    ASSERT_TRUE(a && b && e);
+    EXPECT_TRUE(a != s.a && b != s.b && e != s.e);
+    // The surface's data, a primitive of its own, one contour starting at the copied edge.
+    EXPECT_EQ(a->geom_type, plane_type);
+    EXPECT_EQ(a->orient, -1);
+    EXPECT_EQ(a->envlp[1][0], 2.0);
+    EXPECT_EQ(b->envlp[1][0], 4.0);
+    EXPECT_EQ(a->outline[1][2], 5.0);
+    EXPECT_EQ(a->feat_id, 12);
+    EXPECT_EQ(a->model_ptr, &backup);
+    ASSERT_NE(a->srf_prim_ptr, nullptr);
+    EXPECT_NE(a->srf_prim_ptr, s.a->srf_prim_ptr);
+    ASSERT_NE(a->frst_cntr_ptr, nullptr);
+    EXPECT_EQ(a->frst_cntr_ptr->next_cntr_ptr, nullptr);
+    EXPECT_EQ(a->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, e);
+    EXPECT_EQ(b->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, e);
+    // The edge points at the copies only, and has its own points.
+    EXPECT_EQ(e->type, 3);
+    EXPECT_EQ(e->crv_pnt_dir[1], -1);
+    EXPECT_EQ(e->crv_hdr_geom_ptr[0], a);
+    EXPECT_EQ(e->crv_hdr_geom_ptr[1], b);
+    EXPECT_EQ(e->next_crv_hdr_ptr[0], e);
+    EXPECT_EQ(e->ref_geom[0], a);
+    EXPECT_EQ(e->ref_geom[1], nullptr);
+    ASSERT_NE(e->crv_pnt_arr, nullptr);
+    EXPECT_NE(e->crv_pnt_arr, s.e->crv_pnt_arr);
+    EXPECT_EQ(xar_count(&e->crv_pnt_arr), 2);
+    EXPECT_EQ(e->crv_pnt_arr[1][0], 2.0);
+    // The source is untouched.
+    EXPECT_EQ(s.e->crv_hdr_geom_ptr[0], s.a);
+    EXPECT_EQ(s.a->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, s.e);
+    EXPECT_EQ(get_cur_part(), &other);
+
+    // A second copy replaces the first under the same ids.
+    ASSERT_EQ(backup_feat_geometry(&source, &backup, &feature, FEAT_BACKUP_OWN_HIST), K_OK);
+    auto* e2 = static_cast<edge_record*>(dbkey_match(nullptr, &backup, 42, OBJ_TYPE_EDGE));
+    auto* a2 = static_cast<geom_record*>(dbkey_match(nullptr, &backup, 40, OBJ_TYPE_SURFACE));
+    ASSERT_TRUE(e2 && a2);
+    EXPECT_EQ(e2->crv_hdr_geom_ptr[0], a2);
+    free_backup(*this, {40, 41, 42});
+    free_source(*this, s);
+}
+
+TEST_F(backup_fixture, WithoutRelinkTheCopiesHoldNoSourcePointer) {
+    source_geometry s = build_source(*this);
+    set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
+    ASSERT_EQ(backup_feat_geometry(&source, &backup, &feature,
+                                   FEAT_BACKUP_OWN_HIST | FEAT_BACKUP_NO_RELINK),
+              K_OK);
+    auto* a = static_cast<geom_record*>(dbkey_match(nullptr, &backup, 40, OBJ_TYPE_SURFACE));
+    auto* e = static_cast<edge_record*>(dbkey_match(nullptr, &backup, 42, OBJ_TYPE_EDGE));
+    ASSERT_TRUE(a && e);
+    EXPECT_EQ(a->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, nullptr);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(e->crv_hdr_geom_ptr[side], nullptr);
+        EXPECT_EQ(e->next_crv_hdr_ptr[side], nullptr);
+        EXPECT_EQ(e->ref_geom[side], nullptr);
+    }
+    free_backup(*this, {40, 41, 42});
+    free_source(*this, s);
 }
