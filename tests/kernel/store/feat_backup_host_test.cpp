@@ -4,6 +4,11 @@
 #include "feat_backup_fixture.h"
 
 #include <qb/registry.h>
+#include <qb_test/stderr_capture.h>
+
+#include <string>
+
+using qb_test::stderr_of;
 
 namespace {
 
@@ -98,6 +103,28 @@ TEST_F(backup_fixture, RestorePassCopiesTheBackupsBack) {
     release_edge(re);
     set_cur_part(&other);
     dbkey_release(&restored);
+    free_backup(*this, {ids[0], ids[1], ids[2]});
+    free_source(*this, s);
+}
+
+TEST_F(backup_fixture, RestoreIntoAPartThatCannotHoldTheIdsFailsWithoutLeaks) {
+    // The backups hold ids past the end of a small part's key table: the restore stops with
+    // K_FAILED, the copies already made are freed and keep no link into the backup part.
+    source_geometry s = build_source(*this);
+    set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
+    ASSERT_EQ(backup_feat_geometry(&source, &backup, &feature, 0), K_OK);
+    const int32_t ids[] = {backup_surface(*this, 40)->geom_id, backup_surface(*this, 41)->geom_id,
+                           backup_edge(*this, 42)->crv_id};
+    sld_part small{};
+    small.type = MODEL_TYPE_PART;
+    ASSERT_EQ(dbkey_init(&small, 4, DBKEY_KIND_PLAIN), K_OK);
+    int status = K_OK;
+    std::string out = stderr_of(
+        [&] { status = backup_feat_geometry(&backup, &small, &feature, FEAT_BACKUP_RESTORE); });
+    EXPECT_EQ(status, K_FAILED);
+    EXPECT_NE(out.find("cannot register geom"), std::string::npos) << out;
+    EXPECT_EQ(get_cur_part(), &other);
+    dbkey_release(&small);
     free_backup(*this, {ids[0], ids[1], ids[2]});
     free_source(*this, s);
 }
