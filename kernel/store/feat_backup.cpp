@@ -15,9 +15,21 @@
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/report.h>
+#include <qb/mem.h>
 #include <qb/ugc_file.h>
+#include <qb/xar.h>
+#include <store/geom_alloc.h>
+#include <store/record_create.h>
+
+#include <vector>
 
 namespace {
+
+// A record of the source part and the copy made of it in the backup part.
+template <class T> struct copied_pair {
+    T* source;
+    T* copy;
+};
 
 // What the walk over the histories needs.
 struct backup_pass {
@@ -26,6 +38,8 @@ struct backup_pass {
     td_feature_record* feature;
     int32_t flags;
     int32_t made; // copies made or found
+    std::vector<copied_pair<geom_record>> surfaces;
+    std::vector<copied_pair<edge_record>> edges;
 };
 
 bool restoring(const backup_pass& pass) {
@@ -58,28 +72,6 @@ void copy_history(const backup_pass& pass, int32_t backup_type, int32_t id, cons
     }
 }
 
-// ---- Waiting for the records families ------------------------------------------------------
-// Creating a surface or an edge under a history of the feature's id table (make_geom and
-// make_edge) arrives with record creation; copying a surface with its contours and an edge with
-// its reference surfaces, recording the pointer pairs, and relinking them arrive with the
-// topology services. Until then each step answers K_FAILED and the pass stops there.
-
-int backup_make_copy(const backup_pass&, int32_t kind, int32_t id, const int32_t history[3]) {
-    dbg_err_crash("backup_feat_geometry",
-                  "cannot create the copy of %s %d (history %d %d %d): record creation is not "
-                  "available",
-                  kind == IDHIST_SURF ? "surface" : "edge", id, history[0], history[1], history[2]);
-    return K_FAILED;
-}
-
-int backup_release_existing(const backup_pass&) {
-    return K_OK; // nothing can have been copied into the backup part yet
-}
-
-int backup_relink(const backup_pass&) {
-    return K_OK; // no pointer pairs are recorded yet
-}
-
 // The part's key table reaches `id` (a sub-table key by its index in its own table).
 bool has_key(const sld_part* part, int32_t id) {
     int32_t index = 0;
@@ -87,16 +79,174 @@ bool has_key(const sld_part* part, int32_t id) {
     return id >= 0 && index < dbkey_count_in(part, selector);
 }
 
-// Visits the records of one history kind; stops at the first failure.
-int copy_kind(backup_pass& pass, int32_t kind) {
-    fid_tab* idtab = pass.feature->idtab_ptr;
-    const int32_t backup_type = kind == IDHIST_SURF ? FEAT_BACKUP_SRF_HIST : FEAT_BACKUP_EDGE_HIST;
+// ---- The copying steps ----------------------------------------------------------------------
+// The copies live in the backup part (current during the pass) and are made under the feature's
+// id context, so a later backup finds them again through the same histories. Pointers a copy
+// holds into the source part (contour edges, the surfaces and neighbours of an edge) are kept
+// as they are until the relink step maps them through the recorded pairs; without relinking
+// they are cleared, since nothing could map them afterwards.
+
+// Duplicates the source surface's contours onto the copy, in the same order; each contour still
+// names the source's first edge until relinked.
+void copy_contours(const geom_record* source, geom_record* copy) {
+    contour_record** tail = &copy->frst_cntr_ptr;
+    for (const contour_record* c = source->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr) {
+        auto* dup = static_cast<contour_record*>(getmem(sizeof(contour_record)));
+        *dup = *c;
+        dup->next_cntr_ptr = nullptr;
+        *tail = dup;
+        tail = &dup->next_cntr_ptr;
+    }
+}
+
+int copy_surface(backup_pass& pass, int32_t id, const int32_t history[3]) {
+    auto* source = static_cast<geom_record*>(dbkey_get(pass.source, id));
+    geom_record* copy = make_geom(history[0], history[1], history[2]);
+    if (copy == nullptr) {
+        dbg_err_crash("backup_feat_geometry", "cannot create the copy of surface %d", id);
+        return K_FAILED;
+    }
+    copy->orient = source->orient;
+    copy->boundary_type = source->boundary_type;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            copy->envlp[i][j] = source->envlp[i][j];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j)
+            copy->outline[i][j] = source->outline[i][j];
+    const int status = copy_geom_data(source, copy);
+    if (status != K_OK) {
+        release_geom(copy);
+        dbg_err_crash("backup_feat_geometry", "cannot copy the data of surface %d", id);
+        return K_FAILED;
+    }
+    copy_contours(source, copy);
+    pass.surfaces.push_back({source, copy});
+    return K_OK;
+}
+
+int copy_edge(backup_pass& pass, int32_t id, const int32_t history[3], int32_t key3) {
+    auto* source = static_cast<edge_record*>(dbkey_get(pass.source, id));
+    edge_record* copy = make_edge(history[0], history[1], history[2], key3);
+    if (copy == nullptr) {
+        dbg_err_crash("backup_feat_geometry", "cannot create the copy of edge %d", id);
+        return K_FAILED;
+    }
+    copy->type = source->type;
+    for (int side = 0; side < 2; ++side) {
+        copy->crv_pnt_dir[side] = source->crv_pnt_dir[side];
+        copy->crv_hdr_geom_ptr[side] = source->crv_hdr_geom_ptr[side];
+        copy->next_crv_hdr_ptr[side] = source->next_crv_hdr_ptr[side];
+        copy->ref_geom[side] = source->ref_geom[side];
+    }
+    if (source->crv_pnt_arr != nullptr && xar_copy(&source->crv_pnt_arr, &copy->crv_pnt_arr) != K_OK) {
+        release_edge(copy);
+        dbg_err_crash("backup_feat_geometry", "cannot copy the points of edge %d", id);
+        return K_FAILED;
+    }
+    pass.edges.push_back({source, copy});
+    return K_OK;
+}
+
+int backup_make_copy(backup_pass& pass, int32_t kind, int32_t id, const int32_t history[3],
+                     int32_t key3) {
+    return kind == IDHIST_SURF ? copy_surface(pass, id, history)
+                               : copy_edge(pass, id, history, key3);
+}
+
+// The ids of the feature's histories of one kind, taken before anything is added to the table.
+std::vector<int32_t> listed_ids(fid_tab* idtab, int32_t kind) {
+    std::vector<int32_t> ids;
     idhist_iter iter{};
     for (void** slot = FeatureIdhistPosInit(idtab, kind, 0, &iter, 0); slot;
          slot = FeatureIdhistPosNext(&iter)) {
         if (!*slot)
             continue;
-        int32_t id = -1, hist[3] = {-1, -1, -1};
+        ids.push_back(kind == IDHIST_SURF ? static_cast<const srf_id_entry*>(*slot)->geom_id
+                                          : static_cast<const edg_id_entry*>(*slot)->edge_id);
+    }
+    return ids;
+}
+
+// Frees the feature's surfaces and edges already in the backup part (the current part), so
+// that a second backup replaces the first.
+int backup_release_existing(const backup_pass& pass) {
+    fid_tab* idtab = pass.feature->idtab_ptr;
+    for (int32_t id : listed_ids(idtab, IDHIST_EDGE)) {
+        if (id <= 0 || !has_key(pass.backup, id) ||
+            !dbkey_match(nullptr, pass.backup, id, OBJ_TYPE_EDGE))
+            continue;
+        auto* edge = static_cast<edge_record*>(dbkey_get(pass.backup, id));
+        if (edge->feat_id == pass.feature->id)
+            release_edge(edge);
+    }
+    for (int32_t id : listed_ids(idtab, IDHIST_SURF)) {
+        if (id <= 0 || !has_key(pass.backup, id) ||
+            !dbkey_match(nullptr, pass.backup, id, OBJ_TYPE_SURFACE))
+            continue;
+        auto* geom = static_cast<geom_record*>(dbkey_get(pass.backup, id));
+        if (geom->feat_id == pass.feature->id)
+            release_geom(geom);
+    }
+    return K_OK;
+}
+
+template <class T> T* mapped(const std::vector<copied_pair<T>>& pairs, T* source) {
+    if (source == nullptr)
+        return nullptr;
+    for (const auto& pair : pairs)
+        if (pair.source == source)
+            return pair.copy;
+    return nullptr; // a record the backup did not copy: the copy does not reach into the source
+}
+
+// Points every copied pointer at the copy of its record; pointers to records that were not
+// copied are cleared.
+int backup_relink(const backup_pass& pass) {
+    for (const auto& pair : pass.surfaces)
+        for (contour_record* c = pair.copy->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr)
+            c->frst_cntr_crv_hdr_ptr = mapped(pass.edges, c->frst_cntr_crv_hdr_ptr);
+    for (const auto& pair : pass.edges) {
+        edge_record* copy = pair.copy;
+        for (int side = 0; side < 2; ++side) {
+            copy->crv_hdr_geom_ptr[side] = mapped(pass.surfaces, copy->crv_hdr_geom_ptr[side]);
+            copy->next_crv_hdr_ptr[side] = mapped(pass.edges, copy->next_crv_hdr_ptr[side]);
+            copy->ref_geom[side] = mapped(pass.surfaces, copy->ref_geom[side]);
+        }
+    }
+    return K_OK;
+}
+
+// Without relinking, the copies keep no pointer into the source part.
+void backup_clear_links(const backup_pass& pass) {
+    for (const auto& pair : pass.surfaces)
+        for (contour_record* c = pair.copy->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr)
+            c->frst_cntr_crv_hdr_ptr = nullptr;
+    for (const auto& pair : pass.edges)
+        for (int side = 0; side < 2; ++side) {
+            pair.copy->crv_hdr_geom_ptr[side] = nullptr;
+            pair.copy->next_crv_hdr_ptr[side] = nullptr;
+            pair.copy->ref_geom[side] = nullptr;
+        }
+}
+
+// Visits the records of one history kind; stops at the first failure.
+int copy_kind(backup_pass& pass, int32_t kind) {
+    fid_tab* idtab = pass.feature->idtab_ptr;
+    const int32_t backup_type = kind == IDHIST_SURF ? FEAT_BACKUP_SRF_HIST : FEAT_BACKUP_EDGE_HIST;
+    // Making a copy adds histories to the table being walked: the work is listed first.
+    struct todo {
+        int32_t id;
+        int32_t history[3];
+        int32_t key3; // edges: the last key of the history the copy is made with
+    };
+    std::vector<todo> work;
+    idhist_iter iter{};
+    for (void** slot = FeatureIdhistPosInit(idtab, kind, 0, &iter, 0); slot;
+         slot = FeatureIdhistPosNext(&iter)) {
+        if (!*slot)
+            continue;
+        int32_t id = -1, hist[3] = {-1, -1, -1}, key3 = -1;
         if (kind == IDHIST_SURF) {
             const auto* rec = static_cast<const srf_id_entry*>(*slot);
             id = rec->geom_id;
@@ -109,15 +259,19 @@ int copy_kind(backup_pass& pass, int32_t kind) {
             hist[0] = rec->srch1;
             hist[1] = rec->srch2;
             hist[2] = rec->srch3;
+            key3 = rec->srch4;
         }
         if (!history_taken(pass, hist[0], backup_type) || !has_key(pass.source, id))
             continue;
         const int32_t want = kind == IDHIST_SURF ? OBJ_TYPE_SURFACE : OBJ_TYPE_EDGE;
         if (!dbkey_match(nullptr, pass.source, id, want))
             continue;
-        int32_t history[3];
-        copy_history(pass, backup_type, id, hist, history);
-        const int status = backup_make_copy(pass, kind, id, history);
+        todo one{id, {-1, -1, -1}, own_histories(pass) ? key3 : -1};
+        copy_history(pass, backup_type, id, hist, one.history);
+        work.push_back(one);
+    }
+    for (const todo& one : work) {
+        const int status = backup_make_copy(pass, kind, one.id, one.history, one.key3);
         if (status != K_OK)
             return status;
         ++pass.made;
@@ -150,7 +304,7 @@ int backup_feat_geometry(sld_part* source, sld_part* backup, td_feature_record* 
 
     sld_part* previous = get_cur_part();
     set_cur_part(backup);
-    backup_pass pass{source, backup, feature, flags, 0};
+    backup_pass pass{source, backup, feature, flags, 0, {}, {}};
     int status = backup_release_existing(pass);
     if (status == K_OK && own)
         clean_feat_geoms(backup, feature, 0);
@@ -158,8 +312,12 @@ int backup_feat_geometry(sld_part* source, sld_part* backup, td_feature_record* 
         status = copy_kind(pass, IDHIST_SURF);
     if (status == K_OK)
         status = copy_kind(pass, IDHIST_EDGE);
-    if (status == K_OK && !(flags & FEAT_BACKUP_NO_RELINK))
-        status = backup_relink(pass);
+    if (!(flags & FEAT_BACKUP_NO_RELINK))
+        status = status == K_OK ? backup_relink(pass) : status;
+    else
+        backup_clear_links(pass);
+    if (status != K_OK)
+        backup_clear_links(pass); // a pass stopped half way leaves no link into the source
     set_cur_part(previous);
     if (status == K_OK && pass.made > 0)
         feature->indep_attributes |= FEAT_HAS_BACKUP_FLAG;

@@ -306,6 +306,16 @@ void release_quilt(quilt_record* quilt) {
     if (quilt == nullptr)
         return;
     const int32_t id = quilt->quilt_id;
+    // A released quilt must not stay behind in the part's quilt list as a dangling link.
+    if (sld_part* part = get_cur_part()) {
+        for (quilt_record** link = &part->first_quilt_ptr; *link != nullptr;
+             link = &(*link)->next_quilt_ptr) {
+            if (*link == quilt) {
+                *link = quilt->next_quilt_ptr;
+                break;
+            }
+        }
+    }
     clear_cur_key(quilt, id);
     free_topol_ref_data(&quilt->topol_ref_data);
     rlsmem(quilt);

@@ -246,7 +246,11 @@ geom_record* make_geom(int32_t type, int32_t key1, int32_t key2) {
     geom_record* geom = alloc_geom_cur();
     const int32_t feat_id = cur_id_feat_id();
     if (reuse) {
-        dbkey_put(part, geom, id);
+        if (dbkey_put(part, geom, id) != K_OK) { // an id the part's key table cannot hold
+            free_geom_record(geom);
+            dbg_err_crash(routine, "cannot register geom %d", id);
+            return nullptr;
+        }
     } else {
         id = new_record_id(geom, feat_id);
         if (id < 0) {
@@ -303,7 +307,11 @@ edge_record* make_edge(int32_t type, int32_t key1, int32_t key2, int32_t key3) {
     edge_record* edge = alloc_edge_cur();
     const int32_t feat_id = cur_id_feat_id();
     if (reuse) {
-        dbkey_put(part, edge, id);
+        if (dbkey_put(part, edge, id) != K_OK) { // an id the part's key table cannot hold
+            rlsmem(edge);
+            dbg_err_crash(routine, "cannot register edge %d", id);
+            return nullptr;
+        }
     } else {
         id = new_record_id(edge, feat_id);
         if (id < 0) {

@@ -6,6 +6,9 @@
 #include <store/dbkey.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
+#include <store/geom_alloc.h>
+#include <store/history.h>
+#include <store/record_checks.h>
 #include <store/geom_records.h>
 #include <store/id_context.h>
 #include <store/idhist.h>
@@ -17,43 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
-namespace {
+#include "feat_backup_fixture.h"
 
 using qb_test::stderr_of;
-
-struct backup_fixture : testing::Test {
-    sld_part source{};
-    sld_part backup{};
-    sld_part other{};
-    td_feature_record feature{};
-    td_feature_record stranger{};
-    void SetUp() override {
-        source.type = backup.type = other.type = MODEL_TYPE_PART;
-        ASSERT_EQ(dbkey_init(&source, 4, DBKEY_KIND_PLAIN), K_OK);
-        ASSERT_EQ(dbkey_init(&backup, 4, DBKEY_KIND_PLAIN), K_OK);
-        feature.id = 12;
-        feature.t_feature = 3;
-        alloc_fid_tab(&feature.idtab_ptr, 1);
-        stranger.id = 13;
-        stranger.t_feature = 3;
-        alloc_fid_tab(&stranger.idtab_ptr, 1);
-        set_cur_part(&other);
-    }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, -1);
-        set_cur_part(nullptr);
-        free_fid_tab(feature.idtab_ptr);
-        free_fid_tab(stranger.idtab_ptr);
-        xar_free_attr();
-        dbkey_release(&source);
-        dbkey_release(&backup);
-    }
-    void xar_free_attr() { xar_free(&source.attrib_array); }
-};
-
-} // namespace
 
 TEST_F(backup_fixture, NullInputIsRefused) {
     EXPECT_EQ(backup_feat_geometry(nullptr, &backup, &feature, 2), K_INVALID_INPUT);
@@ -112,28 +84,10 @@ TEST_F(backup_fixture, WrapperInstallsAndRestoresTheContext) {
     EXPECT_EQ(backup_feat_geometry_in(&source, &backup, &feature, 0), K_FAILED);
 }
 
-namespace {
-
-// Gives the feature a surface history (type, 7, -1) for surface `id` and registers a surface
-// record of that id in the source part.
-void add_surface(backup_fixture& f, geom_record& srf, int32_t id, int32_t type) {
-    srf.geom_id = id;
-    srf.db_type = DB_TYPE_GEOM;
-    ASSERT_EQ(dbkey_put(&f.source, &srf, id), K_OK);
-    idhist_key* key = nullptr;
-    ASSERT_EQ(IdhistAlloc(IDHIST_SURF, &key), K_OK);
-    const int32_t key1 = 7, key2 = -1;
-    SurfhistSet(key, &type, &key1, &key2);
-    void* rec = nullptr;
-    EXPECT_EQ(FeatureIdhistAdd(f.feature.idtab_ptr, id, key, IDHIST_SURF, &rec), K_OK);
-    IdhistFree(key);
-}
-
-} // namespace
 
 TEST_F(backup_fixture, HistoriesTakenByPassAndMode) {
-    // A history is taken when a copy would be made; making the copy is not available yet, so a
-    // taken history stops the pass with K_FAILED and a report naming the surface.
+    // A taken history gives a copy in the backup part (the source surface has no primitive);
+    // one passed over gives none.
     struct row {
         int32_t hist_type, flags;
         bool taken;
@@ -149,13 +103,94 @@ TEST_F(backup_fixture, HistoriesTakenByPassAndMode) {
         geom_record srf{};
         add_surface(*this, srf, 2, r.hist_type);
         set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
-        int status = -1;
-        std::string out =
-            stderr_of([&] { status = backup_feat_geometry(&source, &backup, &feature, r.flags); });
-        EXPECT_EQ(status, r.taken ? K_FAILED : K_OK) << r.hist_type << " " << r.flags;
-        EXPECT_EQ(out.find("surface 2") != std::string::npos, r.taken) << out;
+        EXPECT_EQ(backup_feat_geometry(&source, &backup, &feature, r.flags), K_OK)
+            << r.hist_type << " " << r.flags;
+        const int32_t made = find_srf_id_by_hist(feature.idtab_ptr, r.hist_type,
+                                                 r.flags == FEAT_BACKUP_RESTORE ? 7 : 7, -1);
+        auto* copy = made > 0 ? static_cast<geom_record*>(dbkey_match(nullptr, &backup, made,
+                                                                      OBJ_TYPE_SURFACE))
+                              : nullptr;
+        EXPECT_EQ(copy != nullptr, r.taken) << r.hist_type << " " << r.flags;
         EXPECT_EQ(get_cur_part(), &other);
-        EXPECT_EQ(feature.indep_attributes & FEAT_HAS_BACKUP_FLAG, 0);
+        EXPECT_EQ((feature.indep_attributes & FEAT_HAS_BACKUP_FLAG) != 0, r.taken);
+        if (copy) {
+            EXPECT_NE(copy, &srf);
+            set_cur_part(&backup);
+            release_geom(copy);
+            set_cur_part(&other);
+        }
+        feature.indep_attributes = 0;
         dbkey_put(&source, nullptr, 2);
     }
+}
+
+
+TEST_F(backup_fixture, CopyWithOwnHistoriesKeepsIdsAndRelinksInsideTheBackup) {
+    source_geometry s = build_source(*this);
+    set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
+    ASSERT_EQ(backup_feat_geometry(&source, &backup, &feature, FEAT_BACKUP_OWN_HIST), K_OK);
+    EXPECT_NE(feature.indep_attributes & FEAT_HAS_BACKUP_FLAG, 0);
+    auto* a = static_cast<geom_record*>(dbkey_match(nullptr, &backup, 40, OBJ_TYPE_SURFACE));
+    auto* b = static_cast<geom_record*>(dbkey_match(nullptr, &backup, 41, OBJ_TYPE_SURFACE));
+    auto* e = static_cast<edge_record*>(dbkey_match(nullptr, &backup, 42, OBJ_TYPE_EDGE));
+    ASSERT_TRUE(a && b && e);
+    EXPECT_TRUE(a != s.a && b != s.b && e != s.e);
+    // The surface's data, a primitive of its own, one contour starting at the copied edge.
+    EXPECT_EQ(a->geom_type, plane_type);
+    EXPECT_EQ(a->orient, -1);
+    EXPECT_EQ(a->envlp[1][0], 2.0);
+    EXPECT_EQ(b->envlp[1][0], 4.0);
+    EXPECT_EQ(a->outline[1][2], 5.0);
+    EXPECT_EQ(a->feat_id, 12);
+    EXPECT_EQ(a->model_ptr, &backup);
+    ASSERT_NE(a->srf_prim_ptr, nullptr);
+    EXPECT_NE(a->srf_prim_ptr, s.a->srf_prim_ptr);
+    ASSERT_NE(a->frst_cntr_ptr, nullptr);
+    EXPECT_EQ(a->frst_cntr_ptr->next_cntr_ptr, nullptr);
+    EXPECT_EQ(a->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, e);
+    EXPECT_EQ(b->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, e);
+    // The edge points at the copies only, and has its own points.
+    EXPECT_EQ(e->type, 3);
+    EXPECT_EQ(e->crv_pnt_dir[1], -1);
+    EXPECT_EQ(e->crv_hdr_geom_ptr[0], a);
+    EXPECT_EQ(e->crv_hdr_geom_ptr[1], b);
+    EXPECT_EQ(e->next_crv_hdr_ptr[0], e);
+    EXPECT_EQ(e->ref_geom[0], a);
+    EXPECT_EQ(e->ref_geom[1], nullptr);
+    ASSERT_NE(e->crv_pnt_arr, nullptr);
+    EXPECT_NE(e->crv_pnt_arr, s.e->crv_pnt_arr);
+    EXPECT_EQ(xar_count(&e->crv_pnt_arr), 2);
+    EXPECT_EQ(e->crv_pnt_arr[1][0], 2.0);
+    // The source is untouched.
+    EXPECT_EQ(s.e->crv_hdr_geom_ptr[0], s.a);
+    EXPECT_EQ(s.a->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, s.e);
+    EXPECT_EQ(get_cur_part(), &other);
+
+    // A second copy replaces the first under the same ids.
+    ASSERT_EQ(backup_feat_geometry(&source, &backup, &feature, FEAT_BACKUP_OWN_HIST), K_OK);
+    auto* e2 = static_cast<edge_record*>(dbkey_match(nullptr, &backup, 42, OBJ_TYPE_EDGE));
+    auto* a2 = static_cast<geom_record*>(dbkey_match(nullptr, &backup, 40, OBJ_TYPE_SURFACE));
+    ASSERT_TRUE(e2 && a2);
+    EXPECT_EQ(e2->crv_hdr_geom_ptr[0], a2);
+    free_backup(*this, {40, 41, 42});
+    free_source(*this, s);
+}
+
+TEST_F(backup_fixture, WithoutRelinkTheCopiesHoldNoSourcePointer) {
+    source_geometry s = build_source(*this);
+    set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
+    ASSERT_EQ(backup_feat_geometry(&source, &backup, &feature,
+                                   FEAT_BACKUP_OWN_HIST | FEAT_BACKUP_NO_RELINK),
+              K_OK);
+    auto* a = static_cast<geom_record*>(dbkey_match(nullptr, &backup, 40, OBJ_TYPE_SURFACE));
+    auto* e = static_cast<edge_record*>(dbkey_match(nullptr, &backup, 42, OBJ_TYPE_EDGE));
+    ASSERT_TRUE(a && e);
+    EXPECT_EQ(a->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, nullptr);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(e->crv_hdr_geom_ptr[side], nullptr);
+        EXPECT_EQ(e->next_crv_hdr_ptr[side], nullptr);
+        EXPECT_EQ(e->ref_geom[side], nullptr);
+    }
+    free_backup(*this, {40, 41, 42});
+    free_source(*this, s);
 }

@@ -859,3 +859,27 @@ TEST_F(FeatGeom, ListedSectionEntitiesAreReleasedAndDetachedOnesLeaveTheirChain)
     EXPECT_EQ(head->next_line_ptr, nullptr);
     release_sec_entity(head);
 }
+
+TEST_F(PartGeom, ReleasedQuiltLeavesThePartsQuiltList) {
+    // Three quilts listed a -> b -> c; releasing the middle one, then the head, must leave a list
+    // that never reaches a freed record, and their keys cleared.
+    quilt_record* q[3];
+    for (auto*& one : q) {
+        one = static_cast<quilt_record*>(getmem(sizeof(quilt_record)));
+        one->data_type = DB_TYPE_QUILT;
+        one->quilt_id = dbkey_add_default(part, one);
+    }
+    part->first_quilt_ptr = q[0];
+    q[0]->next_quilt_ptr = q[1];
+    q[1]->next_quilt_ptr = q[2];
+    const int32_t id1 = q[1]->quilt_id, id0 = q[0]->quilt_id;
+    release_quilt(q[1]);
+    ASSERT_EQ(part->first_quilt_ptr, q[0]);
+    EXPECT_EQ(q[0]->next_quilt_ptr, q[2]);
+    EXPECT_EQ(dbkey_get(part, id1), nullptr);
+    release_quilt(q[0]);
+    EXPECT_EQ(part->first_quilt_ptr, q[2]);
+    EXPECT_EQ(dbkey_get(part, id0), nullptr);
+    release_quilt(q[2]);
+    EXPECT_EQ(part->first_quilt_ptr, nullptr);
+}

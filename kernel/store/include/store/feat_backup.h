@@ -28,8 +28,12 @@ QUARNEL_BEGIN_C
 
 // Copies the feature's surfaces and edges from `source` into `backup` (or back, in the restore
 // pass), with the backup part current for the duration and the previous current part restored.
-// The id context must be the feature's. K_OK; K_FAILED for a refused call (see the flags) or a
-// context of another feature ("invalid fid_mode"); K_INVALID_INPUT for null input.
+// The feature's earlier copies in `backup` are freed first; surfaces are copied with their
+// contours and primitive, edges with their points, and the copies' links are pointed at each
+// other (links to records not copied are cleared; all are cleared with FEAT_BACKUP_NO_RELINK).
+// The id context must be the feature's. K_OK; K_FAILED for a refused call (see the flags), a
+// context of another feature ("invalid fid_mode") or a copy that cannot be made (reported; the
+// copies made so far stay, unlinked); K_INVALID_INPUT for null input.
 int backup_feat_geometry(sld_part* source, sld_part* backup, td_feature_record* feature,
                          int32_t flags);
 // backup_feat_geometry with the backup part current and the feature's id context in mode

@@ -131,8 +131,8 @@ void free_geom_record(geom_record* geom);
 void release_geom(geom_record* geom);
 // Frees an edge and clears its key in the current part.
 void release_edge(edge_record* edge);
-// Frees the quilt's topology reference data and the record, then clears its key in the current
-// part. Null is ignored.
+// Unlinks the quilt from the current part's quilt list, frees its topology reference data and
+// the record, then clears its key in the current part. Null is ignored.
 void release_quilt(quilt_record* quilt);
 // Walks the records listed in the id table; answers the first non-zero callback answer, else 0.
 // K_INVALID_INPUT for no table or no callback.
