@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -390,7 +391,9 @@ TEST_F(StdUnits, KeyTableRangesAndReports) {
 // A supplementary file read into the file database; the test removes what it adds.
 class SupFile : public StdUnits {
 protected:
-    std::string path = std::string(::testing::TempDir()) + "units_test_units.sup";
+    // Each test runs in a process of its own, in parallel with the others: one file per process.
+    std::string path = std::string(::testing::TempDir()) + "units_test_units_" +
+                       std::to_string(getpid()) + ".sup";
     void write(const char* text) { std::ofstream(path) << text; }
     void TearDown() override {
         std::remove(path.c_str());
