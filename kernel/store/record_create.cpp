@@ -200,6 +200,45 @@ int32_t coincident_edge_id(sld_part* part, fid_tab* idtab, int32_t type, int32_t
     return id;
 }
 
+// How a surface or an edge is filed: the routine reporting, the names its reports use, its
+// history kind and record kind.
+struct record_filing {
+    const char* routine;
+    const char* record_name; // "cannot register <record_name> <id>"
+    const char* new_name;    // "no key for a new <new_name>"
+    int32_t hist_kind;
+    int32_t db_type;
+};
+
+// Files a new surface or edge: under `*id` when an old id is reused, else under a new key with a
+// history of the filing's kind, whose words `fill` sets. K_OK, or reported and K_FAILED with
+// the record left to the caller to free.
+template <class Fill>
+int file_new_record(const record_filing& filing, sld_part* part, fid_tab* idtab, void* record,
+                    int32_t feat_id, bool reuse, int32_t* id, Fill fill) {
+    if (reuse) {
+        if (dbkey_put(part, record, *id) != K_OK) { // an id the part's key table cannot hold
+            dbg_err_crash(filing.routine, "cannot register %s %d", filing.record_name, *id);
+            return K_FAILED;
+        }
+        return K_OK;
+    }
+    *id = new_record_id(record, feat_id);
+    if (*id < 0) {
+        dbg_err_crash(filing.routine, "no key for a new %s", filing.new_name);
+        return K_FAILED;
+    }
+    void* hist = nullptr;
+    idhist_key* key = nullptr;
+    if (IdhistAlloc(filing.hist_kind, &key) == K_OK) {
+        fill(key);
+        if (FeatureIdhistAdd(idtab, *id, key, filing.hist_kind, &hist) == K_OK)
+            update_family_tabkey(0, filing.db_type, hist);
+        IdhistFree(key);
+    }
+    return K_OK;
+}
+
 } // namespace
 
 regen_geom_err_fn set_regen_geom_err_sink(regen_geom_err_fn sink) {
@@ -245,27 +284,12 @@ geom_record* make_geom(int32_t type, int32_t key1, int32_t key2) {
     }
     geom_record* geom = alloc_geom_cur();
     const int32_t feat_id = cur_id_feat_id();
-    if (reuse) {
-        if (dbkey_put(part, geom, id) != K_OK) { // an id the part's key table cannot hold
-            free_geom_record(geom);
-            dbg_err_crash(routine, "cannot register geom %d", id);
-            return nullptr;
-        }
-    } else {
-        id = new_record_id(geom, feat_id);
-        if (id < 0) {
-            free_geom_record(geom);
-            dbg_err_crash(routine, "no key for a new surface");
-            return nullptr;
-        }
-        void* hist = nullptr;
-        idhist_key* key = nullptr;
-        if (IdhistAlloc(IDHIST_SURF, &key) == K_OK) {
+    const record_filing filing{routine, "geom", "surface", IDHIST_SURF, DB_TYPE_GEOM};
+    if (file_new_record(filing, part, idtab, geom, feat_id, reuse, &id, [&](idhist_key* key) {
             SurfhistSet(key, &type, &key1, &key2);
-            if (FeatureIdhistAdd(idtab, id, key, IDHIST_SURF, &hist) == K_OK)
-                update_family_tabkey(0, DB_TYPE_GEOM, hist);
-            IdhistFree(key);
-        }
+        }) != K_OK) {
+        free_geom_record(geom);
+        return nullptr;
     }
     geom->feat_id = feat_id;
     geom->geom_id = id;
@@ -306,28 +330,13 @@ edge_record* make_edge(int32_t type, int32_t key1, int32_t key2, int32_t key3) {
                                   key1, key2, &key3) == id_choice::reuse;
     edge_record* edge = alloc_edge_cur();
     const int32_t feat_id = cur_id_feat_id();
-    if (reuse) {
-        if (dbkey_put(part, edge, id) != K_OK) { // an id the part's key table cannot hold
-            rlsmem(edge);
-            dbg_err_crash(routine, "cannot register edge %d", id);
-            return nullptr;
-        }
-    } else {
-        id = new_record_id(edge, feat_id);
-        if (id < 0) {
-            rlsmem(edge);
-            dbg_err_crash(routine, "no key for a new edge");
-            return nullptr;
-        }
-        void* hist = nullptr;
-        idhist_key* key = nullptr;
-        const int32_t none = -1;
-        if (IdhistAlloc(IDHIST_EDGE, &key) == K_OK) {
+    const record_filing filing{routine, "edge", "edge", IDHIST_EDGE, DB_TYPE_EDGE};
+    if (file_new_record(filing, part, idtab, edge, feat_id, reuse, &id, [&](idhist_key* key) {
+            const int32_t none = -1;
             EdgehistSet(key, &type, &key1, &key2, &key3, &none);
-            if (FeatureIdhistAdd(idtab, id, key, IDHIST_EDGE, &hist) == K_OK)
-                update_family_tabkey(0, DB_TYPE_EDGE, hist);
-            IdhistFree(key);
-        }
+        }) != K_OK) {
+        rlsmem(edge);
+        return nullptr;
     }
     edge->crv_id = id;
     edge->feat_id = feat_id;
