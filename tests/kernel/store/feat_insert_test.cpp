@@ -20,6 +20,7 @@
 #include <qb/xar.h>
 
 #include <store_test/part_lists.h>
+#include <store_test/features.h>
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,7 @@ struct FeatStore : ::testing::Test {
     td_feature_record* feats[kFeats + 2]{};
 
     td_feature_record* new_feat(int i) {
-        auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
-        f->t_feature = FEAT_KIND_FEATURE;
-        f->feat_type_ptr = static_cast<feat_type*>(getmem(sizeof(feat_type)));
-        f->feat_type_ptr->type = 900 + i;
-        f->layer_index = -1;
-        f->id = dbkey_add(part, f, 0, -1);
-        alloc_fid_tab(&f->idtab_ptr, 1);
+        td_feature_record* f = store_test::new_hand_feature(part, 900 + i);
         feats[i] = f;
         return f;
     }

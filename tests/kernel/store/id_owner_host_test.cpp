@@ -18,6 +18,8 @@
 #include <qb/registry.h>
 #include <qb/xar.h>
 
+#include <store_test/features.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -81,13 +83,7 @@ struct HostOwners : ::testing::Test {
         bind("get_detached_layer_lists", &host_detached_lists);
     }
     td_feature_record* new_feat(int32_t form) {
-        auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
-        f->t_feature = FEAT_KIND_FEATURE;
-        f->feat_type_ptr = static_cast<feat_type*>(getmem(sizeof(feat_type)));
-        f->feat_type_ptr->type = form;
-        f->layer_index = -1;
-        f->id = dbkey_add(part, f, 0, -1);
-        alloc_fid_tab(&f->idtab_ptr, 1);
+        td_feature_record* f = store_test::new_hand_feature(part, form);
         fidtab_fix_bit_set(f->idtab_ptr, 491, 0);
         return f;
     }

@@ -25,6 +25,7 @@
 
 #include <qb_test/stderr_capture.h>
 #include <store_test/histories.h>
+#include <store_test/features.h>
 #include <sectools/sec_entity.h>
 
 #include <gtest/gtest.h>
@@ -70,13 +71,7 @@ struct Owners : ::testing::Test {
             tal_bind("clear_id_owner_cache", reinterpret_cast<tal_func>(&clear_id_owner_cache)), 0);
     }
     td_feature_record* new_feat(int i, int32_t form) {
-        auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
-        f->t_feature = FEAT_KIND_FEATURE;
-        f->feat_type_ptr = static_cast<feat_type*>(getmem(sizeof(feat_type)));
-        f->feat_type_ptr->type = form;
-        f->layer_index = -1;
-        f->id = dbkey_add(part, f, 0, -1);
-        alloc_fid_tab(&f->idtab_ptr, 1);
+        td_feature_record* f = store_test::new_hand_feature(part, form);
         fidtab_fix_bit_set(f->idtab_ptr, 491, 0);
         feats[i] = f;
         if (set_up_done)

@@ -29,6 +29,7 @@
 #include <qb/xar.h>
 
 #include <qb_test/stderr_capture.h>
+#include <store_test/features.h>
 
 #include <gtest/gtest.h>
 
@@ -81,13 +82,7 @@ struct Scenario : ::testing::Test {
 
     // A feature registered in the part, with an id table made under the release in force.
     td_feature_record* new_feat(int32_t type_code) {
-        auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
-        f->t_feature = FEAT_KIND_FEATURE;
-        f->feat_type_ptr = static_cast<feat_type*>(getmem(sizeof(feat_type)));
-        f->feat_type_ptr->type = type_code;
-        f->layer_index = -1;
-        f->id = dbkey_add(part, f, 0, -1);
-        alloc_fid_tab(&f->idtab_ptr, 1);
+        td_feature_record* f = store_test::new_hand_feature(part, type_code);
         return f;
     }
 
