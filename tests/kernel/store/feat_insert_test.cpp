@@ -33,6 +33,25 @@ namespace {
 
 constexpr int kFeats = 5;
 
+// One quick owner look-up: the id and the type asked for, the status, owner and type answered.
+struct owner_row {
+    int32_t id, type_in;
+    int status;
+    td_feature_record* owner;
+    int32_t type_out;
+};
+
+template <size_t N> void expect_owners(sld_part* part, const owner_row (&rows)[N]) {
+    for (const owner_row& r : rows) {
+        int32_t type = r.type_in;
+        td_feature_record* owner = nullptr;
+        EXPECT_EQ(id_to_feat_quick(part, r.id, &type, &owner), r.status)
+            << r.id << " " << r.type_in;
+        EXPECT_EQ(owner, r.owner) << r.id << " " << r.type_in;
+        EXPECT_EQ(type, r.type_out) << r.id << " " << r.type_in;
+    }
+}
+
 struct FeatStore : ::testing::Test {
     sld_part* part = nullptr;
     td_feature_record* feats[kFeats + 2]{};
@@ -116,12 +135,7 @@ TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
     lo.db_type = DB_TYPE_LOGICAL_OBJECT;
     lo.feat_id = id(4);
     lo.lo_id = dbkey_add(part, &lo, 0, -1);
-    struct row {
-        int32_t id, type_in;
-        int status;
-        td_feature_record* owner;
-        int32_t type_out;
-    } rows[] = {
+    const owner_row rows[] = {
         {srf.id, -1, K_OK, feats[3], OBJ_TYPE_SURFACE},
         {srf.id, OBJ_TYPE_SURFACE, K_OK, feats[3], OBJ_TYPE_SURFACE},
         {srf.id, OBJ_TYPE_SURFACE_OR_EDGE, K_NOT_FOUND, nullptr, OBJ_TYPE_SURFACE_OR_EDGE},
@@ -134,14 +148,7 @@ TEST_F(FeatStore, OwnerOfASurfaceOrEdgeIsItsFeature) {
         {lo.lo_id, 915, K_OK, feats[4], 915},
         {lo.lo_id, OBJ_TYPE_SURFACE, K_NOT_FOUND, nullptr, OBJ_TYPE_SURFACE},
     };
-    for (const row& r : rows) {
-        int32_t type = r.type_in;
-        td_feature_record* owner = nullptr;
-        EXPECT_EQ(id_to_feat_quick(part, r.id, &type, &owner), r.status)
-            << r.id << " " << r.type_in;
-        EXPECT_EQ(owner, r.owner) << r.id << " " << r.type_in;
-        EXPECT_EQ(type, r.type_out) << r.id << " " << r.type_in;
-    }
+    expect_owners(part, rows);
     // A surface naming a record that is not a feature has no owner (the owners found so far are
     // cached, so the cache is cleared after the change, as its callers do).
     srf.feat_id = edge.id;
@@ -181,12 +188,7 @@ TEST_F(FeatStore, OwnerOfAnEntityIsTheFeatureItNames) {
     line.db_type = SEC_ENT_DB_TYPE;
     line.type = SEC_ENT_LINE;
     line.id = dbkey_add(part, &line, 0, -1);
-    struct row {
-        int32_t id, type_in;
-        int status;
-        td_feature_record* owner;
-        int32_t type_out;
-    } rows[] = {
+    const owner_row rows[] = {
         {point.id, -1, K_OK, feats[2], OBJ_TYPE_POINT},
         {point.id, OBJ_TYPE_SEC_ENTITY, K_OK, feats[2], OBJ_TYPE_SEC_ENTITY},
         {csys.id, -1, K_OK, feats[3], OBJ_TYPE_CSYS},
@@ -197,14 +199,7 @@ TEST_F(FeatStore, OwnerOfAnEntityIsTheFeatureItNames) {
         {line.id, -1, K_NOT_FOUND, nullptr, -1}, // a plain curve names no owner
         {point.id, OBJ_TYPE_CSYS, K_NOT_FOUND, nullptr, OBJ_TYPE_CSYS},
     };
-    for (const row& r : rows) {
-        int32_t type = r.type_in;
-        td_feature_record* owner = nullptr;
-        EXPECT_EQ(id_to_feat_quick(part, r.id, &type, &owner), r.status)
-            << r.id << " " << r.type_in;
-        EXPECT_EQ(owner, r.owner) << r.id << " " << r.type_in;
-        EXPECT_EQ(type, r.type_out) << r.id << " " << r.type_in;
-    }
+    expect_owners(part, rows);
     for (int32_t key : {srf.id, point.id, csys.id, axis.id, loose_axis.id, line.id})
         dbkey_put(part, nullptr, key);
 }
