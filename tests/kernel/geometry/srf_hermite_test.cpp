@@ -745,6 +745,32 @@ TEST(Splsrf2derEval, ConditionsInBothDirectionsUseTheCornerFourthDerivative) {
         EXPECT_NEAR(r.e.p[c] - none.e.p[c], q * corner[c], 1e-12) << c;
 }
 
+// Each corner patch between a conditioned u boundary and a conditioned v boundary reads the
+// fourth derivative of its own corner: (u start, v start), (u start, v end), (u end, v start),
+// (u end, v end).
+TEST(Splsrf2derEval, EachCornerPatchReadsItsOwnCorner) {
+    const poly_srf f = biquartic();
+    const std::vector<double> us = {0.0, 1.0, 2.0}, vs = {0.0, 0.8, 2.0};
+    for (int su = 0; su < 2; ++su)
+        for (int sv = 0; sv < 2; ++sv) {
+            SCOPED_TRACE(testing::Message() << "corner " << 2 * su + sv);
+            const srf_ptr s = make_splsrf2der(us, vs, f.fn());
+            prim_splsrf2der* g = &s->prim()->splsrf2der;
+            const double u0 = su ? us.back() : us.front(), v0 = sv ? vs.back() : vs.front();
+            condition_from(g, f, 0, su, u0);
+            condition_from(g, f, 1, sv, v0);
+            double corner[3];
+            f.der(2, 2, u0, v0, corner);
+            set_2der_corner(g, 2 * su + sv, corner);
+            const double u = su ? 1.6 : 0.35, v = sv ? 1.5 : 0.5;
+            const full_eval2 r = eval_2der(g, u, v);
+            expect_matches(f, r.e, u, v, 1e-9);
+            double w[3];
+            f.der(2, 2, u, v, w);
+            EXPECT_TRUE(near3(r.extra, w, 1e-9));
+        }
+}
+
 TEST(Splsrf2derEval, MixedVariantAndStatuses) {
     const poly_srf f = quintic_in_u();
     const std::vector<double> us = {0.5, 1.7, 2.0}, vs = {0.0, 1.0, 2.5};
