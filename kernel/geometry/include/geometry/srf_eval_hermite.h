@@ -1,4 +1,11 @@
 // Hermite spline surfaces: SPLSRF, CYL_SPLSRF and SPLSRF2DER.
+//
+// Outputs as for eval_srf (geometry/srf_eval.h); any may be null. The evaluators answer 0, or,
+// when der3 is asked for on a knot where two patches meet (every knot of a periodic direction),
+// SRF_DER3_NO_UUU, SRF_DER3_NO_VVV or SRF_DER3_NONE with the missing Suuu or Svvv set to zero.
+// A grid with fewer than two knots in a direction gives 0 and computes nothing. A null primitive
+// or uv, parameters that are not finite, and arrays shorter than the grid are reported and answer
+// 92 (K_INVALID_INPUT).
 #pragma once
 
 struct prim_splsrf;
