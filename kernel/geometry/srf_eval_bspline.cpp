@@ -14,6 +14,7 @@
 
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
+#include <qb/har.h>
 #include <qb/report.h>
 #include <qb/xar.h>
 #include <sectools/bspline_basis.h>
@@ -48,6 +49,25 @@ constexpr int32_t TAN_PERIODIC = 4;
 constexpr double BINOM[MAX_ORDER + 1][MAX_ORDER + 1] = {
     {1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
 
+// Reads of the control net and weights: growable arrays (B_SPLSRF), or chunked arrays for the
+// second code, whose nets may be too large for one block.
+struct plain_net {
+    const prim_b_splsrf* prim;
+    int count() const { return xar_count(&prim->c_pnts); }
+    int weight_count() const { return xar_count(&prim->weights); }
+    const double* cp(int i) const { return prim->c_pnts[i]; }
+    double w(int i) const { return prim->weights[i]; }
+};
+struct huge_net {
+    const prim_b_splsrf* prim;
+    int count() const { return har_total(prim->c_pnts); }
+    int weight_count() const { return har_total(prim->weights); }
+    const double* cp(int i) const {
+        return static_cast<const double*>(har_access(prim->c_pnts, i));
+    }
+    double w(int i) const { return *static_cast<const double*>(har_access(prim->weights, i)); }
+};
+
 // One direction of the net.
 struct dir_info {
     const double* knots;
@@ -59,11 +79,13 @@ struct dir_info {
 
 // The directions' counts checked against the net: a periodic direction is taken when its
 // tan_cond says so and the counts fit, else the open count is tried. False when nothing fits.
-bool net_layout(const prim_b_splsrf* prim, dir_info d[2], int* total_out) {
+template <typename Net>
+bool net_layout(const Net& net, dir_info d[2]) {
+    const prim_b_splsrf* prim = net.prim;
     if (!prim->u_params || !prim->v_params || !prim->c_pnts)
         return false;
-    const int total = xar_count(&prim->c_pnts);
-    if (prim->weights && xar_count(&prim->weights) != total)
+    const int total = net.count();
+    if (prim->weights && net.weight_count() != total)
         return false;
     int options[2][2];
     int nopt[2];
@@ -89,8 +111,6 @@ bool net_layout(const prim_b_splsrf* prim, dir_info d[2], int* total_out) {
                 d[1].n = nv;
                 d[0].periodic = options[0][a] != 0;
                 d[1].periodic = options[1][b] != 0;
-                if (total_out)
-                    *total_out = total;
                 return true;
             }
         }
@@ -182,7 +202,7 @@ struct dir_basis {
         return grown_basis(K, nd, knots);
     }
 
-  private:
+private:
     // Above the fixed tables the basis function j is the span's polynomial with the unit
     // control value j, which the segment evaluator forms at any degree.
     int grown_basis(double K, int nd, const double* knots) {
@@ -194,8 +214,8 @@ struct dir_basis {
             std::memset(seg->values, 0, sizeof(double) * (p + 1));
             seg->values[j] = 1.0;
             double v[MAX_ORDER + 1] = {};
-            eval_bezier_seg(seg, K, 1, &v[0], nd >= 1 ? &v[1] : nullptr,
-                            nd >= 2 ? &v[2] : nullptr, nd >= 3 ? &v[3] : nullptr);
+            eval_bezier_seg(seg, K, 1, &v[0], nd >= 1 ? &v[1] : nullptr, nd >= 2 ? &v[2] : nullptr,
+                            nd >= 3 ? &v[3] : nullptr);
             for (int k = 0; k <= nd; ++k)
                 N[k][j] = v[k];
         }
@@ -217,8 +237,9 @@ int requested_order(const double* der1, const double* der2, const double* der3,
 
 // The homogeneous sums A[k][l] (dim 3, or 4 with the weight last) over the span's control
 // points, row by row of u: each row's v sums first, then its u basis.
-void homogeneous_sums(const prim_b_splsrf* prim, const dir_info d[2], const dir_basis& bu,
-                      const dir_basis& bv, int nd, bool rational, double A[4][4][4]) {
+template <typename Net>
+void homogeneous_sums(const Net& net, const dir_info d[2], const dir_basis& bu, const dir_basis& bv,
+                      int nd, bool rational, double A[4][4][4]) {
     std::memset(A, 0, sizeof(double) * 4 * 4 * 4);
     const int dim = rational ? 4 : 3;
     const int kmax = nd < bu.p ? nd : bu.p;
@@ -229,8 +250,8 @@ void homogeneous_sums(const prim_b_splsrf* prim, const dir_info d[2], const dir_
         double t[MAX_ORDER + 1][4] = {};
         for (int j = 0; j <= bv.p; ++j) {
             const int c = ui * nv + control_index(d[1], bv.s, j);
-            const double cp[4] = {prim->c_pnts[c][0], prim->c_pnts[c][1], prim->c_pnts[c][2],
-                                  rational ? prim->weights[c] : 0.0};
+            const double* P = net.cp(c);
+            const double cp[4] = {P[0], P[1], P[2], rational ? net.w(c) : 0.0};
             for (int l = 0; l <= lmax; ++l) {
                 const double f = bv.N[l][j];
                 for (int e = 0; e < dim; ++e)
@@ -288,14 +309,15 @@ int RatSurfaceDerivs(const double A[4][4][4], int nd, srf_derivs& out) {
 
 // The derivative table at (K[0], K[1]) (periodic parameters already wrapped). Status: 0; 25 for
 // degenerate knots or a vanishing weight.
-int span_derivs(const prim_b_splsrf* prim, const dir_info d[2], const double K[2],
-                const int side[2], int nd, srf_derivs& out) {
+template <typename Net>
+int span_derivs(const Net& net, const dir_info d[2], const double K[2], const int side[2], int nd,
+                srf_derivs& out) {
     dir_basis bu, bv;
     if (bu.compute(d[0], K[0], side[0], nd) != K_OK || bv.compute(d[1], K[1], side[1], nd) != K_OK)
         return K_DEGENERATE;
-    const bool rational = prim->weights != nullptr;
+    const bool rational = net.prim->weights != nullptr;
     double A[4][4][4];
-    homogeneous_sums(prim, d, bu, bv, nd, rational, A);
+    homogeneous_sums(net, d, bu, bv, nd, rational, A);
     if (!rational) {
         bsrf_derivs(A, nd, out);
         return K_OK;
@@ -305,13 +327,14 @@ int span_derivs(const prim_b_splsrf* prim, const dir_info d[2], const double K[2
 
 // The span evaluators of the fast path: the same span search, basis and quotient rule as the
 // general path, rational or periodic ones and polynomial open ones.
+// (The fast path reads the growable arrays of B_SPLSRF only: the second code never takes it.)
 int bsrf_span_eval(const prim_b_splsrf* prim, const dir_info d[2], const double K[2],
                    const int side[2], int nd, srf_derivs& out) {
-    return span_derivs(prim, d, K, side, nd, out);
+    return span_derivs(plain_net{prim}, d, K, side, nd, out);
 }
 int bsrf_span_eval_poly(const prim_b_splsrf* prim, const dir_info d[2], const double K[2],
                         const int side[2], int nd, srf_derivs& out) {
-    return span_derivs(prim, d, K, side, nd, out);
+    return span_derivs(plain_net{prim}, d, K, side, nd, out);
 }
 
 // Derivatives with respect to the outer parameter p of one direction from those with respect to
@@ -389,6 +412,29 @@ void zero_outputs(double* point, double* der1, double* der2, double* der3, doubl
         *weight = 0.0;
 }
 
+// The general path. Status: 0, or 25 (reported for counts that do not fit; outputs zero).
+template <typename Net>
+int general_eval(const Net& net, const double uv[2], int u_side, int v_side, double* point,
+                 double* der1, double* der2, double* der3, double* normal, double* weight) {
+    dir_info d[2];
+    if (!net_layout(net, d)) {
+        dbg_print_info("eval_b_splsrf_and_weight", "*** Check n_params ! ***");
+        zero_outputs(point, der1, der2, der3, normal, weight);
+        return K_DEGENERATE;
+    }
+    double K[2];
+    for (int k = 0; k < 2; ++k)
+        K[k] = d[k].periodic ? wrap_periodic(uv[k], d[k].knots[0], d[k].knots[d[k].m - 1]) : uv[k];
+    const int side[2] = {u_side, v_side};
+    srf_derivs t;
+    if (span_derivs(net, d, K, side, requested_order(der1, der2, der3, normal), t) != K_OK) {
+        zero_outputs(point, der1, der2, der3, normal, weight);
+        return K_DEGENERATE;
+    }
+    write_outputs(t, point, der1, der2, der3, normal, weight);
+    return K_OK;
+}
+
 // The fast path: refuses what the general path reports, and runs a rational quadratic
 // single-segment direction through the conic map when `conic` asks. Outputs are written only on
 // success. Status: 0 or 25.
@@ -396,7 +442,7 @@ int bsrf_fast_eval(const prim_b_splsrf* prim, const double uv[2], int u_side, in
                    double* point, double* der1, double* der2, double* der3, double* normal,
                    double* weight, int conic) {
     dir_info d[2];
-    if (!net_layout(prim, d, nullptr))
+    if (!net_layout(plain_net{prim}, d))
         return K_DEGENERATE;
     if (bsrf_params_outside(prim, uv, d[0].periodic, d[1].periodic, d[1].m, d[0].m))
         return K_DEGENERATE;
@@ -529,8 +575,8 @@ int bsrf_is_rational_quadratic_circle(const prim_b_splsrf* prim) {
            (prim->degree[1] == 2 && xar_count(&prim->v_params) == 6);
 }
 
-int eval_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2], int u_side,
-                             int v_side, double* point, double* der1, double* der2, double* der3,
+int eval_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2], int u_side, int v_side,
+                             double* point, double* der1, double* der2, double* der3,
                              double* normal, double* weight, int conic, int no_fast) {
     if (!prim || !uv) {
         dbg_err_crash("eval_b_splsrf_and_weight", "NULL pointer");
@@ -542,24 +588,20 @@ int eval_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2], int 
         bsrf_fast_eval(prim, uv, u_side, v_side, point, der1, der2, der3, normal, weight, conic) ==
             K_OK)
         return K_OK;
+    return general_eval(plain_net{prim}, uv, u_side, v_side, point, der1, der2, der3, normal,
+                        weight);
+}
 
-    dir_info d[2];
-    if (!net_layout(prim, d, nullptr)) {
-        dbg_print_info("eval_b_splsrf_and_weight", "*** Check n_params ! ***");
+int eval_huge_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2], int u_side,
+                                  int v_side, double* point, double* der1, double* der2,
+                                  double* der3, double* normal, double* weight) {
+    if (!prim || !uv) {
+        dbg_err_crash("eval_b_splsrf_and_weight", "NULL pointer");
         zero_outputs(point, der1, der2, der3, normal, weight);
         return K_DEGENERATE;
     }
-    double K[2];
-    for (int k = 0; k < 2; ++k)
-        K[k] = d[k].periodic ? wrap_periodic(uv[k], d[k].knots[0], d[k].knots[d[k].m - 1]) : uv[k];
-    const int side[2] = {u_side, v_side};
-    srf_derivs t;
-    if (span_derivs(prim, d, K, side, requested_order(der1, der2, der3, normal), t) != K_OK) {
-        zero_outputs(point, der1, der2, der3, normal, weight);
-        return K_DEGENERATE;
-    }
-    write_outputs(t, point, der1, der2, der3, normal, weight);
-    return K_OK;
+    return general_eval(huge_net{prim}, uv, u_side, v_side, point, der1, der2, der3, normal,
+                        weight);
 }
 
 int eval_b_splsrf(const prim_b_splsrf* prim, const double uv[2], int u_side, int v_side,
@@ -580,9 +622,12 @@ int eval_b_splsrf_srf(const geom_record* srf, const double uv[2], int u_side, in
                       srf->geom_type);
         return K_INVALID_INPUT;
     }
-    const int status =
-        eval_b_splsrf_and_weight(&srf->srf_prim_ptr->b_splsrf, uv, u_side, v_side, point, der1,
-                                 der2, der3, normal, nullptr, 1, srf->geom_type == HUGE_B_SPLSRF);
+    const prim_b_splsrf* prim = &srf->srf_prim_ptr->b_splsrf;
+    const int status = srf->geom_type == HUGE_B_SPLSRF
+                           ? eval_huge_b_splsrf_and_weight(prim, uv, u_side, v_side, point, der1,
+                                                           der2, der3, normal, nullptr)
+                           : eval_b_splsrf_and_weight(prim, uv, u_side, v_side, point, der1, der2,
+                                                      der3, normal, nullptr, 1, 0);
     if (normal && srf->orient < 0)
         for (int e = 0; e < 3; ++e)
             normal[e] = -normal[e];
@@ -614,7 +659,7 @@ int bsrf_iso_curve(const prim_b_splsrf* prim, int dir, double param, sec_entity*
         return K_INVALID_INPUT;
     }
     dir_info d[2];
-    if (!net_layout(prim, d, nullptr)) {
+    if (!net_layout(plain_net{prim}, d)) {
         dbg_print_info("bsrf_iso_curve", "*** Check n_params ! ***");
         return K_DEGENERATE;
     }
@@ -635,8 +680,8 @@ int bsrf_iso_curve(const prim_b_splsrf* prim, int dir, double param, sec_entity*
     c->degree = run.p;
     c->tan_cond = run.periodic ? SEC_TAN_PERIODIC : 0;
     c->flip = 1;
-    sec_b_spline* wc = rational && weight_curve ? reinterpret_cast<sec_b_spline*>(weight_curve)
-                                                : nullptr;
+    sec_b_spline* wc =
+        rational && weight_curve ? reinterpret_cast<sec_b_spline*>(weight_curve) : nullptr;
     if (wc && (!bsrf_copy_knots(curve, weight_curve) || !resize_entity(wc, run.n, false)))
         return K_FAILED;
     if (wc)

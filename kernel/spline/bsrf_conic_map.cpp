@@ -101,8 +101,7 @@ int bsrf_conic_param_map(const prim_b_splsrf* prim, int dir, double p, double* m
             b->c_pnts[i][k] = w[i] * P[i][k];
     }
     double s, r1, r2, r3;
-    conic_param_map(reinterpret_cast<const sec_entity*>(b), (p - first) / range, &s, &r1, &r2,
-                    &r3);
+    conic_param_map(reinterpret_cast<const sec_entity*>(b), (p - first) / range, &s, &r1, &r2, &r3);
     // x = (p - first) / R and s = (q - first) / R, so dp/dq = dx/ds, and each further order
     // divides by R once more.
     *mapped = first + s * range;

@@ -5,6 +5,10 @@
 // `weights`. A direction is periodic when its `tan_cond` is 4 and the net has (knots - 1) points
 // that way; an open direction has (knots - degree - 1). Parameters are knot values.
 //
+// B_SPLSRF keeps its net and weights in growable arrays; the second code (HUGE_B_SPLSRF) keeps
+// them in chunked arrays (har_*), for nets too large for one block, and has no fast path. The
+// functions on a primitive read the growable layout unless their name says huge.
+//
 // Sides: >= 0 takes the knot span right of a knot, < 0 the span left of it, so that at an interior
 // knot of lower continuity the two sides give the one-sided derivatives of the two spans.
 #pragma once
@@ -26,9 +30,14 @@ int eval_b_splsrf_srf(const geom_record* srf, const double uv[2], int u_side, in
 // (bsrf_conic_param_map); `no_fast` non-zero keeps to the general path.
 // Status: 0; 25 for knot, degree and control counts that do not fit, degenerate knots or a
 // vanishing weight (every requested output then zero).
-int eval_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2], int u_side,
-                             int v_side, double* point, double* der1, double* der2, double* der3,
+int eval_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2], int u_side, int v_side,
+                             double* point, double* der1, double* der2, double* der3,
                              double* normal, double* weight, int conic, int no_fast);
+
+// eval_b_splsrf_and_weight on the chunked layout of the second code: the general path only.
+int eval_huge_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2], int u_side,
+                                  int v_side, double* point, double* der1, double* der2,
+                                  double* der3, double* normal, double* weight);
 
 // eval_b_splsrf_and_weight without third derivatives.
 int eval_b_splsrf(const prim_b_splsrf* prim, const double uv[2], int u_side, int v_side,
