@@ -184,6 +184,7 @@ struct dir_basis {
             for (int k = 0; k <= MAX_ORDER; ++k)
                 N[k] = fixed_rows[k];
         } else {
+            xar_free(&grown);
             grown = static_cast<double*>(
                 xar_alloc((MAX_ORDER + 1) * (p + 1) + 2 * p + 2, sizeof(double), 1));
             if (!grown)
@@ -494,6 +495,75 @@ bool resize_entity(sec_b_spline* b, int n, bool with_weights) {
     return xar_alloc_or_resize(&b->weights, n, sizeof(double), n) != nullptr;
 }
 
+template <typename Net>
+int iso_curve(const Net& net, int dir, double param, sec_entity* curve, sec_entity* weight_curve,
+              int order) {
+    const prim_b_splsrf* prim = net.prim;
+    if (!is_b_spline_entity(curve) || (dir != 0 && dir != 1) || order < 0 || order > MAX_ORDER ||
+        (weight_curve && !is_b_spline_entity(weight_curve))) {
+        dbg_err_crash("bsrf_iso_curve", "bad argument");
+        return K_INVALID_INPUT;
+    }
+    dir_info d[2];
+    if (!net_layout(net, d)) {
+        dbg_print_info("bsrf_iso_curve", "*** Check n_params ! ***");
+        return K_DEGENERATE;
+    }
+    const dir_info& run = d[dir];
+    const dir_info& across = d[1 - dir];
+    const double K =
+        across.periodic ? wrap_periodic(param, across.knots[0], across.knots[across.m - 1]) : param;
+    dir_basis b;
+    if (b.compute(across, K, 0, order) != K_OK)
+        return K_DEGENERATE;
+    const bool rational = prim->weights != nullptr;
+
+    auto* c = reinterpret_cast<sec_b_spline*>(curve);
+    if (!xar_alloc_or_resize(&c->params, run.m, sizeof(double), run.m) ||
+        !resize_entity(c, run.n, rational && order == 0))
+        return K_FAILED;
+    std::memcpy(c->params, run.knots, sizeof(double) * run.m);
+    c->degree = run.p;
+    c->tan_cond = run.periodic ? SEC_TAN_PERIODIC : 0;
+    c->flip = 1;
+    sec_b_spline* wc =
+        rational && weight_curve ? reinterpret_cast<sec_b_spline*>(weight_curve) : nullptr;
+    if (wc && (!bsrf_copy_knots(curve, weight_curve) || !resize_entity(wc, run.n, false)))
+        return K_FAILED;
+    if (wc)
+        wc->flip = 1;
+
+    // Control point r of the line: the across combination of the net's row (dir 0) or column
+    // (dir 1) through r.
+    const int nv = d[1].n;
+    for (int r = 0; r < run.n; ++r) {
+        double sum[4] = {};
+        double w0 = 0.0;
+        for (int j = 0; j <= b.p; ++j) {
+            const int a = control_index(across, b.s, j);
+            const int idx = dir == 0 ? r * nv + a : a * nv + r;
+            const double f = b.N[order][j];
+            const double* P = net.cp(idx);
+            for (int e = 0; e < 3; ++e)
+                sum[e] += f * P[e];
+            if (rational) {
+                const double w = net.w(idx);
+                sum[3] += f * w;
+                w0 += b.N[0][j] * w;
+            }
+        }
+        std::memcpy(c->c_pnts[r], sum, sizeof(double) * 3);
+        if (rational && order == 0)
+            c->weights[r] = w0;
+        if (wc) {
+            wc->c_pnts[r][0] = sum[3];
+            wc->c_pnts[r][1] = 0.0;
+            wc->c_pnts[r][2] = 0.0;
+        }
+    }
+    return K_OK;
+}
+
 // The entities of bsrf_der3_mixed, released on every return.
 struct iso_entities {
     sec_entity* e[4] = {};
@@ -509,8 +579,9 @@ struct iso_entities {
 // One mixed derivative: the iso-line running in `dir` at the other parameter, differentiated
 // once across (order 1), twice along: S[2][1] in the running direction's terms. `at` is the
 // running parameter. Status 0, or 26.
-int mixed_along(const prim_b_splsrf* prim, int dir, double across, double at, double out[3]) {
-    const bool rational = prim->weights != nullptr;
+template <typename Net>
+int mixed_along(const Net& net, int dir, double across, double at, double out[3]) {
+    const bool rational = net.prim->weights != nullptr;
     iso_entities ents;
     for (int k = 0; k < (rational ? 4 : 2); ++k)
         if (!(ents.e[k] = alloc_b_spline()))
@@ -519,8 +590,8 @@ int mixed_along(const prim_b_splsrf* prim, int dir, double across, double at, do
     sec_entity* c1 = ents.e[1];
     sec_entity* w0 = ents.e[2];
     sec_entity* w1 = ents.e[3];
-    if (bsrf_iso_curve(prim, dir, across, c0, w0, 0) != K_OK ||
-        bsrf_iso_curve(prim, dir, across, c1, w1, 1) != K_OK)
+    if (iso_curve(net, dir, across, c0, w0, 0) != K_OK ||
+        iso_curve(net, dir, across, c1, w1, 1) != K_OK)
         return K_FAILED;
 
     // Along the line: T[k][l] the k-th derivative along of the l-th across.
@@ -551,6 +622,25 @@ int mixed_along(const prim_b_splsrf* prim, int dir, double across, double at, do
                   w21 * S0[0][e]) /
                  w00;
     }
+    return K_OK;
+}
+
+// Suuv along u at the v of the point, Suvv along v at its u.
+template <typename Net>
+int der3_mixed(const Net& net, const double uv[2], double* out) {
+    if (!out)
+        return K_FAILED;
+    std::memset(out, 0, sizeof(double) * 6);
+    if (!net.prim || !uv) {
+        dbg_err_crash("bsrf_der3_mixed", "NULL pointer");
+        return K_FAILED;
+    }
+    double suuv[3], suvv[3];
+    if (mixed_along(net, 0, uv[1], uv[0], suuv) != K_OK ||
+        mixed_along(net, 1, uv[0], uv[1], suvv) != K_OK)
+        return K_FAILED;
+    std::memcpy(out, suuv, sizeof(suuv));
+    std::memcpy(out + 3, suvv, sizeof(suvv));
     return K_OK;
 }
 
@@ -653,83 +743,17 @@ int bsrf_copy_knots(const sec_entity* source, sec_entity* target) {
 
 int bsrf_iso_curve(const prim_b_splsrf* prim, int dir, double param, sec_entity* curve,
                    sec_entity* weight_curve, int order) {
-    if (!prim || !is_b_spline_entity(curve) || (dir != 0 && dir != 1) || order < 0 ||
-        order > MAX_ORDER || (weight_curve && !is_b_spline_entity(weight_curve))) {
-        dbg_err_crash("bsrf_iso_curve", "bad argument");
+    if (!prim) {
+        dbg_err_crash("bsrf_iso_curve", "NULL pointer");
         return K_INVALID_INPUT;
     }
-    dir_info d[2];
-    if (!net_layout(plain_net{prim}, d)) {
-        dbg_print_info("bsrf_iso_curve", "*** Check n_params ! ***");
-        return K_DEGENERATE;
-    }
-    const dir_info& run = d[dir];
-    const dir_info& across = d[1 - dir];
-    const double K =
-        across.periodic ? wrap_periodic(param, across.knots[0], across.knots[across.m - 1]) : param;
-    dir_basis b;
-    if (b.compute(across, K, 0, order) != K_OK)
-        return K_DEGENERATE;
-    const bool rational = prim->weights != nullptr;
-
-    auto* c = reinterpret_cast<sec_b_spline*>(curve);
-    if (!xar_alloc_or_resize(&c->params, run.m, sizeof(double), run.m) ||
-        !resize_entity(c, run.n, rational && order == 0))
-        return K_FAILED;
-    std::memcpy(c->params, run.knots, sizeof(double) * run.m);
-    c->degree = run.p;
-    c->tan_cond = run.periodic ? SEC_TAN_PERIODIC : 0;
-    c->flip = 1;
-    sec_b_spline* wc =
-        rational && weight_curve ? reinterpret_cast<sec_b_spline*>(weight_curve) : nullptr;
-    if (wc && (!bsrf_copy_knots(curve, weight_curve) || !resize_entity(wc, run.n, false)))
-        return K_FAILED;
-    if (wc)
-        wc->flip = 1;
-
-    // Control point r of the line: the across combination of the net's row (dir 0) or column
-    // (dir 1) through r.
-    const int nv = d[1].n;
-    for (int r = 0; r < run.n; ++r) {
-        double sum[4] = {};
-        double w0 = 0.0;
-        for (int j = 0; j <= b.p; ++j) {
-            const int a = control_index(across, b.s, j);
-            const int idx = dir == 0 ? r * nv + a : a * nv + r;
-            const double f = b.N[order][j];
-            for (int e = 0; e < 3; ++e)
-                sum[e] += f * prim->c_pnts[idx][e];
-            if (rational) {
-                sum[3] += f * prim->weights[idx];
-                w0 += b.N[0][j] * prim->weights[idx];
-            }
-        }
-        std::memcpy(c->c_pnts[r], sum, sizeof(double) * 3);
-        if (rational && order == 0)
-            c->weights[r] = w0;
-        if (wc) {
-            wc->c_pnts[r][0] = sum[3];
-            wc->c_pnts[r][1] = 0.0;
-            wc->c_pnts[r][2] = 0.0;
-        }
-    }
-    return K_OK;
+    return iso_curve(plain_net{prim}, dir, param, curve, weight_curve, order);
 }
 
 int bsrf_der3_mixed(const prim_b_splsrf* prim, const double uv[2], double* out) {
-    if (!out)
-        return K_FAILED;
-    std::memset(out, 0, sizeof(double) * 6);
-    if (!prim || !uv) {
-        dbg_err_crash("bsrf_der3_mixed", "NULL pointer");
-        return K_FAILED;
-    }
-    double suuv[3], suvv[3];
-    // Suuv along u at the v of the point, Suvv along v at its u.
-    if (mixed_along(prim, 0, uv[1], uv[0], suuv) != K_OK ||
-        mixed_along(prim, 1, uv[0], uv[1], suvv) != K_OK)
-        return K_FAILED;
-    std::memcpy(out, suuv, sizeof(suuv));
-    std::memcpy(out + 3, suvv, sizeof(suvv));
-    return K_OK;
+    return der3_mixed(plain_net{prim}, uv, out);
+}
+
+int bsrf_der3_mixed_huge(const prim_b_splsrf* prim, const double uv[2], double* out) {
+    return der3_mixed(huge_net{prim}, uv, out);
 }

@@ -544,6 +544,7 @@ TEST(BsplineSrfSecondCode, ChunkedNetGivesTheSameResultsAsTheFirstCode) {
         for (double fu : {0.0, 0.37, 0.5, 1.0})
             for (double fv : {0.1, 0.9}) {
                 const double u = fu * d.u_knots.back(), v = fv * d.v_knots.back();
+                const evaluation x0 = eval_record(a.g, u, v);
                 for (int side : {-1, 1}) {
                     const evaluation x = eval_record(a.g, u, v, side, side);
                     const evaluation y = eval_record(b.g, u, v, side, side);
@@ -554,6 +555,12 @@ TEST(BsplineSrfSecondCode, ChunkedNetGivesTheSameResultsAsTheFirstCode) {
                     EXPECT_EQ(std::memcmp(x.D3, y.D3, sizeof(x.D3)), 0);
                     EXPECT_EQ(std::memcmp(x.N, y.N, sizeof(x.N)), 0);
                 }
+                double mx[6], my[6];
+                const double uv[2] = {u, v};
+                ASSERT_EQ(bsrf_der3_mixed(a.prim(), uv, mx), K_OK);
+                ASSERT_EQ(bsrf_der3_mixed_huge(b.prim(), uv, my), K_OK);
+                EXPECT_EQ(std::memcmp(mx, my, sizeof(mx)), 0);
+                EXPECT_TRUE(qbtest::vec_near(mx, x0.D3 + 3, 6, 1e-9));
             }
     }
 }

@@ -48,6 +48,8 @@ int eval_b_splsrf(const prim_b_splsrf* prim, const double uv[2], int u_side, int
 // rational weight vanishes (below 1e-9 in magnitude) or the surface cannot be evaluated (out
 // then zero).
 int bsrf_der3_mixed(const prim_b_splsrf* prim, const double uv[2], double* out);
+// bsrf_der3_mixed on the chunked layout of the second code.
+int bsrf_der3_mixed_huge(const prim_b_splsrf* prim, const double uv[2], double* out);
 
 // The iso-line at `param` of the other direction that runs in direction `dir` (0: along u at
 // v = param, 1: along v at u = param), differentiated `order` times (0 to 3) across it: `curve`
