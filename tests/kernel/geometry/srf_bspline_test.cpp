@@ -452,8 +452,8 @@ TEST(BsplineSrfDifferences, DerivativesAgreeWithCentralDifferencesOfTheLowerOrde
 // ---- One-sided limits at a knot -------------------------------------------------------------
 
 TEST(BsplineSrfSides, AtADoubleKnotEachSideGivesItsOwnSpan) {
-    // Q(u) is one quadratic Bezier piece on [0, 1] and another on [1, 2]: at u = 1 the left
-    // piece ends with Q' = 2 (Q2 - Q1), Q'' = 2 (Q0 - 2 Q1 + Q2), the right one starts with
+    // Q(u) is one quadratic Bezier segment on [0, 1] and another on [1, 2]: at u = 1 the left
+    // segment ends with Q' = 2 (Q2 - Q1), Q'' = 2 (Q0 - 2 Q1 + Q2), the right one starts with
     // Q' = 2 (Q3 - Q2), Q'' = 2 (Q2 - 2 Q3 + Q4). Both pass through Q2.
     const pnt3* Q = C0_ROW;
     double left1[3], left2[3], right1[3], right2[3];

@@ -224,7 +224,7 @@ inline bspline_data u2v2_surface() {
 }
 
 // The u-row of the C0 surface: a quadratic with a double knot at u = 1 (u in [0, 2]), which
-// passes through Q[2] there with the two end tangents of its Bezier pieces.
+// passes through Q[2] there with the two end tangents of its Bezier segments.
 inline const pnt3 C0_ROW[5] = {{0, 0, 0}, {1, 0, 0.5}, {2, 1, 0}, {2, 2, 1}, {3, 2, 0}};
 inline const pnt3 C0_SHIFT = {0.5, -0.5, 1.0};
 
