@@ -173,6 +173,10 @@ TEST(CoonsSrf, BoundariesAndCornersAreReproducedWithAnyTwists) {
         EXPECT_VEC3_NEAR(coons(s, t, 0.0).p, dn.data(), TOL);
         EXPECT_VEC3_NEAR(coons(s, t, 1.0).p, up.data(), TOL);
     }
+    // The mixed derivative at each corner is the corner's twist.
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_VEC3_NEAR(coons(s, i, j).d2 + 3, twists[i][j].data(), TOL) << i << j;
     for (const auto& uv : UV_TABLE)
         if (uv[0] > 0.0 && uv[0] < 1.0 && uv[1] > 0.0 && uv[1] < 1.0)
             expect_central_differences(coons_fn(s), uv[0], uv[1], 10.0);
@@ -449,6 +453,26 @@ TEST(SrfRev, CircleOffTheAxisGivesATorus) {
         const vec3 n{std::cos(th) * c, std::cos(th) * sn, std::sin(th)};
         EXPECT_VEC3_NEAR(o.n, ROT.turn(n).data(), TOL);
         expect_central_differences(rev_fn(s), u, v, 100.0);
+    }
+}
+
+// Profiles that reach the axis without crossing it at an angle: their normals there come from the
+// turning of the profile, or, for a profile along the axis, from the angle alone.
+TEST(SrfRev, NormalsOnTheAxisWhereTheProfileRunsAlongIt) {
+    // The parabola (t^2, 0, t) touches the axis at t = 0 with its tangent along it; the revolved
+    // surface's normals tend to the radial direction there.
+    srf_holder touch(SRF_REV);
+    make_srf_rev(touch, ROT, spline_ent({{0, 0, 0}, {1, 0, 1}}, {{0, 0, 1}, {2, 0, 1}}, {0, 1}));
+    // A line on the axis: the normal is radial, inwards on the lower half of the v range and
+    // outwards on the upper half.
+    srf_holder on_axis(SRF_REV);
+    make_srf_rev(on_axis, ROT, line_ent({0, 0, 0}, {0, 0, 2}));
+    for (double u : {0.0, 0.8, 2.0, 4.5}) {
+        SCOPED_TRACE(u);
+        const vec3 radial{std::cos(u), std::sin(u), 0};
+        EXPECT_VEC3_NEAR(rev(touch, u, 0.0).n, ROT.turn(radial).data(), TOL);
+        EXPECT_VEC3_NEAR(rev(on_axis, u, 0.2).n, ROT.turn(mul(-1, radial)).data(), TOL);
+        EXPECT_VEC3_NEAR(rev(on_axis, u, 0.7).n, ROT.turn(radial).data(), TOL);
     }
 }
 
