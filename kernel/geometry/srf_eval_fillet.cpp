@@ -214,7 +214,8 @@ int fillet_low(const geom_record* srf, const double uv[2], double* point, double
         } else {
             next = 2.0 * step;
         }
-        if (std::fabs(next) > half) {
+        // Written so that a step or range that is not a number ends the search as well.
+        if (!(std::fabs(next) <= half)) {
             copy_vector(n, normal);
             return FILLET_NO_NORMAL;
         }

@@ -269,6 +269,10 @@ TEST(FilletSrf, SearchForANormalGivesUpOnAFilletOfNoRadius) {
     EXPECT_EQ(o.st, FILLET_NO_NORMAL);
     EXPECT_VEC3_NEAR(o.n, ZERO.data(), 0.0);
     EXPECT_VEC3_NEAR(o.p, vec3({1.6, 0, 0}).data(), TOL);
+    // A uv box that is not a number ends the search at once.
+    const double nan = std::nan("");
+    s.set_envlp(nan, nan, nan, nan);
+    EXPECT_EQ(fillet(s, 0.3, 0.4).st, FILLET_NO_NORMAL);
 }
 
 // ---- The splines ------------------------------------------------------------------------------
