@@ -107,11 +107,6 @@ void cross_sum(const double* a, const double* b, double k, const double* c, cons
     lincom(1.0, x, k, y, out);
 }
 
-// c a + s b into out.
-void turn_mix(double c, const double* a, double s, const double* b, double* out) {
-    lincom(c, a, s, b, out);
-}
-
 int fillet_low(const geom_record* srf, const double uv[2], double* point, double* der1,
                double* der2, double* der3, double* normal, double step) {
     if (!srf || !srf->srf_prim_ptr) {
@@ -154,13 +149,13 @@ int fillet_low(const geom_record* srf, const double uv[2], double* point, double
     const double c = std::cos(uv[0]), s = std::sin(uv[0]);
     if (point) {
         double q[3];
-        turn_mix(c, R[0], s, Q[0], q);
+        lincom(c, R[0], s, Q[0], q);
         vadd(C[0], q, point);
     }
     double su[3] = {0.0, 0.0, 0.0}, sv[3] = {0.0, 0.0, 0.0};
     if (order >= 1) {
-        turn_mix(-s, R[0], c, Q[0], su);
-        turn_mix(c, R[1], s, Q[1], sv);
+        lincom(-s, R[0], c, Q[0], su);
+        lincom(c, R[1], s, Q[1], sv);
         vadd(C[1], sv, sv);
     }
     if (der1) {
@@ -168,20 +163,20 @@ int fillet_low(const geom_record* srf, const double uv[2], double* point, double
         copy_vector(sv, der1 + 3);
     }
     if (der2) {
-        turn_mix(-c, R[0], -s, Q[0], der2);
-        turn_mix(-s, R[1], c, Q[1], der2 + 3);
-        turn_mix(c, R[2], s, Q[2], der2 + 6);
+        lincom(-c, R[0], -s, Q[0], der2);
+        lincom(-s, R[1], c, Q[1], der2 + 3);
+        lincom(c, R[2], s, Q[2], der2 + 6);
         vadd(C[2], der2 + 6, der2 + 6);
     }
     int status = sp;
     if (der3) {
-        turn_mix(s, R[0], -c, Q[0], der3);
-        turn_mix(-c, R[1], -s, Q[1], der3 + 3);
-        turn_mix(-s, R[2], c, Q[2], der3 + 6);
+        lincom(s, R[0], -c, Q[0], der3);
+        lincom(-c, R[1], -s, Q[1], der3 + 3);
+        lincom(-s, R[2], c, Q[2], der3 + 6);
         if (status == SRF_DER3_NO_VVV) {
             zero3(der3 + 9);
         } else {
-            turn_mix(c, R[3], s, Q[3], der3 + 9);
+            lincom(c, R[3], s, Q[3], der3 + 9);
             vadd(C[3], der3 + 9, der3 + 9);
         }
     }
