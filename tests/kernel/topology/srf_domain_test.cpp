@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "geometry_test/analytic.h"
@@ -257,6 +258,53 @@ TEST(SrfNumPatches, CurveTypesCountTheirSplinePoints) {
     EXPECT_EQ(srf_num_patches(plane.get(), &c1, &c2), K_OK);
     EXPECT_EQ(c1, 0);
     EXPECT_EQ(c2, 0);
+}
+
+// ---- uv boxes widened for another surface ------------------------------------------------------
+
+void expect_envlp(const geom_record* g, double umin, double vmin, double umax, double vmax) {
+    EXPECT_DOUBLE_EQ(g->envlp[0][0], umin);
+    EXPECT_DOUBLE_EQ(g->envlp[0][1], vmin);
+    EXPECT_DOUBLE_EQ(g->envlp[1][0], umax);
+    EXPECT_DOUBLE_EQ(g->envlp[1][1], vmax);
+}
+
+TEST(EnvlpFromOtherSrf, RuledSurfaceExtendsByItsCurvesEnds) {
+    // A line allows 2 at either end; a spline with parameters 0, 2, 3, 4 allows 1 before its
+    // start and 0.5 after its end: the smaller of each pair.
+    srf_handle g = new_surface(RULED_SRF, 0, 0, 1, 1);
+    g->srf_prim_ptr->ruled_srf.curve_1 = new_entity(SEC_ENT_LINE);
+    g->srf_prim_ptr->ruled_srf.curve_2 = new_spline_curve({0, 2, 3, 4});
+    srf_handle source = make_plane(identity_frame());
+    EXPECT_EQ(envlp_from_other_srf(source.get(), g.get()), 0);
+    expect_envlp(g.get(), -1, 0, 1.5, 1);
+}
+
+TEST(EnvlpFromOtherSrf, FilletExtendsTwoStepsBeyondItsPointSpline) {
+    srf_handle g = new_surface(FILLET_SRF, 0.2, 0, 0.8, 1);
+    sec_spline* s = reinterpret_cast<sec_spline*>(g->srf_prim_ptr->fillet_srf.pnt_spline);
+    set_doubles(&s->params, {0, 1, 3, 4});
+    srf_handle source = make_plane(identity_frame());
+    // Over the span 4: (3 * 4 - 2 * 3) / 4 = 1.5 and (3 * 0 - 2 * 1) / 4 = -0.5.
+    EXPECT_EQ(envlp_from_other_srf(source.get(), g.get()), 0);
+    expect_envlp(g.get(), 0.2, -0.5, 0.8, 1.5);
+}
+
+TEST(EnvlpFromOtherSrf, CylinderCoversTheOtherSurfacesHeight) {
+    srf_handle g = make_cylinder(identity_frame(), 1.0, 0, 1);
+    srf_handle source = make_plane(identity_frame());
+    const double outline[2][3] = {{-1, -1, -2}, {1, 1, 3}};
+    std::memcpy(source->outline, outline, sizeof outline);
+    EXPECT_EQ(envlp_from_other_srf(source.get(), g.get()), 0);
+    expect_envlp(g.get(), 0, -2, 2 * kPi, 3);
+}
+
+TEST(EnvlpFromOtherSrf, OtherTypesAreNotHandled) {
+    srf_handle plane = make_plane(identity_frame(), 0, 0, 1, 1);
+    srf_handle source = make_cylinder(identity_frame(), 1.0);
+    EXPECT_EQ(envlp_from_other_srf(source.get(), plane.get()), 1);
+    expect_envlp(plane.get(), 0, 0, 1, 1);
+    qb_test::stderr_of([&] { EXPECT_EQ(envlp_from_other_srf(nullptr, plane.get()), K_INVALID_INPUT); });
 }
 
 // ---- Extension beyond curve ends ------------------------------------------------------------
