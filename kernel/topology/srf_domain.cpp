@@ -38,7 +38,9 @@ constexpr int32_t FIX_FILLET_EXT_NORMALISED = 428;
 // The extension of the types that give none of their own.
 constexpr double SRF_DEFAULT_EXTENSION = 0.1;
 
-inline int32_t ent_code(const sec_entity* e) { return e->type & SEC_TYPE_CODE_MASK; }
+inline int32_t ent_code(const sec_entity* e) {
+    return e->type & SEC_TYPE_CODE_MASK;
+}
 
 // The knots lo, hi of the span rule on [q0, q1] over a knot vector of degree p; false when the
 // vector is too short for its degree.
@@ -166,8 +168,7 @@ double sec_entity_end_speed_ratio(const sec_entity* entity, int end) {
     }
 }
 
-int get_definition_domain(const geom_record* srf, double x, int side, int index,
-                          double range[2]) {
+int get_definition_domain(const geom_record* srf, double x, int side, int index, double range[2]) {
     if (!srf || !range || (index != 0 && index != 1) ||
         (!srf->srf_prim_ptr && srf_prim_size(srf->geom_type) != 0)) {
         dbg_err_crash("get_definition_domain", "NULL pointer");
@@ -244,8 +245,8 @@ int get_definition_domain(const geom_record* srf, double x, int side, int index,
             break;
         }
         double lo, hi;
-        if (knot_span_range(k, m, b.degree[index], side == 1 ? x : k[0],
-                            side == 1 ? k[m - 1] : x, &lo, &hi)) {
+        if (knot_span_range(k, m, b.degree[index], side == 1 ? x : k[0], side == 1 ? k[m - 1] : x,
+                            &lo, &hi)) {
             range[0] = lo;
             range[1] = hi;
         }
@@ -258,8 +259,7 @@ int get_definition_domain(const geom_record* srf, double x, int side, int index,
 }
 
 int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2) {
-    if (!srf || !count1 || !count2 ||
-        (!srf->srf_prim_ptr && srf_prim_size(srf->geom_type) != 0)) {
+    if (!srf || !count1 || !count2 || (!srf->srf_prim_ptr && srf_prim_size(srf->geom_type) != 0)) {
         dbg_err_crash("srf_num_patches", "NULL pointer");
         return K_INVALID_INPUT;
     }
@@ -275,8 +275,7 @@ int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2) {
     }
     case SPLSRF:
     case CYL_SPLSRF: {
-        const prim_splsrf& s =
-            srf->geom_type == SPLSRF ? prim->splsrf : prim->cyl_splsrf.splsrf;
+        const prim_splsrf& s = srf->geom_type == SPLSRF ? prim->splsrf : prim->cyl_splsrf.splsrf;
         *count1 = xar_count(&s.u_params);
         *count2 = xar_count(&s.v_params);
         break;

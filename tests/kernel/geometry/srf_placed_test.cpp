@@ -15,7 +15,9 @@ namespace {
 
 // A placement turned a quarter about Z and moved to (0, 0, 1): local x = world y, local y =
 // -world x, local z = world z - 1.
-frame quarter_turn() { return {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, 1}}; }
+frame quarter_turn() {
+    return {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, 1}};
+}
 
 void expect_envlp(const geom_record* g, double umin, double vmin, double umax, double vmax) {
     EXPECT_DOUBLE_EQ(g->envlp[0][0], umin);

@@ -31,8 +31,7 @@ public:
         build_ent_type_table();
     }
 };
-testing::Environment* const entity_env =
-    testing::AddGlobalTestEnvironment(new entity_types_built);
+testing::Environment* const entity_env = testing::AddGlobalTestEnvironment(new entity_types_built);
 
 constexpr double kPi = 3.141592653589793;
 
@@ -113,8 +112,8 @@ const std::vector<double> kClampedCubic = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
 
 TEST(DefinitionDomain, BSplineSurfaceSpansAroundTheParameter) {
     srf_handle g = new_b_splsrf(B_SPLSRF, kClampedCubic, 3, {-2, -2, 0, 4, 4}, 1);
-    EXPECT_RANGE(domain(g.get(), 0.7, 0, 0), 0, 1);   // side 0: the whole knot range
-    EXPECT_RANGE(domain(g.get(), 0.7, 1, 0), 0.5, 1); // from the last knot at or before 0.7
+    EXPECT_RANGE(domain(g.get(), 0.7, 0, 0), 0, 1);    // side 0: the whole knot range
+    EXPECT_RANGE(domain(g.get(), 0.7, 1, 0), 0.5, 1);  // from the last knot at or before 0.7
     EXPECT_RANGE(domain(g.get(), 0.3, -1, 0), 0, 0.5); // to the first knot after 0.3
     EXPECT_RANGE(domain(g.get(), 0.3, 1, 0), 0, 1);
     // v: degree 1 over knots -2, -2, 0, 4, 4, unnormalised.
@@ -151,8 +150,7 @@ TEST(DefinitionDomain, CompositeProfilePiecesAroundAJoint) {
 TEST(DefinitionDomain, FlippedProfileFindsItsPieceInItsOwnParameter) {
     // Knots 0, 0, 0, 0, 0.25, 1, 1, 1, 1 run backwards: the break lies at t = 0.75.
     srf_handle tab = new_surface(TAB_CYL, 0, 0, 1, 1);
-    tab->srf_prim_ptr->tab_cyl.curve =
-        new_b_spline_curve(3, {0, 0, 0, 0, 0.25, 1, 1, 1, 1}, -1);
+    tab->srf_prim_ptr->tab_cyl.curve = new_b_spline_curve(3, {0, 0, 0, 0, 0.25, 1, 1, 1, 1}, -1);
     EXPECT_RANGE(domain(tab.get(), 0.7, -1, 0), 0, 0.75);
     EXPECT_RANGE(domain(tab.get(), 0.8, 1, 0), 0.75, 1);
 }
@@ -245,7 +243,10 @@ TEST(SrfNumPatches, CurveTypesCountTheirSplinePoints) {
     struct row {
         const geom_record* g;
         int32_t c1, c2;
-    } rows[] = {{tab.get(), 5, 0}, {rev.get(), 0, 5}, {ruled.get(), 3, 0}, {coons.get(), 6, 2},
+    } rows[] = {{tab.get(), 5, 0},
+                {rev.get(), 0, 5},
+                {ruled.get(), 3, 0},
+                {coons.get(), 6, 2},
                 {spl.get(), 3, 4}};
     for (const row& r : rows) {
         int32_t c1 = -1, c2 = -1;
@@ -304,7 +305,8 @@ TEST(EnvlpFromOtherSrf, OtherTypesAreNotHandled) {
     srf_handle source = make_cylinder(identity_frame(), 1.0);
     EXPECT_EQ(envlp_from_other_srf(source.get(), plane.get()), 1);
     expect_envlp(plane.get(), 0, 0, 1, 1);
-    qb_test::stderr_of([&] { EXPECT_EQ(envlp_from_other_srf(nullptr, plane.get()), K_INVALID_INPUT); });
+    qb_test::stderr_of(
+        [&] { EXPECT_EQ(envlp_from_other_srf(nullptr, plane.get()), K_INVALID_INPUT); });
 }
 
 // ---- Extension beyond curve ends ------------------------------------------------------------
