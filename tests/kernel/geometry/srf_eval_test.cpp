@@ -486,6 +486,31 @@ TEST(SrfNormalRepair, ConeApexNormalFromTheMixedDerivative) {
     }
 }
 
+TEST(SrfNormalRepair, RepairsAgreeWithTheClosedFormsAtDegeneratePlaces) {
+    const frame f = tilted_frame();
+    // Spindle torus where rho = 1 + 2 cos v vanishes (v = 2 pi / 3), its v range below that.
+    srf_handle torus = make_torus(f, 1.0, 2.0, 0.0, kPi);
+    // Cone apex, v range above it.
+    srf_handle cone = make_cone(f, 0.45, 0.0, 2.0);
+    struct row {
+        const geom_record* g;
+        double uv[2];
+    } rows[] = {{torus.get(), {0.9, 2 * kPi / 3}}, {cone.get(), {2.5, 0.0}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << r.g->geom_type);
+        const eval_out closed = eval_all(r.g, r.uv[0], r.uv[1]);
+        ASSERT_NEAR(len3(closed.n), 1.0, 1e-14);
+        double n[3] = {0, 0, 0};
+        EXPECT_EQ(fix_zero_srf_normal(r.g, r.uv, closed.d1, closed.d2, n, 0, 0), K_OK);
+        EXPECT_VEC_NEAR(n, closed.n, 1e-12);
+        // The one-sided limit from inside the v range gives the same normal.
+        const double range[2] = {r.g->envlp[0][1], r.g->envlp[1][1]};
+        double m[3] = {0, 0, 0};
+        EXPECT_EQ(srf_normal_limit(r.g, r.uv, 1, range, 0, 0, m), K_OK);
+        EXPECT_VEC_NEAR(m, closed.n, 1e-8);
+    }
+}
+
 // S(u, v) = (u v^2, v, 0): Su = (v^2, 0, 0) and Suv = (2v, 0, 0) both vanish at v = 0, while the
 // normal is Z everywhere else. The evaluator gives a zero normal where Su x Sv vanishes.
 int flat_degenerate(intptr_t, const double uv[2], double point[3], double der1[2][3],
