@@ -1,9 +1,9 @@
 // Definition domains of surfaces and the counts of their spline points.
 //
 // A curve parameter t runs over [0, 1]; a flipped curve's point at t is the unflipped point at
-// 1 - t, so pieces are found on the unflipped curve and mapped back. "side 1" asks for the piece
-// that reaches to the right of the parameter, any other side for the one to its left; on a break
-// the two differ.
+// 1 - t, so segments are found on the unflipped curve and mapped back. "side 1" asks for the
+// segment that reaches to the right of the parameter, any other side for the one to its left; on a
+// break the two differ.
 #include <topology/srf_domain.h>
 
 #include <geometry/srf_placed.h>
@@ -55,9 +55,9 @@ bool knot_span_range(const double* k, int32_t m, int32_t p, double q0, double q1
     return true;
 }
 
-// The piece of an unflipped B-spline (code 19) or composite curve (code 41) around the curve
+// The segment of an unflipped B-spline (code 19) or composite curve (code 41) around the curve
 // parameter t; false for other curves.
-bool unflipped_piece(const sec_entity* e, double t, int side, double range[2]) {
+bool unflipped_segment(const sec_entity* e, double t, int side, double range[2]) {
     if (ent_code(e) == SEC_ENT_B_SPLINE) {
         const sec_b_spline* b = reinterpret_cast<const sec_b_spline*>(e);
         const int32_t m = xar_count(&b->params);
@@ -89,7 +89,7 @@ bool unflipped_piece(const sec_entity* e, double t, int side, double range[2]) {
             s = static_cast<double>(++i) / n;
         range[0] = s - step;
         range[1] = s;
-        // On a break the left side takes the piece before it, where there is one.
+        // On a break the left side takes the segment before it, where there is one.
         if (side != 1 && std::fabs(step + t - s) < SRF_JOINT_TOL && i > 1) {
             range[0] = s - 2.0 * step;
             range[1] = s - step;
@@ -99,14 +99,14 @@ bool unflipped_piece(const sec_entity* e, double t, int side, double range[2]) {
     return false;
 }
 
-// The piece of a curve around its parameter t, in that parameter.
-bool curve_piece(const sec_entity* e, double t, int side, double range[2]) {
+// The segment of a curve around its parameter t, in that parameter.
+bool curve_segment(const sec_entity* e, double t, int side, double range[2]) {
     if (!e)
         return false;
     if (e->flip != -1)
-        return unflipped_piece(e, t, side, range);
+        return unflipped_segment(e, t, side, range);
     double r[2];
-    if (!unflipped_piece(e, 1.0 - t, side == 1 ? 0 : 1, r))
+    if (!unflipped_segment(e, 1.0 - t, side == 1 ? 0 : 1, r))
         return false;
     range[0] = 1.0 - r[1];
     range[1] = 1.0 - r[0];
@@ -142,13 +142,13 @@ double sec_entity_end_speed_ratio(const sec_entity* entity, int end) {
     case SEC_ENT_LINE:
         return SRF_MAX_EXTENSION;
     case SEC_ENT_SPLINE: {
-        // Two parameter steps of the end piece, as a fraction of the whole range.
+        // Two parameter steps of the end segment, as a fraction of the whole range.
         const double* q = reinterpret_cast<const sec_spline*>(entity)->params;
         const int32_t n = xar_count(&q);
         if (n < 2 || !(q[n - 1] - q[0] > 0.0))
             return SRF_DEFAULT_EXTENSION;
-        const double piece = end == 0 ? q[1] - q[0] : q[n - 1] - q[n - 2];
-        return 2.0 * piece / (q[n - 1] - q[0]);
+        const double segment = end == 0 ? q[1] - q[0] : q[n - 1] - q[n - 2];
+        return 2.0 * segment / (q[n - 1] - q[0]);
     }
     case SEC_ENT_ARC_Z:
     case SEC_ENT_ELLIPSE: {
@@ -198,18 +198,18 @@ int get_definition_domain(const geom_record* srf, double x, int side, int index,
     }
     case RULED_SRF:
         if (index == 0) {
-            // Both curves must be smooth: the common part of their pieces. A curve without
-            // pieces bounds nothing beyond the surface's v range.
+            // Both curves must be smooth: the common part of their segments. A curve without
+            // segments bounds nothing beyond the surface's v range.
             const prim_ruled_srf& r = prim->ruled_srf;
             double lo = -HUGE_VAL, hi = HUGE_VAL;
             for (const sec_entity* curve : {r.curve_1, r.curve_2}) {
-                double piece[2];
-                if (!curve_piece(curve, x, side, piece)) {
-                    piece[0] = srf->envlp[0][1];
-                    piece[1] = srf->envlp[1][1];
+                double segment[2];
+                if (!curve_segment(curve, x, side, segment)) {
+                    segment[0] = srf->envlp[0][1];
+                    segment[1] = srf->envlp[1][1];
                 }
-                lo = std::max(lo, piece[0]);
-                hi = std::min(hi, piece[1]);
+                lo = std::max(lo, segment[0]);
+                hi = std::min(hi, segment[1]);
             }
             range[0] = lo;
             range[1] = hi;
@@ -217,19 +217,19 @@ int get_definition_domain(const geom_record* srf, double x, int side, int index,
         break;
     case SRF_REV:
         if (index == 1 && side != 0) {
-            double piece[2];
-            if (curve_piece(prim->srf_rev.curve, x, side, piece)) {
-                range[0] = piece[0];
-                range[1] = piece[1];
+            double segment[2];
+            if (curve_segment(prim->srf_rev.curve, x, side, segment)) {
+                range[0] = segment[0];
+                range[1] = segment[1];
             }
         }
         break;
     case TAB_CYL:
         if (index == 0) {
-            double piece[2];
-            if (curve_piece(prim->tab_cyl.curve, x, side, piece)) {
-                range[0] = piece[0];
-                range[1] = piece[1];
+            double segment[2];
+            if (curve_segment(prim->tab_cyl.curve, x, side, segment)) {
+                range[0] = segment[0];
+                range[1] = segment[1];
             }
         }
         break;

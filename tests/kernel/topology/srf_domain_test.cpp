@@ -1,5 +1,5 @@
-// Definition domains and spline point counts of surfaces, against the pieces read off hand-written
-// knot vectors and composite curves.
+// Definition domains and spline point counts of surfaces, against the segments read off
+// hand-written knot vectors and composite curves.
 #include <topology/srf_domain.h>
 
 #include <geometry/srf_prim.h>
@@ -65,7 +65,7 @@ sec_entity* new_b_spline_curve(int32_t degree, const std::vector<double>& knots,
     return reinterpret_cast<sec_entity*>(b);
 }
 
-// A composite curve of n pieces (the pieces themselves play no part in its domain).
+// A composite curve of n segments (the segments themselves play no part in its domain).
 sec_entity* new_composite(int32_t n) {
     auto* c = reinterpret_cast<sec_compcrv*>(new_entity(SEC_ENT_COMPCRV));
     xar_extend(&c->comprefs, n);
@@ -129,14 +129,14 @@ TEST(DefinitionDomain, SecondBSplineCodeKeepsItsBox) {
     EXPECT_RANGE(domain(g.get(), 0.7, 1, 0), 0.1, 0.8);
 }
 
-TEST(DefinitionDomain, CompositeProfilePiecesAroundAJoint) {
+TEST(DefinitionDomain, CompositeProfileSegmentsAroundAJoint) {
     srf_handle tab = new_surface(TAB_CYL, 0, -5, 1, 5);
     tab->srf_prim_ptr->tab_cyl.curve = new_composite(4);
-    EXPECT_RANGE(domain(tab.get(), 0.5, 0, 0), 0.25, 0.5); // the piece before the joint
-    EXPECT_RANGE(domain(tab.get(), 0.5, 1, 0), 0.5, 0.75); // the piece after it
+    EXPECT_RANGE(domain(tab.get(), 0.5, 0, 0), 0.25, 0.5); // the segment before the joint
+    EXPECT_RANGE(domain(tab.get(), 0.5, 1, 0), 0.5, 0.75); // the segment after it
     EXPECT_RANGE(domain(tab.get(), 0.6, 0, 0), 0.5, 0.75);
     EXPECT_RANGE(domain(tab.get(), 0.6, 1, 0), 0.5, 0.75);
-    EXPECT_RANGE(domain(tab.get(), 0.0, 0, 0), 0, 0.25); // no piece before the start
+    EXPECT_RANGE(domain(tab.get(), 0.0, 0, 0), 0, 0.25); // no segment before the start
     EXPECT_RANGE(domain(tab.get(), 1.0, 1, 0), 0.75, 1);
     EXPECT_RANGE(domain(tab.get(), 0.5, 1, 1), -5, 5); // v: the box
 
@@ -147,7 +147,7 @@ TEST(DefinitionDomain, CompositeProfilePiecesAroundAJoint) {
     EXPECT_RANGE(domain(rev.get(), 0.5, -1, 1), 0.25, 0.5);
 }
 
-TEST(DefinitionDomain, FlippedProfileFindsItsPieceInItsOwnParameter) {
+TEST(DefinitionDomain, FlippedProfileFindsItsSegmentInItsOwnParameter) {
     // Knots 0, 0, 0, 0, 0.25, 1, 1, 1, 1 run backwards: the break lies at t = 0.75.
     srf_handle tab = new_surface(TAB_CYL, 0, 0, 1, 1);
     tab->srf_prim_ptr->tab_cyl.curve = new_b_spline_curve(3, {0, 0, 0, 0, 0.25, 1, 1, 1, 1}, -1);
@@ -155,13 +155,13 @@ TEST(DefinitionDomain, FlippedProfileFindsItsPieceInItsOwnParameter) {
     EXPECT_RANGE(domain(tab.get(), 0.8, 1, 0), 0.75, 1);
 }
 
-TEST(DefinitionDomain, RuledSurfaceTakesThePieceOfItsBSpline) {
+TEST(DefinitionDomain, RuledSurfaceTakesTheSegmentOfItsBSpline) {
     srf_handle g = new_surface(RULED_SRF, 0, 0, 1, 1);
     g->srf_prim_ptr->ruled_srf.curve_1 = new_entity(SEC_ENT_LINE);
     g->srf_prim_ptr->ruled_srf.curve_2 = new_b_spline_curve(3, kClampedCubic);
     EXPECT_RANGE(domain(g.get(), 0.7, 1, 0), 0.5, 1);
     EXPECT_RANGE(domain(g.get(), 0.3, -1, 0), 0, 0.5);
-    // Two B-splines: the common part of their pieces.
+    // Two B-splines: the common part of their segments.
     sec_entity* first = g->srf_prim_ptr->ruled_srf.curve_1;
     release_sec_entity(first);
     g->srf_prim_ptr->ruled_srf.curve_1 = new_b_spline_curve(1, {0, 0, 0.6, 0.8, 1, 1});

@@ -1,4 +1,4 @@
-// Definition domains of surfaces: the natural parameter range and the smooth pieces between the
+// Definition domains of surfaces: the natural parameter range and the smooth segments between the
 // knots of spline-based types; the number of spline points in each direction; the widening of a
 // surface's uv box (`envlp`) for another surface.
 #pragma once
@@ -9,9 +9,9 @@
 struct geom_record;
 struct sec_entity;
 
-// The range (range[0], range[1]) in direction `index` (0 u, 1 v) that the surface's pieces bound
-// around the parameter x: side 1 the piece reaching right from x, any other side the piece
-// reaching left. Types without pieces answer their natural range (the `envlp`, or [0, 1] for the
+// The range (range[0], range[1]) in direction `index` (0 u, 1 v) that the surface's segments bound
+// around the parameter x: side 1 the segment reaching right from x, any other side the segment
+// reaching left. Types without segments answer their natural range (the `envlp`, or [0, 1] for the
 // curve parameter of the swept and ruled types and both directions of a Coons patch).
 // K_OK; K_INVALID_INPUT (reported) for a null surface or output, or an index other than 0 and 1.
 QUARNEL_API int get_definition_domain(const geom_record* srf, double x, int side, int index,
