@@ -1,12 +1,18 @@
-// Edge evaluation in parameter space: the uniform Hermite curve through an edge's point array,
+// Edge evaluation: in parameter space the uniform Hermite curve through an edge's point array,
 // checked against data it must reproduce exactly (lines and quadratics in the point index) and
-// against hand-computed Hermite values where the tangents or the segment choice matter.
+// against hand-computed Hermite values where the tangents or the segment choice matter; in 3D the
+// composition with a plane or a cylinder, against the known line and circle.
 #include <geometry/edge_eval.h>
 
 #include <kernel/status.h>
 #include <store/geom_alloc.h>
 
 #include <qb/mem.h>
+#include <qb/report.h>
+#include <qb/vec.h>
+#include <qb/xar.h>
+
+#include <cmath>
 
 #include <geometry_test/edges.h>
 #include <math_expect.h>
@@ -19,7 +25,9 @@
 
 namespace {
 
+using geom_test::kPi;
 using geom_test::make_edge;
+using geom_test::plane_cylinder;
 using geom_test::part_records;
 using geom_test::two_planes;
 
@@ -191,6 +199,203 @@ TEST(EvalUvEdge, EvaluationAllocatesNothing) {
         eval_uv_edge(f.e0, t, uv, d1, d2);
         eval_uv_edge_side(f.e0, t, uv, d1, d2, 1);
         eval_uv_edge_on_srf_dir(f.e0, f.B, t, uv, d1, d2, unit);
+    }
+    EXPECT_EQ(w.count(), 0);
+}
+
+// ---- In 3D -------------------------------------------------------------------------------------
+
+// e0 of the two planes, but with its side-1 uv lifted to v = 0.5: on B that is the line z = 0.5.
+edge_record* lifted_edge(two_planes& f) {
+    std::vector<std::vector<double>> pts;
+    for (int i = 0; i < 5; ++i)
+        pts.push_back({i / 4.0, 0.0, 1.0 + i / 4.0, 0.5});
+    return f.keep(make_edge(50, f.A, f.B, 1, -1, pts));
+}
+
+TEST(EvalXyzEdge, TwoPlanesEvaluateOnSideZero) {
+    two_planes f;
+    edge_record* e = lifted_edge(f);
+    for (double t : {0.0, 0.3, 0.5, 1.0}) {
+        double p[3], d1[3], d2[3], u[3];
+        eval_xyz_edge(e, t, p, d1, d2, u);
+        const double on_a[3] = {t, 0, 0}, x[3] = {1, 0, 0}, zero[3] = {0, 0, 0};
+        EXPECT_VEC3_NEAR(p, on_a, 1e-14);
+        EXPECT_VEC3_NEAR(d1, x, 1e-13);
+        EXPECT_VEC3_NEAR(d2, zero, 1e-12);
+        EXPECT_VEC3_NEAR(u, x, 1e-13);
+
+        ASSERT_EQ(eval_xyz_edge_on_geom(e, f.B, t, p, nullptr, nullptr, u), K_OK);
+        const double on_b[3] = {t, 0, 0.5};
+        EXPECT_VEC3_NEAR(p, on_b, 1e-14);
+        EXPECT_VEC3_NEAR(u, x, 1e-13);
+
+        // The two sides disagree by 0.5 in z: both sides together give the midpoint.
+        eval_xyz_edge_both_sides(e, t, p, u);
+        const double mid[3] = {t, 0, 0.25};
+        EXPECT_VEC3_NEAR(p, mid, 1e-14);
+        EXPECT_VEC3_NEAR(u, x, 1e-13);
+    }
+}
+
+TEST(EvalXyzEdge, NormalOfTheNamedSurface) {
+    two_planes f;
+    double n[3];
+    ASSERT_EQ(eval_xyz_edge_on_geom_ext(f.e0, f.A, 0.5, nullptr, nullptr, nullptr, nullptr, n),
+              K_OK);
+    const double za[3] = {0, 0, 1};
+    EXPECT_VEC3_NEAR(n, za, 1e-14);
+    // B's axes are x and z: its normal is x cross z = -y.
+    ASSERT_EQ(eval_xyz_edge_on_geom_ext(f.e0, f.B, 0.5, nullptr, nullptr, nullptr, nullptr, n),
+              K_OK);
+    const double nb[3] = {0, -1, 0};
+    EXPECT_VEC3_NEAR(n, nb, 1e-14);
+}
+
+// On the cylinder the side-0 uv curve is exactly u = 2 pi t, v = 0: the circle of radius 2.
+TEST(EvalXyzEdge, CircleOnTheCylinderIsExact) {
+    plane_cylinder f;
+    const double R = plane_cylinder::R, w = 2 * kPi;
+    for (double t : {0.0, 0.05, 0.3, 0.5, 0.77, 1.0}) {
+        double p[3], d1[3], d2[3], u[3];
+        ASSERT_EQ(eval_xyz_edge_on_geom(f.circle, f.C, t, p, d1, d2, u), K_OK);
+        const double a = w * t;
+        const double want[3] = {R * std::cos(a), R * std::sin(a), 0};
+        const double want1[3] = {-R * w * std::sin(a), R * w * std::cos(a), 0};
+        const double want2[3] = {-R * w * w * std::cos(a), -R * w * w * std::sin(a), 0};
+        const double unit[3] = {-std::sin(a), std::cos(a), 0};
+        EXPECT_VEC3_NEAR(p, want, 1e-12) << t;
+        EXPECT_VEC3_NEAR(d1, want1, 1e-11) << t;
+        EXPECT_VEC3_NEAR(d2, want2, 1e-10) << t;
+        EXPECT_VEC3_NEAR(u, unit, 1e-12) << t;
+    }
+}
+
+TEST(EvalXyzEdge, PlaneWinsOverTheCylinderOnEitherSide) {
+    plane_cylinder f;
+    // The same circle with the plane on side 0.
+    std::vector<std::vector<double>> swapped;
+    for (int i = 0; i < xar_count(&f.circle->crv_pnt_arr); ++i) {
+        const double* q = f.circle->crv_pnt_arr[i];
+        swapped.push_back({q[2], q[3], q[0], q[1]});
+    }
+    edge_record* other = f.keep(make_edge(31, f.P, f.C, -1, 1, swapped));
+    for (double t : {0.0625, 0.3, 0.9}) {
+        double p[3], d1[3], on_p[3], d1_p[3], on_c[3];
+        eval_xyz_edge(f.circle, t, p, d1, nullptr, nullptr);
+        eval_xyz_edge_on_geom(f.circle, f.P, t, on_p, d1_p, nullptr, nullptr);
+        eval_xyz_edge_on_geom(f.circle, f.C, t, on_c, nullptr, nullptr, nullptr);
+        EXPECT_VEC3_NEAR(p, on_p, 0);
+        EXPECT_VEC3_NEAR(d1, d1_p, 0);
+        // Between points the plane's Hermite chord leaves the circle a little.
+        EXPECT_GT(dist(p, on_c), 1e-6) << t;
+        EXPECT_LT(dist(p, on_c), 0.1) << t;
+        eval_xyz_edge(other, t, p, nullptr, nullptr, nullptr);
+        EXPECT_VEC3_NEAR(p, on_p, 1e-15);
+    }
+    // At the points themselves the plane gives the circle exactly.
+    for (int i = 0; i < 9; ++i) {
+        double p[3];
+        eval_xyz_edge(f.circle, i / 8.0, p, nullptr, nullptr, nullptr);
+        EXPECT_NEAR(std::hypot(p[0], p[1]), plane_cylinder::R, 1e-14) << i;
+    }
+}
+
+TEST(EvalXyzEdge, DerivativesMatchDifferencesOfItsOwnPoints) {
+    plane_cylinder f;
+    const double h = 1e-5;
+    for (const geom_record* s : {f.C, f.P}) {
+        for (double t : {0.1, 0.33, 0.52, 0.9}) {
+            double p0[3], p1[3], d1[3], d2[3], a[3], b[3];
+            eval_xyz_edge_on_geom(f.circle, s, t, nullptr, d1, d2, nullptr);
+            eval_xyz_edge_on_geom(f.circle, s, t - h, p0, a, nullptr, nullptr);
+            eval_xyz_edge_on_geom(f.circle, s, t + h, p1, b, nullptr, nullptr);
+            double fd1[3], fd2[3];
+            for (int i = 0; i < 3; ++i) {
+                fd1[i] = (p1[i] - p0[i]) / (2 * h);
+                fd2[i] = (b[i] - a[i]) / (2 * h);
+            }
+            // |C'| is about 4 pi, |C''| about 8 pi^2.
+            EXPECT_VEC3_NEAR(d1, fd1, 1e-6) << t;
+            EXPECT_VEC3_NEAR(d2, fd2, 1e-4) << t;
+        }
+    }
+}
+
+// One-sided edges on the plane A (u = x) whose uv curve stands still at a point: u = (2t)^2 at
+// t = 0, u = (2 - 2t)^2 at t = 1, u = (2t - 1)^2 at t = 1/2; C'' is (8, 0, 0) throughout.
+TEST(EvalXyzEdge, ZeroFirstDerivativeTakesTheDirectionOfTheSecond) {
+    two_planes f;
+    edge_record* start = f.keep(make_edge(51, f.A, nullptr, 1, 0, {{0}, {1}, {4}}));
+    edge_record* end = f.keep(make_edge(52, f.A, nullptr, 1, 0, {{4}, {1}, {0}}));
+    edge_record* mid = f.keep(make_edge(53, f.A, nullptr, 1, 0, {{1}, {0}, {1}}));
+    const double x[3] = {1, 0, 0}, minus_x[3] = {-1, 0, 0};
+    struct row {
+        edge_record* edge;
+        double t;
+        const double* unit;
+        bool reported;
+    } rows[] = {
+        {start, 0.0, x, false},
+        // Without a context the newest behaviour holds: the curve arrives against C''.
+        {end, 1.0, minus_x, false},
+        {mid, 0.5, x, true},
+    };
+    for (const row& r : rows) {
+        for (bool with_d2 : {false, true}) {
+            double u[3] = {9, 9, 9}, d2[3];
+            testing::internal::CaptureStderr();
+            eval_xyz_edge(r.edge, r.t, nullptr, nullptr, with_d2 ? d2 : nullptr, u);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_VEC3_NEAR(u, r.unit, 1e-12) << r.edge->crv_id;
+            EXPECT_EQ(err.find("undefined unit_der") != std::string::npos, r.reported) << err;
+        }
+    }
+    // With no first and no second derivative there is no direction to give: zero.
+    edge_record* still = f.keep(make_edge(54, f.A, nullptr, 1, 0, {{0.5, 0.5}, {0.5, 0.5}}));
+    double u[3] = {9, 9, 9};
+    const double zero[3] = {0, 0, 0};
+    eval_xyz_edge(still, 0.5, nullptr, nullptr, nullptr, u);
+    EXPECT_VEC3_NEAR(u, zero, 0);
+}
+
+TEST(EvalXyzEdge, PlacedByAMatrix) {
+    two_planes f;
+    // A quarter turn about z, then moved by (1, 2, 3).
+    const double m[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
+    double p[3], d1[3], d2[3], u[3];
+    eval_xyz_edge_trf(f.e0, m, 0.5, p, d1, d2, u);
+    const double want[3] = {1, 2.5, 3}, y[3] = {0, 1, 0}, zero[3] = {0, 0, 0};
+    EXPECT_VEC3_NEAR(p, want, 1e-14);
+    EXPECT_VEC3_NEAR(d1, y, 1e-13);
+    EXPECT_VEC3_NEAR(d2, zero, 1e-12);
+    EXPECT_VEC3_NEAR(u, y, 1e-13);
+}
+
+TEST(EvalXyzEdge, BadInputIsReportedAndLeavesOutputsAlone) {
+    two_planes f;
+    edge_record* bare = f.keep(make_edge(55, nullptr, nullptr, 1, 0, {{0, 0}, {1, 0}}));
+    edge_record* one = f.keep(make_edge(56, f.A, nullptr, 1, 0, {{0, 0}}));
+    double p[3] = {9, 9, 9};
+    testing::internal::CaptureStderr();
+    eval_xyz_edge(nullptr, 0.5, p, nullptr, nullptr, nullptr);
+    eval_xyz_edge(bare, 0.5, p, nullptr, nullptr, nullptr);
+    EXPECT_EQ(eval_xyz_edge_on_geom(one, f.A, 0.5, p, nullptr, nullptr, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(eval_xyz_edge_on_geom(f.e0, nullptr, 0.5, p, nullptr, nullptr, nullptr),
+              K_INVALID_INPUT);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("eval_xyz_edge"), std::string::npos);
+    EXPECT_EQ(p[0], 9);
+}
+
+TEST(EvalXyzEdge, EvaluationAllocatesNothing) {
+    plane_cylinder f;
+    double p[3], d1[3], d2[3], u[3];
+    qb_test::alloc_window w;
+    for (double t : {0.0, 0.3, 1.0}) {
+        eval_xyz_edge(f.circle, t, p, d1, d2, u);
+        eval_xyz_edge_on_geom(f.circle, f.C, t, p, d1, d2, u);
+        eval_xyz_edge_both_sides(f.circle, t, p, u);
     }
     EXPECT_EQ(w.count(), 0);
 }

@@ -54,6 +54,8 @@ int alloc_edge_uv_ends(const edge_record* edge, double** ends, int flag1, int fl
 
 // Point, derivatives and unit tangent of the edge, through the simpler of its two surfaces
 // (plane 5, cylinder 4, cone and offset cone 3, torus 2, others 1; a tie goes to side 0).
+// Where C' vanishes the unit tangent follows C'' (turned at t = 1, where the curve arrives
+// against it; an interior point is reported); with C'' zero as well it is zero.
 QUARNEL_API void eval_xyz_edge(const edge_record* edge, double t, double pnt[3], double d1[3],
                                double d2[3], double unit_tan[3]);
 // Through `srf`, which must be one of the edge's surfaces (or a reference geometry standing for
