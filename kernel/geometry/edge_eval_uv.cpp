@@ -24,8 +24,8 @@ constexpr double SEGMENT_SNAP = 1e-12;
 // The intersection derivatives of the two surfaces along an edge (edge, t, uv[4] out, first
 // derivatives[4] out, second derivatives[4] out, side 0 wanted, side 1 wanted, tangent source):
 // 1 done, 0 not possible. They come with the intersection services of the geometry records.
-using edge_uv_ders_by_isect_fn = int (*)(const edge_record*, double, double*, double*, double*,
-                                         int, int, int);
+using edge_uv_ders_by_isect_fn = int (*)(const edge_record*, double, double*, double*, double*, int,
+                                         int, int);
 constexpr edge_uv_ders_by_isect_fn edge_uv_ders_by_isect_place = nullptr;
 
 // The segment of the plain evaluation: a knot within SEGMENT_SNAP above t starts the segment.
@@ -75,8 +75,8 @@ void segment_tangents(const edge_pnt4* P, int32_t n, int32_t a, int k, const dou
 
 // Evaluates `count` components from component `k0` on; `ends` (null, or 2 x count index-unit
 // tangents: at the first point, then at the last) selects the exact segment choice.
-void eval_components(const edge_pnt4* P, int32_t n, double t, int k0, int count,
-                     const double* ends, double* val, double* d1, double* d2) {
+void eval_components(const edge_pnt4* P, int32_t n, double t, int k0, int count, const double* ends,
+                     double* val, double* d1, double* d2) {
     const int32_t a = ends != nullptr ? segment_exact(n, t) : segment_snapped(n, t);
     const double m = n - 1;
     const double tau = m * t - a;
@@ -162,8 +162,8 @@ int eval_uv_edge_side_ext(const edge_record* edge, const double* ends, double t,
     return eval_uv_edge_side_tan(edge, t, uv, d1, d2, side, tangents);
 }
 
-int eval_uv_edge_on_srf_dir(const edge_record* edge, const geom_record* srf, double t,
-                            double uv[2], double d1[2], double d2[2], double unit_dir[2]) {
+int eval_uv_edge_on_srf_dir(const edge_record* edge, const geom_record* srf, double t, double uv[2],
+                            double d1[2], double d2[2], double unit_dir[2]) {
     if (edge == nullptr || srf == nullptr) {
         dbg_err_crash("eval_uv_edge_on_srf_dir", "NULL pointer");
         return K_INVALID_INPUT;

@@ -127,7 +127,8 @@ int eval_xyz_edge_on_geom_low(const edge_record* edge, const double* ends, const
 
     if (normal_der != nullptr) {
         double nuv[6];
-        if (srf_unit_norm_ders_at_place != nullptr && srf_unit_norm_ders_at_place(srf, uv, nuv) == 0)
+        if (srf_unit_norm_ders_at_place != nullptr &&
+            srf_unit_norm_ders_at_place(srf, uv, nuv) == 0)
             lincom(duv[0], nuv, duv[1], nuv + 3, normal_der);
         else
             zero3(normal_der);
@@ -175,8 +176,8 @@ void eval_xyz_edge(const edge_record* edge, double t, double pnt[3], double d1[3
     eval_xyz_edge_on_geom_low(edge, nullptr, srf, t, pnt, d1, d2, unit_tan, nullptr, nullptr);
 }
 
-int eval_xyz_edge_on_geom(const edge_record* edge, const geom_record* srf, double t,
-                          double pnt[3], double d1[3], double d2[3], double unit_tan[3]) {
+int eval_xyz_edge_on_geom(const edge_record* edge, const geom_record* srf, double t, double pnt[3],
+                          double d1[3], double d2[3], double unit_tan[3]) {
     return eval_xyz_edge_on_geom_low(edge, nullptr, srf, t, pnt, d1, d2, unit_tan, nullptr,
                                      nullptr);
 }
@@ -184,8 +185,7 @@ int eval_xyz_edge_on_geom(const edge_record* edge, const geom_record* srf, doubl
 int eval_xyz_edge_on_geom_ext(const edge_record* edge, const geom_record* srf, double t,
                               double pnt[3], double d1[3], double d2[3], double unit_tan[3],
                               double normal[3]) {
-    return eval_xyz_edge_on_geom_low(edge, nullptr, srf, t, pnt, d1, d2, unit_tan, normal,
-                                     nullptr);
+    return eval_xyz_edge_on_geom_low(edge, nullptr, srf, t, pnt, d1, d2, unit_tan, normal, nullptr);
 }
 
 void eval_xyz_edge_both_sides(const edge_record* edge, double t, double pnt[3],
@@ -274,8 +274,8 @@ void eval_xyz_edge_trf(const edge_record* edge, const double m[4][3], double t, 
     }
 }
 
-int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt[3],
-                      double d1[3], double d2[3]) {
+int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt[3], double d1[3],
+                      double d2[3]) {
     const geom_record* srf = get_uv_curve_ref_geom(uv_curve);
     if (srf == nullptr) {
         dbg_err_crash("eval_uv_curve_low", "ref_geom is NULL");
@@ -304,8 +304,7 @@ int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt
     }
 
     double S1[6], S2[9], p[3], a[3], b[3];
-    eval_srf_low(srf, q, p, want_d1 ? S1 : nullptr, d2 != nullptr ? S2 : nullptr, nullptr,
-                 nullptr);
+    eval_srf_low(srf, q, p, want_d1 ? S1 : nullptr, d2 != nullptr ? S2 : nullptr, nullptr, nullptr);
     compose(dq, ddq, S1, S2, d1 != nullptr ? a : nullptr, d2 != nullptr ? b : nullptr);
     if (pnt != nullptr)
         trfxpnt(uvc->local_sys, p, pnt);
@@ -316,8 +315,7 @@ int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt
     return K_OK;
 }
 
-int eval_uv_curve(const sec_entity* uv_curve, double x, double pnt[3], double d1[3],
-                  double d2[3]) {
+int eval_uv_curve(const sec_entity* uv_curve, double x, double pnt[3], double d1[3], double d2[3]) {
     return eval_uv_curve_low(uv_curve, x, 1, pnt, d1, d2);
 }
 

@@ -13,6 +13,7 @@
 
 #include <geometry_test/edges.h>
 #include <math_expect.h>
+#include <sectools_test/bspline_entities.h>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,34 @@ TEST(UvCurve, HelixOnACylinder) {
     EXPECT_VEC3_NEAR(p, top, 1e-13);
 }
 
+// The same helix from a quadratic B-spline in uv with evenly spaced collinear control points:
+// its uv is (pi x, 2 x) whichever evaluator runs it, and flag 0 takes it without a report.
+TEST(UvCurve, BSplineCurveOnACylinder) {
+    geom_test::part_records keep;
+    geom_record* cyl = keep.keep(geom_test::make_cylinder(8, 2.0));
+    bspl_test::b_spline_ent bs(2, {0, 0, 0, 1, 1, 1}, {0, 0, 0, kPi / 2, 1, 0, kPi, 2, 0});
+    ent_ptr c = make_ent(SEC_ENT_UV_CURVE);
+    reinterpret_cast<sec_uv_curve*>(c.get())->crv2d = bs.ent();
+    set_uv_curve_ref_geom(c.get(), cyl);
+    for (int flag : {0, 1}) {
+        for (double x : {0.0, 0.3, 1.0}) {
+            double p[3], d1[3], d2[3];
+            testing::internal::CaptureStderr();
+            ASSERT_EQ(eval_uv_curve_low(c.get(), x, flag, p, d1, d2), K_OK);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            const double a = kPi * x;
+            const double want[3] = {2 * std::cos(a), 2 * std::sin(a), 2 * x};
+            const double want1[3] = {-2 * kPi * std::sin(a), 2 * kPi * std::cos(a), 2};
+            const double want2[3] = {-2 * kPi * kPi * std::cos(a), -2 * kPi * kPi * std::sin(a), 0};
+            EXPECT_VEC3_NEAR(p, want, 1e-13) << flag << " " << x;
+            EXPECT_VEC3_NEAR(d1, want1, 1e-12) << flag << " " << x;
+            EXPECT_VEC3_NEAR(d2, want2, 1e-11) << flag << " " << x;
+        }
+    }
+    // The builder keeps the B-spline: the uv curve lets go of it before it is released.
+    reinterpret_cast<sec_uv_curve*>(c.get())->crv2d = nullptr;
+}
+
 TEST(UvCurve, WithoutAReferenceSurfaceZeros) {
     ent_ptr c = make_ent(SEC_ENT_UV_CURVE);
     reinterpret_cast<sec_uv_curve*>(c.get())->crv2d = line(0, 0, 0, 1, 1, 0);
@@ -155,8 +184,7 @@ TEST(EdgePiece, PieceOfAnEdgeUnderItsPlacement) {
     for (double x : {0.0, 0.5, 1.0}) {
         double p[3], d1[3], d2[3];
         ASSERT_EQ(eval_section_entity(e.get(), x, p, d1, d2), K_OK);
-        const double want[3] = {0, 0.25 + 0.5 * x, 1}, want1[3] = {0, 0.5, 0},
-                     zero[3] = {0, 0, 0};
+        const double want[3] = {0, 0.25 + 0.5 * x, 1}, want1[3] = {0, 0.5, 0}, zero[3] = {0, 0, 0};
         EXPECT_VEC3_NEAR(p, want, 1e-14) << x;
         EXPECT_VEC3_NEAR(d1, want1, 1e-13) << x;
         EXPECT_VEC3_NEAR(d2, zero, 1e-12) << x;
@@ -214,9 +242,8 @@ TEST(ChainEntity, MembersShareTheParameter) {
         double x;
         double p[3], d1[3];
     } rows[] = {
-        {0.0, {0, 0, 0}, {2, 0, 0}},   {0.25, {0.5, 0, 0}, {2, 0, 0}},
-        {0.5, {1, 0, 0}, {0, 4, 0}},   {0.75, {1, 1, 0}, {0, 4, 0}},
-        {1.0, {1, 2, 0}, {0, 4, 0}},   {-0.5, {-1, 0, 0}, {2, 0, 0}},
+        {0.0, {0, 0, 0}, {2, 0, 0}},  {0.25, {0.5, 0, 0}, {2, 0, 0}}, {0.5, {1, 0, 0}, {0, 4, 0}},
+        {0.75, {1, 1, 0}, {0, 4, 0}}, {1.0, {1, 2, 0}, {0, 4, 0}},    {-0.5, {-1, 0, 0}, {2, 0, 0}},
     };
     for (const row& r : rows) {
         double p[3], d1[3], d2[3];

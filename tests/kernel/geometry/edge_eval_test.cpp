@@ -27,8 +27,8 @@ namespace {
 
 using geom_test::kPi;
 using geom_test::make_edge;
-using geom_test::plane_cylinder;
 using geom_test::part_records;
+using geom_test::plane_cylinder;
 using geom_test::two_planes;
 
 // Five points: side 0 u = i^2, v = 3 - 2 i; side 1 u = 1 + i, v = 0.5 i^2 (i the point index).
@@ -94,8 +94,7 @@ TEST(EvalUvEdge, TwoPointsMakeAStraightSegment) {
 // segment 2 starts with (-6 P2 + 6 P3 - 4 T2 - 2 T3) 16 = -112.
 TEST(EvalUvEdge, ParameterJustBelowAKnotTakesTheNextSegmentWithoutCallerTangents) {
     part_records keep;
-    edge_record* e =
-        keep.keep(make_edge(42, nullptr, nullptr, 1, 0, {{0}, {0}, {1}, {0}, {2}}));
+    edge_record* e = keep.keep(make_edge(42, nullptr, nullptr, 1, 0, {{0}, {0}, {1}, {0}, {2}}));
     const double just_below = (2.0 - 5e-13) / 4.0, well_below = (2.0 - 1e-9) / 4.0;
     double d2[2];
     eval_uv_edge_side(e, just_below, nullptr, nullptr, d2, 0);

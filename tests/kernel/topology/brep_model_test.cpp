@@ -141,7 +141,8 @@ TEST(EdgeSides, IndexQueriesAndOppositeSurface) {
     EXPECT_EQ(edge_is_one_sided(f.a1), 1);
 }
 
-// ---- Ring walks ----------------------------------------------------------------------------------
+// ---- Ring walks
+// ----------------------------------------------------------------------------------
 
 TEST(PrevCurve, ClosedRingsOfBothSurfaces) {
     two_planes f;
@@ -264,7 +265,8 @@ TEST(WalkCntrCollect, RunsOfEdgesWithOneOppositeSurface) {
     }
 }
 
-// ---- End accessors -------------------------------------------------------------------------------
+// ---- End accessors
+// -------------------------------------------------------------------------------
 
 TEST(EdgeEnds, PointsAndUvsBySideAndTraversal) {
     two_planes f;
@@ -337,9 +339,7 @@ TEST(EdgeRingEndPick, ChainEndsBySignedDirections) {
 // ---- Temporary edges -----------------------------------------------------------------
 
 TEST(TempEdges, IdsOutsideEveryIdTable) {
-    const struct {
-        int32_t n, id;
-    } rows[] = {{0, -1}, {5, -5}, {-3, -3}};
+    const struct { int32_t n, id; } rows[] = {{0, -1}, {5, -5}, {-3, -3}};
     for (const auto& r : rows) {
         edge_record* e = alloc_temp_edge(r.n);
         EXPECT_EQ(e->crv_id, r.id);

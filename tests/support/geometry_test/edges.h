@@ -72,8 +72,8 @@ inline edge_record* make_edge(int32_t id, geom_record* s0, geom_record* s1, int3
     e->crv_hdr_geom_ptr[1] = s1;
     e->crv_pnt_dir[0] = dir0;
     e->crv_pnt_dir[1] = dir1;
-    e->crv_pnt_arr =
-        static_cast<double(*)[4]>(xar_alloc(static_cast<int32_t>(points.size()), sizeof(double[4]), 4));
+    e->crv_pnt_arr = static_cast<double(*)[4]>(
+        xar_alloc(static_cast<int32_t>(points.size()), sizeof(double[4]), 4));
     for (size_t i = 0; i < points.size(); ++i)
         for (int k = 0; k < 4; ++k)
             e->crv_pnt_arr[i][k] = k < static_cast<int>(points[i].size()) ? points[i][k] : 0.0;

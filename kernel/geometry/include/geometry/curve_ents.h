@@ -21,8 +21,7 @@ int eval_edge_piece(const sec_entity* edge_curve, double x, double pnt[3], doubl
 // A chain of k members (first_ent to last_ent along next_line_ptr): member i = floor(k x), capped
 // to 0 .. k - 1, at its own parameter k x - i; derivatives with respect to x (the member's times
 // k and k^2). A chain without members gives zero outputs.
-int eval_chain_entity(const sec_entity* chain, double x, double pnt[3], double d1[3],
-                      double d2[3]);
+int eval_chain_entity(const sec_entity* chain, double x, double pnt[3], double d1[3], double d2[3]);
 // Installs the three evaluators in the entity type table (after the table is built). 0, or the
 // first failing status of the table.
 int install_geometry_ent_evaluators(void);

@@ -42,8 +42,8 @@ int eval_uv_edge_side_ext(const edge_record* edge, const double* ends, double t,
 // crv_pnt_dir -1 the curve is evaluated at 1 - t and its first derivative negated. `unit_dir` is
 // the first derivative over its length (unscaled when it has none). 0; K_INVALID_INPUT
 // (reported) for a null edge or surface.
-int eval_uv_edge_on_srf_dir(const edge_record* edge, const geom_record* srf, double t,
-                            double uv[2], double d1[2], double d2[2], double unit_dir[2]);
+int eval_uv_edge_on_srf_dir(const edge_record* edge, const geom_record* srf, double t, double uv[2],
+                            double d1[2], double d2[2], double unit_dir[2]);
 // For a two-sided edge: *ends becomes a new block (getmem; the caller frees it with rlsmem) of
 // the eight end tangents, taken from the crossing of the two surfaces at each end (the
 // intersection derivatives, given the two flags and the side). *ends is null for a missing or
@@ -66,14 +66,13 @@ QUARNEL_API void eval_xyz_edge(const edge_record* edge, double t, double pnt[3],
 int eval_xyz_edge_on_geom_low(const edge_record* edge, const double* ends, const geom_record* srf,
                               double t, double pnt[3], double d1[3], double d2[3],
                               double unit_tan[3], double normal[3], double normal_der[3]);
-int eval_xyz_edge_on_geom(const edge_record* edge, const geom_record* srf, double t,
-                          double pnt[3], double d1[3], double d2[3], double unit_tan[3]);
+int eval_xyz_edge_on_geom(const edge_record* edge, const geom_record* srf, double t, double pnt[3],
+                          double d1[3], double d2[3], double unit_tan[3]);
 int eval_xyz_edge_on_geom_ext(const edge_record* edge, const geom_record* srf, double t,
                               double pnt[3], double d1[3], double d2[3], double unit_tan[3],
                               double normal[3]);
 // The mean of the evaluations on both surfaces (a one-sided edge: eval_xyz_edge).
-void eval_xyz_edge_both_sides(const edge_record* edge, double t, double pnt[3],
-                              double unit_tan[3]);
+void eval_xyz_edge_both_sides(const edge_record* edge, double t, double pnt[3], double unit_tan[3]);
 // Near a vertex: evaluation at the vertex on the simplest visible surface around the vertex at
 // the end nearer to t; eval_xyz_edge at t when none is found.
 void eval_xyz_edge_near_end(const edge_record* edge, double t, double pnt[3], double d1[3],
@@ -89,10 +88,9 @@ void eval_xyz_edge_trf(const edge_record* edge, const double m[4][3], double t, 
 // one-sided evaluator at side 0, another type by eval_section_entity after a report), composed
 // with its reference surface and mapped by its placement. Answers 0; without a reference
 // surface the outputs are zero (reported).
-int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt[3],
-                      double d1[3], double d2[3]);
+int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt[3], double d1[3],
+                      double d2[3]);
 // eval_uv_curve_low with flag 1: the evaluator of entity type 56.
-int eval_uv_curve(const sec_entity* uv_curve, double x, double pnt[3], double d1[3],
-                  double d2[3]);
+int eval_uv_curve(const sec_entity* uv_curve, double x, double pnt[3], double d1[3], double d2[3]);
 
 QUARNEL_END_C
