@@ -5,7 +5,10 @@
 #include <geometry/edge_eval.h>
 
 #include <kernel/status.h>
+#include <store/fid_tab.h>
+#include <store/fix_bits.h>
 #include <store/geom_alloc.h>
+#include <store/id_context.h>
 
 #include <qb/mem.h>
 #include <qb/report.h>
@@ -356,6 +359,22 @@ TEST(EvalXyzEdge, ZeroFirstDerivativeTakesTheDirectionOfTheSecond) {
     const double zero[3] = {0, 0, 0};
     eval_xyz_edge(still, 0.5, nullptr, nullptr, nullptr, u);
     EXPECT_VEC3_NEAR(u, zero, 0);
+}
+
+// Under a feature whose fix 4159 is off, the unit tangent at the end keeps the sense of C''.
+TEST(EvalXyzEdge, EndTangentFromTheSecondDerivativeKeptWithoutTheFix) {
+    two_planes f;
+    edge_record* end = f.keep(make_edge(52, f.A, nullptr, 1, 0, {{4}, {1}, {0}}));
+    fid_tab table{};
+    table.cr_flags_xar = static_cast<int32_t*>(xar_alloc(FIX_BIT_WORDS, sizeof(int32_t), 1));
+    set_fid_mode(KEY_NO_FID, &table, K_NOT_USED);
+    ASSERT_EQ(cur_fix_is_on(4159), 0);
+    double u[3], d2[3];
+    eval_xyz_edge(end, 1.0, nullptr, nullptr, d2, u);
+    set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+    xar_free(&table.cr_flags_xar);
+    const double x[3] = {1, 0, 0};
+    EXPECT_VEC3_NEAR(u, x, 1e-12);
 }
 
 TEST(EvalXyzEdge, PlacedByAMatrix) {

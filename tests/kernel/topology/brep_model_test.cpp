@@ -194,6 +194,25 @@ TEST(PrevCurveDeathTest, CycleWithoutTheEdgeStopsInADevelopmentRun) {
         "");
 }
 
+TEST(TopologyDeathTest, WrongTopologyStopsOnlyInDevelopmentRunModes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            two_planes f;
+            set_run_mode(99);
+            opp_srf(f.a1, f.B);
+        },
+        "opp_srf: wrong topology");
+    EXPECT_DEATH(
+        {
+            two_planes f;
+            f.b1->crv_hdr_geom_ptr[1] = f.B;
+            set_run_mode(EDGE_SAME_NEIGHBOR_RUN_MODE);
+            edge_points(f.b1, f.B, nullptr, nullptr, nullptr);
+        },
+        "");
+}
+
 TEST(RingTests, CountsAndMembership) {
     two_planes f;
     EXPECT_EQ(cntr_count(f.A), 2);
