@@ -45,7 +45,9 @@ inline void place(const srf_local_sys ls, double a, double b, double c, double* 
         out[i] = ls[3][i] + ls[i][0] * a + ls[i][1] * b + ls[i][2] * c;
 }
 
-inline double orient_sign(const geom_record* srf) { return srf->orient < 0 ? -1.0 : 1.0; }
+inline double orient_sign(const geom_record* srf) {
+    return srf->orient < 0 ? -1.0 : 1.0;
+}
 
 inline bool normal_is_zero(const double* n) {
     return std::fabs(n[0]) < SRF_ZERO_NORMAL && std::fabs(n[1]) < SRF_ZERO_NORMAL &&
@@ -176,8 +178,8 @@ inline void rot_in_place(const srf_local_sys ls, double* v) {
     v[2] = w[2];
 }
 
-int eval_frgnsrf(const geom_record* srf, const prim_frgn_srf* p, const double uv[2],
-                 double* point, double* der1, double* der2, double* normal) {
+int eval_frgnsrf(const geom_record* srf, const prim_frgn_srf* p, const double uv[2], double* point,
+                 double* der1, double* der2, double* normal) {
     if (!p->eval_fcn) {
         dbg_err_crash("eval_srf", "foreign surface %d without an evaluator", srf->geom_id);
         return K_INVALID_INPUT;
@@ -244,8 +246,8 @@ bool bad_record(const char* routine, const geom_record* srf) {
 
 } // namespace
 
-int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1,
-             double* der2, double* normal) {
+int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1, double* der2,
+             double* normal) {
     return eval_srf_low(srf, uv, point, der1, der2, nullptr, normal);
 }
 
@@ -311,8 +313,8 @@ int eval_srf_low(const geom_record* srf, const double uv[2], double* point, doub
             return K_INVALID_INPUT;
         break;
     case CYL_SPLSRF:
-        status = eval_cyl_splsrf(&prim->cyl_splsrf, srf->orient, uv, point, der1, der2, der3,
-                                 normal);
+        status =
+            eval_cyl_splsrf(&prim->cyl_splsrf, srf->orient, uv, point, der1, der2, der3, normal);
         break;
     case SPLSRF2DER:
         status = eval_splsrf2der(&prim->splsrf2der, srf->orient, uv, point, der1, der2, der3,

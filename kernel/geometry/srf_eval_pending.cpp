@@ -23,12 +23,12 @@ int eval_splsrf_low(const prim_splsrf*, int, const double*, double*, double*, do
 int eval_splsrf(const prim_splsrf*, int, const double*, double*, double*, double*, double*) {
     return not_built("eval_splsrf");
 }
-int eval_cyl_splsrf(const prim_cyl_splsrf*, int, const double*, double*, double*, double*,
-                    double*, double*) {
+int eval_cyl_splsrf(const prim_cyl_splsrf*, int, const double*, double*, double*, double*, double*,
+                    double*) {
     return not_built("eval_cyl_splsrf");
 }
-int eval_splsrf2der(const prim_splsrf2der*, int, const double*, double*, double*, double*,
-                    double*, double*, double*) {
+int eval_splsrf2der(const prim_splsrf2der*, int, const double*, double*, double*, double*, double*,
+                    double*, double*) {
     return not_built("eval_splsrf2der");
 }
 int eval_splsrf2der_mixed(const prim_splsrf2der*, int, const double*, double*, double*, double*,
@@ -47,8 +47,7 @@ int bsrf_der3_mixed(const prim_b_splsrf*, const double*, double*) {
     return not_built("bsrf_der3_mixed");
 }
 
-int eval_coons_srf(const geom_record*, const double*, double*, double*, double*, double*,
-                   double*) {
+int eval_coons_srf(const geom_record*, const double*, double*, double*, double*, double*, double*) {
     return not_built("eval_coons_srf");
 }
 int eval_coons_srf_pnt(const geom_record*, const double*, double*, double*, double*, double*) {
@@ -70,17 +69,15 @@ int eval_ruled_srf_limit(const geom_record*, const double*, int, double*, double
                          double*) {
     return not_built("eval_ruled_srf_limit");
 }
-int eval_srf_rev_limit(const geom_record*, const double*, int, double*, double*, double*,
-                       double*) {
+int eval_srf_rev_limit(const geom_record*, const double*, int, double*, double*, double*, double*) {
     return not_built("eval_srf_rev_limit");
 }
-int eval_tab_cyl_limit(const geom_record*, const double*, int, double*, double*, double*,
-                       double*) {
+int eval_tab_cyl_limit(const geom_record*, const double*, int, double*, double*, double*, double*) {
     return not_built("eval_tab_cyl_limit");
 }
 
-int eval_fillet_srf(const geom_record*, const double*, double*, double*, double*, double*,
-                    double*, double) {
+int eval_fillet_srf(const geom_record*, const double*, double*, double*, double*, double*, double*,
+                    double) {
     return not_built("eval_fillet_srf");
 }
 int eval_filsrf(const prim_fillet_srf*, double, double*, double*, double*, double*, double*,

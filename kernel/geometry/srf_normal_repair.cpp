@@ -41,7 +41,9 @@ constexpr double SRF_NORMAL_LIMIT_START = 1e-3;
 // Below this a range or a part size is zero.
 constexpr double SRF_SMALL = 1e-9;
 
-inline void zero3(double* v) { v[0] = v[1] = v[2] = 0.0; }
+inline void zero3(double* v) {
+    v[0] = v[1] = v[2] = 0.0;
+}
 
 // out = a X + b Y + c Z for the local system's axes.
 inline void rot(const srf_local_sys ls, double a, double b, double c, double* out) {
@@ -211,8 +213,8 @@ int iso_der3_by_approx(const geom_record* srf, const double uv[2], double* out) 
         sec_entity* spline = alloc_spline();
         if (!spline)
             return K_FAILED;
-        int status = iso_der_spline_approx(spline, srf->envlp[0][running],
-                                           srf->envlp[1][running], &data, tol);
+        int status = iso_der_spline_approx(spline, srf->envlp[0][running], srf->envlp[1][running],
+                                           &data, tol);
         if (status == K_OK) {
             double d2[3];
             status = eval_spline_ent(spline, uv[running], 0, nullptr, nullptr, d2, nullptr);
@@ -231,8 +233,7 @@ int iso_der3_by_approx(const geom_record* srf, const double uv[2], double* out) 
 
 } // namespace
 
-int srf_iso_der3_by_spline(const geom_record* srf, const double uv[2], double* out,
-                           double* out2) {
+int srf_iso_der3_by_spline(const geom_record* srf, const double uv[2], double* out, double* out2) {
     if (!srf || !uv || !srf->srf_prim_ptr) {
         dbg_err_crash("srf_iso_der3_by_spline", "NULL pointer");
         return K_INVALID_INPUT;
@@ -379,8 +380,8 @@ int srf_normal_limit(const geom_record* srf, const double uv[2], int index, cons
     }
     // Approach from the inside of the domain.
     const double x = uv[index];
-    normal_limit_data data{srf, {uv[0], uv[1]}, index,
-                           range[0] + range[1] >= 2.0 * x ? 1.0 : -1.0, u_side, v_side};
+    normal_limit_data data{
+        srf, {uv[0], uv[1]}, index, range[0] + range[1] >= 2.0 * x ? 1.0 : -1.0, u_side, v_side};
     const double h0 = (range[1] - range[0]) * SRF_NORMAL_LIMIT_START;
     int status = limit(3, srf_normal_limit_fcn, &data, h0, normal);
     if (status != K_OK)

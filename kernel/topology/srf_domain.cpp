@@ -1,11 +1,12 @@
 // Definition domains of surfaces and the counts of their spline points.
 //
 // A curve parameter t runs over [0, 1]; a flipped curve's point at t is the unflipped point at
-// 1 - t, so pieces are found on the unflipped curve and mapped back. "side 1" asks for the piece
-// that reaches to the right of the parameter, any other side for the one to its left; on a break
-// the two differ.
+// 1 - t, so segments are found on the unflipped curve and mapped back. "side 1" asks for the
+// segment that reaches to the right of the parameter, any other side for the one to its left; on a
+// break the two differ.
 #include <topology/srf_domain.h>
 
+#include <geometry/srf_placed.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/geom_small.h>
@@ -16,6 +17,7 @@
 #include <sectools/spline.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
+#include <topology/uv_envelope.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +33,14 @@ constexpr int32_t FIX_DISTINCT_KNOT_COUNT = 3168;
 // The parameter extension beyond an arc's end: 30 degrees, at most twice the arc.
 constexpr double SRF_ARC_EXTENSION = 0.5235987755982988;
 constexpr double SRF_MAX_EXTENSION = 2.0;
+// Compatibility fix: a fillet's extension is measured in its spline's normalised parameter.
+constexpr int32_t FIX_FILLET_EXT_NORMALISED = 428;
 // The extension of the types that give none of their own.
 constexpr double SRF_DEFAULT_EXTENSION = 0.1;
 
-inline int32_t ent_code(const sec_entity* e) { return e->type & SEC_TYPE_CODE_MASK; }
+inline int32_t ent_code(const sec_entity* e) {
+    return e->type & SEC_TYPE_CODE_MASK;
+}
 
 // The knots lo, hi of the span rule on [q0, q1] over a knot vector of degree p; false when the
 // vector is too short for its degree.
@@ -49,9 +55,9 @@ bool knot_span_range(const double* k, int32_t m, int32_t p, double q0, double q1
     return true;
 }
 
-// The piece of an unflipped B-spline (code 19) or composite curve (code 41) around the curve
+// The segment of an unflipped B-spline (code 19) or composite curve (code 41) around the curve
 // parameter t; false for other curves.
-bool unflipped_piece(const sec_entity* e, double t, int side, double range[2]) {
+bool unflipped_segment(const sec_entity* e, double t, int side, double range[2]) {
     if (ent_code(e) == SEC_ENT_B_SPLINE) {
         const sec_b_spline* b = reinterpret_cast<const sec_b_spline*>(e);
         const int32_t m = xar_count(&b->params);
@@ -83,7 +89,7 @@ bool unflipped_piece(const sec_entity* e, double t, int side, double range[2]) {
             s = static_cast<double>(++i) / n;
         range[0] = s - step;
         range[1] = s;
-        // On a break the left side takes the piece before it, where there is one.
+        // On a break the left side takes the segment before it, where there is one.
         if (side != 1 && std::fabs(step + t - s) < SRF_JOINT_TOL && i > 1) {
             range[0] = s - 2.0 * step;
             range[1] = s - step;
@@ -93,14 +99,14 @@ bool unflipped_piece(const sec_entity* e, double t, int side, double range[2]) {
     return false;
 }
 
-// The piece of a curve around its parameter t, in that parameter.
-bool curve_piece(const sec_entity* e, double t, int side, double range[2]) {
+// The segment of a curve around its parameter t, in that parameter.
+bool curve_segment(const sec_entity* e, double t, int side, double range[2]) {
     if (!e)
         return false;
     if (e->flip != -1)
-        return unflipped_piece(e, t, side, range);
+        return unflipped_segment(e, t, side, range);
     double r[2];
-    if (!unflipped_piece(e, 1.0 - t, side == 1 ? 0 : 1, r))
+    if (!unflipped_segment(e, 1.0 - t, side == 1 ? 0 : 1, r))
         return false;
     range[0] = 1.0 - r[1];
     range[1] = 1.0 - r[0];
@@ -136,13 +142,13 @@ double sec_entity_end_speed_ratio(const sec_entity* entity, int end) {
     case SEC_ENT_LINE:
         return SRF_MAX_EXTENSION;
     case SEC_ENT_SPLINE: {
-        // Two parameter steps of the end piece, as a fraction of the whole range.
+        // Two parameter steps of the end segment, as a fraction of the whole range.
         const double* q = reinterpret_cast<const sec_spline*>(entity)->params;
         const int32_t n = xar_count(&q);
         if (n < 2 || !(q[n - 1] - q[0] > 0.0))
             return SRF_DEFAULT_EXTENSION;
-        const double piece = end == 0 ? q[1] - q[0] : q[n - 1] - q[n - 2];
-        return 2.0 * piece / (q[n - 1] - q[0]);
+        const double segment = end == 0 ? q[1] - q[0] : q[n - 1] - q[n - 2];
+        return 2.0 * segment / (q[n - 1] - q[0]);
     }
     case SEC_ENT_ARC_Z:
     case SEC_ENT_ELLIPSE: {
@@ -162,8 +168,7 @@ double sec_entity_end_speed_ratio(const sec_entity* entity, int end) {
     }
 }
 
-int get_definition_domain(const geom_record* srf, double x, int side, int index,
-                          double range[2]) {
+int get_definition_domain(const geom_record* srf, double x, int side, int index, double range[2]) {
     if (!srf || !range || (index != 0 && index != 1) ||
         (!srf->srf_prim_ptr && srf_prim_size(srf->geom_type) != 0)) {
         dbg_err_crash("get_definition_domain", "NULL pointer");
@@ -193,18 +198,18 @@ int get_definition_domain(const geom_record* srf, double x, int side, int index,
     }
     case RULED_SRF:
         if (index == 0) {
-            // Both curves must be smooth: the common part of their pieces. A curve without
-            // pieces bounds nothing beyond the surface's v range.
+            // Both curves must be smooth: the common part of their segments. A curve without
+            // segments bounds nothing beyond the surface's v range.
             const prim_ruled_srf& r = prim->ruled_srf;
             double lo = -HUGE_VAL, hi = HUGE_VAL;
             for (const sec_entity* curve : {r.curve_1, r.curve_2}) {
-                double piece[2];
-                if (!curve_piece(curve, x, side, piece)) {
-                    piece[0] = srf->envlp[0][1];
-                    piece[1] = srf->envlp[1][1];
+                double segment[2];
+                if (!curve_segment(curve, x, side, segment)) {
+                    segment[0] = srf->envlp[0][1];
+                    segment[1] = srf->envlp[1][1];
                 }
-                lo = std::max(lo, piece[0]);
-                hi = std::min(hi, piece[1]);
+                lo = std::max(lo, segment[0]);
+                hi = std::min(hi, segment[1]);
             }
             range[0] = lo;
             range[1] = hi;
@@ -212,19 +217,19 @@ int get_definition_domain(const geom_record* srf, double x, int side, int index,
         break;
     case SRF_REV:
         if (index == 1 && side != 0) {
-            double piece[2];
-            if (curve_piece(prim->srf_rev.curve, x, side, piece)) {
-                range[0] = piece[0];
-                range[1] = piece[1];
+            double segment[2];
+            if (curve_segment(prim->srf_rev.curve, x, side, segment)) {
+                range[0] = segment[0];
+                range[1] = segment[1];
             }
         }
         break;
     case TAB_CYL:
         if (index == 0) {
-            double piece[2];
-            if (curve_piece(prim->tab_cyl.curve, x, side, piece)) {
-                range[0] = piece[0];
-                range[1] = piece[1];
+            double segment[2];
+            if (curve_segment(prim->tab_cyl.curve, x, side, segment)) {
+                range[0] = segment[0];
+                range[1] = segment[1];
             }
         }
         break;
@@ -240,8 +245,8 @@ int get_definition_domain(const geom_record* srf, double x, int side, int index,
             break;
         }
         double lo, hi;
-        if (knot_span_range(k, m, b.degree[index], side == 1 ? x : k[0],
-                            side == 1 ? k[m - 1] : x, &lo, &hi)) {
+        if (knot_span_range(k, m, b.degree[index], side == 1 ? x : k[0], side == 1 ? k[m - 1] : x,
+                            &lo, &hi)) {
             range[0] = lo;
             range[1] = hi;
         }
@@ -254,8 +259,7 @@ int get_definition_domain(const geom_record* srf, double x, int side, int index,
 }
 
 int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2) {
-    if (!srf || !count1 || !count2 ||
-        (!srf->srf_prim_ptr && srf_prim_size(srf->geom_type) != 0)) {
+    if (!srf || !count1 || !count2 || (!srf->srf_prim_ptr && srf_prim_size(srf->geom_type) != 0)) {
         dbg_err_crash("srf_num_patches", "NULL pointer");
         return K_INVALID_INPUT;
     }
@@ -271,8 +275,7 @@ int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2) {
     }
     case SPLSRF:
     case CYL_SPLSRF: {
-        const prim_splsrf& s =
-            srf->geom_type == SPLSRF ? prim->splsrf : prim->cyl_splsrf.splsrf;
+        const prim_splsrf& s = srf->geom_type == SPLSRF ? prim->splsrf : prim->cyl_splsrf.splsrf;
         *count1 = xar_count(&s.u_params);
         *count2 = xar_count(&s.v_params);
         break;
@@ -302,4 +305,51 @@ int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2) {
         break;
     }
     return K_OK;
+}
+
+int envlp_from_other_srf(const geom_record* source, geom_record* target) {
+    if (!source || !target || !target->srf_prim_ptr) {
+        dbg_err_crash("envlp_from_other_srf", "NULL pointer");
+        return K_INVALID_INPUT;
+    }
+    switch (target->geom_type) {
+    case CYLINDER:
+        (void)project_outline_on_srf(&source->outline[0][0], target);
+        return 0;
+    case FILLET_SRF: {
+        // Two parameter steps beyond each end of the point spline.
+        const sec_entity* e = target->srf_prim_ptr->fillet_srf.pnt_spline;
+        if (!e || ent_code(e) != SEC_ENT_SPLINE)
+            return 1;
+        const double* q = reinterpret_cast<const sec_spline*>(e)->params;
+        const int32_t n = xar_count(&q);
+        if (n < 2)
+            return 1;
+        double w = 1.0;
+        if (cur_fix_is_on(FIX_FILLET_EXT_NORMALISED))
+            w = q[n - 1] - q[0];
+        if (!(w > 0.0))
+            return 1;
+        const double umin = target->envlp[0][0];
+        const double end[2] = {umin, (3.0 * q[n - 1] - 2.0 * q[n - 2]) / w};
+        const double start[2] = {umin, (3.0 * q[0] - 2.0 * q[1]) / w};
+        add_uv_to_envlp(target, end);
+        add_uv_to_envlp(target, start);
+        return 0;
+    }
+    case RULED_SRF: {
+        const prim_ruled_srf& r = target->srf_prim_ptr->ruled_srf;
+        const double before = std::min(sec_entity_end_speed_ratio(r.curve_1, 0),
+                                       sec_entity_end_speed_ratio(r.curve_2, 0));
+        const double after = std::min(sec_entity_end_speed_ratio(r.curve_1, 1),
+                                      sec_entity_end_speed_ratio(r.curve_2, 1));
+        const double lo[2] = {-before, target->envlp[0][1]};
+        const double hi[2] = {1.0 + after, target->envlp[1][1]};
+        add_uv_to_envlp(target, lo);
+        add_uv_to_envlp(target, hi);
+        return 0;
+    }
+    default:
+        return 1;
+    }
 }

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,20 +25,24 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot3(const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 void cross3(const double* a, const double* b, double* o) {
     o[0] = a[1] * b[2] - a[2] * b[1];
     o[1] = a[2] * b[0] - a[0] * b[2];
     o[2] = a[0] * b[1] - a[1] * b[0];
 }
-double len3(const double* a) { return std::sqrt(dot3(a, a)); }
+double len3(const double* a) {
+    return std::sqrt(dot3(a, a));
+}
 
 #define EXPECT_VEC_NEAR(a, b, tol)                                                                 \
     do {                                                                                           \
         const double* a_ = (a);                                                                    \
         const double* b_ = (b);                                                                    \
         for (int i_ = 0; i_ < 3; ++i_)                                                             \
-            EXPECT_NEAR(a_[i_], b_[i_], (tol)) << "component " << i_;                             \
+            EXPECT_NEAR(a_[i_], b_[i_], (tol)) << "component " << i_;                              \
     } while (0)
 
 struct eval_out {
@@ -97,8 +101,8 @@ void check_normal_follows_derivatives(const geom_record* g, double u, double v) 
     ASSERT_GT(len, 1e-9);
     const double sign = g->orient < 0 ? -1.0 : 1.0;
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(c.n[i], sign * n[i] / len, 1e-12) << "type " << g->geom_type << " at (" << u
-                                                      << ", " << v << ")";
+        EXPECT_NEAR(c.n[i], sign * n[i] / len, 1e-12)
+            << "type " << g->geom_type << " at (" << u << ", " << v << ")";
 }
 
 // The local coordinates of a world point in a frame (the frame's axes are orthonormal).
@@ -195,8 +199,8 @@ TEST(EvalSrfAnalytic, ConePointsLieOnTheConeOfItsHalfAngle) {
         EXPECT_NEAR(l[2], uv[1], 1e-12);
         EXPECT_NEAR(std::hypot(l[0], l[1]), std::fabs(uv[1] * std::tan(alpha)), 1e-12);
         if (std::fabs(uv[1]) > 1e-6) {
-            EXPECT_NEAR(std::atan2(l[1] / uv[1], l[0] / uv[1]),
-                        std::remainder(uv[0], 2 * kPi), 1e-12);
+            EXPECT_NEAR(std::atan2(l[1] / uv[1], l[0] / uv[1]), std::remainder(uv[0], 2 * kPi),
+                        1e-12);
         }
         check_by_differences(g.get(), uv[0], uv[1], 2.0);
         check_normal_follows_derivatives(g.get(), uv[0], uv[1]);
@@ -423,8 +427,8 @@ TEST(EvalSrfRefused, UnknownCodesReportAndLeaveTheOutputsButDer3) {
         std::fill(d3, d3 + 12, 7.0);
         const double uv[2] = {0.5, 0.5};
         int status = -1;
-        const std::string err = qb_test::stderr_of(
-            [&] { status = eval_srf_low(&g, uv, p, d1, d2, d3, n); });
+        const std::string err =
+            qb_test::stderr_of([&] { status = eval_srf_low(&g, uv, p, d1, d2, d3, n); });
         EXPECT_EQ(status, K_OK) << code;
         EXPECT_NE(err.find("Unknown geometry type"), std::string::npos) << err;
         for (double d : p)
@@ -482,6 +486,31 @@ TEST(SrfNormalRepair, ConeApexNormalFromTheMixedDerivative) {
     }
 }
 
+TEST(SrfNormalRepair, RepairsAgreeWithTheClosedFormsAtDegeneratePlaces) {
+    const frame f = tilted_frame();
+    // Spindle torus where rho = 1 + 2 cos v vanishes (v = 2 pi / 3), its v range below that.
+    srf_handle torus = make_torus(f, 1.0, 2.0, 0.0, kPi);
+    // Cone apex, v range above it.
+    srf_handle cone = make_cone(f, 0.45, 0.0, 2.0);
+    struct row {
+        const geom_record* g;
+        double uv[2];
+    } rows[] = {{torus.get(), {0.9, 2 * kPi / 3}}, {cone.get(), {2.5, 0.0}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << r.g->geom_type);
+        const eval_out closed = eval_all(r.g, r.uv[0], r.uv[1]);
+        ASSERT_NEAR(len3(closed.n), 1.0, 1e-14);
+        double n[3] = {0, 0, 0};
+        EXPECT_EQ(fix_zero_srf_normal(r.g, r.uv, closed.d1, closed.d2, n, 0, 0), K_OK);
+        EXPECT_VEC_NEAR(n, closed.n, 1e-12);
+        // The one-sided limit from inside the v range gives the same normal.
+        const double range[2] = {r.g->envlp[0][1], r.g->envlp[1][1]};
+        double m[3] = {0, 0, 0};
+        EXPECT_EQ(srf_normal_limit(r.g, r.uv, 1, range, 0, 0, m), K_OK);
+        EXPECT_VEC_NEAR(m, closed.n, 1e-8);
+    }
+}
+
 // S(u, v) = (u v^2, v, 0): Su = (v^2, 0, 0) and Suv = (2v, 0, 0) both vanish at v = 0, while the
 // normal is Z everywhere else. The evaluator gives a zero normal where Su x Sv vanishes.
 int flat_degenerate(intptr_t, const double uv[2], double point[3], double der1[2][3],
@@ -514,7 +543,8 @@ TEST(SrfNormalRepair, SecondOrderDegeneracyTakesTheOneSidedLimit) {
     double n[3] = {0, 0, 0};
     // The dispatcher repairs the zero normal; its mixed third derivatives need the spline
     // approximation, so the limit along v gives the normal.
-    qb_test::stderr_of([&] { EXPECT_EQ(eval_srf(g.get(), uv, nullptr, nullptr, nullptr, n), K_OK); });
+    qb_test::stderr_of(
+        [&] { EXPECT_EQ(eval_srf(g.get(), uv, nullptr, nullptr, nullptr, n), K_OK); });
     EXPECT_VEC_NEAR(n, f.z, 1e-9);
     g->orient = -1;
     double m[3] = {0, 0, 0};

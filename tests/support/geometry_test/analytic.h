@@ -101,9 +101,8 @@ inline srf_handle make_torus(const frame& f, double radius1, double radius2, dou
 }
 
 // A foreign surface evaluated by `fcn` (in local coordinates) with `frgn_id` handed to it.
-inline srf_handle make_frgnsrf(const frame& f, frgn_eval_fcn fcn, intptr_t frgn_id,
-                               double umin = 0, double vmin = 0, double umax = 1,
-                               double vmax = 1) {
+inline srf_handle make_frgnsrf(const frame& f, frgn_eval_fcn fcn, intptr_t frgn_id, double umin = 0,
+                               double vmin = 0, double umax = 1, double vmax = 1) {
     srf_handle g = new_surface(FRGNSRF, umin, vmin, umax, vmax);
     f.to(g->srf_prim_ptr->frgn_srf.local_sys);
     g->srf_prim_ptr->frgn_srf.eval_fcn = fcn;

@@ -11,12 +11,12 @@
 struct geom_record;
 
 // Status of an evaluation whose third derivatives are incomplete (still a success).
-inline constexpr int SRF_DER3_NONE = 372;  // neither Suuu nor Svvv could be formed
+inline constexpr int SRF_DER3_NONE = 372;   // neither Suuu nor Svvv could be formed
 inline constexpr int SRF_DER3_NO_UUU = 373; // Suuu is missing and set to zero
 inline constexpr int SRF_DER3_NO_VVV = 374; // Svvv is missing and set to zero
 
-QUARNEL_API int eval_srf(const geom_record* srf, const double uv[2], double* point,
-                         double* der1, double* der2, double* normal);
+QUARNEL_API int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1,
+                         double* der2, double* normal);
 int eval_srf_low(const geom_record* srf, const double uv[2], double* point, double* der1,
                  double* der2, double* der3, double* normal);
 // One-sided limits at curve break points: u_side and v_side are -1, 0 or +1.
