@@ -200,10 +200,11 @@ void eval_xyz_edge_both_sides(const edge_record* edge, double t, double pnt[3],
     }
     if (xar_count(&edge->crv_pnt_arr) < 2)
         return;
-    double p[2][3], tan[2][3];
+    // Zeros stand where a surface cannot be evaluated.
+    double p[2][3] = {}, tan[2][3] = {};
     for (int s = 0; s < 2; ++s) {
         const geom_record* srf = edge->crv_hdr_geom_ptr[s];
-        double uv[2], duv[2], S1[6];
+        double uv[2], duv[2], S1[6] = {};
         eval_uv_edge_side(edge, t, uv, duv, nullptr, s);
         eval_srf(srf, uv, p[s], S1, nullptr, nullptr);
         double c1[3];
