@@ -3,6 +3,7 @@
 // what the section tools, the accuracy code and the base library look up by name.
 #include <hooks/kernel_library.h>
 
+#include <geometry/curve_ents.h>
 #include <geometry/float_compare.h>
 #include <geometry/geom_outline.h>
 #include <regen/quilt_state.h>
@@ -253,6 +254,8 @@ extern "C" int init_geomtools_lib(void) {
     // The entity type table exists before any entity is made.
     register_all_ent_types();
     build_ent_type_table();
+    // Edge curves, uv curves and curve sets are evaluated by the geometry above the entities.
+    install_geometry_ent_evaluators();
     // The feature record holds its entities through the section entities' own records.
     part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());
     // Old Coons surfaces hold their boundaries as splines; uv curves carry a private surface.
