@@ -18,6 +18,8 @@
 #include <qb/mem.h>
 #include <qb/xar.h>
 
+#include "store_reach.h"
+
 namespace {
 
 // Releases a chain of features with everything each owns. Records that are not features (or
@@ -139,5 +141,13 @@ void free_g_model(sld_part* model) {
     xar_free(&model->attrib_array);
     release_sld_appl_info(model);
     free_revnum(model->revnum_ptr);
+    // The neutral-file data belong to the neutral-file family, which binds their releases.
+    using neutral_release_fn = void (*)(void*);
+    if (model->neut_part)
+        if (const auto release = store_reach::bound<neutral_release_fn>("release_neutral_part"))
+            release(model->neut_part);
+    if (model->neut_assem)
+        if (const auto release = store_reach::bound<neutral_release_fn>("release_neut_assem"))
+            release(model->neut_assem);
     rlsmem(model);
 }
