@@ -634,8 +634,8 @@ int share_copy_srf_prims(sld_part* part, td_feature_record* feature, int replace
         } else if (copy->srf_prim_ptr == nullptr) {
             copy->srf_prim_ptr = source->srf_prim_ptr;
             if (get_srf_prim_notification())
-                MTrackNotifyBasic(MTRACK_EVENT_SRF_PRIM_SHARED, part,
-                                  UItemFeatAlloc(part, feature), 0, 0);
+                MTrackNotifyBasic(MTRACK_EVENT_SRF_PRIM_SHARED, part, UItemFeatAlloc(part, feature),
+                                  0, 0);
         } else if (source->srf_prim_ptr == nullptr) {
             source->srf_prim_ptr = copy->srf_prim_ptr;
         }
