@@ -519,6 +519,17 @@ int g_model_feat_cleanup(sld_part* part, td_feature_record** slot) {
         if (feature->id > 0 && live_record(part, feature->id) == feature)
             dbkey_put(part, nullptr, feature->id);
     }
+    // The feature's section entities go with it, each leaving its key (in the part made current)
+    // first.
+    for (sec_entity* ent = feature->entity; ent != nullptr;) {
+        sec_entity* next = ent->next_line_ptr;
+        ent->next_line_ptr = ent->prev_line_ptr = nullptr;
+        if (part != nullptr)
+            clear_cur_key(ent, ent->id);
+        release_sec_entity(ent);
+        ent = next;
+    }
+    feature->entity = nullptr;
     if (get_cur_feat() == feature)
         swap_cur_feat(nullptr);
     *slot = nullptr;

@@ -714,6 +714,22 @@ TEST_F(FeatGeom, LogicalObjectsOfTheTableAreVisitedByTheirTypeAndReleasedOutOfTh
     rlsmem(outsider);
 }
 
+TEST_F(FeatGeom, CleanupReleasesTheFeaturesSectionEntitiesAndTheirKeys) {
+    made m = add_feature_with_geometry();
+    sec_entity* first = line(0, 0, 1, 0);
+    sec_entity* second = line(1, 0, 1, 1);
+    first->next_line_ptr = second;
+    second->prev_line_ptr = first;
+    first->id = dbkey_add_default(part, first);
+    second->id = 5000; // beyond the key table: no key to clear
+    m.feature->entity = first;
+    const int32_t id = first->id;
+    td_feature_record* slot = m.feature;
+    EXPECT_EQ(g_model_feat_cleanup(part, &slot), K_OK);
+    EXPECT_EQ(dbkey_get(part, id), nullptr);
+    // Both entities are freed: the sanitizer build reports them otherwise.
+}
+
 TEST_F(FeatGeom, FreeingAPartReleasesFeaturesWithAllTheirGeometry) {
     for (int i = 0; i < 3; ++i)
         chain(add_feature_with_geometry().feature);
