@@ -5,6 +5,7 @@
 #include <geometry/srf_prim.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/sec_entity.h>
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
@@ -190,10 +191,20 @@ int release_by_type(sld_part*, fid_tab*, void* record, int32_t obj_type, int32_t
             release_sec_entity(ent);
         break;
     }
-    case OBJ_ANNOT_ELEM:
-    case OBJ_TOOL_MOTION:
-        // Annotation elements and tool motions are released by their own family.
+    case OBJ_ANNOT_ELEM: {
+        auto* element = static_cast<ae_obj*>(record);
+        if (ae_obj_id_get(element) == id)
+            release_annot_elem(get_cur_part(), &element);
         break;
+    }
+    case OBJ_TOOL_MOTION: {
+        auto* motion = static_cast<tool_motion*>(record);
+        if (motion->type == OBJ_TOOL_MOTION) {
+            clear_cur_key(motion, id);
+            release_tool_motion(motion);
+        }
+        break;
+    }
     case OBJ_LO_700:
     case OBJ_LO_701:
     case OBJ_LO_702:

@@ -1,6 +1,7 @@
 // Geometry records of a part: surface primitives with their share counts, deep copies of the
 // curves and arrays behind them, replacement, and the release of surfaces, features and whole
 // parts. Leaks are the sanitizer build's to find: every test releases what it made.
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
@@ -728,6 +729,25 @@ TEST_F(FeatGeom, CleanupReleasesTheFeaturesSectionEntitiesAndTheirKeys) {
     EXPECT_EQ(g_model_feat_cleanup(part, &slot), K_OK);
     EXPECT_EQ(dbkey_get(part, id), nullptr);
     // Both entities are freed: the sanitizer build reports them otherwise.
+}
+
+TEST_F(FeatGeom, AnnotationElementsAndToolMotionsOfTheTableAreReleasedWithTheirKeys) {
+    made m = add_feature_with_geometry();
+    chain(m.feature);
+    ae_obj* element = alloc_ae_obj();
+    element->gen_info.Children_Ids = static_cast<int32_t*>(xar_alloc(2, sizeof(int32_t), 2));
+    const int32_t element_id = dbkey_add_default(part, element);
+    ae_obj_id_set(element, element_id);
+    ASSERT_EQ(insert_model_annot_elem(part, element), K_OK);
+    tool_motion* motion = alloc_tool_motion(3, m.feature->id);
+    motion->id = dbkey_add_default(part, motion);
+    const int32_t motion_id = motion->id;
+    store_test::add_history(m.feature->idtab_ptr, IDHIST_MISC, element_id, {0, 0, 0, 504});
+    store_test::add_history(m.feature->idtab_ptr, IDHIST_MISC, motion_id, {0, 0, 0, 505});
+    EXPECT_EQ(release_fid_tab_objs(part, m.feature->idtab_ptr), K_OK);
+    EXPECT_EQ(dbkey_get(part, element_id), nullptr);
+    EXPECT_EQ(dbkey_get(part, motion_id), nullptr);
+    EXPECT_EQ(find_model_annot_elem(part, element_id, nullptr), -1);
 }
 
 TEST_F(FeatGeom, FreeingAPartReleasesFeaturesWithAllTheirGeometry) {
