@@ -521,14 +521,16 @@ int g_model_feat_cleanup(sld_part* part, td_feature_record** slot) {
         if (const auto unlink = bound<unlink_feat_503_records_fn>("unlink_feat_503_records"))
             unlink(part, feature);
         feat_release_regen_data(part, feature, 0, 0);
-        // A feature being freed keeps no increment, whatever its flags say.
-        if (const auto release = bound<release_part_backup_fn>("release_part_backup"))
-            release(feature->topology_increment);
-        feature->topology_increment = nullptr;
         if (const auto reset = bound<reset_cntr_trace_cache_fn>("reset_cntr_trace_cache"))
             reset();
         if (feature->id > 0 && live_record(part, feature->id) == feature)
             dbkey_put(part, nullptr, feature->id);
+    }
+    // A feature being freed keeps no increment, whatever its flags say (and without a part too).
+    using store_reach::release_part_backup_fn;
+    if (const auto release = store_reach::bound<release_part_backup_fn>("release_part_backup")) {
+        release(feature->topology_increment);
+        feature->topology_increment = nullptr;
     }
     // The feature's section entities go with it, each leaving its key (in the part made current)
     // first.

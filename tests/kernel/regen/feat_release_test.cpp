@@ -553,3 +553,18 @@ TEST_F(FeatRelease, ACopySurfaceThatTakesItsSourcesPrimitiveIsAnnounced) {
     // The copy stands on its source's primitive without a share: it lets go before the release.
     copy->srf_prim_ptr = nullptr;
 }
+
+TEST_F(FeatRelease, AFeatureFreedWithoutAPartStillTakesItsBackupRecords) {
+    auto* f = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
+    f->t_feature = FEAT_KIND_FEATURE;
+    f->feat_type_ptr = static_cast<feat_type*>(getmem(sizeof(feat_type)));
+    f->id = -3; // marked as being freed
+    alloc_fid_tab(&f->idtab_ptr, 1);
+    f->topology_increment = full_increment(nullptr, nullptr);
+    f->idtab_ptr->save_geoms = parked_geometry(full_increment(nullptr, nullptr));
+    add_rgerror_to(f, 46);
+    td_feature_record* slot = f;
+    EXPECT_EQ(g_model_feat_cleanup(nullptr, &slot), K_OK);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(get_cur_part(), part);
+}
