@@ -9,7 +9,6 @@
 #include <regen/part_backup.h>
 #include <regen/quilt_state.h>
 #include <regen/regen_errors.h>
-#include <tessellation/feat_facets.h>
 #include <spline/uv_curve_ref.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -20,6 +19,7 @@
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
+#include <tessellation/feat_facets.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>

@@ -51,8 +51,8 @@ struct err_seen {
 };
 std::vector<err_seen> g_errors;
 // Stands in for the regeneration errors of the current feature, bound under "add_rgerror".
-int record_err(int32_t error, int32_t id, int32_t obj_class, int32_t, double, double, double,
-               void*, void*, void*) {
+int record_err(int32_t error, int32_t id, int32_t obj_class, int32_t, double, double, double, void*,
+               void*, void*) {
     g_errors.push_back({error, id, obj_class});
     return 0;
 }

@@ -40,8 +40,8 @@ int get_save_srf_other_ids(void);
 int set_save_srf_other_ids(int on);
 // 1 when sharing is switched on and the part has none of the part attributes 2, 81 and 256.
 int srf_sharing_in_effect(const sld_part* part);
-// The kernel's notification of a COPY surface that takes its source's primitive ("MTrackNotifyBasic"
-// event 5324, share_copy_srf_prims); on at load.
+// The kernel's notification of a COPY surface that takes its source's primitive
+// ("MTrackNotifyBasic" event 5324, share_copy_srf_prims); on at load.
 int get_srf_prim_notification(void);
 int set_srf_prim_notification(int on);
 
