@@ -6,7 +6,10 @@
 #include <geometry/curve_ents.h>
 #include <geometry/float_compare.h>
 #include <geometry/geom_outline.h>
+#include <intersect/cntr_trace_cache.h>
+#include <regen/part_backup.h>
 #include <regen/quilt_state.h>
+#include <regen/regen_errors.h>
 #include <spline/uv_curve_ref.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -17,6 +20,7 @@
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
+#include <tessellation/feat_facets.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -168,10 +172,21 @@ const default_binding curvature_rows[] = {
 };
 
 // Functions of families above the store that the store reaches by name: the outline of a
-// geometry list and the quilts' activity, for the part outline.
+// geometry list and the quilts' activity, for the part outline; the regeneration errors and
+// backup records of features, their quilts and facet representations in the part's lists and
+// the contour tracer's cache, for record creation and release.
 const default_binding store_reach_rows[] = {
     {"geom_list_outline", as_tal(&geom_list_outline)},
     {"part_has_active_quilts", as_tal(&part_has_active_quilts)},
+    {"add_rgerror", as_tal(&add_rgerror)},
+    {"release_gerror_ptrs", as_tal(&release_gerror_ptrs)},
+    {"release_fid_tab_regen_data", as_tal(&release_fid_tab_regen_data)},
+    {"release_part_backup", as_tal(&release_part_backup)},
+    {"feat_has_saved_geoms", as_tal(&feat_has_saved_geoms)},
+    {"feat_saved_geoms_drop", as_tal(&feat_saved_geoms_drop)},
+    {"unlink_feat_quilts", as_tal(&unlink_feat_quilts)},
+    {"unlink_feat_503_records", as_tal(&unlink_feat_503_records)},
+    {"reset_cntr_trace_cache", as_tal(&reset_cntr_trace_cache)},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):

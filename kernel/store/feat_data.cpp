@@ -10,6 +10,7 @@
 #include <store/dbkey.h>
 #include <store/feat_list.h>
 #include <store/fix_bits.h>
+#include <store/geom_alloc.h>
 #include <store/geom_records.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -17,6 +18,8 @@
 #include <store/record_checks.h>
 
 #include <string.h>
+
+#include "store_reach.h"
 
 namespace {
 
@@ -28,7 +31,17 @@ enum : int32_t {
     DATA_KIND_PLAIN = 342, // first word of a data record that needs no fix
     ELEMENT_GROWTH = 4,
     BOUNDARY_INVISIBLE = -1,
+    FEAT_FLAG_KEEPS_INCREMENT = 19, // numbered flag: the feature's increment outlives regeneration
+    DATA_KIND_GEOM_LISTS = 37,      // first word of a data record whose entries hold geometry lists
 };
+
+void release_increment(td_feature_record* feature) {
+    using store_reach::release_part_backup_fn;
+    if (const auto release = store_reach::bound<release_part_backup_fn>("release_part_backup")) {
+        release(feature->topology_increment);
+        feature->topology_increment = nullptr;
+    }
+}
 
 // The record under `id` of the part; null for an id outside its key table, without a report.
 const void* record_of_id(const sld_part* part, int32_t id) {
@@ -158,4 +171,41 @@ int visit_with_alumni(void* object, void* data, void* ctx, int32_t n) {
     if (result == 0 && visit->with_alumni && part && is_part_or_assembly_type(part->type))
         result = visit_relevant_alumni_feats(part, feature, visit->callback, visit->data);
     return result;
+}
+
+int feat_release_data(sld_part* part, td_feature_record* feature) {
+    if (!feature)
+        return K_INVALID_INPUT;
+    (void)part;
+    release_increment(feature);
+    // A data record of kind 37 holds an id table per entry, whose geometry lists go with
+    // release_feat_geom_list; its layout comes with the family that makes such records.
+    return K_OK;
+}
+
+int feat_release_regen_data(sld_part* part, td_feature_record* feature, int keep, int full) {
+    if (!feature)
+        return K_INVALID_INPUT;
+    using namespace store_reach;
+    const auto has_saved = bound<feat_saved_geoms_fn>("feat_has_saved_geoms");
+    const bool saved = has_saved && has_saved(part, feature);
+    if (saved) {
+        if (const auto drop = bound<feat_saved_geoms_fn>("feat_saved_geoms_drop"))
+            drop(part, feature);
+    } else if (!feat_flag_test(feature, FEAT_FLAG_KEEPS_INCREMENT)) {
+        release_increment(feature);
+    }
+    if (full && part) {
+        if (const auto unlink = bound<unlink_feat_quilts_fn>("unlink_feat_quilts"))
+            unlink(part, feature->id);
+        lo_id_entry** histories = feature->idtab_ptr ? feature->idtab_ptr->lo_id_tab_ptr : nullptr;
+        const int32_t n = histories ? xar_count(&histories) : 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (histories[i] && histories[i]->lo_id > 0)
+                remove_lo_from_part(part, histories[i]->lo_id);
+    }
+    release_feat_regen_geoms(part, feature, keep);
+    if (full)
+        feat_release_data(part, feature);
+    return K_OK;
 }

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include "store_reach.h"
+
 namespace {
 
 // Growth steps of the fields a new table is given.
@@ -54,6 +56,11 @@ void release_contents(fid_tab* idtab) {
     free_comp_hist(&idtab->comp_hist);
     xar_free(&idtab->pair_tab);
     xar_free(&idtab->rec_tab);
+    // What regeneration keeps on the table (its errors, its parked geometry) is regeneration's.
+    using store_reach::release_fid_tab_regen_data_fn;
+    if (const auto release =
+            store_reach::bound<release_fid_tab_regen_data_fn>("release_fid_tab_regen_data"))
+        release(idtab);
     std::memset(static_cast<void*>(idtab), 0, sizeof *idtab);
 }
 

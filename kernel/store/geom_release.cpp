@@ -5,10 +5,12 @@
 #include <geometry/srf_prim.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/sec_entity.h>
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
 #include <store/fix_predicates.h>
+#include <store/history.h>
 #include <store/idhist.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
@@ -26,7 +28,13 @@
 #include <cstring>
 #include <string_view>
 
+#include <geometry/feat_forms.h>
+
+#include "store_reach.h"
+
 namespace {
+
+int g_srf_prim_notification = 1;
 
 constexpr int32_t OBJ_GEOM = 5;
 constexpr int32_t OBJ_EDGE = 6;
@@ -34,6 +42,19 @@ constexpr int32_t OBJ_QUILT = 57;
 constexpr int32_t OBJ_SEC_ENTITY = 62;
 constexpr int32_t OBJ_ANNOT_ELEM = 219;
 constexpr int32_t OBJ_TOOL_MOTION = 907;
+// The object types of logical objects of types 700 to 705 (lo_type_to_t_type).
+constexpr int32_t OBJ_LO_700 = 625;
+constexpr int32_t OBJ_LO_701 = 626;
+constexpr int32_t OBJ_LO_702 = 913;
+constexpr int32_t OBJ_LO_703 = 914;
+constexpr int32_t OBJ_LO_704 = 916;
+constexpr int32_t OBJ_LO_705 = 915;
+// The first word of an import feature's data block.
+constexpr int32_t FEAT_DATA_KIND_INTF = 342;
+// The answer of a host function that leaves the work to the kernel.
+constexpr int32_t HOST_LEAVES_IT = 13;
+// Notification of a COPY surface that took its source's primitive.
+constexpr int32_t MTRACK_EVENT_SRF_PRIM_SHARED = 5324;
 
 // Miscellaneous history kinds and the object types they are visited with.
 constexpr int32_t MISC_KIND_GENERAL = 500;
@@ -127,6 +148,23 @@ void drop_compcrv_components(sec_entity* ent) {
         xar_resize(&comp->comprefs, 0);
 }
 
+// A logical object of a feature's id table goes with its three arrays; it leaves the current
+// part's chain and key first, so that neither is left pointing at it.
+void release_logical_object(logical_object* lo, int32_t id) {
+    if (sld_part* part = get_cur_part())
+        for (logical_object** link = &part->first_lo_ptr; *link != nullptr;
+             link = &(*link)->next_lo_ptr)
+            if (*link == lo) {
+                *link = lo->next_lo_ptr;
+                break;
+            }
+    clear_cur_key(lo, id);
+    xar_free(&lo->object_data);
+    xar_free(&lo->parent_arr);
+    xar_free(&lo->children);
+    rlsmem(lo);
+}
+
 // Releases one live record of the current part by object type.
 int release_by_type(sld_part*, fid_tab*, void* record, int32_t obj_type, int32_t id, void*) {
     if (record == nullptr)
@@ -153,20 +191,28 @@ int release_by_type(sld_part*, fid_tab*, void* record, int32_t obj_type, int32_t
             release_sec_entity(ent);
         break;
     }
-    case DB_TYPE_LOGICAL_OBJECT:
-        // Logical objects leave the part with their feature's logical-object list.
+    case OBJ_ANNOT_ELEM: {
+        auto* element = static_cast<ae_obj*>(record);
+        if (ae_obj_id_get(element) == id)
+            release_annot_elem(get_cur_part(), &element);
         break;
-    case OBJ_ANNOT_ELEM:
-    case OBJ_TOOL_MOTION:
-        // Annotation elements and tool motions are released by their own family.
+    }
+    case OBJ_TOOL_MOTION: {
+        auto* motion = static_cast<tool_motion*>(record);
+        if (motion->type == OBJ_TOOL_MOTION) {
+            clear_cur_key(motion, id);
+            release_tool_motion(motion);
+        }
         break;
-    case 625:
-    case 626:
-    case 913:
-    case 914:
-    case 915:
-    case 916:
-        // Edge-like records of the families that make them; released with those families.
+    }
+    case OBJ_LO_700:
+    case OBJ_LO_701:
+    case OBJ_LO_702:
+    case OBJ_LO_703:
+    case OBJ_LO_704:
+    case OBJ_LO_705:
+        if (static_cast<logical_object*>(record)->db_type == DB_TYPE_LOGICAL_OBJECT)
+            release_logical_object(static_cast<logical_object*>(record), id);
         break;
     default:
         dbg_err_crash("release_fid_tab_objs", "Invalid object type %d.", obj_type);
@@ -176,8 +222,15 @@ int release_by_type(sld_part*, fid_tab*, void* record, int32_t obj_type, int32_t
 }
 
 void release_regen_side_data(fid_tab*) {
-    // The regeneration side data (region and reference lists, parent sizes, saved surfaces) and
-    // regeneration errors are not kept by the id table yet: nothing to release.
+    // The regeneration side data (region and reference lists, parent sizes, saved surfaces) is
+    // not kept by the id table yet: nothing to release.
+}
+
+// The id table's regeneration errors belong to regeneration support.
+void release_regen_errors(fid_tab* idtab) {
+    using store_reach::release_gerror_ptrs_fn;
+    if (const auto release = store_reach::bound<release_gerror_ptrs_fn>("release_gerror_ptrs"))
+        release(&idtab->gerrors);
 }
 
 // Frees the surfaces and edges registered under import and backup histories of the table.
@@ -211,6 +264,16 @@ void free_import_geoms(sld_part* part, fid_tab* idtab) {
 }
 
 } // namespace
+
+int get_srf_prim_notification(void) {
+    return g_srf_prim_notification;
+}
+
+int set_srf_prim_notification(int on) {
+    const int old = g_srf_prim_notification;
+    g_srf_prim_notification = on;
+    return old;
+}
 
 // ---- Records -------------------------------------------------------------------------------
 
@@ -359,12 +422,10 @@ int visit_fid_tab_objs(sld_part* part, fid_tab* idtab, int32_t flags, fid_visit_
     }
     if (answer != 0)
         return answer;
-    // Logical objects are visited under their record kind until their object types are mapped
-    // by the logical-object family.
     if (idtab->lo_id_tab_ptr != nullptr)
         for_each_xar_entry(&idtab->lo_id_tab_ptr, [&](void* e) {
             auto* entry = static_cast<lo_id_entry*>(e);
-            return entry->lo_id > 0 && visit(entry->lo_id, DB_TYPE_LOGICAL_OBJECT);
+            return entry->lo_id > 0 && visit(entry->lo_id, lo_type_to_t_type(entry->lo_type));
         });
     if (answer != 0)
         return answer;
@@ -416,6 +477,7 @@ int release_fid_tab_objs(sld_part* part, fid_tab* idtab) {
         });
     visit_fid_tab_objs(part, idtab, FID_VISIT_IMPORTS | FID_VISIT_ALL_MISC, release_by_type,
                        nullptr);
+    release_regen_errors(idtab);
     return K_OK;
 }
 
@@ -424,6 +486,7 @@ int release_feat_geom_list(sld_part* part, fid_tab* idtab) {
         return K_INVALID_INPUT;
     cur_part_guard guard(part);
     release_regen_side_data(idtab);
+    release_regen_errors(idtab);
     visit_fid_tab_objs(part, idtab, 0, release_by_type, nullptr);
     return K_OK;
 }
@@ -437,9 +500,13 @@ int g_model_feat_cleanup(sld_part* part, td_feature_record** slot) {
     }
     if (feature->id < 0)
         feature->id = FEAT_ID_BEING_FREED;
-    // The host cleans its own data of the feature; without a host the feature's data block of
-    // the host's kind stays with the host hook that owns it.
-    clean_tal_feat(part, feature);
+    // The host cleans its own data of the feature; without a host an import feature's data
+    // block goes through the import family's clean-up, then the block itself.
+    if (clean_tal_feat(part, feature) == HOST_LEAVES_IT && feature->dat_ptr != nullptr &&
+        *static_cast<const int32_t*>(feature->dat_ptr) == FEAT_DATA_KIND_INTF) {
+        clean_core_intf_feat_data(feature->dat_ptr);
+        relmem(&feature->dat_ptr);
+    }
     fid_tab* idtab = feature->idtab_ptr;
     sld_part* previous = get_cur_part();
     if (part != nullptr) {
@@ -447,12 +514,35 @@ int g_model_feat_cleanup(sld_part* part, td_feature_record** slot) {
             set_cur_part(part);
         if (idtab != nullptr) {
             free_import_geoms(part, idtab);
-            // Release of the feature's regeneration data: the geometry it made.
-            release_feat_geom_list(part, idtab);
+            if (!marking_mem_to_preserve())
+                feature->indep_attributes &= ~FEAT_FLAG_2;
         }
+        using namespace store_reach;
+        if (const auto unlink = bound<unlink_feat_503_records_fn>("unlink_feat_503_records"))
+            unlink(part, feature);
+        feat_release_regen_data(part, feature, 0, 0);
+        if (const auto reset = bound<reset_cntr_trace_cache_fn>("reset_cntr_trace_cache"))
+            reset();
         if (feature->id > 0 && live_record(part, feature->id) == feature)
             dbkey_put(part, nullptr, feature->id);
     }
+    // A feature being freed keeps no increment, whatever its flags say (and without a part too).
+    using store_reach::release_part_backup_fn;
+    if (const auto release = store_reach::bound<release_part_backup_fn>("release_part_backup")) {
+        release(feature->topology_increment);
+        feature->topology_increment = nullptr;
+    }
+    // The feature's section entities go with it, each leaving its key (in the part made current)
+    // first.
+    for (sec_entity* ent = feature->entity; ent != nullptr;) {
+        sec_entity* next = ent->next_line_ptr;
+        ent->next_line_ptr = ent->prev_line_ptr = nullptr;
+        if (part != nullptr)
+            clear_cur_key(ent, ent->id);
+        release_sec_entity(ent);
+        ent = next;
+    }
+    feature->entity = nullptr;
     if (get_cur_feat() == feature)
         swap_cur_feat(nullptr);
     *slot = nullptr;
@@ -567,6 +657,9 @@ int share_copy_srf_prims(sld_part* part, td_feature_record* feature, int replace
             copy->srf_prim_ptr = source->srf_prim_ptr;
         } else if (copy->srf_prim_ptr == nullptr) {
             copy->srf_prim_ptr = source->srf_prim_ptr;
+            if (get_srf_prim_notification())
+                MTrackNotifyBasic(MTRACK_EVENT_SRF_PRIM_SHARED, part, UItemFeatAlloc(part, feature),
+                                  0, 0);
         } else if (source->srf_prim_ptr == nullptr) {
             source->srf_prim_ptr = copy->srf_prim_ptr;
         }
@@ -609,9 +702,18 @@ int feat_detach_copy_srf_prims(sld_part* part, td_feature_record* feature) {
     return detach_copy_srf_prims(part, feature->idtab_ptr, 0);
 }
 
-int release_feat_regen_geoms(sld_part* part, td_feature_record* feature) {
+int release_feat_regen_geoms(sld_part* part, td_feature_record* feature, int keep) {
     if (feature == nullptr)
         return K_INVALID_INPUT;
+    // An import feature whose geometry merges into the model's as it is: the import family
+    // releases what it listed, unless it leaves the work to the kernel.
+    if (!keep && feat_form_has_choice_40(feature)) {
+        using release_fn = int (*)(sld_part*, td_feature_record*);
+        // Unbound, the answer is 13: the kernel's own path runs.
+        const auto release = store_reach::bound<release_fn>("release_intf_feat_idtab");
+        if (release != nullptr && release(part, feature) != HOST_LEAVES_IT)
+            return K_OK;
+    }
     fid_tab* idtab = nullptr;
     if (get_feat_idtab_for_hist(feature, &idtab) != K_OK || idtab == nullptr)
         idtab = feature->idtab_ptr;
@@ -619,6 +721,7 @@ int release_feat_regen_geoms(sld_part* part, td_feature_record* feature) {
         return K_OK;
     cur_part_guard guard(part);
     release_regen_side_data(idtab);
+    release_regen_errors(idtab);
     // COPY surfaces stand on their sources' primitives without a share: they let go first.
     if (feat_fix1588_applies(feature) && part != nullptr)
         detach_copy_srf_prims(part, idtab, 1);

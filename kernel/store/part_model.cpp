@@ -2,6 +2,7 @@
 #include <store/part_model.h>
 
 #include <hooks/hooks.h>
+#include <store/annot_elem.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -17,6 +18,8 @@
 
 #include <qb/mem.h>
 #include <qb/xar.h>
+
+#include "store_reach.h"
 
 namespace {
 
@@ -137,7 +140,22 @@ void free_g_model(sld_part* model) {
     dbkey_release(model);
     id_owner_cache_free(model);
     xar_free(&model->attrib_array);
+    // Elements of features left the array with their features; what is still there has no other
+    // owner.
+    const int32_t elements = xar_count(&model->annot_elems);
+    for (int32_t i = 0; i < elements; ++i)
+        free_ae_obj(model->annot_elems[i]);
+    xar_free(&model->annot_elems);
+    xar_free(&model->annotation_planes);
     release_sld_appl_info(model);
     free_revnum(model->revnum_ptr);
+    // The neutral-file data belong to the neutral-file family, which binds their releases.
+    using neutral_release_fn = void (*)(void*);
+    if (model->neut_part)
+        if (const auto release = store_reach::bound<neutral_release_fn>("release_neutral_part"))
+            release(model->neut_part);
+    if (model->neut_assem)
+        if (const auto release = store_reach::bound<neutral_release_fn>("release_neut_assem"))
+            release(model->neut_assem);
     rlsmem(model);
 }

@@ -29,6 +29,8 @@
 #include <sectools/sec_entity.h>
 #include <tessellation/facet_records.h>
 
+#include "store_reach.h"
+
 namespace {
 
 constexpr int32_t PART_ATTR_FLEX_KEYS = 182;
@@ -40,8 +42,6 @@ constexpr int32_t CLASS_SURFACE = 1;
 constexpr int32_t CLASS_EDGE = 3;
 constexpr int32_t MISC_KEY_FREE_IN_ASSIGN = 567;
 constexpr int32_t MISC_KEY_SECTION = 550;
-
-regen_geom_err_fn g_err_sink = nullptr;
 
 sld_part* cur_part() {
     return get_cur_part();
@@ -135,8 +135,9 @@ id_choice resolve_duplicate(const char* routine, int32_t id, int32_t type, int32
             crash(routine, dev_line, routine, id, hist_type_name(type), k1, k2, *k3);
         crash(routine, dev_line, routine, id, hist_type_name(type), k1, k2);
     }
-    if (g_err_sink)
-        g_err_sink(REGEN_ERR_DUP_HISTORY, id, obj_class);
+    // The error lands in the current feature's regeneration errors (regeneration support).
+    if (const auto add = store_reach::bound<store_reach::add_rgerror_fn>("add_rgerror"))
+        add(REGEN_ERR_DUP_HISTORY, id, obj_class, 0, 0.0, 0.0, 0.0, nullptr, nullptr, nullptr);
     if (k3)
         err_crash(routine, overwrite, id, hist_type_name(type), k1, k2, *k3);
     else
@@ -240,12 +241,6 @@ int file_new_record(const record_filing& filing, sld_part* part, fid_tab* idtab,
 }
 
 } // namespace
-
-regen_geom_err_fn set_regen_geom_err_sink(regen_geom_err_fn sink) {
-    regen_geom_err_fn old = g_err_sink;
-    g_err_sink = sink;
-    return old;
-}
 
 int32_t new_record_id(void* record, int32_t owner_feat_id) {
     sld_part* part = cur_part();

@@ -1,6 +1,7 @@
 // Geometry records of a part: surface primitives with their share counts, deep copies of the
 // curves and arrays behind them, replacement, and the release of surfaces, features and whole
 // parts. Leaks are the sanitizer build's to find: every test releases what it made.
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/fid_tab.h>
@@ -670,6 +671,83 @@ TEST_F(FeatGeom, FeatureCleanupReleasesItsRecordsAndLeavesOtherFeaturesAlone) {
         EXPECT_NE(dbkey_get(part, id), nullptr) << id;
     EXPECT_EQ(get_cur_part(), part); // restored
     // The rest goes with the part (TearDown): nothing may be left behind.
+}
+
+TEST_F(FeatGeom, LogicalObjectsOfTheTableAreVisitedByTheirTypeAndReleasedOutOfTheChain) {
+    made m = add_feature_with_geometry();
+    chain(m.feature);
+    // Logical-object types 700 to 705 are visited as object types 625, 626, 913, 914, 916, 915.
+    const int32_t lo_types[] = {700, 701, 702, 703, 704, 705};
+    const int32_t obj_types[] = {625, 626, 913, 914, 916, 915};
+    std::vector<int32_t> lo_ids;
+    auto* outsider = static_cast<logical_object*>(getmem(sizeof(logical_object)));
+    outsider->db_type = DB_TYPE_LOGICAL_OBJECT;
+    part->first_lo_ptr = outsider; // another feature's object, in front of the chain
+    logical_object* tail = outsider;
+    for (int32_t lo_type : lo_types) {
+        auto* lo = static_cast<logical_object*>(getmem(sizeof(logical_object)));
+        lo->db_type = DB_TYPE_LOGICAL_OBJECT;
+        lo->lo_type = lo_type;
+        lo->parent_arr = static_cast<int32_t*>(xar_alloc(2, sizeof(int32_t), 2));
+        lo->children = static_cast<int32_t*>(xar_alloc(1, sizeof(int32_t), 2));
+        lo->object_data = static_cast<lo_element*>(xar_alloc(3, sizeof(lo_element), 2));
+        lo->lo_id = dbkey_add_default(part, lo);
+        tail->next_lo_ptr = lo;
+        tail = lo;
+        store_test::add_history(m.feature->idtab_ptr, IDHIST_LO, lo->lo_id, {0, 0, 0, 0, lo_type});
+        lo_ids.push_back(lo->lo_id);
+    }
+    std::vector<int32_t> seen;
+    auto collect = [](sld_part*, fid_tab*, void*, int32_t type, int32_t, void* data) {
+        if (type != 5 && type != 6 && type != 57)
+            static_cast<std::vector<int32_t>*>(data)->push_back(type);
+        return 0;
+    };
+    visit_fid_tab_objs(part, m.feature->idtab_ptr, 0, collect, &seen);
+    EXPECT_EQ(seen, std::vector<int32_t>(std::begin(obj_types), std::end(obj_types)));
+
+    EXPECT_EQ(release_fid_tab_objs(part, m.feature->idtab_ptr), K_OK);
+    for (int32_t id : lo_ids)
+        EXPECT_EQ(dbkey_get(part, id), nullptr) << id;
+    EXPECT_EQ(part->first_lo_ptr, outsider);
+    EXPECT_EQ(outsider->next_lo_ptr, nullptr);
+    part->first_lo_ptr = nullptr;
+    rlsmem(outsider);
+}
+
+TEST_F(FeatGeom, CleanupReleasesTheFeaturesSectionEntitiesAndTheirKeys) {
+    made m = add_feature_with_geometry();
+    sec_entity* first = line(0, 0, 1, 0);
+    sec_entity* second = line(1, 0, 1, 1);
+    first->next_line_ptr = second;
+    second->prev_line_ptr = first;
+    first->id = dbkey_add_default(part, first);
+    second->id = 5000; // beyond the key table: no key to clear
+    m.feature->entity = first;
+    const int32_t id = first->id;
+    td_feature_record* slot = m.feature;
+    EXPECT_EQ(g_model_feat_cleanup(part, &slot), K_OK);
+    EXPECT_EQ(dbkey_get(part, id), nullptr);
+    // Both entities are freed: the sanitizer build reports them otherwise.
+}
+
+TEST_F(FeatGeom, AnnotationElementsAndToolMotionsOfTheTableAreReleasedWithTheirKeys) {
+    made m = add_feature_with_geometry();
+    chain(m.feature);
+    ae_obj* element = alloc_ae_obj();
+    element->gen_info.Children_Ids = static_cast<int32_t*>(xar_alloc(2, sizeof(int32_t), 2));
+    const int32_t element_id = dbkey_add_default(part, element);
+    ae_obj_id_set(element, element_id);
+    ASSERT_EQ(insert_model_annot_elem(part, element), K_OK);
+    tool_motion* motion = alloc_tool_motion(3, m.feature->id);
+    motion->id = dbkey_add_default(part, motion);
+    const int32_t motion_id = motion->id;
+    store_test::add_history(m.feature->idtab_ptr, IDHIST_MISC, element_id, {0, 0, 0, 504});
+    store_test::add_history(m.feature->idtab_ptr, IDHIST_MISC, motion_id, {0, 0, 0, 505});
+    EXPECT_EQ(release_fid_tab_objs(part, m.feature->idtab_ptr), K_OK);
+    EXPECT_EQ(dbkey_get(part, element_id), nullptr);
+    EXPECT_EQ(dbkey_get(part, motion_id), nullptr);
+    EXPECT_EQ(find_model_annot_elem(part, element_id, nullptr), -1);
 }
 
 TEST_F(FeatGeom, FreeingAPartReleasesFeaturesWithAllTheirGeometry) {

@@ -25,6 +25,7 @@
 
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/report.h>
 
 #include <gtest/gtest.h>
@@ -49,8 +50,11 @@ struct err_seen {
     int32_t error, id, obj_class;
 };
 std::vector<err_seen> g_errors;
-void record_err(int32_t error, int32_t id, int32_t obj_class) {
+// Stands in for the regeneration errors of the current feature, bound under "add_rgerror".
+int record_err(int32_t error, int32_t id, int32_t obj_class, int32_t, double, double, double, void*,
+               void*, void*) {
     g_errors.push_back({error, id, obj_class});
+    return 0;
 }
 
 struct RecordCreate : ::testing::Test {
@@ -71,10 +75,9 @@ struct RecordCreate : ::testing::Test {
         feat = create_feature(part, 0);
         ASSERT_NE(feat, nullptr);
         g_errors.clear();
-        set_regen_geom_err_sink(record_err);
+        tal_bind("add_rgerror", reinterpret_cast<tal_func>(&record_err));
     }
     void TearDown() override {
-        set_regen_geom_err_sink(nullptr);
         swap_cur_feat(nullptr);
         set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
         set_hist_dup_check_off(0);

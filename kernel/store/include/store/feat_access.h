@@ -33,6 +33,7 @@ enum feat_attr_number : int32_t {
 // Flag bits of indep_attributes.
 enum feat_flag_bit : int32_t {
     FEAT_FLAG_1 = 0x1,
+    FEAT_FLAG_2 = 0x2, // the feature holds imported or backup geometry
     FEAT_FLAG_8 = 0x8,
     FEAT_FLAG_HAS_CURVES = 0x800,
     FEAT_FLAG_NO_CURVES = 0x1000,
@@ -238,6 +239,15 @@ void free_local_sys_rec(local_sys_rec** rec);
 // ("keep_cntrs_of_invisible_geom_bind"). The edges of the contours stay. K_OK, or
 // K_INVALID_INPUT without feature.
 int feat_free_invisible_cntrs(td_feature_record* feature);
+// Releases the feature's topology increment (its backup record) and, for a data record of kind
+// 37, the geometry lists of its entries. K_OK; K_INVALID_INPUT for no feature.
+int feat_release_data(sld_part* part, td_feature_record* feature);
+// Releases what a feature's regeneration made: its increment (the field ends null) unless the
+// feature has flag 19 or parked geometry, which goes instead (regen/part_backup.h); with `full`
+// its quilts leave the part's quilt list and its logical objects the part's chain; then its
+// records (release_feat_regen_geoms, `keep` passed on) and, with `full`, feat_release_data.
+// K_OK; K_INVALID_INPUT for no feature.
+int feat_release_regen_data(sld_part* part, td_feature_record* feature, int keep, int full);
 // The round-all's hidden id table when the host says the feature has one; else *out is null.
 int rndall_hidden_idtab(td_feature_record* feature, fid_tab** out);
 int feat_has_rndall_hidden_idtab(td_feature_record* feature);

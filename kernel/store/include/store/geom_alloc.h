@@ -40,6 +40,10 @@ int get_save_srf_other_ids(void);
 int set_save_srf_other_ids(int on);
 // 1 when sharing is switched on and the part has none of the part attributes 2, 81 and 256.
 int srf_sharing_in_effect(const sld_part* part);
+// The kernel's notification of a COPY surface that takes its source's primitive
+// ("MTrackNotifyBasic" event 5324, share_copy_srf_prims); on at load.
+int get_srf_prim_notification(void);
+int set_srf_prim_notification(int on);
 
 // ---- Records -------------------------------------------------------------------------------
 
@@ -138,10 +142,12 @@ void release_quilt(quilt_record* quilt);
 // K_INVALID_INPUT for no table or no callback.
 int visit_fid_tab_objs(sld_part* part, fid_tab* idtab, int32_t flags, fid_visit_fn callback,
                        void* data);
-// Releases every live record listed in the id table by its object type. K_OK, or
+// Releases every live record listed in the id table by its object type (logical objects leave
+// the current part's chain first), then the table's regeneration errors. K_OK, or
 // K_INVALID_INPUT for no part or no table.
 int release_fid_tab_objs(sld_part* part, fid_tab* idtab);
-// Releases the records of an id table for regeneration (the id table's records only).
+// Releases the records of an id table for regeneration (the id table's records and its
+// regeneration errors).
 int release_feat_geom_list(sld_part* part, fid_tab* idtab);
 // Releases the feature in *slot and everything it owns; the slot ends null. K_OK, or
 // K_INVALID_INPUT (reported) for what is not a feature with its type data.
@@ -165,9 +171,11 @@ int share_copy_srf_prims(sld_part* part, td_feature_record* feature, int replace
 int detach_copy_srf_prims(sld_part* part, fid_tab* idtab, int clear);
 // detach_copy_srf_prims without the flag on the feature's table, when fix 1588 applies.
 int feat_detach_copy_srf_prims(sld_part* part, td_feature_record* feature);
-// Releases the records a feature made, for regeneration: the id table used for histories, COPY
-// surfaces detached first when fix 1588 applies.
-int release_feat_regen_geoms(sld_part* part, td_feature_record* feature);
+// Releases the records a feature made, for regeneration: the id table used for histories, its
+// regeneration errors, COPY surfaces detached first when fix 1588 applies. Without `keep`, an
+// import feature with misc choice 40 is first handed to "release_intf_feat_idtab" (the import
+// family), and nothing else is done unless that answers 13 (as it does unbound).
+int release_feat_regen_geoms(sld_part* part, td_feature_record* feature, int keep);
 
 // ---- Feature section name ------------------------------------------------------------------
 

@@ -45,6 +45,9 @@ struct feat_dates;         // creation and regeneration dates
 struct comp_hist_entry;    // one component history entry
 struct id_owner_cache_rec; // the owners of ids found so far
 struct ae_obj;             // an annotation element
+struct new_faceted_qlt;    // a faceted representation (misc records of kind 503)
+struct rgerror;            // a regeneration geometry error of a feature
+struct backup_holder;      // a feature's parked geometry
 
 struct fid_tab;
 struct td_feature_record;
@@ -97,6 +100,13 @@ struct sld_part {
     sld_appl_info* appl_info_arr; // application-info items (growable array), store/applinfo.h
     // Run-time: the owner features of ids found so far (store/id_owner.h); null until first used.
     id_owner_cache_rec* id_owner_cache;
+    // Run-time: the part's faceted representations (misc records of kind 503) in order of
+    // creation, chained through next_fct_rep; they belong to the features that made them.
+    new_faceted_qlt* first_fct_rep_ptr;
+    // The neutral-file data of the model (declared fields "neut_part" and "neut_assem"), owned
+    // by the neutral-file family and released through its host functions.
+    void* neut_part;
+    void* neut_assem;
 };
 
 // A feature, chained through next_feat_ptr.
@@ -166,6 +176,10 @@ struct fid_tab {
     void** misc_hist_index;
     void** lo_hist_index;
     int32_t histtk_state;
+    // Regeneration data of the feature (declared fields, never stored here): its regeneration
+    // geometry errors (growable array of records the table owns) and its parked geometry.
+    rgerror** gerrors;
+    backup_holder* save_geoms;
 };
 
 QUARNEL_BEGIN_C

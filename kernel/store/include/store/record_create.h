@@ -27,12 +27,10 @@ inline constexpr int32_t HIST_COINC1 = 225;
 inline constexpr int32_t HIST_COINC2 = 226;
 inline constexpr int32_t HIST_COINC3 = 227;
 inline constexpr int32_t HIST_MERGED = 231;
-// The regeneration geometry error of a history that already has a live record.
+// The regeneration geometry error of a history that already has a live record: recorded on the
+// current feature through "add_rgerror" (regen/regen_errors.h) with the id and its class (1
+// surface, 3 edge).
 inline constexpr int32_t REGEN_ERR_DUP_HISTORY = 46;
-
-// A pending regeneration geometry error, handed to the regeneration error list when one is bound
-// (see set_regen_geom_err_sink): the error, the id and its class (1 surface, 3 edge).
-typedef void (*regen_geom_err_fn)(int32_t error, int32_t id, int32_t obj_class);
 
 QUARNEL_BEGIN_C
 
@@ -101,9 +99,5 @@ int next_edge_index_cur(int32_t type, int32_t key1, int32_t key2, int32_t* index
 // Appends `other` at the end of the surface chain that follows `geom` through next_geom_ptr;
 // answers the link written (null when nothing was done).
 geom_record* add_geom_to_chain(geom_record* geom, geom_record* other);
-
-// Where regeneration geometry errors go until the regeneration error list takes them; null
-// drops them. Answers the previous sink.
-regen_geom_err_fn set_regen_geom_err_sink(regen_geom_err_fn sink);
 
 QUARNEL_END_C

@@ -1,0 +1,311 @@
+// Release of a feature's backup records: its topology increment and its parked geometry.
+#include <regen/part_backup.h>
+
+#include <kernel/status.h>
+#include <qb/har.h>
+#include <qb/mem.h>
+#include <qb/registry.h>
+#include <qb/report.h>
+#include <qb/xar.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/sec_entity.h>
+#include <store/annot_elem.h>
+#include <store/dbkey.h>
+#include <store/fix_predicates.h>
+#include <store/geom_alloc.h>
+#include <store/geom_records.h>
+#include <store/part.h>
+#include <store/part_accuracy.h>
+#include <store/record_checks.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t FEAT_KIND_RECORD = 3;
+
+// Walks a growable array of elements of type T.
+template <class T, class F>
+void each(T* array, F&& f) {
+    const int32_t count = array ? xar_count(&array) : 0;
+    for (int32_t i = 0; i < count; ++i)
+        f(array[i]);
+}
+
+// Walks a chunked array of elements of type T.
+template <class T, class F>
+void each_chunked(void* har, F&& f) {
+    const int32_t total = har ? har_total(har) : 0;
+    for (int32_t i = 0; i < total; ++i)
+        f(*static_cast<T*>(har_access(har, i)));
+}
+
+// The entity registered under its id in the current part is the part's; any other is a copy.
+bool entity_is_copy(sec_entity* ent) {
+    if (ent == nullptr || ent->id == -1)
+        return false;
+    sld_part* part = get_cur_part();
+    if (part == nullptr || part->tab_key_struct == nullptr || ent->id < 0)
+        return true;
+    int32_t index = -1;
+    const int32_t selector = key_split(ent->id, &index);
+    if (index < 0 || index >= dbkey_count_in(part, selector))
+        return true;
+    return dbkey_get(part, ent->id) != ent;
+}
+
+void free_descrs(incr_cntr_descr** descrs) {
+    each(*descrs, [](incr_cntr_descr& d) { xar_free(&d.edges); });
+    xar_free(descrs);
+}
+
+void free_diff(incr_diff** diff) {
+    if (*diff == nullptr)
+        return;
+    xar_free(&(*diff)->ids_inserted);
+    xar_free(&(*diff)->ids_removed);
+    relmem(diff);
+}
+
+void free_newobj(incr_newobj& entry) {
+    switch (entry.type) {
+    case NEWOBJ_MERGED_SRFS:
+    case NEWOBJ_SHEETMETAL_PAIRS:
+        xar_free(&entry.data);
+        break;
+    case NEWOBJ_COMPOSITE_SRFS:
+        if (auto* comp = static_cast<incr_composite_srfs*>(entry.data)) {
+            xar_free(&comp->comp_srf_arr);
+            rlsmem(comp);
+        }
+        break;
+    case NEWOBJ_ANNOT_ELEMS: {
+        auto* changes = static_cast<ae_incr*>(entry.data);
+        each(changes, [](ae_incr& c) { xar_free(&c.elem.gen_info.Children_Ids); });
+        xar_free(&changes);
+        break;
+    }
+    default:
+        break; // a kind that holds nothing
+    }
+    entry.data = nullptr;
+}
+
+void free_spec_topol_refs(incr_spec_topol_refs** refs) {
+    if (*refs == nullptr)
+        return;
+    if (incr_refs_n_status* status = (*refs)->refs_n_status) {
+        xar_free(&status->edge_refs);
+        xar_free(&status->geom_refs);
+        rlsmem(status);
+    }
+    if (incr_ref_lists* lists = (*refs)->lists) {
+        xar_free(&lists->ids_in_solid);
+        xar_free(&lists->ids_in_quilt_list);
+        xar_free(&lists->ids_in_lo_list);
+        rlsmem(lists);
+    }
+    relmem(refs);
+}
+
+void free_lo_record(logical_object* lo) {
+    if (lo == nullptr)
+        return;
+    xar_free(&lo->object_data);
+    xar_free(&lo->parent_arr);
+    xar_free(&lo->children);
+    rlsmem(lo);
+}
+
+void free_quilt_record(quilt_record* quilt) {
+    if (quilt == nullptr)
+        return;
+    free_topol_ref_data(&quilt->topol_ref_data);
+    rlsmem(quilt);
+}
+
+// Makes the part current for the life of the guard.
+struct cur_part_guard {
+    sld_part* previous;
+    bool changed = false;
+    explicit cur_part_guard(sld_part* part) : previous(get_cur_part()) {
+        if (part != nullptr && part != previous) {
+            set_cur_part(part);
+            changed = true;
+        }
+    }
+    ~cur_part_guard() {
+        if (changed)
+            set_cur_part(previous);
+    }
+};
+
+bool backup_holds_anything(const geom_backup* b) {
+    auto filled = [](void* array) { return array != nullptr && xar_count(&array) > 0; };
+    return filled(b->geoms) || filled(b->curves) || filled(b->quilts) || filled(b->los) ||
+           filled(b->annot_elems) || b->ent_list != nullptr || b->forward_incr != nullptr;
+}
+
+fid_tab* feature_table(td_feature_record* feature) {
+    if (feature == nullptr || feature->t_feature != FEAT_KIND_RECORD)
+        return nullptr;
+    return feature->idtab_ptr;
+}
+
+} // namespace
+
+void release_part_backup(topo_increment* incr) {
+    if (incr == nullptr)
+        return;
+    each(incr->contours, [](incr_contours& c) {
+        xar_free(&c.start_crv_arr);
+        free_descrs(&c.removed);
+        free_descrs(&c.inserted);
+    });
+    each_chunked<incr_crv_pnts>(incr->crv_pnts, [](incr_crv_pnts& p) {
+        xar_free(&p.crv_pnt_arr);
+        xar_free(&p.crv_pnt_arr2);
+    });
+    each(incr->ent_restore, [](incr_ent_restore& e) {
+        // Both sides may hold the same copy: it goes once.
+        sec_entity* second = e.entity_ptr2 == e.entity_ptr ? nullptr : e.entity_ptr2;
+        if (entity_is_copy(e.entity_ptr))
+            release_sec_entity(e.entity_ptr);
+        if (entity_is_copy(second))
+            release_sec_entity(second);
+        e.entity_ptr = e.entity_ptr2 = nullptr;
+    });
+    each(incr->qlt_used, [](incr_qlt_used& q) { xar_free(&q.ids_in_quilt); });
+    each(incr->srf_prim, [](incr_srf_prim& p) {
+        if (!(p.copy_flag & INCR_PRIM_NOT_OWNED) && p.srf_prim_ptr != nullptr)
+            release_surface(p.geom_type, p.srf_prim_ptr);
+        if (!(p.copy_flag2 & INCR_PRIM_NOT_OWNED) && p.srf_prim_ptr2 != nullptr &&
+            p.srf_prim_ptr2 != p.srf_prim_ptr)
+            release_surface(p.geom_type2, p.srf_prim_ptr2);
+        p.srf_prim_ptr = p.srf_prim_ptr2 = nullptr;
+    });
+    each(incr->lo_restore, [](incr_lo_restore& l) {
+        xar_free(&l.parent_arr);
+        xar_free(&l.children);
+        xar_free(&l.object_data);
+        xar_free(&l.new_object_data);
+        xar_free(&l.old_object_data);
+        xar_free(&l.parent_arr2);
+        xar_free(&l.children2);
+        xar_free(&l.object_data2);
+        xar_free(&l.new_object_data2);
+        xar_free(&l.old_object_data2);
+    });
+    each(incr->newobj_table, free_newobj);
+    if (incr->time_stamp != nullptr) {
+        // The time stamp is the host's object; without a host nothing can own one.
+        const tal_func release = tal_call("uobj_free");
+        if (release != tal_call_get_default())
+            reinterpret_cast<void (*)(void*)>(release)(incr->time_stamp);
+        incr->time_stamp = nullptr;
+    }
+    relmem(&incr->xform_increment);
+    free_diff(&incr->quilt_diff);
+    free_diff(&incr->lo_diff);
+    each(incr->geom_diff, [](incr_diff*& d) { free_diff(&d); });
+    xar_free(&incr->geom_diff);
+    if (incr_objs_affected* objs = incr->objs_affected) {
+        xar_free(&objs->geoms_affected);
+        xar_free(&objs->edgs_affected);
+        xar_free(&objs->qlts_affected);
+        relmem(&incr->objs_affected);
+    }
+    free_spec_topol_refs(&incr->SpecTopolRefs);
+    xar_free(&incr->orient);
+    xar_free(&incr->next_srf);
+    xar_free(&incr->srf_prim);
+    har_free(&incr->bnd_type);
+    xar_free(&incr->sheetm_info);
+    xar_free(&incr->contours);
+    har_free(&incr->next_crv);
+    har_free(&incr->crv_geom);
+    har_free(&incr->crv_pnts);
+    xar_free(&incr->crv_dirs);
+    xar_free(&incr->crv_type);
+    xar_free(&incr->ref_geom);
+    xar_free(&incr->qlt_geom);
+    xar_free(&incr->qlt_used);
+    xar_free(&incr->qlt_next);
+    xar_free(&incr->qlt_attr);
+    xar_free(&incr->plc_flg);
+    xar_free(&incr->ent_blank);
+    xar_free(&incr->ent_restore);
+    xar_free(&incr->lo_restore);
+    xar_free(&incr->fac_rep_restore);
+    xar_free(&incr->newobj_table);
+    xar_free(&incr->topology_parents);
+    xar_free(&incr->avail_feat_parents);
+    xar_free(&incr->replaced_srfs);
+    xar_free(&incr->replaced_edges);
+    rlsmem(incr);
+}
+
+void release_saved_geoms(backup_holder** slot, sld_part* part, td_feature_record* feature) {
+    if (slot == nullptr || *slot == nullptr)
+        return;
+    backup_holder* holder = *slot;
+    cur_part_guard guard(part);
+    if (geom_backup* backup = holder->backup) {
+        // With fix 1588 the parked COPY surfaces stand on their sources' primitives.
+        const bool borrowed_prims = feature != nullptr && feature->t_feature == FEAT_KIND_RECORD &&
+                                    feat_fix1588_applies(feature);
+        each(backup->geoms, [&](geom_record* geom) {
+            if (geom == nullptr)
+                return;
+            if (borrowed_prims)
+                geom->srf_prim_ptr = nullptr;
+            free_geom_record(geom);
+        });
+        xar_free(&backup->geoms);
+        each(backup->curves, [](edge_record* edge) { free_edge_record(edge); });
+        xar_free(&backup->curves);
+        each(backup->quilts, [](quilt_record* quilt) { free_quilt_record(quilt); });
+        xar_free(&backup->quilts);
+        each(backup->los, [](logical_object* lo) { free_lo_record(lo); });
+        xar_free(&backup->los);
+        each(backup->annot_elems, [](ae_obj* element) {
+            if (element == nullptr)
+                return;
+            xar_free(&element->gen_info.Children_Ids);
+            rlsmem(element);
+        });
+        xar_free(&backup->annot_elems);
+        for (sec_entity* ent = backup->ent_list; ent != nullptr;) {
+            sec_entity* next = ent->next_line_ptr;
+            ent->next_line_ptr = ent->prev_line_ptr = nullptr;
+            release_sec_entity(ent);
+            ent = next;
+        }
+        backup->ent_list = nullptr;
+        if (feature == nullptr || backup->forward_incr != feature->topology_increment)
+            release_part_backup(backup->forward_incr);
+        rlsmem(backup);
+    }
+    xar_free(&holder->new_edges);
+    xar_free(&holder->new_quilts);
+    xar_free(&holder->new_srfs);
+    xar_free(&holder->ids_in_list);
+    xar_free(&holder->geom_iworks);
+    rlsmem(holder);
+    *slot = nullptr;
+}
+
+int feat_has_saved_geoms(sld_part*, td_feature_record* feature) {
+    fid_tab* idtab = feature_table(feature);
+    if (idtab == nullptr || idtab->save_geoms == nullptr || idtab->save_geoms->backup == nullptr)
+        return 0;
+    return backup_holds_anything(idtab->save_geoms->backup) ? 1 : 0;
+}
+
+int feat_saved_geoms_drop(sld_part* part, td_feature_record* feature) {
+    fid_tab* idtab = feature_table(feature);
+    if (idtab == nullptr || idtab->save_geoms == nullptr)
+        return K_FAILED;
+    release_saved_geoms(&idtab->save_geoms, part, feature);
+    return K_OK;
+}

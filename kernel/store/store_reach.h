@@ -1,0 +1,36 @@
+// Functions of families above the store (regeneration support, tessellation, intersections) that
+// the store reaches by name: the kernel library's initialisation binds them; unbound, a call
+// finds null and the store goes on without that step.
+#pragma once
+#include <stdint.h>
+
+#include <qb/registry.h>
+
+struct fid_tab;
+struct rgerror;
+struct sld_part;
+struct td_feature_record;
+struct topo_increment;
+
+namespace store_reach {
+
+template <typename F>
+F bound(const char* name) {
+    const tal_func fn = tal_call(name);
+    return fn == tal_call_get_default() ? nullptr : reinterpret_cast<F>(fn);
+}
+
+// Regeneration support.
+using add_rgerror_fn = int (*)(int32_t, int32_t, int32_t, int32_t, double, double, double, void*,
+                               void*, void*);
+using release_gerror_ptrs_fn = void (*)(rgerror***);
+using release_fid_tab_regen_data_fn = void (*)(fid_tab*);
+using release_part_backup_fn = void (*)(topo_increment*);
+using feat_saved_geoms_fn = int (*)(sld_part*, td_feature_record*);
+// Tessellation.
+using unlink_feat_quilts_fn = void (*)(sld_part*, int32_t);
+using unlink_feat_503_records_fn = int (*)(sld_part*, td_feature_record*);
+// Intersections.
+using reset_cntr_trace_cache_fn = void (*)();
+
+} // namespace store_reach
