@@ -171,6 +171,16 @@ const default_binding curvature_rows[] = {
 const default_binding store_reach_rows[] = {
     {"geom_list_outline", as_tal(&geom_list_outline)},
     {"part_has_active_quilts", as_tal(&part_has_active_quilts)},
+    // A feature's uv curves find their reference surfaces again by id; the surface outline,
+    // edge types and the transforms of surfaces, entity lists and a feature's own data come with
+    // their families.
+    {"attach_uv_curve_ref_geom_by_id", as_tal(&attach_uv_curve_ref_geom_by_id)},
+    {"surface_outline", nullptr},
+    {"settle_edge_type", nullptr},
+    {"transform_geom", nullptr},
+    {"transform_3d_entity_low", nullptr},
+    {"transform_feat_step", nullptr},
+    {"eval_xyz_edge", nullptr},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
