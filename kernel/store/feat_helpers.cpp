@@ -2,6 +2,7 @@
 // types and the transform of a feature's geometry.
 #include <store/feat_helpers.h>
 
+#include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <qb/registry.h>
@@ -9,6 +10,7 @@
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
+#include <store/feat_choice.h>
 #include <store/fidtab_field.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
@@ -27,6 +29,9 @@ enum : int32_t {
     BOUNDARY_MARKED = -1,        // refreshed only for features of attribute 9
     FEAT_ATTR_MARKED_SRFS = 9,
     FIX_COPY_PRIMS_MOVE = 2528,
+    FORM_OWN_REF_IDS = 949,
+    CHOICE_OWN_REF_IDS = 5,
+    CHOICE_REF_IDS_KEPT = 7,
 };
 
 template <typename F>
@@ -269,6 +274,15 @@ int transform_feat_geom(const double transform[4][3], td_feature_record* feature
     if (entities)
         move_ents(transform, entities);
     return own_step(part, feature->id, transform);
+}
+
+int feat_has_own_ref_ids(td_feature_record* feature) {
+    if (feature == nullptr || feat_form_type(feature) != FORM_OWN_REF_IDS ||
+        !is_misc_choice(feature->feat_type_ptr, CHOICE_OWN_REF_IDS))
+        return 0;
+    return is_own_ref_id(feature) != 0 || is_misc_choice(feature->feat_type_ptr, CHOICE_REF_IDS_KEPT)
+               ? 1
+               : 0;
 }
 
 int all_entries_set(void* const* entries) {

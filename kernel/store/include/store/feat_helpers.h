@@ -93,6 +93,13 @@ int transform_feat(const double transform[4][3], td_feature_record* feature);
 int transform_feat_geom(const double transform[4][3], td_feature_record* feature,
                         sec_entity* entities);
 
+// ---- Reference ids -----------------------------------------------------------------------------
+
+// Whether the feature keeps reference ids of its own: 0 unless it is of form 949 with misc
+// choice 5; then 1 when the host's "is_own_ref_id" says so or misc choice 7 is set. The
+// reference items a feature may hold are not kept by this store yet and do not count here.
+int feat_has_own_ref_ids(td_feature_record* feature);
+
 // ---- Arrays of retrieval ----------------------------------------------------------------------
 
 // 1 when the growable array of entry pointers has entries and every entry is there with a
