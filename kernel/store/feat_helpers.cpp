@@ -8,6 +8,8 @@
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/xar.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/sec_entity.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_choice.h>
@@ -19,14 +21,12 @@
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
-#include <sectools/ent_alloc.h>
-#include <sectools/sec_entity.h>
 
 namespace {
 
 enum : int32_t {
-    BOUNDARY_REF_GEOM = 6,       // reference geometry of an edge, not part geometry
-    BOUNDARY_MARKED = -1,        // refreshed only for features of attribute 9
+    BOUNDARY_REF_GEOM = 6, // reference geometry of an edge, not part geometry
+    BOUNDARY_MARKED = -1,  // refreshed only for features of attribute 9
     FEAT_ATTR_MARKED_SRFS = 9,
     FIX_COPY_PRIMS_MOVE = 2528,
     FORM_OWN_REF_IDS = 949,
@@ -280,7 +280,8 @@ int feat_has_own_ref_ids(td_feature_record* feature) {
     if (feature == nullptr || feat_form_type(feature) != FORM_OWN_REF_IDS ||
         !is_misc_choice(feature->feat_type_ptr, CHOICE_OWN_REF_IDS))
         return 0;
-    return is_own_ref_id(feature) != 0 || is_misc_choice(feature->feat_type_ptr, CHOICE_REF_IDS_KEPT)
+    return is_own_ref_id(feature) != 0 ||
+                   is_misc_choice(feature->feat_type_ptr, CHOICE_REF_IDS_KEPT)
                ? 1
                : 0;
 }

@@ -6,14 +6,14 @@
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/vec.h>
+#include <sectools/ent_eval.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/geom_records.h>
 #include <store/part.h>
-#include <sectools/ent_eval.h>
-#include <sectools/ent_type.h>
-#include <sectools/sec_entity.h>
 
 namespace {
 
@@ -51,8 +51,8 @@ int eval_edge(const stored_ref* reference, double t, double point[3]) {
 }
 
 int eval_entity(const stored_ref* reference, double t, double point[3]) {
-    return eval_section_entity(static_cast<const sec_entity*>(reference->record), t, point,
-                               nullptr, nullptr);
+    return eval_section_entity(static_cast<const sec_entity*>(reference->record), t, point, nullptr,
+                               nullptr);
 }
 
 bool in_bounds(double t) {
@@ -197,8 +197,7 @@ int get_ref_obj_xyz(const stored_ref* reference, double point[3]) {
     case REF_KIND_ENTITY:
     case REF_KIND_ENTITY_ALT: {
         const auto* entity = static_cast<const sec_entity*>(reference->record);
-        const bool point_class =
-            get_ent_info_by_type(entity->type)->class_bit == ENT_CLASS_POINT;
+        const bool point_class = get_ent_info_by_type(entity->type)->class_bit == ENT_CLASS_POINT;
         if (!point_class && !in_bounds(t))
             return K_INVALID_INPUT;
         status = eval_entity(reference, point_class ? 0.0 : t, local);
@@ -213,8 +212,8 @@ int get_ref_obj_xyz(const stored_ref* reference, double point[3]) {
         break;
     case REF_KIND_ENTITY_START:
     case REF_KIND_ENTITY_END:
-        status = eval_entity(reference, reference->kind == REF_KIND_ENTITY_START ? 0.0 : 1.0,
-                             local);
+        status =
+            eval_entity(reference, reference->kind == REF_KIND_ENTITY_START ? 0.0 : 1.0, local);
         break;
     case REF_KIND_ENTITY_FREE:
         status = eval_entity(reference, t, local);

@@ -97,8 +97,8 @@ TEST(AnnotElemSchema, AHeaderReadGetsItsOldApplicationTypesConverted) {
         int32_t appl_type, annot_type;
     };
     const row rows[] = {
-        {0, 12, -1, 12},                       // no application: the annotation stays
-        {1, 12, AE_APPL_TYPE_HISTORY, -1},     // an application: no annotation type
+        {0, 12, -1, 12},                   // no application: the annotation stays
+        {1, 12, AE_APPL_TYPE_HISTORY, -1}, // an application: no annotation type
         {900, 12, 900, -1},
     };
     for (const row& r : rows) {

@@ -35,8 +35,7 @@ TEST(FeatOwnRefIds, Form949WithChoice5AsksTheHostThenChoice7) {
     const row rows[] = {
         {949, false, true, 1, 0}, // without choice 5 nothing else counts
         {100, true, true, 1, 0},  // nor for another form
-        {949, true, false, 0, 0}, {949, true, false, 1, 1},
-        {949, true, true, 0, 1},
+        {949, true, false, 0, 0}, {949, true, false, 1, 1}, {949, true, true, 0, 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.form << " " << r.choice5 << r.choice7 << r.host);

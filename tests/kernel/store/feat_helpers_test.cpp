@@ -2,6 +2,11 @@
 // filed again, its uv curves visited and their reference surfaces found again, the outlines of
 // its surfaces and the types of its edges refreshed, and its geometry moved by a transform,
 // through the services of the families above the store bound by name (test doubles here).
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_list.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
+#include <sectools/special_ent.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_helpers.h>
@@ -13,11 +18,6 @@
 #include <store/part_model.h>
 #include <store/part_subrecords.h>
 #include <store/record_create.h>
-#include <sectools/ent_alloc.h>
-#include <sectools/ent_list.h>
-#include <sectools/ent_type.h>
-#include <sectools/sec_entity.h>
-#include <sectools/special_ent.h>
 #include <units/model_units.h>
 #include <units/units.h>
 
@@ -457,7 +457,8 @@ TEST(FeatHelperArrays, AllEntriesSetAndPointerArraysFreed) {
         std::vector<void*> entries;
         int expected;
     };
-    const row rows[] = {{{}, 0}, {{&set_a, &set_b}, 1}, {{&set_a, &unset}, 0}, {{&set_a, nullptr}, 0}};
+    const row rows[] = {
+        {{}, 0}, {{&set_a, &set_b}, 1}, {{&set_a, &unset}, 0}, {{&set_a, nullptr}, 0}};
     for (const row& r : rows) {
         void** entries = static_cast<void**>(xar_alloc(0, sizeof(void*), 4));
         for (void* e : r.entries)

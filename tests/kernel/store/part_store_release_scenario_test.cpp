@@ -4,6 +4,7 @@
 // again under KEY_REASSIGN with the same ids; the owner of every id; bad input answered with its
 // status; the part found by type and name and by its in-session path, and freed whole, with its
 // name list item, and nothing left for LeakSanitizer.
+#include <sectools/ent_type.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_create.h>
@@ -16,7 +17,6 @@
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/record_create.h>
-#include <sectools/ent_type.h>
 #include <units/model_units.h>
 #include <units/units.h>
 

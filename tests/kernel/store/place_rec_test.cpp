@@ -2,6 +2,9 @@
 // base recorded by the tail feature and another placement of the same base; stored references:
 // their placement directly or through their member, and the 3-D point they name by kind,
 // parameter bounds and the member's transform (hand-computed points).
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
@@ -9,9 +12,6 @@
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/place_rec.h>
-#include <sectools/ent_alloc.h>
-#include <sectools/ent_type.h>
-#include <sectools/sec_entity.h>
 #include <units/model_units.h>
 #include <units/units.h>
 
@@ -146,8 +146,8 @@ TEST_F(PlaceRec, MaxPartSizeMakesTheMergeTopologyOnce) {
     ASSERT_EQ(put_merge_max_part_size(part, p, 300.0), K_OK);
     EXPECT_EQ(get_merge_topology(p), topol);
     EXPECT_EQ(topol->max_part_size, 300.0);
-    const std::string err = captured_err(
-        [&] { EXPECT_EQ(put_merge_max_part_size(part, nullptr, 1.0), K_FAILED); });
+    const std::string err =
+        captured_err([&] { EXPECT_EQ(put_merge_max_part_size(part, nullptr, 1.0), K_FAILED); });
     EXPECT_NE(err.find("could not allocate merge topology"), std::string::npos) << err;
     free_place_rec(p); // with its topology: LeakSanitizer checks
 }
@@ -268,7 +268,8 @@ TEST_F(PlaceRec, PointsOfEdgeAndEntityReferencesByKindAndParameter) {
     EXPECT_NEAR(p[2], 0.0, 1e-12);
 
     stored_ref unknown = reference(999, seg, 0.0);
-    std::string err = captured_err([&] { EXPECT_EQ(get_ref_obj_xyz(&unknown, p), K_INVALID_INPUT); });
+    std::string err =
+        captured_err([&] { EXPECT_EQ(get_ref_obj_xyz(&unknown, p), K_INVALID_INPUT); });
     EXPECT_NE(err.find("999 type is not implemented."), std::string::npos) << err;
     stored_ref empty = reference(REF_KIND_EDGE, nullptr, 0.0);
     EXPECT_EQ(get_ref_obj_xyz(&empty, p), K_INVALID_INPUT);

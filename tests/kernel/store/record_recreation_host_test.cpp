@@ -55,8 +55,10 @@ struct Recreation : ::testing::Test {
     static void SetUpTestSuite() {
         ASSERT_EQ(um_initiate_std(0), K_OK);
         kkSetUnitsFileMode(1);
-        tal_bind("is_22_hole_thread_correction_allowed", reinterpret_cast<tal_func>(&host_hole_thread));
-        tal_bind("allow_same_cbore_csink_dia_in_hole_feat", reinterpret_cast<tal_func>(&host_cbore));
+        tal_bind("is_22_hole_thread_correction_allowed",
+                 reinterpret_cast<tal_func>(&host_hole_thread));
+        tal_bind("allow_same_cbore_csink_dia_in_hole_feat",
+                 reinterpret_cast<tal_func>(&host_cbore));
         tal_bind("sket_text_by_param_exists_in_feat", reinterpret_cast<tal_func>(&host_sket_text));
         tal_bind("is_var_revolved_360_feat", reinterpret_cast<tal_func>(&host_revolved));
     }
@@ -104,12 +106,11 @@ TEST_F(Recreation, FormsAndChoicesDecideForSweepLikeHistoriesOnly) {
         bool expected;
     };
     const row rows[] = {
-        {952, {}, HIST_SWEPT, true},    {952, {}, HIST_TOP, false}, // only the sweep-like types
-        {1019, {}, 216, true},          {941, {}, HIST_SWEPT, false},
-        {941, {9}, HIST_SWEPT, true},   {949, {8}, 2031, true},
-        {949, {30}, 2032, true},        {949, {}, HIST_SWEPT, false},
-        {1130, {}, 204, true},          {1226, {}, 203, true},
-        {100, {}, HIST_SWEPT, false},   {934, {}, HIST_TOP, true}, // form 934 makes anything
+        {952, {}, HIST_SWEPT, true}, {952, {}, HIST_TOP, false}, // only the sweep-like types
+        {1019, {}, 216, true},       {941, {}, HIST_SWEPT, false}, {941, {9}, HIST_SWEPT, true},
+        {949, {8}, 2031, true},      {949, {30}, 2032, true},      {949, {}, HIST_SWEPT, false},
+        {1130, {}, 204, true},       {1226, {}, 203, true},        {100, {}, HIST_SWEPT, false},
+        {934, {}, HIST_TOP, true}, // form 934 makes anything
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << "form " << r.form << " history " << r.hist);
@@ -135,18 +136,19 @@ TEST_F(Recreation, OptionFlagsNeedTheConfirmingBitOnceFix1882IsOn) {
         {bit17, false, true, false},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(testing::Message() << std::hex << r.options << " choice0 " << r.choice0
-                                        << " fix " << r.fix_on);
-        td_feature_record* f = r.choice0 ? feature(100, {0}, r.options) : feature(100, {}, r.options);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << r.options << " choice0 " << r.choice0 << " fix " << r.fix_on);
+        td_feature_record* f =
+            r.choice0 ? feature(100, {0}, r.options) : feature(100, {}, r.options);
         fidtab_fix_bit_set(f->idtab_ptr, FIX_OPTION_CONFIRM, r.fix_on);
         EXPECT_EQ(allowed(f, HIST_SWEPT), r.expected);
     }
 }
 
 TEST_F(Recreation, EachHostCheckAllowsOnItsOwn) {
-    for (const char* check : {"is_var_revolved_360_feat", "is_22_hole_thread_correction_allowed",
-                              "allow_same_cbore_csink_dia_in_hole_feat",
-                              "sket_text_by_param_exists_in_feat"}) {
+    for (const char* check :
+         {"is_var_revolved_360_feat", "is_22_hole_thread_correction_allowed",
+          "allow_same_cbore_csink_dia_in_hole_feat", "sket_text_by_param_exists_in_feat"}) {
         SCOPED_TRACE(check);
         g_host.clear();
         td_feature_record* f = feature(100);

@@ -25,7 +25,7 @@ struct edge_record;
 #define FEAT_SRV_TRANSFORM_ENTS "transform_3d_entity_low" // int (const double[4][3], entity list)
 #define FEAT_SRV_TRANSFORM_STEP "transform_feat_step" // int (part, feature id, const double[4][3])
 #define FEAT_SRV_UV_REF_BY_ID "attach_uv_curve_ref_geom_by_id" // int (const part, uv curve)
-#define FEAT_SRV_UV_REF_GET "get_uv_curve_ref_geom_void"        // geom_record* (uv curve)
+#define FEAT_SRV_UV_REF_GET "get_uv_curve_ref_geom_void"       // geom_record* (uv curve)
 
 typedef int (*feat_srv_surface_outline_fn)(geom_record* geom, const double* uv_box,
                                            const double (*transform)[3], double box[2][3]);

@@ -15,8 +15,8 @@ QUARNEL_BEGIN_C
 // Copies `source` into the table at `*destination`: with `new_flag` a fresh table is allocated,
 // else the one in the slot is reinitialised in place (a fresh one when the slot is empty). The
 // fields are copied in the order 1, 2, 3, 7, 4, 5, 6, then the fix bits, the conversion data,
-// the dates and the component history; the slot receives the table. A table copied onto itself stays as it is.
-// K_OK; K_INVALID_INPUT, reported, for no source or no slot.
+// the dates and the component history; the slot receives the table. A table copied onto itself
+// stays as it is. K_OK; K_INVALID_INPUT, reported, for no source or no slot.
 int copy_fid_tab(const fid_tab* source, fid_tab** destination, int new_flag);
 // copy_fid_tab with a fresh table.
 int copy_fid_tab_new(const fid_tab* source, fid_tab** destination);

@@ -40,9 +40,9 @@ struct place_rec {
 
 // Kinds of the record a stored reference names.
 enum stored_ref_kind : int32_t {
-    REF_KIND_EDGE = 6,          // an edge at the parameter
-    REF_KIND_EDGE_ALT = 660,    // the same
-    REF_KIND_ENTITY = 62,       // a section entity at the parameter
+    REF_KIND_EDGE = 6,       // an edge at the parameter
+    REF_KIND_EDGE_ALT = 660, // the same
+    REF_KIND_ENTITY = 62,    // a section entity at the parameter
     REF_KIND_ENTITY_ALT = 45100,
     REF_KIND_POINT = 66,        // a point entity
     REF_KIND_EDGE_START = 71,   // an edge at 0
