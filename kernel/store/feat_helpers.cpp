@@ -26,7 +26,7 @@ namespace {
 
 enum : int32_t {
     BOUNDARY_REF_GEOM = 6, // reference geometry of an edge, not part geometry
-    BOUNDARY_MARKED = -1,  // refreshed only for features of attribute 9
+    SRF_MARKED = -1,       // a surface so marked is refreshed only for features of attribute 9
     FEAT_ATTR_MARKED_SRFS = 9,
     FIX_COPY_PRIMS_MOVE = 2528,
     FORM_OWN_REF_IDS = 949,
@@ -192,7 +192,7 @@ int update_feat_srf_outlines(sld_part* part, td_feature_record* feature) {
         auto* geom = static_cast<geom_record*>(record);
         if (geom->db_type != DB_TYPE_GEOM || geom->boundary_type == BOUNDARY_REF_GEOM)
             return;
-        if (geom->boundary_type == BOUNDARY_MARKED && !marked_too)
+        if (geom->geom_mark == SRF_MARKED && !marked_too)
             return;
         if (outline == nullptr) {
             status = K_FAILED;

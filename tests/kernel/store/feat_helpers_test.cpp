@@ -357,7 +357,7 @@ made_geometry make_feature_geometry(td_feature_record* f) {
     m.ref_geom = make_geom(201, 1, 1);
     m.ref_geom->boundary_type = 6;
     m.marked = make_geom(201, 1, 2);
-    m.marked->boundary_type = -1;
+    m.marked->geom_mark = -1;
     m.edges[0] = make_edge(223, 1, 2, 0);
     m.edges[1] = make_edge(223, 1, 2, 1);
     set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);

@@ -72,9 +72,9 @@ int upd_uv_crv_geom_fr_id_cb(sld_part* part, sec_entity* entity, int check);
 // ---- Geometry of a feature --------------------------------------------------------------------
 
 // Recomputes the outline of every surface with a positive id in the feature's surface field:
-// reference geometry (boundary type 6) is passed over, and a surface of boundary type -1 is taken
-// only when the feature has attribute 9. K_OK; K_NOT_FOUND (100) for a missing part, feature or
-// id table; K_FAILED (reported) when a surface needed the outline service and it is not bound.
+// reference geometry (boundary type 6) is passed over, and a surface marked -1 (its geom_mark)
+// is taken only when the feature has attribute 9. K_OK; K_NONE_FOUND (100) for a missing part,
+// feature or id table; K_FAILED (reported) when a surface needed the outline service and it is not bound.
 int update_feat_srf_outlines(sld_part* part, td_feature_record* feature);
 // Settles the type of every edge with a positive id in the feature's edge field; statuses as
 // update_feat_srf_outlines.
