@@ -4,6 +4,7 @@
 #include <hooks/kernel_library.h>
 
 #include <geometry/curve_ents.h>
+#include <geometry/edge_eval.h>
 #include <geometry/float_compare.h>
 #include <geometry/geom_outline.h>
 #include <intersect/cntr_trace_cache.h>
@@ -187,6 +188,16 @@ const default_binding store_reach_rows[] = {
     {"unlink_feat_quilts", as_tal(&unlink_feat_quilts)},
     {"unlink_feat_503_records", as_tal(&unlink_feat_503_records)},
     {"reset_cntr_trace_cache", as_tal(&reset_cntr_trace_cache)},
+    // A feature's uv curves find their reference surfaces again by id; the surface outline,
+    // edge types and the transforms of surfaces, entity lists and a feature's own data come with
+    // their families.
+    {"attach_uv_curve_ref_geom_by_id", as_tal(&attach_uv_curve_ref_geom_by_id)},
+    {"surface_outline", nullptr},
+    {"settle_edge_type", nullptr},
+    {"transform_geom", nullptr},
+    {"transform_3d_entity_low", nullptr},
+    {"transform_feat_step", nullptr},
+    {"eval_xyz_edge", as_tal(&eval_xyz_edge)},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):

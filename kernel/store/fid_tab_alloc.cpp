@@ -52,6 +52,7 @@ void release_contents(fid_tab* idtab) {
     xar_free(&idtab->lo_hist_index);
     xar_free(&idtab->par_id_tab);
     xar_free(&idtab->cr_flags_xar);
+    free_cvt_feat_dat(&idtab->cvt_feat_dat);
     rlsmem(idtab->feat_dates_ptr);
     free_comp_hist(&idtab->comp_hist);
     xar_free(&idtab->pair_tab);

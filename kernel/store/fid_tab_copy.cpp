@@ -37,6 +37,32 @@ int copy_feat_dates(const fid_tab* source, fid_tab* destination) {
     return K_OK;
 }
 
+void free_cvt_feat_dat(cvt_feat_data** slot) {
+    if (slot == nullptr || *slot == nullptr)
+        return;
+    xar_free(&(*slot)->values);
+    relmem(slot);
+}
+
+int copy_cvt_feat_dat(const fid_tab* source, fid_tab* destination) {
+    if (!source || !destination)
+        return K_INVALID_INPUT;
+    if (source->cvt_feat_dat && source->cvt_feat_dat == destination->cvt_feat_dat) {
+        dbg_err_crash("copy_cvt_feat_dat", k_shared);
+        return K_INVALID_INPUT;
+    }
+    free_cvt_feat_dat(&destination->cvt_feat_dat);
+    if (!source->cvt_feat_dat)
+        return K_OK;
+    auto* copy = static_cast<cvt_feat_data*>(getmem(sizeof(cvt_feat_data)));
+    copy->words[0] = source->cvt_feat_dat->words[0];
+    copy->words[1] = source->cvt_feat_dat->words[1];
+    if (source->cvt_feat_dat->values)
+        xar_copy(&source->cvt_feat_dat->values, &copy->values);
+    destination->cvt_feat_dat = copy;
+    return K_OK;
+}
+
 int copy_compcrv_hist(const fid_tab* source, fid_tab* destination) {
     if (!source || !destination)
         return K_INVALID_INPUT;
@@ -72,7 +98,7 @@ int copy_fid_tab(const fid_tab* source, fid_tab** destination, int new_flag) {
         if (fidtab_field_count(from, type) > 0)
             fidtab_field_copy(table, from, type);
     copy_fix_bits(table, from);
-    // The conversion data of a feature (cvt_feat_dat) has no place in the table's record yet.
+    copy_cvt_feat_dat(from, table);
     copy_feat_dates(from, table);
     copy_compcrv_hist(from, table);
     *destination = table;

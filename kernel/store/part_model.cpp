@@ -13,6 +13,7 @@
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
+#include <store/place_rec.h>
 #include <store/revnum.h>
 #include <units/model_units.h>
 
@@ -84,6 +85,7 @@ void release_feat_record(td_feature_record* feature) {
     for (void*& data : feature->local_data)
         xar_free(&data);
     free_local_sys_rec(&feature->local_sys);
+    free_place_rec(feature->place_rec_ptr);
     if (feat_type* type = feature->feat_type_ptr) {
         rlsmem(type->feattype_key);
         if (type->param_choice_ptr) {

@@ -13,6 +13,7 @@
 
 #include <hooks/hooks.h>
 #include <qb/report.h>
+#include <store/annot_elem_schema.h>
 #include <store/feat_type_read.h>
 #include <store/geom_schema.h>
 #include <store/part_subrecords.h>
@@ -616,6 +617,7 @@ void feature_list_entries(ugc_dd_entry* record) {
 void full_data_entries(ugc_dd_entry* record) {
     if (init_fulldata_geom_ddt_bind_g(record) == HK_SCHEMA_OWN)
         init_fulldata_geom_ddt(record);
+    annot_elem_dd_place(record, SLD(annot_elems));
 }
 
 void unit_and_mass_entries(ugc_dd_entry* record) {

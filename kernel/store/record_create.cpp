@@ -36,6 +36,8 @@ namespace {
 constexpr int32_t PART_ATTR_FLEX_KEYS = 182;
 constexpr int32_t FIX_DUP_HISTORY_STOP = 507;
 constexpr int32_t FIX_OPTION_FLAG_17 = 1882;
+constexpr int32_t OPTION_NEW_SURFACES = 1 << 7;
+constexpr int32_t OPTION_NEW_SURFACES_CONFIRMED = 1 << 17;
 constexpr int32_t OWNER_FEATURE = 3;
 constexpr int32_t OBJ_ENTITY = 62;
 constexpr int32_t CLASS_SURFACE = 1;
@@ -76,6 +78,18 @@ bool type_always_recreatable(int32_t type) {
            (type >= 2007 && type <= 2015) || (type >= 2019 && type <= 2022);
 }
 
+// The option flags of a feature's type data (the flag word of its choices): bit 7 asks for new
+// surfaces; since fix 1882 bit 17 must confirm it, before that misc choice 0 did.
+bool option_flags_allow(td_feature_record* feature) {
+    const feat_type* block = feature->feat_type_ptr;
+    const feat_param_choice* choices = block ? block->param_choice_ptr : nullptr;
+    if (choices == nullptr || (choices->draft_choice & OPTION_NEW_SURFACES) == 0)
+        return false;
+    if (feat_fix_is_on(feature, FIX_OPTION_FLAG_17))
+        return (choices->draft_choice & OPTION_NEW_SURFACES_CONFIRMED) != 0;
+    return is_misc_choice(block, 0) != 0;
+}
+
 // The features whose surfaces of a few sweep-like history types may be made anew while ids are
 // taken from history: their geometry may legitimately grow new faces between regenerations.
 bool feature_allows_new_surfaces(td_feature_record* feature) {
@@ -88,16 +102,18 @@ bool feature_allows_new_surfaces(td_feature_record* feature) {
         return true;
     if (form == 949 && is_misc_choice(block, 8))
         return true;
-    // The option flags of the feature's type data (bits 7 and 17) are not kept by this store yet;
-    // without them the tests that follow decide.
+    if (option_flags_allow(feature))
+        return true;
     if (form == 949)
         return is_ncfm_ref_feat(feature) != 0 || is_misc_choice(block, 30);
     static const int32_t late_forms[] = {1086, 1101, 1102, 1130};
     if (in_list(form, late_forms, std::size(late_forms)))
         return true;
-    if (is_var_revolved_360_feat(feature) != 0)
+    if (is_var_revolved_360_feat(feature) != 0 ||
+        is_22_hole_thread_correction_allowed(feature) != 0 ||
+        allow_same_cbore_csink_dia_in_hole_feat(feature) != 0)
         return true;
-    return form == 1226;
+    return form == 1226 || sket_text_by_param_exists_in_feat(feature) != 0;
 }
 
 bool recreation_allowed(sld_part* part, int32_t type) {

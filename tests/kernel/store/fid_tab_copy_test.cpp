@@ -1,7 +1,7 @@
-// Copies of an id table: every field, the fix bits, the dates and the component history land in a
-// table of their own (the source freed afterwards leaves the copy intact under the leak and
-// use-after-free checks); shared blocks are reported and kept; the highest id of a table with
-// and without sub-table keys.
+// Copies of an id table: every field, the fix bits, the conversion data, the dates and the
+// component history land in a table of their own (the source freed afterwards leaves the copy
+// intact under the leak and use-after-free checks); shared blocks are reported and kept; the
+// highest id of a table with and without sub-table keys.
 #include <store/dbkey.h>
 #include <store/feat_create.h>
 #include <store/fid_tab.h>
@@ -59,6 +59,12 @@ fid_tab* filled_table() {
     xar_append(&entry.component_ids, 3, comps);
     t->comp_hist = static_cast<comp_hist_entry*>(xar_alloc(0, sizeof(comp_hist_entry), 2));
     xar_append(&t->comp_hist, 1, &entry);
+    t->cvt_feat_dat = static_cast<cvt_feat_data*>(getmem(sizeof(cvt_feat_data)));
+    t->cvt_feat_dat->words[0] = 61;
+    t->cvt_feat_dat->words[1] = 62;
+    t->cvt_feat_dat->values = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
+    const int32_t values[] = {63, 64};
+    xar_append(&t->cvt_feat_dat->values, 2, values);
     return t;
 }
 
@@ -90,6 +96,12 @@ TEST(FidTabCopy, ACopyOwnsEverythingItHolds) {
         EXPECT_EQ(xar_count(&copy->comp_hist[0].component_ids), 3);
         EXPECT_EQ(copy->comp_hist[0].component_ids[2], 73);
         EXPECT_EQ(copy->cr_flags_xar != nullptr, source->cr_flags_xar != nullptr);
+        ASSERT_NE(copy->cvt_feat_dat, nullptr);
+        ASSERT_NE(copy->cvt_feat_dat, source->cvt_feat_dat);
+        EXPECT_EQ(copy->cvt_feat_dat->words[1], 62);
+        ASSERT_NE(copy->cvt_feat_dat->values, source->cvt_feat_dat->values);
+        ASSERT_EQ(xar_count(&copy->cvt_feat_dat->values), 2);
+        EXPECT_EQ(copy->cvt_feat_dat->values[1], 64);
         free_fid_tab(copy);
     }
     free_fid_tab(source);
@@ -106,6 +118,11 @@ TEST(FidTabCopy, SharedBlocksAreReportedAndKept) {
     err = qb_test::stderr_of([&] { EXPECT_EQ(copy_compcrv_hist(t, t), K_INVALID_INPUT); });
     EXPECT_NE(err.find("target has same ptr"), std::string::npos);
     EXPECT_EQ(t->comp_hist[0].component_ids[0], 71);
+    cvt_feat_data* cvt = t->cvt_feat_dat;
+    err = qb_test::stderr_of([&] { EXPECT_EQ(copy_cvt_feat_dat(t, t), K_INVALID_INPUT); });
+    EXPECT_NE(err.find("target has same ptr"), std::string::npos);
+    EXPECT_EQ(t->cvt_feat_dat, cvt);
+    EXPECT_EQ(cvt->values[0], 63);
     // A whole table onto itself stays as it is.
     fid_tab* slot = t;
     EXPECT_EQ(copy_fid_tab(t, &slot, 0), K_OK);
@@ -115,6 +132,8 @@ TEST(FidTabCopy, SharedBlocksAreReportedAndKept) {
     relmem(&bare->feat_dates_ptr);
     EXPECT_EQ(copy_feat_dates(bare, t), K_OK);
     EXPECT_EQ(t->feat_dates_ptr, nullptr);
+    EXPECT_EQ(copy_cvt_feat_dat(bare, t), K_OK); // so does one without conversion data
+    EXPECT_EQ(t->cvt_feat_dat, nullptr);
     EXPECT_EQ(copy_feat_dates(nullptr, t), K_INVALID_INPUT);
     qb_test::stderr_of([&] { EXPECT_EQ(copy_fid_tab(nullptr, &slot, 1), K_INVALID_INPUT); });
     free_fid_tab(bare);

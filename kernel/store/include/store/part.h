@@ -43,6 +43,7 @@ struct misc_id_entry;
 struct lo_id_entry;
 struct feat_dates;         // creation and regeneration dates
 struct comp_hist_entry;    // one component history entry
+struct cvt_feat_data;      // conversion data of a converted feature
 struct id_owner_cache_rec; // the owners of ids found so far
 struct ae_obj;             // an annotation element
 struct new_faceted_qlt;    // a faceted representation (misc records of kind 503)
@@ -160,6 +161,7 @@ struct fid_tab {
     };
     int32_t* par_id_tab;
     int32_t* cr_flags_xar; // creation flags and compatibility fix bits
+    cvt_feat_data* cvt_feat_dat;
     feat_dates* feat_dates_ptr;
     union {
         lo_id_entry** lo_id_tab_ptr;

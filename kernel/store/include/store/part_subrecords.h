@@ -161,6 +161,12 @@ struct feat_dates {
     int32_t regen_date;
 };
 
+// Conversion data of a feature converted from another form: two words and their values.
+struct cvt_feat_data {
+    int32_t words[2];
+    int32_t* values; // growable array
+};
+
 // One component history entry of an id table.
 struct comp_hist_entry {
     int32_t owner_id;
