@@ -101,4 +101,29 @@ int knot_multiplicity_huge(const knot_mult_huge_args* args) {
     return multiplicity(args->x, huge_knots{args->knots}, args->start, args->scale);
 }
 
+int knot_interval_span(const double* knots, int32_t m, int32_t p, double q0, double q1,
+                       int32_t* first, int32_t* second) {
+    if (!knots || m <= 0 || p < 0) {
+        if (first)
+            *first = 0;
+        if (second)
+            *second = 0;
+        return 0;
+    }
+    const int32_t end = m - p; // one past the last index looked at
+    int32_t i1 = p;
+    while (i1 < end && !(knots[i1] > q0))
+        ++i1;
+    int32_t i2 = i1;
+    while (i2 < end && !(knots[i2] > q1))
+        ++i2;
+    if (i2 >= end)
+        i2 = end - 1;
+    if (first)
+        *first = i1 == p ? 0 : i1 - p - 1;
+    if (second)
+        *second = i2;
+    return 0;
+}
+
 } // extern "C"

@@ -37,4 +37,11 @@ int find_knot_span_huge(const knot_span_huge_args* args);
 int knot_multiplicity(double x, const double* knots, int32_t start, double scale);
 int knot_multiplicity_huge(const knot_mult_huge_args* args);
 
+// The knot indices that bound the interval [q0, q1] among the m knots of a degree-p vector,
+// looking only at the indices p .. m - p - 1: i1, the first of them with k[i1] > q0 (m - p when
+// none), gives *first = i1 - p - 1 (0 when i1 = p); *second is the first index from i1 on, below
+// m - p, with k > q1 (m - p - 1 when none). Either output may be null. Answers 0.
+int knot_interval_span(const double* knots, int32_t m, int32_t p, double q0, double q1,
+                       int32_t* first, int32_t* second);
+
 QUARNEL_END_C

@@ -25,3 +25,27 @@ int eval_srf_limit(const geom_record* srf, const double uv[2], int u_side, int v
 
 // The name the kernel prints for a surface type code ("*** Unknown Type ***" for none).
 const char* srf_type_name(int geom_type);
+
+// ---- Degenerate normals ------------------------------------------------------------------------
+
+// The normal where Su and Sv are nearly parallel: the derivative of Su x Sv, turned towards the
+// middle of the definition domain, blended with `normal` by the angle between Su and Sv. a, b and
+// k are Su.Su, Sv.Sv and (Su.Sv) / 0.99999902 as the dispatcher forms them; der2 may be null (it
+// is then evaluated). 0, or the status of that evaluation.
+int blend_srf_normal_par_ders(const geom_record* srf, const double uv[2], const double* der1,
+                              const double* der2, double a, double b, double k, double* normal);
+// Repairs a normal whose derivatives vanish or are parallel: from the second, then the mixed
+// third derivatives, else the one-sided limit of the normal. der1 and der2 are used when both are
+// given, else evaluated with the sides. A zero normal remains only when every repair fails.
+int fix_zero_srf_normal(const geom_record* srf, const double uv[2], const double* der1,
+                        const double* der2, double* normal, int u_side, int v_side);
+// The unit normal as the limit from inside range[2] along direction `index` (0 u, 1 v); zero
+// when the limit fails. 0, or the limit's status.
+int srf_normal_limit(const geom_record* srf, const double uv[2], int index, const double range[2],
+                     int u_side, int v_side, double* normal);
+// The mixed third derivatives Suuv, Suvv into out[6]. 0, or 26 when they cannot be formed.
+int srf_mixed_der3(const geom_record* srf, const double uv[2], double* out);
+// Suuv and Suvv (into out[6], may be null) from interpolating splines of the first derivative
+// along the iso lines through uv; out2 (may be null, SPLSRF only, else 13) receives the third
+// derivative of the same splines, Suuuv and Suvvv.
+int srf_iso_der3_by_spline(const geom_record* srf, const double uv[2], double* out, double* out2);

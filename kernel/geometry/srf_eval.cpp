@@ -1,0 +1,413 @@
+// Surface evaluation: the dispatcher, its one-sided variant, the analytic closed forms and the
+// foreign surfaces evaluated through their function pointer.
+//
+// Notation: X, Y, Z the axes and O the origin of a primitive's local system (the columns of its
+// rows 0 to 2, then row 3); c, s the cosine and sine of u; sigma the sign of the record's orient.
+// Analytic forms are written in local components (a, b, c) and mapped as a X + b Y + c Z.
+#include <geometry/srf_eval.h>
+
+#include <geometry/srf_eval_bspline.h>
+#include <geometry/srf_eval_fillet.h>
+#include <geometry/srf_eval_hermite.h>
+#include <geometry/srf_eval_proc.h>
+#include <geometry/srf_prim.h>
+#include <hooks/hooks.h>
+#include <kernel/status.h>
+#include <qb/report.h>
+#include <qb/vec.h>
+#include <store/fix_bits.h>
+#include <store/geom_records.h>
+
+#include <cmath>
+#include <string.h>
+
+namespace {
+
+// A normal component inside (-SRF_ZERO_NORMAL, SRF_ZERO_NORMAL) counts as zero: the workers
+// answer a zero normal when Su x Sv cannot be normalised.
+constexpr double SRF_ZERO_NORMAL = 1e-9;
+// Su and Sv count as parallel when cos(angle) exceeds this (about 0.08 degrees).
+constexpr double SRF_PAR_DERS_COS = 0.99999902;
+// Compatibility fix: nearly anti-parallel derivatives are blended too.
+constexpr int32_t FIX_BLEND_ANTI_PARALLEL = 3848;
+// Below this a parameter offset from the apex (cone) or a tube-centre distance (torus) is zero.
+constexpr double SRF_ANALYTIC_ZERO = 1e-9;
+
+// out = a X + b Y + c Z.
+inline void rot(const srf_local_sys ls, double a, double b, double c, double* out) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = ls[i][0] * a + ls[i][1] * b + ls[i][2] * c;
+}
+
+// out = O + a X + b Y + c Z.
+inline void place(const srf_local_sys ls, double a, double b, double c, double* out) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = ls[3][i] + ls[i][0] * a + ls[i][1] * b + ls[i][2] * c;
+}
+
+inline double orient_sign(const geom_record* srf) { return srf->orient < 0 ? -1.0 : 1.0; }
+
+inline bool normal_is_zero(const double* n) {
+    return std::fabs(n[0]) < SRF_ZERO_NORMAL && std::fabs(n[1]) < SRF_ZERO_NORMAL &&
+           std::fabs(n[2]) < SRF_ZERO_NORMAL;
+}
+
+void eval_plane(const geom_record* srf, const prim_plane* p, const double uv[2], double* point,
+                double* der1, double* der2, double* normal) {
+    const srf_local_sys& ls = p->local_sys;
+    if (point)
+        place(ls, uv[0], uv[1], 0.0, point);
+    if (der1) {
+        rot(ls, 1.0, 0.0, 0.0, der1);
+        rot(ls, 0.0, 1.0, 0.0, der1 + 3);
+    }
+    if (der2)
+        memset(der2, 0, 9 * sizeof(double));
+    if (normal)
+        rot(ls, 0.0, 0.0, orient_sign(srf), normal);
+}
+
+void eval_cylinder(const geom_record* srf, const prim_cylinder* p, const double uv[2],
+                   double* point, double* der1, double* der2, double* der3, double* normal) {
+    const srf_local_sys& ls = p->local_sys;
+    const double r = p->radius, c = std::cos(uv[0]), s = std::sin(uv[0]);
+    if (point)
+        place(ls, r * c, r * s, uv[1], point);
+    if (der1) {
+        rot(ls, -r * s, r * c, 0.0, der1);
+        rot(ls, 0.0, 0.0, 1.0, der1 + 3);
+    }
+    if (der2) {
+        rot(ls, -r * c, -r * s, 0.0, der2);
+        memset(der2 + 3, 0, 6 * sizeof(double));
+    }
+    if (der3)
+        rot(ls, r * s, -r * c, 0.0, der3);
+    // The outward radial direction, whatever the sign of the radius.
+    if (normal) {
+        const double sg = orient_sign(srf);
+        rot(ls, sg * c, sg * s, 0.0, normal);
+    }
+}
+
+// CONE (pole 0) and OFFSET_CONE: the apex lies at O, the point of parameter v at height v - pole.
+void eval_cone(const geom_record* srf, const srf_local_sys& ls, double half_angle, double pole,
+               const double uv[2], double* point, double* der1, double* der2, double* der3,
+               double* normal) {
+    const double c = std::cos(uv[0]), s = std::sin(uv[0]);
+    const double t = std::tan(half_angle), w = uv[1] - pole, wt = w * t;
+    if (point)
+        place(ls, wt * c, wt * s, w, point);
+    if (der1) {
+        rot(ls, -wt * s, wt * c, 0.0, der1);
+        rot(ls, t * c, t * s, 1.0, der1 + 3);
+    }
+    if (der2) {
+        rot(ls, -wt * c, -wt * s, 0.0, der2);
+        rot(ls, -t * s, t * c, 0.0, der2 + 3);
+        memset(der2 + 6, 0, 3 * sizeof(double));
+    }
+    if (der3) {
+        rot(ls, wt * s, -wt * c, 0.0, der3);
+        rot(ls, -t * c, -t * s, 0.0, der3 + 3);
+    }
+    if (normal) {
+        // Su x Sv = w t (c, s, -t): its side follows the sign of w sin(half_angle). At the apex
+        // Su vanishes, and the side is the one of the middle of the surface's v range.
+        double wn = w;
+        if (std::fabs(wn) < SRF_ANALYTIC_ZERO) {
+            wn = 0.5 * (srf->envlp[0][1] + srf->envlp[1][1]) - pole;
+            if (std::fabs(wn) < SRF_ANALYTIC_ZERO)
+                wn = SRF_ANALYTIC_ZERO;
+        }
+        const double ca = std::cos(half_angle), sa = std::sin(half_angle);
+        double sg = orient_sign(srf);
+        if (sa * wn < 0.0)
+            sg = -sg;
+        rot(ls, sg * ca * c, sg * ca * s, -sg * sa, normal);
+    }
+}
+
+void eval_torus(const geom_record* srf, const prim_torus* p, const double uv[2], double* point,
+                double* der1, double* der2, double* der3, double* normal) {
+    const srf_local_sys& ls = p->local_sys;
+    const double r1 = p->radius1, r2 = p->radius2;
+    const double c = std::cos(uv[0]), s = std::sin(uv[0]);
+    const double cb = std::cos(uv[1]), sb = std::sin(uv[1]);
+    const double rho = r1 + r2 * cb;
+    if (point)
+        place(ls, rho * c, rho * s, r2 * sb, point);
+    if (der1) {
+        rot(ls, -rho * s, rho * c, 0.0, der1);
+        rot(ls, -r2 * sb * c, -r2 * sb * s, r2 * cb, der1 + 3);
+    }
+    if (der2) {
+        rot(ls, -rho * c, -rho * s, 0.0, der2);
+        rot(ls, r2 * sb * s, -r2 * sb * c, 0.0, der2 + 3);
+        rot(ls, -r2 * cb * c, -r2 * cb * s, -r2 * sb, der2 + 6);
+    }
+    if (der3) {
+        rot(ls, rho * s, -rho * c, 0.0, der3);
+        rot(ls, r2 * sb * c, r2 * sb * s, 0.0, der3 + 3);
+        rot(ls, r2 * cb * s, -r2 * cb * c, 0.0, der3 + 6);
+        rot(ls, r2 * sb * c, r2 * sb * s, -r2 * cb, der3 + 9);
+    }
+    if (normal) {
+        // Su x Sv = rho r2 (cb c, cb s, sb): the side turns with rho. On the axis (rho zero) the
+        // side is the one of the middle of the surface's v range.
+        double sg = orient_sign(srf);
+        if (rho < -SRF_ANALYTIC_ZERO) {
+            sg = -sg;
+        } else if (rho < SRF_ANALYTIC_ZERO) {
+            const double vm = 0.5 * (srf->envlp[0][1] + srf->envlp[1][1]);
+            if (r2 * std::cos(vm) + r1 < -SRF_ANALYTIC_ZERO)
+                sg = -sg;
+        }
+        rot(ls, sg * cb * c, sg * cb * s, sg * sb, normal);
+    }
+}
+
+// Maps a local vector in place by the rotation of the local system.
+inline void rot_in_place(const srf_local_sys ls, double* v) {
+    double w[3];
+    rot(ls, v[0], v[1], v[2], w);
+    v[0] = w[0];
+    v[1] = w[1];
+    v[2] = w[2];
+}
+
+int eval_frgnsrf(const geom_record* srf, const prim_frgn_srf* p, const double uv[2],
+                 double* point, double* der1, double* der2, double* normal) {
+    if (!p->eval_fcn) {
+        dbg_err_crash("eval_srf", "foreign surface %d without an evaluator", srf->geom_id);
+        return K_INVALID_INPUT;
+    }
+    // The evaluator answers in the surface's local system; its own answer carries nothing.
+    (void)p->eval_fcn(p->frgn_id, uv, point, reinterpret_cast<double(*)[3]>(der1),
+                      reinterpret_cast<double(*)[3]>(der2), normal);
+    const srf_local_sys& ls = p->local_sys;
+    if (point) {
+        double q[3];
+        place(ls, point[0], point[1], point[2], q);
+        copy_vector(q, point);
+    }
+    if (der1)
+        for (int i = 0; i < 2; ++i)
+            rot_in_place(ls, der1 + 3 * i);
+    if (der2)
+        for (int i = 0; i < 3; ++i)
+            rot_in_place(ls, der2 + 3 * i);
+    if (normal) {
+        scvec(orient_sign(srf), normal, normal);
+        rot_in_place(ls, normal);
+    }
+    return K_OK;
+}
+
+// The types whose workers form the normal from Su and Sv, so that they need der1 for it, and
+// whose normals are blended where Su and Sv are nearly parallel.
+inline bool spline_like(int32_t type) {
+    switch (type) {
+    case COONS:
+    case SPLSRF:
+    case B_SPLSRF:
+    case HUGE_B_SPLSRF:
+    case CYL_SPLSRF:
+    case SPLSRF2DER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// k^2 > a b for k > 0, decided without forming the products (a, b and k may be huge).
+bool square_exceeds(double k, double a, double b) {
+    if (!(k > 0.0))
+        return false;
+    return (k >= a && k > b) || (k > a && k >= b) || (k >= a && a < k * (k / b)) ||
+           (k > a && a <= k * (k / b)) || (k >= b && b < k * (k / a)) ||
+           (k > b && b <= k * (k / a));
+}
+
+// Null record or primitive: reported under `routine`, K_INVALID_INPUT.
+bool bad_record(const char* routine, const geom_record* srf) {
+    if (!srf) {
+        dbg_err_crash(routine, "NULL pointer");
+        return true;
+    }
+    if (!srf->srf_prim_ptr && srf_prim_size(srf->geom_type) != 0) {
+        dbg_err_crash(routine, "surface %d without data", srf->geom_id);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const char* srf_type_name(int geom_type) {
+    switch (geom_type) {
+    case PLANE:
+        return "PLANE";
+    case CYLINDER:
+        return "CYLINDER";
+    case CONE:
+        return "CONE";
+    case TORUS:
+        return "TORUS";
+    case COONS:
+        return "COONS";
+    case SPLSRF:
+        return "SPLSRF";
+    case FILLET_SRF:
+        return "FILLET_SRF";
+    case RULED_SRF:
+        return "RULED_SRF";
+    case SRF_REV:
+        return "SRF_REV";
+    case TAB_CYL:
+        return "TAB_CYL";
+    case B_SPLSRF:
+        return "B_SPLSRF";
+    case FRGNSRF:
+        return "FRGNSRF";
+    case OFFSET_CONE:
+        return "OFFSET_CONE";
+    case CYL_SPLSRF:
+        return "CYL_SPLSRF";
+    case SPLSRF2DER:
+        return "SPLSRF2DER";
+    default:
+        return "*** Unknown Type ***";
+    }
+}
+
+int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1,
+             double* der2, double* normal) {
+    return eval_srf_low(srf, uv, point, der1, der2, nullptr, normal);
+}
+
+int eval_srf_low(const geom_record* srf, const double uv[2], double* point, double* der1,
+                 double* der2, double* der3, double* normal) {
+    if (der3)
+        memset(der3, 0, 12 * sizeof(double));
+    if (bad_record("eval_srf", srf) || !uv) {
+        if (srf && !uv)
+            dbg_err_crash("eval_srf", "NULL pointer");
+        return K_INVALID_INPUT;
+    }
+    const int32_t type = srf->geom_type;
+    const srf_prim* prim = srf->srf_prim_ptr;
+    // Workers that form the normal from Su and Sv need der1 even when the caller wants none.
+    double local_der1[6];
+    if (!der1 && normal && spline_like(type))
+        der1 = local_der1;
+
+    int status = K_OK;
+    switch (type) {
+    case PLANE:
+        eval_plane(srf, &prim->plane, uv, point, der1, der2, normal);
+        break;
+    case CYLINDER:
+        eval_cylinder(srf, &prim->cylinder, uv, point, der1, der2, der3, normal);
+        break;
+    case CONE:
+        eval_cone(srf, prim->cone.local_sys, prim->cone.half_angle, 0.0, uv, point, der1, der2,
+                  der3, normal);
+        break;
+    case OFFSET_CONE:
+        eval_cone(srf, prim->offset_cone.local_sys, prim->offset_cone.half_angle,
+                  prim->offset_cone.pole_v, uv, point, der1, der2, der3, normal);
+        break;
+    case TORUS:
+        eval_torus(srf, &prim->torus, uv, point, der1, der2, der3, normal);
+        break;
+    case COONS:
+        status = eval_coons_srf(srf, uv, point, der1, der2, der3, normal);
+        break;
+    case SPLSRF:
+        status = eval_splsrf_low(&prim->splsrf, srf->orient, uv, point, der1, der2, der3, normal);
+        break;
+    case FILLET_SRF:
+        status = eval_fillet_srf(srf, uv, point, der1, der2, der3, normal, 0.0);
+        break;
+    case RULED_SRF:
+        status = eval_ruled_srf(srf, uv, 0, point, der1, der2, der3, normal);
+        break;
+    case SRF_REV:
+        status = eval_srf_rev(srf, uv, 0, point, der1, der2, der3, normal);
+        break;
+    case TAB_CYL:
+        status = eval_tab_cyl(srf, uv, 0, point, der1, der2, der3, normal);
+        break;
+    case B_SPLSRF:
+    case HUGE_B_SPLSRF:
+        (void)eval_b_splsrf_srf(srf, uv, 0, 0, point, der1, der2, der3, normal);
+        break;
+    case FRGNSRF:
+        if (eval_frgnsrf(srf, &prim->frgn_srf, uv, point, der1, der2, normal) != K_OK)
+            return K_INVALID_INPUT;
+        break;
+    case CYL_SPLSRF:
+        status = eval_cyl_splsrf(&prim->cyl_splsrf, srf->orient, uv, point, der1, der2, der3,
+                                 normal);
+        break;
+    case SPLSRF2DER:
+        status = eval_splsrf2der(&prim->splsrf2der, srf->orient, uv, point, der1, der2, der3,
+                                 nullptr, normal);
+        break;
+    default:
+        dbg_err_syserr("eval_srf", "Unknown geometry type");
+        return K_OK;
+    }
+
+    if (!normal)
+        return status;
+    if (type != PLANE && type != CYLINDER && normal_is_zero(normal))
+        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    if (spline_like(type) && der1) {
+        const double a = dot(der1, der1), b = dot(der1 + 3, der1 + 3);
+        double k = dot(der1, der1 + 3) / SRF_PAR_DERS_COS;
+        if (cur_fix_is_on(FIX_BLEND_ANTI_PARALLEL))
+            k = std::fabs(k);
+        if (a > SRF_ZERO_NORMAL && b > SRF_ZERO_NORMAL && square_exceeds(k, a, b))
+            (void)blend_srf_normal_par_ders(srf, uv, der1, der2, a, b, k, normal);
+    }
+    return status;
+}
+
+int eval_srf_limit(const geom_record* srf, const double uv[2], int u_side, int v_side,
+                   double* point, double* der1, double* der2, double* normal) {
+    if (bad_record("eval_srf_limit", srf) || !uv) {
+        if (srf && !uv)
+            dbg_err_crash("eval_srf_limit", "NULL pointer");
+        return K_INVALID_INPUT;
+    }
+    int status = K_OK;
+    switch (srf->geom_type) {
+    case RULED_SRF:
+        status = eval_ruled_srf_limit(srf, uv, u_side, point, der1, der2, normal);
+        break;
+    case TAB_CYL:
+        status = eval_tab_cyl_limit(srf, uv, u_side, point, der1, der2, normal);
+        break;
+    case SRF_REV:
+        status = eval_srf_rev_limit(srf, uv, v_side, point, der1, der2, normal);
+        break;
+    case B_SPLSRF:
+    case HUGE_B_SPLSRF:
+        (void)eval_b_splsrf_srf(srf, uv, u_side, v_side, point, der1, der2, nullptr, normal);
+        break;
+    case FRGNSRF:
+        // A host that evaluates foreign surfaces one-sidedly binds this; unbound it answers
+        // K_NOT_APPLICABLE and the plain evaluation stands in.
+        status = eval_frgnsrf_limit(srf, uv, u_side, v_side, point, der1, der2, normal);
+        if (status == K_NOT_APPLICABLE)
+            status = eval_srf_low(srf, uv, point, der1, der2, nullptr, normal);
+        return status;
+    default:
+        return eval_srf_low(srf, uv, point, der1, der2, nullptr, normal);
+    }
+    if (normal && normal_is_zero(normal))
+        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, u_side, v_side);
+    return status;
+}

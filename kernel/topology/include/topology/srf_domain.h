@@ -1,0 +1,29 @@
+// Definition domains of surfaces: the natural parameter range and the smooth pieces between the
+// knots of spline-based types; the number of spline points in each direction; the setting of a
+// surface's uv box (`envlp`) from a box or from another surface.
+#pragma once
+#include <stdint.h>
+
+#include <quarnel/export.h>
+
+struct geom_record;
+struct sec_entity;
+
+// The range (range[0], range[1]) in direction `index` (0 u, 1 v) that the surface's pieces bound
+// around the parameter x: side 1 the piece reaching right from x, any other side the piece
+// reaching left. Types without pieces answer their natural range (the `envlp`, or [0, 1] for the
+// curve parameter of the swept and ruled types and both directions of a Coons patch).
+// K_OK; K_INVALID_INPUT (reported) for a null surface or output, or an index other than 0 and 1.
+QUARNEL_API int get_definition_domain(const geom_record* srf, double x, int side, int index,
+                                      double range[2]);
+
+// The number of spline points in u and in v (0 where the type has none). K_OK; K_INVALID_INPUT
+// (reported) for a null surface or output.
+int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2);
+
+// The number of points of a spline (type 12) or of control points of a B-spline (type 19), else 0.
+int entity_pnt_count(const sec_entity* entity);
+
+// The parameter extension allowed beyond the start (end 0) or the end (end 1) of the entity,
+// as a fraction of its parameter range: two parameter steps of a spline, 30 degrees of an arc.
+double sec_entity_end_speed_ratio(const sec_entity* entity, int end);
