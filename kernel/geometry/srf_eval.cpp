@@ -244,43 +244,6 @@ bool bad_record(const char* routine, const geom_record* srf) {
 
 } // namespace
 
-const char* srf_type_name(int geom_type) {
-    switch (geom_type) {
-    case PLANE:
-        return "PLANE";
-    case CYLINDER:
-        return "CYLINDER";
-    case CONE:
-        return "CONE";
-    case TORUS:
-        return "TORUS";
-    case COONS:
-        return "COONS";
-    case SPLSRF:
-        return "SPLSRF";
-    case FILLET_SRF:
-        return "FILLET_SRF";
-    case RULED_SRF:
-        return "RULED_SRF";
-    case SRF_REV:
-        return "SRF_REV";
-    case TAB_CYL:
-        return "TAB_CYL";
-    case B_SPLSRF:
-        return "B_SPLSRF";
-    case FRGNSRF:
-        return "FRGNSRF";
-    case OFFSET_CONE:
-        return "OFFSET_CONE";
-    case CYL_SPLSRF:
-        return "CYL_SPLSRF";
-    case SPLSRF2DER:
-        return "SPLSRF2DER";
-    default:
-        return "*** Unknown Type ***";
-    }
-}
-
 int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1,
              double* der2, double* normal) {
     return eval_srf_low(srf, uv, point, der1, der2, nullptr, normal);

@@ -5,6 +5,8 @@
 #include <qb/report.h>
 #include <qb/xar.h>
 
+#include <kernel/status.h>
+
 namespace {
 
 // Registration order is kept: each record is appended, and the direct table points into this
@@ -91,6 +93,19 @@ void fill_direct_ent_table(int32_t count, const ent_type_info** table, int32_t t
         }
         table[info->type] = info;
     }
+}
+
+int set_ent_eval_fcn(int32_t type, ent_eval_fcn eval_fcn) {
+    const int32_t code = type & SEC_TYPE_CODE_MASK;
+    // The table points into the registration array, so the row itself takes the callback.
+    for (int32_t i = 0; i < xar_count(&ent_type_regs); ++i) {
+        if (ent_type_regs[i].type == code && direct_ent_table[code] == &ent_type_regs[i]) {
+            ent_type_regs[i].eval_fcn = eval_fcn;
+            return K_OK;
+        }
+    }
+    dbg_err_crash("set_ent_eval_fcn", "inadmissible entity type %d", type);
+    return K_NOT_FOUND;
 }
 
 const ent_type_info* get_ent_info_by_type(int32_t type) {

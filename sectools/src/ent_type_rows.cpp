@@ -292,7 +292,7 @@ void crv_fr_eqn_init(sec_entity* e) {
 // ---- Edge curve (54) ------------------------------------------------------------------------
 void edge_curve_init(sec_entity* e) {
     sec_edge_curve* c = as<sec_edge_curve>(e);
-    c->edge_word = 0;
+    c->edge = nullptr;
     identity_sys(c->local_sys);
     c->t0 = 0.0;
     c->t1 = 1.0;
@@ -306,7 +306,7 @@ void edge_curve_copy(const sec_entity* s, sec_entity* t) {
     b->type = a->type;
     b->gen_info = a->gen_info;
     b->flip = a->flip;
-    b->edge_word = a->edge_word;
+    b->edge = a->edge;
     copy_sys(b->local_sys, a->local_sys);
     b->t0 = a->t0;
     b->t1 = a->t1;

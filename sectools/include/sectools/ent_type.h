@@ -129,6 +129,11 @@ void build_ent_type_table(void);
 void fill_direct_ent_table(int32_t count, const ent_type_info** table, int32_t table_size,
                            const ent_type_info* first);
 
+// Installs the evaluation callback of a registered type (start-up only: the families above the
+// section entities evaluate some kinds, and register them once the table is built). 0, or
+// K_NOT_FOUND (reported) for a code without a row of its own.
+int set_ent_eval_fcn(int32_t type, ent_eval_fcn eval_fcn);
+
 // ---- Look-up --------------------------------------------------------------------------------
 
 // The record of the low byte of `type` (a code or a whole type word); an unregistered code is

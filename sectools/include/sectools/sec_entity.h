@@ -501,11 +501,14 @@ struct sec_dimen {
     void* dimv_node; // the host's dimension data
 };
 
-// 54 edge curve.
+struct edge_record;
+
+// 54 edge curve: the piece [t0, t1] of an edge, placed by local_sys. The model file carries the
+// edge as a 32-bit word; in memory it is the edge record itself, which the entity does not own.
 struct sec_edge_curve {
     SEC_ENTITY_HEAD
     int32_t flip;
-    int32_t edge_word; // 0 at initialisation
+    edge_record* edge; // null at initialisation
     sec_sys43 local_sys;
     double t0; // 0.0 at initialisation
     double t1; // 1.0 at initialisation

@@ -23,8 +23,7 @@ int eval_srf_low(const geom_record* srf, const double uv[2], double* point, doub
 int eval_srf_limit(const geom_record* srf, const double uv[2], int u_side, int v_side,
                    double* point, double* der1, double* der2, double* normal);
 
-// The name the kernel prints for a surface type code ("*** Unknown Type ***" for none).
-const char* srf_type_name(int geom_type);
+// The name the kernel prints for a surface type code is srf_type_name (store/record_checks.h).
 
 // ---- Degenerate normals ------------------------------------------------------------------------
 
