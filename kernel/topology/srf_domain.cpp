@@ -6,6 +6,7 @@
 // the two differ.
 #include <topology/srf_domain.h>
 
+#include <geometry/srf_placed.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/geom_small.h>
@@ -16,6 +17,7 @@
 #include <sectools/spline.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
+#include <topology/uv_envelope.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,8 @@ constexpr int32_t FIX_DISTINCT_KNOT_COUNT = 3168;
 // The parameter extension beyond an arc's end: 30 degrees, at most twice the arc.
 constexpr double SRF_ARC_EXTENSION = 0.5235987755982988;
 constexpr double SRF_MAX_EXTENSION = 2.0;
+// Compatibility fix: a fillet's extension is measured in its spline's normalised parameter.
+constexpr int32_t FIX_FILLET_EXT_NORMALISED = 428;
 // The extension of the types that give none of their own.
 constexpr double SRF_DEFAULT_EXTENSION = 0.1;
 
@@ -302,4 +306,51 @@ int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2) {
         break;
     }
     return K_OK;
+}
+
+int envlp_from_other_srf(const geom_record* source, geom_record* target) {
+    if (!source || !target || !target->srf_prim_ptr) {
+        dbg_err_crash("envlp_from_other_srf", "NULL pointer");
+        return K_INVALID_INPUT;
+    }
+    switch (target->geom_type) {
+    case CYLINDER:
+        (void)project_outline_on_srf(&source->outline[0][0], target);
+        return 0;
+    case FILLET_SRF: {
+        // Two parameter steps beyond each end of the point spline.
+        const sec_entity* e = target->srf_prim_ptr->fillet_srf.pnt_spline;
+        if (!e || ent_code(e) != SEC_ENT_SPLINE)
+            return 1;
+        const double* q = reinterpret_cast<const sec_spline*>(e)->params;
+        const int32_t n = xar_count(&q);
+        if (n < 2)
+            return 1;
+        double w = 1.0;
+        if (cur_fix_is_on(FIX_FILLET_EXT_NORMALISED))
+            w = q[n - 1] - q[0];
+        if (!(w > 0.0))
+            return 1;
+        const double umin = target->envlp[0][0];
+        const double end[2] = {umin, (3.0 * q[n - 1] - 2.0 * q[n - 2]) / w};
+        const double start[2] = {umin, (3.0 * q[0] - 2.0 * q[1]) / w};
+        add_uv_to_envlp(target, end);
+        add_uv_to_envlp(target, start);
+        return 0;
+    }
+    case RULED_SRF: {
+        const prim_ruled_srf& r = target->srf_prim_ptr->ruled_srf;
+        const double before = std::min(sec_entity_end_speed_ratio(r.curve_1, 0),
+                                       sec_entity_end_speed_ratio(r.curve_2, 0));
+        const double after = std::min(sec_entity_end_speed_ratio(r.curve_1, 1),
+                                      sec_entity_end_speed_ratio(r.curve_2, 1));
+        const double lo[2] = {-before, target->envlp[0][1]};
+        const double hi[2] = {1.0 + after, target->envlp[1][1]};
+        add_uv_to_envlp(target, lo);
+        add_uv_to_envlp(target, hi);
+        return 0;
+    }
+    default:
+        return 1;
+    }
 }

@@ -58,6 +58,27 @@ TEST(KnotSpan, SingleKnotAnswersMinusOffset) {
     EXPECT_EQ(find_knot_span(7.0, one, 1, 0, -1), 0);
 }
 
+TEST(KnotIntervalSpan, BoundingIndicesOfIntervals) {
+    // Only indices 2 .. 5 (degree .. m - degree - 1) are looked at.
+    struct interval_case {
+        double q0, q1;
+        int32_t first, second;
+    } cases[] = {
+        {0.0, 1.5, 0, 4},  // first knot above 0 is k[3] (first 3 - 2 - 1), above 1.5 is k[4]
+        {1.5, 3.0, 1, 5},  // k[4] above 1.5; none above 3: the last index looked at
+        {-1.0, 0.5, 0, 3}, // k[2] already above -1: the degree itself, first 0
+        {3.0, 3.0, 3, 5},  // none above 3: m - degree, then first m - degree - degree - 1
+    };
+    for (const interval_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "[" << c.q0 << ", " << c.q1 << "]");
+        int32_t first = -7, second = -7;
+        EXPECT_EQ(knot_interval_span(knots, n, degree, c.q0, c.q1, &first, &second), 0);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(knot_interval_span(knots, n, degree, c.q0, c.q1, nullptr, nullptr), 0);
+    }
+}
+
 TEST(KnotMultiplicity, CountsDownwardFromStart) {
     const double k[] = {0, 0, 0, 1, 1, 2};
     struct {

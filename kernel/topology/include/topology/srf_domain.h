@@ -1,6 +1,6 @@
 // Definition domains of surfaces: the natural parameter range and the smooth pieces between the
-// knots of spline-based types; the number of spline points in each direction; the setting of a
-// surface's uv box (`envlp`) from a box or from another surface.
+// knots of spline-based types; the number of spline points in each direction; the widening of a
+// surface's uv box (`envlp`) for another surface.
 #pragma once
 #include <stdint.h>
 
@@ -23,6 +23,12 @@ int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2);
 
 // The number of points of a spline (type 12) or of control points of a B-spline (type 19), else 0.
 int entity_pnt_count(const sec_entity* entity);
+
+// Sets or widens the uv box of `target` for a surface `source` it is to cover: a cylinder takes
+// the height of the source's 3D outline, a fillet surface two parameter steps beyond each end of
+// its point spline, a ruled surface its curves' end extensions. 0 when the box was set or widened,
+// 1 for any other type (nothing changed); K_INVALID_INPUT (reported) for null surfaces.
+int envlp_from_other_srf(const geom_record* source, geom_record* target);
 
 // The parameter extension allowed beyond the start (end 0) or the end (end 1) of the entity,
 // as a fraction of its parameter range: two parameter steps of a spline, 30 degrees of an arc.
