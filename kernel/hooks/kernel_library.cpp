@@ -4,6 +4,7 @@
 #include <hooks/kernel_library.h>
 
 #include <geometry/float_compare.h>
+#include <geometry/frgnsrf.h>
 #include <geometry/geom_outline.h>
 #include <regen/quilt_state.h>
 #include <spline/uv_curve_ref.h>
@@ -16,6 +17,7 @@
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
+#include <tessellation/srf_mesh_step.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -167,10 +169,19 @@ const default_binding curvature_rows[] = {
 };
 
 // Functions of families above the store that the store reaches by name: the outline of a
-// geometry list and the quilts' activity, for the part outline.
+// geometry list and the quilts' activity, for the part outline; the release and copy of foreign
+// surface primitives, whose kind data only the geometry family knows.
 const default_binding store_reach_rows[] = {
     {"geom_list_outline", as_tal(&geom_list_outline)},
     {"part_has_active_quilts", as_tal(&part_has_active_quilts)},
+    {"release_frgnsrf_prim", as_tal(&release_frgnsrf_prim)},
+    {"copy_frgnsrf_prim", as_tal(&copy_frgnsrf_prim)},
+};
+
+// Functions of families above the geometry that it reaches by name: the generic tessellation
+// steps for foreign surfaces of no known kind.
+const default_binding geometry_reach_rows[] = {
+    {"srf_mesh_step_generic", as_tal(&srf_mesh_step_generic)},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
@@ -261,6 +272,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_accuracy_defaults();
     bind_curvature_defaults();
     bind_rows(store_reach_rows);
+    bind_rows(geometry_reach_rows);
     set_default_applinfotab();
     // The kernel's own solid-retrieval callback (tal_solid_retr_register) is registered here when
     // retrieval exists; the base library's own retrieval state is set up now.

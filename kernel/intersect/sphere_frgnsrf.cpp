@@ -23,7 +23,7 @@ int eval_sphere_frgnsrf(intptr_t frgn_id, const double uv[2], double point[3], d
         return 0;
     const double ca = std::cos(uv[0]), sa = std::sin(uv[0]);
     const double cb = std::cos(uv[1]), sb = std::sin(uv[1]);
-    const double (*axes)[3] = sphere->axes;
+    const double(*axes)[3] = sphere->axes;
     double r = sphere->eval_radius;
     if (std::fabs(r) < ZERO_RADIUS)
         r = 0.0; // the centre, with every derivative zero

@@ -21,8 +21,8 @@ void add_fixup(edge_link_fixup** holder, int32_t id, void* slot) {
     if (holder == nullptr)
         return;
     if (*holder == nullptr)
-        *holder = static_cast<edge_link_fixup*>(
-            xar_alloc(0, sizeof(edge_link_fixup), FIXUP_GROWTH));
+        *holder =
+            static_cast<edge_link_fixup*>(xar_alloc(0, sizeof(edge_link_fixup), FIXUP_GROWTH));
     const edge_link_fixup entry = {id, 0, slot};
     xar_append(holder, 1, &entry);
 }
