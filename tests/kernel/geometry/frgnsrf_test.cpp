@@ -1,6 +1,7 @@
 // The kernel's foreign surfaces: the sphere and the pipe around an edge against their closed
 // forms, their unit-normal derivatives against differences of their own normals, the radius
 // handling, and the kinds' allocation, copy and release with nothing bound by a host.
+#include <geometry/edge_eval.h>
 #include <geometry/frgnsrf.h>
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
@@ -17,6 +18,7 @@
 
 #include <cmath>
 
+#include "geometry_test/edges.h"
 #include "geometry_test/foreign.h"
 #include "math_expect.h"
 
@@ -393,6 +395,40 @@ TEST_F(FrgnsrfTest, PipeEvaluatesItsCurrentEdge) {
     data->geom = f.cyl;
     release_edge(other);
     free_geom_record(plane);
+}
+
+TEST_F(FrgnsrfTest, PipeOnEitherSideOfATwoSidedEdge) {
+    // The circle of radius 2 where the Z cylinder meets the plane z = 0: side 0 on the cylinder,
+    // side 1 on the plane. The pipe borrows it as its current edge and owns none.
+    geom_test::plane_cylinder part;
+    auto* data = static_cast<edge_pipe_data*>(getmem(sizeof(edge_pipe_data)));
+    data->cur_edge = part.circle;
+    data->geom = part.C;
+    data->radius = data->eval_radius = 0.5;
+    geom_record* srf = gt::foreign_surface(&eval_edge_pipe_srf, data);
+    for (double t : {0.1, 0.45, 0.8}) {
+        const eval_out o = eval_kind(srf, 1.1, t);
+        const double rho = std::hypot(o.p[0], o.p[1]);
+        EXPECT_NEAR((rho - 2.0) * (rho - 2.0) + o.p[2] * o.p[2], 0.25, 1e-12) << t;
+    }
+    // On the plane side the edge is the Hermite curve through nine points of the circle: the
+    // pipe's points lie at the radius from it, across its tangent, and u = 0 is straight up (the
+    // plane's normal).
+    data->geom = part.P;
+    for (double t : {0.1, 0.45, 0.8}) {
+        double x[3], c1[3], c2[3], tan[3];
+        ASSERT_EQ(eval_xyz_edge_on_geom(part.circle, part.P, t, x, c1, c2, tan), K_OK);
+        for (double u : {0.0, 1.1, 4.0}) {
+            const eval_out o = eval_kind(srf, u, t);
+            double back[3];
+            lincom(1.0, o.p, 0.5, o.n, back);
+            EXPECT_VEC3_NEAR(back, x, 1e-12);
+            EXPECT_NEAR(dot(o.n, tan), 0.0, 1e-12);
+            if (u == 0.0)
+                EXPECT_NEAR(o.p[2], 0.5, 1e-12);
+        }
+    }
+    free_geom_record(srf);
 }
 
 TEST_F(FrgnsrfTest, KindTests) {
