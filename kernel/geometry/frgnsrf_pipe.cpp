@@ -18,7 +18,9 @@
 
 #include <kernel/status.h>
 #include <qb/registry.h>
+#include <qb/report.h>
 #include <qb/vec.h>
+#include <qb/xar.h>
 
 #include <cmath>
 
@@ -78,12 +80,17 @@ int frame_at(const edge_pipe_data* pipe, double t, pipe_frame* f) {
     if (edge == nullptr || srf == nullptr)
         return K_INVALID_INPUT;
     const int side = edge_side_index(edge, srf); // G is one of the edge's two surfaces
-    if (side < 0)
+    // An edge of fewer than two points has no curve: its evaluation writes nothing.
+    if (side < 0 || edge->crv_pnt_arr == nullptr || xar_count(&edge->crv_pnt_arr) < 2)
         return K_INVALID_INPUT;
     double uv[2], w1[2], w2[2]; // uv of the edge on G, and its derivatives in t
-    eval_uv_edge_side_ext(edge, pipe->uv_ends, t, uv, w1, w2, side);
+    int status = eval_uv_edge_side_ext(edge, pipe->uv_ends, t, uv, w1, w2, side);
+    if (status != K_OK)
+        return status;
     double der1[6], der2[9], nder[6];
-    eval_srf(srf, uv, f->x, der1, der2, f->n);
+    status = eval_srf(srf, uv, f->x, der1, der2, f->n);
+    if (status != K_OK)
+        return status;
     unit_norm_ders(der1, der2, srf->orient, nder);
     const double *su = der1, *sv = der1 + 3;
     const double *suu = der2, *suv = der2 + 3, *svv = der2 + 6;
@@ -123,8 +130,14 @@ void pipe_sv(const pipe_frame& f, double r, double c, double s, double sv[3]) {
 void eval_on_edge(const edge_pipe_data* pipe, const double uv[2], double point[3],
                   double der1[2][3], double der2[3][3], double normal[3]) {
     const edge_record* edge = evaluated_edge(pipe);
+    if (edge_side_index(edge, pipe->geom) < 0) {
+        dbg_err_syserr("eval_edge_pipe_srf", "the pipe's surface is not one of its edge's");
+        return;
+    }
     double p[3], c1[3], c2[3], tan[3] = {0, 0, 0}, n[3] = {0, 0, 0};
-    eval_xyz_edge_on_geom_low(edge, pipe->uv_ends, pipe->geom, uv[1], p, c1, c2, tan, n, nullptr);
+    if (eval_xyz_edge_on_geom_low(edge, pipe->uv_ends, pipe->geom, uv[1], p, c1, c2, tan, n,
+                                  nullptr) != K_OK)
+        return; // reported there; the outputs stay as they were
     if (point != nullptr)
         copy_vector(p, point);
     if (der1 != nullptr) {
@@ -194,8 +207,10 @@ int eval_edge_pipe_srf(intptr_t frgn_id, const double uv[2], double point[3], do
         return 0;
     }
     pipe_frame f;
-    if (frame_at(pipe, uv[1], &f) != K_OK)
+    if (frame_at(pipe, uv[1], &f) != K_OK) {
+        dbg_err_syserr("eval_edge_pipe_srf", "the pipe's edge cannot be evaluated on its surface");
         return 0;
+    }
     const double c = std::cos(uv[0]), s = std::sin(uv[0]);
     double d[3];
     combine(c, f.n, s, f.b, d);
@@ -215,12 +230,13 @@ int eval_edge_pipe_srf(intptr_t frgn_id, const double uv[2], double point[3], do
         // Svv as a difference quotient of Sv, stepping inwards from the ends of [0, 1].
         const double w = uv[1] > SVV_STEP ? uv[1] - SVV_STEP : uv[1] + SVV_STEP;
         pipe_frame g;
-        if (frame_at(pipe, w, &g) == K_OK) {
-            double sv_w[3];
+        double sv_w[3];
+        if (frame_at(pipe, w, &g) == K_OK)
             pipe_sv(g, r, c, s, sv_w);
-            for (int k = 0; k < 3; ++k)
-                der2[2][k] = (sv_w[k] - sv[k]) / (w - uv[1]);
-        }
+        else
+            copy_vector(sv, sv_w); // cannot happen where v itself evaluated; no turning then
+        for (int k = 0; k < 3; ++k)
+            der2[2][k] = (sv_w[k] - sv[k]) / (w - uv[1]);
     }
     return 0;
 }

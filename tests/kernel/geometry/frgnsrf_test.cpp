@@ -17,6 +17,7 @@
 #include <qb/xar.h>
 
 #include <cmath>
+#include <vector>
 
 #include "geometry_test/edges.h"
 #include "geometry_test/foreign.h"
@@ -80,11 +81,19 @@ void expect_norm_ders_match_differences(const geom_record* srf, double u, double
     EXPECT_VEC3_NEAR(nder[1], nv, 1e-6);
 }
 
+// The surfaces whose outline was refreshed, in order.
+std::vector<const geom_record*> g_refreshed;
+int count_outline(geom_record* srf) {
+    g_refreshed.push_back(srf);
+    return 0;
+}
+
 class FrgnsrfTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         gt::bind_frgnsrf_store();
         tal_bind("srf_mesh_step_generic", reinterpret_cast<tal_func>(&srf_mesh_step_generic));
+        tal_bind("surface_outline", reinterpret_cast<tal_func>(&count_outline));
     }
 };
 
@@ -473,6 +482,9 @@ TEST_F(FrgnsrfTest, RadiusSettersKeepTheSignedRadius) {
         r.set(p.plane, 1); // other surfaces are left alone
         r.set(nullptr, 1);
     }
+    // Only the pipe asked for its outline to be refreshed, once per setter.
+    const std::vector<const geom_record*> refreshed = {p.srf, p.srf, p.srf};
+    EXPECT_EQ(g_refreshed, refreshed);
     free_geom_record(sph);
 }
 
@@ -568,6 +580,31 @@ TEST_F(FrgnsrfTest, ReleasedPipeWithoutEdgeFreesItsData) {
     const double uv[2] = {0, 0}, untouched[3] = {5, 5, 5};
     eval_edge_pipe_srf(srf->srf_prim_ptr->frgn_srf.frgn_id, uv, point, nullptr, nullptr, nullptr);
     EXPECT_VEC3_NEAR(point, untouched, 0.0);
+    // Nor has a pipe whose surface is not one of its edge's (reported), nor one whose edge has a
+    // single point, at any radius.
+    geom_record* plane = gt::xy_plane();
+    geom_record* elsewhere = gt::xy_plane();
+    const double a[2] = {0, 0};
+    data->cur_edge = gt::uv_line_edge(plane, a, a, 2);
+    data->geom = elsewhere;
+    for (double r : {1.0, 0.0}) {
+        data->eval_radius = r;
+        eval_edge_pipe_srf(srf->srf_prim_ptr->frgn_srf.frgn_id, uv, point, nullptr, nullptr,
+                           nullptr);
+        EXPECT_VEC3_NEAR(point, untouched, 0.0);
+    }
+    data->geom = plane;
+    xar_resize(&data->cur_edge->crv_pnt_arr, 1);
+    for (double r : {1.0, 0.0}) {
+        data->eval_radius = r;
+        eval_edge_pipe_srf(srf->srf_prim_ptr->frgn_srf.frgn_id, uv, point, nullptr, nullptr,
+                           nullptr);
+        EXPECT_VEC3_NEAR(point, untouched, 0.0);
+    }
+    release_edge(data->cur_edge);
+    data->cur_edge = nullptr;
+    free_geom_record(plane);
+    free_geom_record(elsewhere);
     free_geom_record(srf);
 }
 
