@@ -9,6 +9,7 @@
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
 #include <topology/edge_copy.h>
+#include <topology/edge_release.h>
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
@@ -71,7 +72,7 @@ F bound_function(const char* name) {
 
 void release_pipe_data(edge_pipe_data* pipe) {
     if (pipe->edge != nullptr)
-        release_edge(pipe->edge);
+        release_curve_header(pipe->edge);
     relmem(&pipe->uv_ends);
     rlsmem(pipe);
 }
