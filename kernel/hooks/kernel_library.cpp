@@ -6,6 +6,7 @@
 #include <geometry/curve_ents.h>
 #include <geometry/edge_eval.h>
 #include <geometry/float_compare.h>
+#include <geometry/frgnsrf.h>
 #include <geometry/geom_outline.h>
 #include <intersect/cntr_trace_cache.h>
 #include <regen/part_backup.h>
@@ -22,6 +23,7 @@
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
 #include <tessellation/feat_facets.h>
+#include <tessellation/srf_mesh_step.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -175,7 +177,8 @@ const default_binding curvature_rows[] = {
 // Functions of families above the store that the store reaches by name: the outline of a
 // geometry list and the quilts' activity, for the part outline; the regeneration errors and
 // backup records of features, their quilts and facet representations in the part's lists and
-// the contour tracer's cache, for record creation and release.
+// the contour tracer's cache, for record creation and release; the release and copy of foreign
+// surface primitives, whose kind data only the geometry family knows.
 const default_binding store_reach_rows[] = {
     {"geom_list_outline", as_tal(&geom_list_outline)},
     {"part_has_active_quilts", as_tal(&part_has_active_quilts)},
@@ -188,6 +191,8 @@ const default_binding store_reach_rows[] = {
     {"unlink_feat_quilts", as_tal(&unlink_feat_quilts)},
     {"unlink_feat_503_records", as_tal(&unlink_feat_503_records)},
     {"reset_cntr_trace_cache", as_tal(&reset_cntr_trace_cache)},
+    {"release_frgnsrf_prim", as_tal(&release_frgnsrf_prim)},
+    {"copy_frgnsrf_prim", as_tal(&copy_frgnsrf_prim)},
     // A feature's uv curves find their reference surfaces again by id; the surface outline,
     // edge types and the transforms of surfaces, entity lists and a feature's own data come with
     // their families.
@@ -198,6 +203,12 @@ const default_binding store_reach_rows[] = {
     {"transform_3d_entity_low", nullptr},
     {"transform_feat_step", nullptr},
     {"eval_xyz_edge", as_tal(&eval_xyz_edge)},
+};
+
+// Functions of families above the geometry that it reaches by name: the generic tessellation
+// steps for foreign surfaces of no known kind.
+const default_binding geometry_reach_rows[] = {
+    {"srf_mesh_step_generic", as_tal(&srf_mesh_step_generic)},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
@@ -290,6 +301,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_accuracy_defaults();
     bind_curvature_defaults();
     bind_rows(store_reach_rows);
+    bind_rows(geometry_reach_rows);
     set_default_applinfotab();
     // The kernel's own solid-retrieval callback (tal_solid_retr_register) is registered here when
     // retrieval exists; the base library's own retrieval state is set up now.

@@ -18,6 +18,7 @@
 #include <kernel/status.h>
 #include <qb/har.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/xar.h>
 
@@ -322,6 +323,18 @@ bool dup_owned(int32_t type, srf_prim* prim) {
     }
 }
 
+// The foreign kinds live above the store: the kernel library binds their release and copy under
+// these names. Unbound, a foreign primitive owns nothing the store knows of: it is freed, or
+// copied byte for byte, as a block.
+typedef int (*frgn_release_fn)(srf_prim* prim);
+typedef srf_prim* (*frgn_copy_fn)(const srf_prim* prim);
+
+template <typename F>
+F bound_function(const char* name) {
+    const tal_func fn = tal_call(name);
+    return fn == tal_call_get_default() ? nullptr : reinterpret_cast<F>(fn);
+}
+
 void report_negative(const char* routine) {
     dbg_err_crash(routine, "Shared primitive with negative share counts");
 }
@@ -367,6 +380,8 @@ srf_prim* alloc_surf_prim(int32_t type) {
         dbg_err_crash("alloc_surf_prim", "Unknown surface type");
         return nullptr;
     }
+    if (type == FRGNSRF)
+        return alloc_frgnsrf_prim();
     // getmem clears; the block types are filled by their creators.
     auto* prim = static_cast<srf_prim*>(getmem(size));
     switch (type) {
@@ -405,6 +420,11 @@ srf_prim* alloc_surf_prim(int32_t type) {
     return prim;
 }
 
+srf_prim* alloc_frgnsrf_prim(void) {
+    // getmem clears: no kind data, no evaluator.
+    return static_cast<srf_prim*>(getmem(sizeof(prim_frgn_srf)));
+}
+
 void release_surface(int32_t type, srf_prim* prim) {
     if (!is_surface_type(type)) {
         iqel_printf("release_surface : unknown surface type\n");
@@ -415,6 +435,12 @@ void release_surface(int32_t type, srf_prim* prim) {
     if (shrsrf_is_shared(type, prim)) {
         shrsrf_ref_dec(type, prim);
         return;
+    }
+    if (type == FRGNSRF) {
+        if (const auto release = bound_function<frgn_release_fn>("release_frgnsrf_prim")) {
+            release(prim);
+            return;
+        }
     }
     release_owned(type, prim);
     rlsmem(prim);
@@ -430,6 +456,12 @@ int copy_surface_prim(int32_t type, const srf_prim* source, srf_prim** out) {
     }
     if (source == nullptr)
         return K_INVALID_INPUT;
+    if (type == FRGNSRF) {
+        if (const auto copy = bound_function<frgn_copy_fn>("copy_frgnsrf_prim")) {
+            *out = copy(source);
+            return *out != nullptr ? K_OK : K_FAILED;
+        }
+    }
     const size_t size = srf_prim_size(type);
     auto* copy = static_cast<srf_prim*>(getmem(size));
     std::memcpy(static_cast<void*>(copy), source, size);

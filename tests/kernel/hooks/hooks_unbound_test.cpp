@@ -82,6 +82,8 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"reparm_split_srf_parm", 137},
     {"intf_fillet_srf_parm", 137},
     {"eval_frgnsrf_limit", 137}, // the plain evaluation stands in
+    {"reparm_split_srf_outline", 26}, // the caller computes the box itself
+    {"intf_fillet_srf_outline", 26},
     {"process_gerror_swp_short_edges", -1},
     {"check_traced_call", 1},
     {"get_component_id", -1}, // no member

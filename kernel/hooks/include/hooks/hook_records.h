@@ -7,6 +7,7 @@ struct sld_part;          // a model: part, assembly or the third model kind
 struct td_feature_record; // a feature of a part
 struct fid_tab;           // a feature's id table
 struct geom_record;       // a surface
+union srf_prim;           // a surface's type-specific data
 struct edge_record;       // an edge (curve header)
 struct intf_layer;        // a layer of a model, as the interface-side layer store keeps it
 struct component_record;  // a member of an assembly; its first word is its id

@@ -65,11 +65,15 @@ contour_record* add_srf_contour(geom_record* geom, edge_record* edge);
 // A new primitive of the surface type with share slot (0, -1); null for a code that is no
 // surface (reported).
 srf_prim* alloc_surf_prim(int32_t type);
+// A new FRGNSRF primitive: no kind data and no evaluator yet (frgn_id 0, eval_fcn null); the
+// caller places it (local_sys).
+srf_prim* alloc_frgnsrf_prim(void);
 // When shared, drops one share and keeps the primitive; else frees it with everything it owns.
-// Null is ignored; a code that is no surface is printed and nothing is freed.
+// Null is ignored; a code that is no surface is printed and nothing is freed. A FRGNSRF goes to
+// the foreign kinds' release ("release_frgnsrf_prim"), which frees its kind data with it.
 void release_surface(int32_t type, srf_prim* prim);
 // A deep copy in *out with share slot (0, -1): curves and splines copied through the section
-// entities, arrays duplicated. K_OK; K_INVALID_INPUT for no output or no source (*out null);
+// entities, arrays duplicated, a FRGNSRF through the foreign kinds' copy ("copy_frgnsrf_prim"). K_OK; K_INVALID_INPUT for no output or no source (*out null);
 // K_NOT_IMPLEMENTED for a code that is no surface (printed; *out null); K_FAILED when a curve
 // cannot be copied (nothing kept).
 int copy_surface_prim(int32_t type, const srf_prim* source, srf_prim** out);
