@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
@@ -237,32 +238,54 @@ int requested_order(const double* der1, const double* der2, const double* der3,
 }
 
 // The homogeneous sums A[k][l] (dim 3, or 4 with the weight last) over the span's control
-// points, row by row of u: each row's v sums first, then its u basis.
+// points, row by row of u: each row's v sums first, then its u basis. Only the entries with
+// k + l <= nd are set; the callers read no others.
 template <typename Net>
 void homogeneous_sums(const Net& net, const dir_info d[2], const dir_basis& bu, const dir_basis& bv,
                       int nd, bool rational, double A[4][4][4]) {
-    std::memset(A, 0, sizeof(double) * 4 * 4 * 4);
-    const int dim = rational ? 4 : 3;
     const int kmax = nd < bu.p ? nd : bu.p;
     const int lmax = nd < bv.p ? nd : bv.p;
+    for (int k = 0; k <= nd; ++k)
+        for (int l = 0; k + l <= nd; ++l)
+            A[k][l][0] = A[k][l][1] = A[k][l][2] = A[k][l][3] = 0.0;
     const int nv = d[1].n;
+    // An open net of growable arrays holds each row of the span's window contiguously.
+    constexpr bool contiguous = std::is_same_v<Net, plain_net>;
+    const bool open = !d[0].periodic && !d[1].periodic;
     for (int i = 0; i <= bu.p; ++i) {
         const int ui = control_index(d[0], bu.s, i);
-        double t[MAX_ORDER + 1][4] = {};
-        for (int j = 0; j <= bv.p; ++j) {
-            const int c = ui * nv + control_index(d[1], bv.s, j);
-            const double* P = net.cp(c);
-            const double cp[4] = {P[0], P[1], P[2], rational ? net.w(c) : 0.0};
-            for (int l = 0; l <= lmax; ++l) {
-                const double f = bv.N[l][j];
-                for (int e = 0; e < dim; ++e)
-                    t[l][e] += f * cp[e];
+        double t[MAX_ORDER + 1][4];
+        for (int l = 0; l <= lmax; ++l)
+            t[l][0] = t[l][1] = t[l][2] = t[l][3] = 0.0;
+        if (contiguous && open && !rational) {
+            const double(*row)[3] = net.prim->c_pnts + ui * nv + bv.s;
+            for (int j = 0; j <= bv.p; ++j) {
+                const double* P = row[j];
+                for (int l = 0; l <= lmax; ++l) {
+                    const double f = bv.N[l][j];
+                    t[l][0] += f * P[0];
+                    t[l][1] += f * P[1];
+                    t[l][2] += f * P[2];
+                }
+            }
+        } else {
+            for (int j = 0; j <= bv.p; ++j) {
+                const int c = ui * nv + control_index(d[1], bv.s, j);
+                const double* P = net.cp(c);
+                const double w = rational ? net.w(c) : 0.0;
+                for (int l = 0; l <= lmax; ++l) {
+                    const double f = bv.N[l][j];
+                    t[l][0] += f * P[0];
+                    t[l][1] += f * P[1];
+                    t[l][2] += f * P[2];
+                    t[l][3] += f * w;
+                }
             }
         }
         for (int k = 0; k <= kmax; ++k) {
             const double f = bu.N[k][i];
             for (int l = 0; l <= lmax && k + l <= nd; ++l)
-                for (int e = 0; e < dim; ++e)
+                for (int e = 0; e < 4; ++e)
                     A[k][l][e] += f * t[l][e];
         }
     }

@@ -121,8 +121,10 @@ int DersBasisFuns(int span, double u, int p, int nder, const double* knots, doub
         ders[0][0] = 1.0;
         return K_OK;
     }
-    // ndu holds the basis functions (upper triangle) and the knot differences (lower triangle).
+    // ndu holds the basis functions (upper triangle) and the knot differences (lower triangle);
+    // inv the reciprocals of those differences, so that the derivatives multiply, not divide.
     double ndu[FIXED][FIXED];
+    double inv[FIXED][FIXED];
     double a[2][FIXED];
     double left[FIXED], right[FIXED];
 
@@ -137,7 +139,8 @@ int DersBasisFuns(int span, double u, int p, int nder, const double* knots, doub
                 dbg_print_info("DersBasisFuns", " *** Strange b-spline params ***");
                 return K_DEGENERATE;
             }
-            const double temp = ndu[r][j - 1] / ndu[j][r];
+            inv[j][r] = 1.0 / ndu[j][r];
+            const double temp = ndu[r][j - 1] * inv[j][r];
             ndu[r][j] = saved + right[r + 1] * temp;
             saved = left[j - r] * temp;
         }
@@ -153,17 +156,17 @@ int DersBasisFuns(int span, double u, int p, int nder, const double* knots, doub
             double d = 0.0;
             const int rk = r - k, pk = p - k;
             if (r >= k) {
-                a[s2][0] = a[s1][0] / ndu[pk + 1][rk];
+                a[s2][0] = a[s1][0] * inv[pk + 1][rk];
                 d = a[s2][0] * ndu[rk][pk];
             }
             const int j1 = rk >= -1 ? 1 : -rk;
             const int j2 = r - 1 <= pk ? k - 1 : p - r;
             for (int j = j1; j <= j2; ++j) {
-                a[s2][j] = (a[s1][j] - a[s1][j - 1]) / ndu[pk + 1][rk + j];
+                a[s2][j] = (a[s1][j] - a[s1][j - 1]) * inv[pk + 1][rk + j];
                 d += a[s2][j] * ndu[rk + j][pk];
             }
             if (r <= pk) {
-                a[s2][k] = -a[s1][k - 1] / ndu[pk + 1][r];
+                a[s2][k] = -a[s1][k - 1] * inv[pk + 1][r];
                 d += a[s2][k] * ndu[r][pk];
             }
             ders[k][r] = d;
