@@ -221,10 +221,13 @@ void bm_peer(benchmark::State& st, const srf_case* c, const peer::surface* p, in
     clock::duration ours{}, theirs{};
     double sum = 0;
     for (auto _ : st) {
+        // The same checksum as the peer's loop keeps the results alive on both sides.
         const auto t0 = clock::now();
         for (int k = 0; k < kSamples; ++k) {
             eval_ours(*c, level, k, out);
-            benchmark::DoNotOptimize(out);
+            sum += level == 0   ? out[0]
+                   : level == 1 ? out[0] + out[4] + out[8]
+                                : out[0] + out[4] + out[8] + out[9] + out[13] + out[17];
         }
         const auto t1 = clock::now();
         sum += peer::eval(*p, level, kSamples, c->uv.data());

@@ -39,6 +39,12 @@ inline void rot(const srf_local_sys ls, double a, double b, double c, double* ou
         out[i] = ls[i][0] * a + ls[i][1] * b + ls[i][2] * c;
 }
 
+// out = a X + b Y.
+inline void rot2(const srf_local_sys ls, double a, double b, double* out) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = ls[i][0] * a + ls[i][1] * b;
+}
+
 // out = O + a X + b Y + c Z.
 inline void place(const srf_local_sys ls, double a, double b, double c, double* out) {
     for (int i = 0; i < 3; ++i)
@@ -54,46 +60,53 @@ inline bool normal_is_zero(const double* n) {
            std::fabs(n[2]) < SRF_ZERO_NORMAL;
 }
 
-void eval_plane(const geom_record* srf, const prim_plane* p, const double uv[2], double* point,
+[[gnu::always_inline]] inline void eval_plane(const geom_record* srf, const prim_plane* p, const double uv[2], double* point,
                 double* der1, double* der2, double* normal) {
+    // Written out rather than through rot/place: the zero terms would still cost a product each.
     const srf_local_sys& ls = p->local_sys;
     if (point)
-        place(ls, uv[0], uv[1], 0.0, point);
-    if (der1) {
-        rot(ls, 1.0, 0.0, 0.0, der1);
-        rot(ls, 0.0, 1.0, 0.0, der1 + 3);
-    }
+        for (int i = 0; i < 3; ++i)
+            point[i] = ls[3][i] + uv[0] * ls[i][0] + uv[1] * ls[i][1];
+    if (der1)
+        for (int i = 0; i < 3; ++i) {
+            der1[i] = ls[i][0];
+            der1[3 + i] = ls[i][1];
+        }
     if (der2)
         memset(der2, 0, 9 * sizeof(double));
-    if (normal)
-        rot(ls, 0.0, 0.0, orient_sign(srf), normal);
+    if (normal) {
+        const double sg = orient_sign(srf);
+        for (int i = 0; i < 3; ++i)
+            normal[i] = sg * ls[i][2];
+    }
 }
 
-void eval_cylinder(const geom_record* srf, const prim_cylinder* p, const double uv[2],
+[[gnu::always_inline]] inline void eval_cylinder(const geom_record* srf, const prim_cylinder* p, const double uv[2],
                    double* point, double* der1, double* der2, double* der3, double* normal) {
     const srf_local_sys& ls = p->local_sys;
     const double r = p->radius, c = std::cos(uv[0]), s = std::sin(uv[0]);
     if (point)
         place(ls, r * c, r * s, uv[1], point);
     if (der1) {
-        rot(ls, -r * s, r * c, 0.0, der1);
-        rot(ls, 0.0, 0.0, 1.0, der1 + 3);
+        rot2(ls, -r * s, r * c, der1);
+        for (int i = 0; i < 3; ++i)
+            der1[3 + i] = ls[i][2];
     }
     if (der2) {
-        rot(ls, -r * c, -r * s, 0.0, der2);
+        rot2(ls, -r * c, -r * s, der2);
         memset(der2 + 3, 0, 6 * sizeof(double));
     }
     if (der3)
-        rot(ls, r * s, -r * c, 0.0, der3);
+        rot2(ls, r * s, -r * c, der3);
     // The outward radial direction, whatever the sign of the radius.
     if (normal) {
         const double sg = orient_sign(srf);
-        rot(ls, sg * c, sg * s, 0.0, normal);
+        rot2(ls, sg * c, sg * s, normal);
     }
 }
 
 // CONE (pole 0) and OFFSET_CONE: the apex lies at O, the point of parameter v at height v - pole.
-void eval_cone(const geom_record* srf, const srf_local_sys& ls, double half_angle, double pole,
+[[gnu::always_inline]] inline void eval_cone(const geom_record* srf, const srf_local_sys& ls, double half_angle, double pole,
                const double uv[2], double* point, double* der1, double* der2, double* der3,
                double* normal) {
     const double c = std::cos(uv[0]), s = std::sin(uv[0]);
@@ -130,7 +143,7 @@ void eval_cone(const geom_record* srf, const srf_local_sys& ls, double half_angl
     }
 }
 
-void eval_torus(const geom_record* srf, const prim_torus* p, const double uv[2], double* point,
+[[gnu::always_inline]] inline void eval_torus(const geom_record* srf, const prim_torus* p, const double uv[2], double* point,
                 double* der1, double* der2, double* der3, double* normal) {
     const srf_local_sys& ls = p->local_sys;
     const double r1 = p->radius1, r2 = p->radius2;
@@ -246,13 +259,13 @@ bool bad_record(const char* routine, const geom_record* srf) {
 
 } // namespace
 
-int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1, double* der2,
-             double* normal) {
-    return eval_srf_low(srf, uv, point, der1, der2, nullptr, normal);
-}
+namespace {
 
-int eval_srf_low(const geom_record* srf, const double uv[2], double* point, double* der1,
-                 double* der2, double* der3, double* normal) {
+// The one body of eval_srf and eval_srf_low, inlined into both: evaluation is the kernel's
+// inner loop, and eval_srf is the call almost everyone makes.
+[[gnu::always_inline]] inline int eval_srf_body(const geom_record* srf, const double uv[2],
+                                                double* point, double* der1, double* der2,
+                                                double* der3, double* normal) {
     if (der3)
         memset(der3, 0, 12 * sizeof(double));
     if (bad_record("eval_srf", srf) || !uv) {
@@ -338,6 +351,18 @@ int eval_srf_low(const geom_record* srf, const double uv[2], double* point, doub
             (void)blend_srf_normal_par_ders(srf, uv, der1, der2, a, b, k, normal);
     }
     return status;
+}
+
+} // namespace
+
+int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1, double* der2,
+             double* normal) {
+    return eval_srf_body(srf, uv, point, der1, der2, nullptr, normal);
+}
+
+int eval_srf_low(const geom_record* srf, const double uv[2], double* point, double* der1,
+                 double* der2, double* der3, double* normal) {
+    return eval_srf_body(srf, uv, point, der1, der2, der3, normal);
 }
 
 int eval_srf_limit(const geom_record* srf, const double uv[2], int u_side, int v_side,
