@@ -124,21 +124,6 @@ void free_quilt_record(quilt_record* quilt) {
     rlsmem(quilt);
 }
 
-// Makes the part current for the life of the guard.
-struct cur_part_guard {
-    sld_part* previous;
-    bool changed = false;
-    explicit cur_part_guard(sld_part* part) : previous(get_cur_part()) {
-        if (part != nullptr && part != previous) {
-            set_cur_part(part);
-            changed = true;
-        }
-    }
-    ~cur_part_guard() {
-        if (changed)
-            set_cur_part(previous);
-    }
-};
 
 bool backup_holds_anything(const geom_backup* b) {
     auto filled = [](void* array) { return array != nullptr && xar_count(&array) > 0; };

@@ -104,21 +104,6 @@ void clear_cur_key(const void* record, int32_t id) {
         dbkey_put(part, nullptr, id);
 }
 
-// Makes the part current for the life of the guard.
-struct cur_part_guard {
-    sld_part* previous;
-    bool changed;
-    explicit cur_part_guard(sld_part* part) : previous(get_cur_part()), changed(false) {
-        if (part != nullptr && part != previous) {
-            set_cur_part(part);
-            changed = true;
-        }
-    }
-    ~cur_part_guard() {
-        if (changed)
-            set_cur_part(previous);
-    }
-};
 
 template <class F>
 void for_each_xar_entry(void* holder, F&& f) {

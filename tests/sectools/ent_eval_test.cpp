@@ -10,7 +10,7 @@
 #include <sectools/ent_type.h>
 #include <sectools/spline.h>
 
-#include "ent_registry_env.h"
+#include <sectools_test/ent_registry_env.h>
 
 #include <gtest/gtest.h>
 #include <math_expect.h>

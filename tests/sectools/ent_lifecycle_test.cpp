@@ -5,7 +5,7 @@
 #include <sectools/ent_list.h>
 #include <sectools/ent_type.h>
 
-#include "ent_registry_env.h"
+#include <sectools_test/ent_registry_env.h>
 
 #include <gtest/gtest.h>
 

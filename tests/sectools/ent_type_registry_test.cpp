@@ -4,7 +4,7 @@
 #include <sectools/ent_fields.h>
 #include <sectools/ent_type.h>
 
-#include "ent_registry_env.h"
+#include <sectools_test/ent_registry_env.h>
 
 #include <gtest/gtest.h>
 

@@ -28,22 +28,14 @@
 #include <qb/registry.h>
 #include <qb/xar.h>
 
+#include <sectools_test/ent_registry_env.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-class entity_types_registered : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-testing::Environment* const entity_types_env =
-    testing::AddGlobalTestEnvironment(new entity_types_registered);
 
 // ---- Test doubles of the services above the store ------------------------------------------
 std::vector<int32_t> g_outlined, g_settled, g_moved_geoms;

@@ -20,21 +20,13 @@
 #include <kernel/status.h>
 #include <qb/registry.h>
 
+#include <sectools_test/ent_registry_env.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-class entity_types_registered : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-testing::Environment* const entity_types_env =
-    testing::AddGlobalTestEnvironment(new entity_types_registered);
 
 // An edge along (t, 2t, 0): what the geometry family's evaluation answers for the test's edge.
 void fake_eval_edge(const edge_record*, double t, double* point, double*, double*, double*) {

@@ -28,23 +28,14 @@
 #include <qb/registry.h>
 #include <qb/report.h>
 
+#include <sectools_test/ent_registry_env.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-// Section entities are sized by the entity type registry, which the library builds at start-up.
-class entity_types_registered : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-testing::Environment* const entity_types_env =
-    testing::AddGlobalTestEnvironment(new entity_types_registered);
 
 struct err_seen {
     int32_t error, id, obj_class;

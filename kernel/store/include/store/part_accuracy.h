@@ -136,3 +136,22 @@ QUARNEL_END_C
 
 // The step calc_chord_step answers when the chord bounds nothing: 0x1.dcd64ffffffffp+29.
 inline constexpr double ACC_NO_STEP_LIMIT = 999999999.9999999;
+
+// Makes `part` current for the life of the guard and puts the previous current part back; a null
+// part, or the part already current, changes nothing.
+struct cur_part_guard {
+    sld_part* previous;
+    bool changed = false;
+    explicit cur_part_guard(sld_part* part) : previous(get_cur_part()) {
+        if (part != nullptr && part != previous) {
+            set_cur_part(part);
+            changed = true;
+        }
+    }
+    ~cur_part_guard() {
+        if (changed)
+            set_cur_part(previous);
+    }
+    cur_part_guard(const cur_part_guard&) = delete;
+    cur_part_guard& operator=(const cur_part_guard&) = delete;
+};
