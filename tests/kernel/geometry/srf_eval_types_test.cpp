@@ -430,6 +430,31 @@ TEST(SrfTypes, OnlyRequestedOutputsAreWritten) {
                     EXPECT_EQ(buf[i][k], SENTINEL) << "output " << i << " overrun at " << k;
             }
         }
+        // The limit variant with sides, away from any break, gives the same outputs, and
+        // writes only those asked for.
+        for (int mask = 0; mask < 16; ++mask) {
+            SCOPED_TRACE(testing::Message() << c.name << " limit mask " << mask);
+            const int which[4] = {0, 1, 2, 4};
+            double buf[5][12 + GUARD];
+            double* arg[5] = {};
+            for (int j = 0; j < 4; ++j) {
+                const int i = which[j];
+                for (double& x : buf[i])
+                    x = SENTINEL;
+                arg[i] = (mask >> j & 1) ? buf[i] : nullptr;
+            }
+            const double at[2] = {uv[0], uv[1]};
+            EXPECT_EQ(eval_srf_limit(c.g, at, 1, -1, arg[0], arg[1], arg[2], arg[4]), K_OK);
+            for (int i : which) {
+                if (arg[i] == nullptr)
+                    continue;
+                for (int k = 0; k < sizes[i]; ++k)
+                    EXPECT_NEAR(buf[i][k], want[i][k], 1e-12 * c.size)
+                        << "output " << i << "[" << k << "]";
+                for (int k = sizes[i]; k < 12 + GUARD; ++k)
+                    EXPECT_EQ(buf[i][k], SENTINEL) << "output " << i << " overrun at " << k;
+            }
+        }
         // eval_srf takes no third derivatives and gives the same four outputs.
         double p[3], d1[6], d2[9], n[3];
         const double at[2] = {uv[0], uv[1]};
