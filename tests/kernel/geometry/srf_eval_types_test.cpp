@@ -70,9 +70,9 @@ struct srf_case {
 };
 
 enum {
-    DER3_ZERO = 0,   // the type forms none: they stay zero
-    DER3_CHECK = 1,  // against differences of the second derivatives
-    DER3_JUMPS = 2,  // the uv table sits on knots where the third derivatives jump: unchecked
+    DER3_ZERO = 0,  // the type forms none: they stay zero
+    DER3_CHECK = 1, // against differences of the second derivatives
+    DER3_JUMPS = 2, // the uv table sits on knots where the third derivatives jump: unchecked
 };
 
 std::shared_ptr<void> own_record(geom_record* g) {
@@ -102,8 +102,8 @@ srf_case from_hermite(std::string name, ht::srf_ptr r, double umax, double vmax,
     g->envlp[0][1] = 0.0;
     g->envlp[1][0] = umax;
     g->envlp[1][1] = vmax;
-    return {std::move(name), std::shared_ptr<ht::srf_record>(std::move(r)), g, std::move(uvs),
-            size, DER3_CHECK};
+    return {std::move(name), std::shared_ptr<ht::srf_record>(std::move(r)), g, std::move(uvs), size,
+            DER3_CHECK};
 }
 
 srf_case from_holder(std::string name, std::shared_ptr<pt::srf_holder> s, std::vector<uv_t> uvs,
@@ -156,8 +156,7 @@ std::vector<srf_case> all_cases() {
     const gt::frame f = gt::tilted_frame();
     std::vector<srf_case> cs;
     cs.push_back(from_handle("plane", gt::make_plane(f), {{0.3, -0.6}, {-0.8, 0.9}}, 2));
-    cs.push_back(
-        from_handle("cylinder", gt::make_cylinder(f, 2.0), {{0.7, 0.3}, {4.0, 0.9}}, 4));
+    cs.push_back(from_handle("cylinder", gt::make_cylinder(f, 2.0), {{0.7, 0.3}, {4.0, 0.9}}, 4));
     cs.push_back(from_handle("cone", gt::make_cone(f, 0.5), {{0.7, 1.3}, {3.6, 0.4}}, 4));
     cs.push_back(from_handle("offset cone", gt::make_offset_cone(f, -0.4, 0.5),
                              {{2.1, 1.7}, {5.5, 0.2}}, 4));
@@ -185,16 +184,15 @@ std::vector<srf_case> all_cases() {
         cs.push_back(from_holder("curved coons", s, {{0.3, 0.6}, {0.7, 0.25}}, 5));
     }
     cs.push_back(from_hermite("splsrf",
-                              ht::make_splsrf({0, 0.5, 1.2, 2}, {0, 0.7, 1.5}, cubic_sheet), 2,
-                              1.5, {{0.3, 0.4}, {1.6, 1.1}, {0.5, 0.7}, {1.2, 0.7}}, 10));
+                              ht::make_splsrf({0, 0.5, 1.2, 2}, {0, 0.7, 1.5}, cubic_sheet), 2, 1.5,
+                              {{0.3, 0.4}, {1.6, 1.1}, {0.5, 0.7}, {1.2, 0.7}}, 10));
     {
         gt::frame ff = gt::tilted_frame();
         srf_local_sys sys;
         ff.to(sys);
-        cs.push_back(from_hermite("cyl splsrf",
-                                  ht::make_cyl_splsrf(sys, {0, 0.8, 1.6, 2.4}, {0, 0.5, 1},
-                                                      cyl_screw),
-                                  2.4, 1, {{0.3, 0.4}, {1.9, 0.8}}, 5));
+        cs.push_back(from_hermite(
+            "cyl splsrf", ht::make_cyl_splsrf(sys, {0, 0.8, 1.6, 2.4}, {0, 0.5, 1}, cyl_screw), 2.4,
+            1, {{0.3, 0.4}, {1.9, 0.8}}, 5));
     }
     {
         ht::srf_ptr r = ht::make_splsrf2der({0, 0.5, 1.2, 2}, {0, 0.7, 1.5}, cubic_sheet);
@@ -236,8 +234,8 @@ std::vector<srf_case> all_cases() {
     cs.push_back(from_bspline("rational quarter cylinder", gt::quarter_cylinder(2.0), B_SPLSRF,
                               {{0.3, 0.4}, {0.8, 1.7}}, 5));
     // A plane on uneven knots, evaluated on its interior knot u = 1.
-    cs.push_back(from_bspline("plane net", gt::bspline_plane(), B_SPLSRF,
-                              {{1.0, 1.0}, {2.2, 0.3}}, 5));
+    cs.push_back(
+        from_bspline("plane net", gt::bspline_plane(), B_SPLSRF, {{1.0, 1.0}, {2.2, 0.3}}, 5));
     // Periodic in u: the differences straddle the seam at u = 0 (a knot of the uniform cubic,
     // which is C2 there, so its third derivative jumps).
     cs.push_back(from_bspline("periodic tube", gt::periodic_tube(), B_SPLSRF,
@@ -269,9 +267,9 @@ std::vector<srf_case> all_cases() {
 // Each type code of the table appears in the cases at least once.
 TEST(SrfTypes, TheTableHoldsEveryTypeCode) {
     const std::vector<srf_case> cs = all_cases();
-    for (int32_t code : {PLANE, CYLINDER, CONE, TORUS, COONS, SPLSRF, FILLET_SRF, RULED_SRF,
-                         SRF_REV, TAB_CYL, B_SPLSRF, FRGNSRF, OFFSET_CONE, CYL_SPLSRF,
-                         HUGE_B_SPLSRF, SPLSRF2DER}) {
+    for (int32_t code :
+         {PLANE, CYLINDER, CONE, TORUS, COONS, SPLSRF, FILLET_SRF, RULED_SRF, SRF_REV, TAB_CYL,
+          B_SPLSRF, FRGNSRF, OFFSET_CONE, CYL_SPLSRF, HUGE_B_SPLSRF, SPLSRF2DER}) {
         bool found = false;
         for (const srf_case& c : cs)
             found = found || c.g->geom_type == code;
@@ -355,20 +353,25 @@ TEST(SrfTypes, NormalIsTheUnitSuCrossSvAndOrientFlipsOnlyIt) {
                 x /= l;
             EXPECT_VEC_NEAR(o.n, sxs, 1e-12);
 
-            c.g->orient = -1;
-            const eval_out f = eval_all(c.g, uv[0], uv[1]);
-            c.g->orient = 1;
-            EXPECT_EQ(f.status, o.status);
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_EQ(f.p[k], o.p[k]);
-                EXPECT_EQ(f.n[k], -o.n[k]);
+            // Only the sign of orient counts.
+            for (int orient : {-1, -4, 3}) {
+                SCOPED_TRACE(orient);
+                c.g->orient = orient;
+                const eval_out f = eval_all(c.g, uv[0], uv[1]);
+                c.g->orient = 1;
+                const double sg = orient < 0 ? -1.0 : 1.0;
+                EXPECT_EQ(f.status, o.status);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_EQ(f.p[k], o.p[k]);
+                    EXPECT_EQ(f.n[k], sg * o.n[k]);
+                }
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_EQ(f.d1[k], o.d1[k]);
+                for (int k = 0; k < 9; ++k)
+                    EXPECT_EQ(f.d2[k], o.d2[k]);
+                for (int k = 0; k < 12; ++k)
+                    EXPECT_EQ(f.d3[k], o.d3[k]);
             }
-            for (int k = 0; k < 6; ++k)
-                EXPECT_EQ(f.d1[k], o.d1[k]);
-            for (int k = 0; k < 9; ++k)
-                EXPECT_EQ(f.d2[k], o.d2[k]);
-            for (int k = 0; k < 12; ++k)
-                EXPECT_EQ(f.d3[k], o.d3[k]);
         }
     }
 }
@@ -378,8 +381,8 @@ TEST(SrfTypes, NormalIsTheUnitSuCrossSvAndOrientFlipsOnlyIt) {
 TEST(SrfTypes, NormalWithoutDer1EqualsTheNormalWithIt) {
     for (const srf_case& c : all_cases()) {
         const int32_t t = c.g->geom_type;
-        if (t != COONS && t != SPLSRF && t != B_SPLSRF && t != HUGE_B_SPLSRF &&
-            t != CYL_SPLSRF && t != SPLSRF2DER)
+        if (t != COONS && t != SPLSRF && t != B_SPLSRF && t != HUGE_B_SPLSRF && t != CYL_SPLSRF &&
+            t != SPLSRF2DER)
             continue;
         for (const uv_t& uv : c.uvs) {
             SCOPED_TRACE(testing::Message() << c.name << " at (" << uv[0] << ", " << uv[1] << ")");
@@ -512,7 +515,10 @@ std::vector<degenerate_case> degenerate_cases() {
         // the v range (above the apex).
         const double a = 0.5;
         srf_case c = from_handle("cone", gt::make_cone(f, a), {}, 1);
-        cs.push_back({"cone apex", c.owner, c.g, {{0.0, 0.0}, {0.9, 0.0}, {4.0, 0.0}},
+        cs.push_back({"cone apex",
+                      c.owner,
+                      c.g,
+                      {{0.0, 0.0}, {0.9, 0.0}, {4.0, 0.0}},
                       [f, a](const uv_t& uv, double* p, double* n) {
                           f.point(0, 0, 0, p);
                           f.vector(std::cos(a) * std::cos(uv[0]), std::cos(a) * std::sin(uv[0]),
@@ -525,11 +531,14 @@ std::vector<degenerate_case> degenerate_cases() {
         // below the apex, where Su x Sv points along -(cos a e(u) - sin a Z).
         const double a = 0.5, pole = 1.0;
         srf_case c = from_handle("offset cone", gt::make_offset_cone(f, a, pole, -1, 1), {}, 1);
-        cs.push_back({"offset cone apex below", c.owner, c.g, {{0.3, 1.0}, {2.0, 1.0}},
+        cs.push_back({"offset cone apex below",
+                      c.owner,
+                      c.g,
+                      {{0.3, 1.0}, {2.0, 1.0}},
                       [f, a](const uv_t& uv, double* p, double* n) {
                           f.point(0, 0, 0, p);
-                          f.vector(-std::cos(a) * std::cos(uv[0]),
-                                   -std::cos(a) * std::sin(uv[0]), std::sin(a), n);
+                          f.vector(-std::cos(a) * std::cos(uv[0]), -std::cos(a) * std::sin(uv[0]),
+                                   std::sin(a), n);
                       },
                       1e-12});
     }
@@ -538,7 +547,10 @@ std::vector<degenerate_case> degenerate_cases() {
         const double centre[3] = {1, 2, 3}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         geom_record* g = gt::sphere(centre, axes, 2.0);
         f.to(g->srf_prim_ptr->frgn_srf.local_sys);
-        cs.push_back({"sphere poles", own_record(g), g, {{1.1, -PI / 2}, {4.0, PI / 2}},
+        cs.push_back({"sphere poles",
+                      own_record(g),
+                      g,
+                      {{1.1, -PI / 2}, {4.0, PI / 2}},
                       [f](const uv_t& uv, double* p, double* n) {
                           const double s = uv[1] < 0 ? -1.0 : 1.0;
                           f.point(1, 2, 3 + 2 * s, p);
@@ -551,11 +563,14 @@ std::vector<degenerate_case> degenerate_cases() {
         // (4c, 4s, -3) / 5 everywhere, the point on the axis included.
         auto s = std::make_shared<pt::srf_holder>(SRF_REV);
         pt::make_srf_rev(*s, tilted(), pt::line_ent({0, 0, 0}, {3, 0, 4}));
-        cs.push_back({"revolved line from the axis", s, s->g, {{0.0, 0.0}, {0.9, 0.0}, {4.0, 0.0}},
+        cs.push_back({"revolved line from the axis",
+                      s,
+                      s->g,
+                      {{0.0, 0.0}, {0.9, 0.0}, {4.0, 0.0}},
                       [](const uv_t& uv, double* p, double* n) {
                           const pt::vec3 o = tilted().map({0, 0, 0});
-                          const pt::vec3 w = tilted().turn(
-                              {0.8 * std::cos(uv[0]), 0.8 * std::sin(uv[0]), -0.6});
+                          const pt::vec3 w =
+                              tilted().turn({0.8 * std::cos(uv[0]), 0.8 * std::sin(uv[0]), -0.6});
                           for (int k = 0; k < 3; ++k) {
                               p[k] = o[k];
                               n[k] = w[k];
@@ -569,7 +584,10 @@ std::vector<degenerate_case> degenerate_cases() {
         auto s = std::make_shared<pt::srf_holder>(SRF_REV);
         pt::make_srf_rev(*s, tilted(),
                          pt::spline_ent({{0, 0, 0}, {1, 0, 1}}, {{0, 0, 1}, {2, 0, 1}}, {0, 1}));
-        cs.push_back({"revolved parabola touching the axis", s, s->g, {{0.4, 0.0}, {2.5, 0.0}},
+        cs.push_back({"revolved parabola touching the axis",
+                      s,
+                      s->g,
+                      {{0.4, 0.0}, {2.5, 0.0}},
                       [](const uv_t& uv, double* p, double* n) {
                           const pt::vec3 o = tilted().map({0, 0, 0});
                           const pt::vec3 w = tilted().turn({std::cos(uv[0]), std::sin(uv[0]), 0});
@@ -581,12 +599,50 @@ std::vector<degenerate_case> degenerate_cases() {
                       1e-9});
     }
     {
+        // The spindle torus R1 = R2 = 1 passes through its axis at v = pi (rho = 1 + cos v >= 0);
+        // the normals nearby tend to -e(u).
+        srf_case c = from_handle("spindle torus", gt::make_torus(f, 1.0, 1.0), {}, 1);
+        cs.push_back({"spindle torus on the axis",
+                      c.owner,
+                      c.g,
+                      {{0.3, PI}, {2.0, PI}},
+                      [f](const uv_t& uv, double* p, double* n) {
+                          f.point(0, 0, 0, p);
+                          f.vector(-std::cos(uv[0]), -std::sin(uv[0]), 0, n);
+                      },
+                      1e-12});
+    }
+    {
+        // A Hermite cone S(u, v) = v (cos u, sin u, 1) whose row v = 0 collapses to the apex:
+        // the normal there is (c, s, -1) / sqrt 2 up to the interpolation of cos and sin by
+        // cubics on knots 0.5 apart (below 1e-3).
+        ht::srf_ptr r = ht::make_splsrf({0, 0.5, 1, 1.5}, {0, 1}, [](double u, double v) {
+            const double c = std::cos(u), s = std::sin(u);
+            return ht::hermite_sample{{v * c, v * s, v}, {-v * s, v * c, 0}, {c, s, 1}, {-s, c, 0}};
+        });
+        srf_case c = from_hermite("hermite cone", std::move(r), 1.5, 1, {}, 1);
+        cs.push_back({"Hermite cone apex",
+                      c.owner,
+                      c.g,
+                      {{0.3, 0.0}, {1.2, 0.0}},
+                      [](const uv_t& uv, double* p, double* n) {
+                          const double q = std::sqrt(0.5);
+                          p[0] = p[1] = p[2] = 0.0;
+                          n[0] = std::cos(uv[0]) * q;
+                          n[1] = std::sin(uv[0]) * q;
+                          n[2] = -q;
+                      },
+                      1e-3});
+    }
+    {
         // S(u, v) = v (R cos t, R sin t, 1), t = t(u): the normal is (c, s, -R) / sqrt(1 + R^2)
         // along the whole generator, the collapsed row v = 0 included.
         const double R = 2.0;
         for (int32_t type : {B_SPLSRF, HUGE_B_SPLSRF}) {
             srf_case c = from_bspline("cone", gt::quarter_cone(R), type, {}, 1);
-            cs.push_back({"B-spline cone apex " + std::to_string(type), c.owner, c.g,
+            cs.push_back({"B-spline cone apex " + std::to_string(type),
+                          c.owner,
+                          c.g,
                           {{0.2, 0.0}, {0.5, 0.0}, {0.9, 0.0}},
                           [R](const uv_t& uv, double* p, double* n) {
                               const gt::quarter_angle th(uv[0]);
@@ -627,6 +683,14 @@ TEST(SrfTypes, DegenerateNormalsAreTheLimitsOfTheNearbyOnes) {
                 double lim[3];
                 EXPECT_EQ(eval_srf_limit(c.g, at, 0, 0, nullptr, nullptr, nullptr, lim), K_OK);
                 EXPECT_VEC_NEAR(lim, flipped, c.tol);
+                // The normal a little inside the range, in the direction of its middle.
+                const int index = 1; // every case degenerates in v
+                const double mid = 0.5 * (c.g->envlp[0][index] + c.g->envlp[1][index]);
+                double near_at[2] = {uv[0], uv[1]};
+                near_at[index] += at[index] <= mid ? 1e-7 : -1e-7;
+                double near[3];
+                EXPECT_EQ(eval_srf(c.g, near_at, nullptr, nullptr, nullptr, near), K_OK);
+                EXPECT_VEC_NEAR(n, near, 1e-6);
             }
             c.g->orient = 1;
         }
