@@ -680,9 +680,13 @@ TEST(SrfTypes, DegenerateNormalsAreTheLimitsOfTheNearbyOnes) {
                 double alone[3];
                 EXPECT_EQ(eval_srf(c.g, at, nullptr, nullptr, nullptr, alone), K_OK);
                 EXPECT_VEC_NEAR(alone, flipped, c.tol);
-                double lim[3];
-                EXPECT_EQ(eval_srf_limit(c.g, at, 0, 0, nullptr, nullptr, nullptr, lim), K_OK);
-                EXPECT_VEC_NEAR(lim, flipped, c.tol);
+                for (int side : {0, 1}) {
+                    double lim[3];
+                    EXPECT_EQ(eval_srf_limit(c.g, at, side, side, nullptr, nullptr, nullptr, lim),
+                              K_OK);
+                    SCOPED_TRACE(side);
+                    EXPECT_VEC_NEAR(lim, flipped, c.tol);
+                }
                 // The normal a little inside the range, in the direction of its middle.
                 const int index = 1; // every case degenerates in v
                 const double mid = 0.5 * (c.g->envlp[0][index] + c.g->envlp[1][index]);
@@ -721,17 +725,32 @@ TEST(SrfTypes, LimitsAtABreakGiveTheOneSidedDerivatives) {
         const side_case rows[] = {{-1, {2, 2, -1}, {0, 2, -2}}, {1, {0, 2, 2}, {2, -2, -4}}};
         for (int32_t type : {B_SPLSRF, HUGE_B_SPLSRF}) {
             srf_case c = from_bspline("c0", gt::c0_surface(), type, {}, 1);
+            // The same surface with u and v exchanged breaks along v.
+            srf_case t =
+                from_bspline("c0 transposed", gt::transposed(gt::c0_surface()), type, {}, 1);
             for (const side_case& r : rows) {
                 SCOPED_TRACE(testing::Message() << "c0 surface " << type << " side " << r.side);
-                const double at[2] = {1.0, 0.4};
-                double p[3], d1[6], d2[9], n[3];
-                EXPECT_EQ(eval_srf_limit(c.g, at, r.side, 0, p, d1, d2, n), K_OK);
                 const double want_p[3] = {2 + 0.4 * 0.5, 1 - 0.4 * 0.5, 0 + 0.4 * 1.0};
-                EXPECT_VEC_NEAR(p, want_p, 1e-13);
-                EXPECT_VEC_NEAR(d1, r.su, 1e-12);
-                EXPECT_VEC_NEAR(d1 + 3, gt::C0_SHIFT.data(), 1e-12);
-                EXPECT_VEC_NEAR(d2, r.suu, 1e-11);
-                expect_unit_cross(n, d1, d1 + 3);
+                {
+                    const double at[2] = {1.0, 0.4};
+                    double p[3], d1[6], d2[9], n[3];
+                    EXPECT_EQ(eval_srf_limit(c.g, at, r.side, 0, p, d1, d2, n), K_OK);
+                    EXPECT_VEC_NEAR(p, want_p, 1e-13);
+                    EXPECT_VEC_NEAR(d1, r.su, 1e-12);
+                    EXPECT_VEC_NEAR(d1 + 3, gt::C0_SHIFT.data(), 1e-12);
+                    EXPECT_VEC_NEAR(d2, r.suu, 1e-11);
+                    expect_unit_cross(n, d1, d1 + 3);
+                }
+                {
+                    const double at[2] = {0.4, 1.0};
+                    double p[3], d1[6], d2[9], n[3];
+                    EXPECT_EQ(eval_srf_limit(t.g, at, 0, r.side, p, d1, d2, n), K_OK);
+                    EXPECT_VEC_NEAR(p, want_p, 1e-13);
+                    EXPECT_VEC_NEAR(d1, gt::C0_SHIFT.data(), 1e-12);
+                    EXPECT_VEC_NEAR(d1 + 3, r.su, 1e-12);
+                    EXPECT_VEC_NEAR(d2 + 6, r.suu, 1e-11);
+                    expect_unit_cross(n, d1, d1 + 3);
+                }
             }
         }
     }
