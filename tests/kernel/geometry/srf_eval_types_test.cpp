@@ -487,6 +487,7 @@ TEST(SrfTypes, EvaluationAllocatesNothing) {
             eval_srf(c.g, at, p, d1, d2, n);
             eval_srf(c.g, at, nullptr, nullptr, nullptr, n);
             eval_srf_low(c.g, at, p, d1, d2, d3, n);
+            eval_srf_limit(c.g, at, 1, -1, p, d1, d2, n);
             count = w.count();
         }
         EXPECT_EQ(count, 0) << c.name;
@@ -673,7 +674,13 @@ TEST(SrfTypes, DegenerateNormalsAreTheLimitsOfTheNearbyOnes) {
                 const double flipped[3] = {orient * want_n[0], orient * want_n[1],
                                            orient * want_n[2]};
                 double p[3], d1[6], n[3];
-                EXPECT_EQ(eval_srf(c.g, at, p, d1, nullptr, n), K_OK);
+                long allocations = 0;
+                {
+                    qb_test::alloc_window w;
+                    EXPECT_EQ(eval_srf(c.g, at, p, d1, nullptr, n), K_OK);
+                    allocations = w.count();
+                }
+                EXPECT_EQ(allocations, 0);
                 EXPECT_VEC_NEAR(p, want_p, 1e-13);
                 EXPECT_VEC_NEAR(n, flipped, c.tol);
                 // The normal alone, and through the limit variant, is the same.
