@@ -152,6 +152,7 @@ const pt::frame& tilted() {
 
 std::vector<srf_case> all_cases() {
     gt::bind_frgnsrf_store();
+    gt::ensure_sec_ent_types(); // procedural.h builds the same table through the same guard
     pt::ensure_ent_types();
     const gt::frame f = gt::tilted_frame();
     std::vector<srf_case> cs;
@@ -480,7 +481,9 @@ TEST(SrfTypes, EvaluationAllocatesNothing) {
     for (const srf_case& c : all_cases()) {
         const double at[2] = {c.uvs[0][0], c.uvs[0][1]};
         double p[3], d1[6], d2[9], d3[12], n[3];
-        eval_srf_low(c.g, at, p, d1, d2, d3, n); // first call may bind hooks or build caches
+        // The first calls may look hooks up or build caches.
+        eval_srf_low(c.g, at, p, d1, d2, d3, n);
+        eval_srf_limit(c.g, at, 1, -1, p, d1, d2, n);
         long count = 0;
         {
             qb_test::alloc_window w;
