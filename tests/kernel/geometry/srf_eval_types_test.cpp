@@ -713,9 +713,11 @@ TEST(SrfTypes, DegenerateNormalsAreTheLimitsOfTheNearbyOnes) {
 
 // ---- One-sided limits -------------------------------------------------------------------------
 
+// One side of a break: the derivative across it, and either the second derivative across it
+// (B-splines) or the expected unit normal (the procedural types).
 struct side_case {
     int side;
-    double su[3], suu[3];
+    double der[3], second[3];
 };
 
 void expect_unit_cross(const double* n, const double* su, const double* sv) {
@@ -746,9 +748,9 @@ TEST(SrfTypes, LimitsAtABreakGiveTheOneSidedDerivatives) {
                     double p[3], d1[6], d2[9], n[3];
                     EXPECT_EQ(eval_srf_limit(c.g, at, r.side, 0, p, d1, d2, n), K_OK);
                     EXPECT_VEC_NEAR(p, want_p, 1e-13);
-                    EXPECT_VEC_NEAR(d1, r.su, 1e-12);
+                    EXPECT_VEC_NEAR(d1, r.der, 1e-12);
                     EXPECT_VEC_NEAR(d1 + 3, gt::C0_SHIFT.data(), 1e-12);
-                    EXPECT_VEC_NEAR(d2, r.suu, 1e-11);
+                    EXPECT_VEC_NEAR(d2, r.second, 1e-11);
                     expect_unit_cross(n, d1, d1 + 3);
                 }
                 {
@@ -757,8 +759,8 @@ TEST(SrfTypes, LimitsAtABreakGiveTheOneSidedDerivatives) {
                     EXPECT_EQ(eval_srf_limit(t.g, at, 0, r.side, p, d1, d2, n), K_OK);
                     EXPECT_VEC_NEAR(p, want_p, 1e-13);
                     EXPECT_VEC_NEAR(d1, gt::C0_SHIFT.data(), 1e-12);
-                    EXPECT_VEC_NEAR(d1 + 3, r.su, 1e-12);
-                    EXPECT_VEC_NEAR(d2 + 6, r.suu, 1e-11);
+                    EXPECT_VEC_NEAR(d1 + 3, r.der, 1e-12);
+                    EXPECT_VEC_NEAR(d2 + 6, r.second, 1e-11);
                     expect_unit_cross(n, d1, d1 + 3);
                 }
             }
@@ -781,7 +783,7 @@ TEST(SrfTypes, LimitsAtABreakGiveTheOneSidedDerivatives) {
             EXPECT_EQ(eval_srf_limit(s->g, at, r.side, 0, p, d1, nullptr, n), K_OK);
             const double want_p[3] = {2, 1.5, 1}, sv[3] = {0, 3, 2};
             EXPECT_VEC_NEAR(p, want_p, 1e-13);
-            EXPECT_VEC_NEAR(d1, r.su, 1e-12);
+            EXPECT_VEC_NEAR(d1, r.der, 1e-12);
             EXPECT_VEC_NEAR(d1 + 3, sv, 1e-12);
             expect_unit_cross(n, d1, d1 + 3);
         }
@@ -802,9 +804,9 @@ TEST(SrfTypes, LimitsAtABreakGiveTheOneSidedDerivatives) {
             EXPECT_EQ(eval_srf_limit(s->g, at, r.side, 0, p, d1, nullptr, n), K_OK);
             const double want_p[3] = {3, 0, 0.4}, sv[3] = {0, 0, 1};
             EXPECT_VEC_NEAR(p, want_p, 1e-13);
-            EXPECT_VEC_NEAR(d1, r.su, 1e-12);
+            EXPECT_VEC_NEAR(d1, r.der, 1e-12);
             EXPECT_VEC_NEAR(d1 + 3, sv, 1e-12);
-            EXPECT_VEC_NEAR(n, r.suu, 1e-12); // the expected normal
+            EXPECT_VEC_NEAR(n, r.second, 1e-12);
         }
     }
     {
@@ -825,8 +827,8 @@ TEST(SrfTypes, LimitsAtABreakGiveTheOneSidedDerivatives) {
             const double want_p[3] = {2 * c, 2 * sn, 0}, su[3] = {-2 * sn, 2 * c, 0};
             EXPECT_VEC_NEAR(p, want_p, 1e-13);
             EXPECT_VEC_NEAR(d1, su, 1e-12);
-            EXPECT_VEC_NEAR(d1 + 3, r.su, 1e-12); // Sv here
-            EXPECT_VEC_NEAR(n, r.suu, 1e-12);     // the expected normal
+            EXPECT_VEC_NEAR(d1 + 3, r.der, 1e-12);
+            EXPECT_VEC_NEAR(n, r.second, 1e-12);
         }
     }
 }
