@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry_test/bspline.h"
+
 #include <array>
 #include <cstring>
 #include <functional>
@@ -28,13 +30,9 @@ namespace proc_test {
 
 using vec3 = std::array<double, 3>;
 
+// The table is built once for the whole process, whichever builder header asks first.
 inline void ensure_ent_types() {
-    static bool built = false;
-    if (built)
-        return;
-    built = true;
-    register_all_ent_types();
-    build_ent_type_table();
+    geometry_test::ensure_sec_ent_types();
 }
 
 // ---- Curves (each a new entity; a surface built from it takes it over) ------------------------
