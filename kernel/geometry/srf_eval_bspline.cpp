@@ -237,6 +237,44 @@ int requested_order(const double* der1, const double* der2, const double* der3,
     return der3 ? 3 : der2 ? 2 : (der1 || normal) ? 1 : 0;
 }
 
+// One row of an open polynomial net: t[l] = sum over j of N_l(v)[j] P[j] for l up to L, with
+// the order fixed at compile time so that the sums unroll.
+// With weights (rational) the weight sums go in t[l][3].
+template <int L, bool Weighted>
+[[gnu::always_inline]] inline void row_sums(const double (*row)[3], const double* w,
+                                            const dir_basis& bv, double t[MAX_ORDER + 1][4]) {
+    for (int j = 0; j <= bv.p; ++j) {
+        const double* P = row[j];
+        for (int l = 0; l <= L; ++l) {
+            const double f = bv.N[l][j];
+            t[l][0] += f * P[0];
+            t[l][1] += f * P[1];
+            t[l][2] += f * P[2];
+            if constexpr (Weighted)
+                t[l][3] += f * w[j];
+        }
+    }
+}
+
+template <bool Weighted>
+inline void row_sums_to(int lmax, const double (*row)[3], const double* w, const dir_basis& bv,
+                        double t[MAX_ORDER + 1][4]) {
+    switch (lmax) {
+    case 0:
+        row_sums<0, Weighted>(row, w, bv, t);
+        break;
+    case 1:
+        row_sums<1, Weighted>(row, w, bv, t);
+        break;
+    case 2:
+        row_sums<2, Weighted>(row, w, bv, t);
+        break;
+    default:
+        row_sums<3, Weighted>(row, w, bv, t);
+        break;
+    }
+}
+
 // The homogeneous sums A[k][l] (dim 3, or 4 with the weight last) over the span's control
 // points, row by row of u: each row's v sums first, then its u basis. Only the entries with
 // k + l <= nd are set; the callers read no others.
@@ -257,17 +295,13 @@ void homogeneous_sums(const Net& net, const dir_info d[2], const dir_basis& bu, 
         double t[MAX_ORDER + 1][4];
         for (int l = 0; l <= lmax; ++l)
             t[l][0] = t[l][1] = t[l][2] = t[l][3] = 0.0;
-        if (contiguous && open && !rational) {
-            const double(*row)[3] = net.prim->c_pnts + ui * nv + bv.s;
-            for (int j = 0; j <= bv.p; ++j) {
-                const double* P = row[j];
-                for (int l = 0; l <= lmax; ++l) {
-                    const double f = bv.N[l][j];
-                    t[l][0] += f * P[0];
-                    t[l][1] += f * P[1];
-                    t[l][2] += f * P[2];
-                }
-            }
+        if (contiguous && open) {
+            const int first = ui * nv + bv.s;
+            const double(*row)[3] = net.prim->c_pnts + first;
+            if (rational)
+                row_sums_to<true>(lmax, row, net.prim->weights + first, bv, t);
+            else
+                row_sums_to<false>(lmax, row, nullptr, bv, t);
         } else {
             for (int j = 0; j <= bv.p; ++j) {
                 const int c = ui * nv + control_index(d[1], bv.s, j);
