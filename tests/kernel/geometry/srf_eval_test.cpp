@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "geometry_test/analytic.h"
+#include "geometry_test/vec_checks.h"
 #include "qb_test/stderr_capture.h"
 
 using namespace geometry_test;
@@ -24,26 +25,6 @@ using namespace geometry_test;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-double dot3(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-void cross3(const double* a, const double* b, double* o) {
-    o[0] = a[1] * b[2] - a[2] * b[1];
-    o[1] = a[2] * b[0] - a[0] * b[2];
-    o[2] = a[0] * b[1] - a[1] * b[0];
-}
-double len3(const double* a) {
-    return std::sqrt(dot3(a, a));
-}
-
-#define EXPECT_VEC_NEAR(a, b, tol)                                                                 \
-    do {                                                                                           \
-        const double* a_ = (a);                                                                    \
-        const double* b_ = (b);                                                                    \
-        for (int i_ = 0; i_ < 3; ++i_)                                                             \
-            EXPECT_NEAR(a_[i_], b_[i_], (tol)) << "component " << i_;                              \
-    } while (0)
 
 struct eval_out {
     double p[3], d1[6], d2[9], d3[12], n[3];

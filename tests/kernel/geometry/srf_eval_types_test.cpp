@@ -24,6 +24,7 @@
 #include "geometry_test/foreign.h"
 #include "geometry_test/hermite.h"
 #include "geometry_test/procedural.h"
+#include "geometry_test/vec_checks.h"
 #include "qb_test/alloc_counter.h"
 #include "qb_test/stderr_capture.h"
 
@@ -36,25 +37,9 @@ namespace pt = proc_test;
 constexpr double PI = 3.14159265358979323846;
 constexpr double SENTINEL = -7.25e77;
 
-double dot3(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-void cross3(const double* a, const double* b, double* o) {
-    o[0] = a[1] * b[2] - a[2] * b[1];
-    o[1] = a[2] * b[0] - a[0] * b[2];
-    o[2] = a[0] * b[1] - a[1] * b[0];
-}
-double len3(const double* a) {
-    return std::sqrt(dot3(a, a));
-}
-
-#define EXPECT_VEC_NEAR(a, b, tol)                                                                 \
-    do {                                                                                           \
-        const double* a_ = (a);                                                                    \
-        const double* b_ = (b);                                                                    \
-        for (int i_ = 0; i_ < 3; ++i_)                                                             \
-            EXPECT_NEAR(a_[i_], b_[i_], (tol)) << "component " << i_;                              \
-    } while (0)
+using gt::dot3;
+using gt::cross3;
+using gt::len3;
 
 // ---- The table of surfaces ----------------------------------------------------------------------
 
