@@ -73,7 +73,8 @@ inline bool normal_is_zero(const double* n) {
             der1[3 + i] = ls[i][1];
         }
     if (der2)
-        memset(der2, 0, 9 * sizeof(double));
+        for (int i = 0; i < 9; ++i)
+            der2[i] = 0.0;
     if (normal) {
         const double sg = orient_sign(srf);
         for (int i = 0; i < 3; ++i)
@@ -357,6 +358,12 @@ namespace {
 
 int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1, double* der2,
              double* normal) {
+    // Planes are the commonest surfaces and the cheapest to evaluate: they skip the dispatcher's
+    // frame, which costs as much as the plane itself. No repair ever applies to a plane.
+    if (srf && uv && srf->geom_type == PLANE && srf->srf_prim_ptr) {
+        eval_plane(srf, &srf->srf_prim_ptr->plane, uv, point, der1, der2, normal);
+        return K_OK;
+    }
     return eval_srf_body(srf, uv, point, der1, der2, nullptr, normal);
 }
 
