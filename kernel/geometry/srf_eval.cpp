@@ -358,11 +358,19 @@ namespace {
 
 int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1, double* der2,
              double* normal) {
-    // Planes are the commonest surfaces and the cheapest to evaluate: they skip the dispatcher's
-    // frame, which costs as much as the plane itself. No repair ever applies to a plane.
-    if (srf && uv && srf->geom_type == PLANE && srf->srf_prim_ptr) {
-        eval_plane(srf, &srf->srf_prim_ptr->plane, uv, point, der1, der2, normal);
-        return K_OK;
+    // Planes and cylinders are the commonest surfaces and the cheapest to evaluate: they skip
+    // the dispatcher's frame, which costs as much as a plane itself. No repair of the normal ever
+    // applies to either.
+    if (srf && uv && srf->srf_prim_ptr) {
+        if (srf->geom_type == PLANE) {
+            eval_plane(srf, &srf->srf_prim_ptr->plane, uv, point, der1, der2, normal);
+            return K_OK;
+        }
+        if (srf->geom_type == CYLINDER) {
+            eval_cylinder(srf, &srf->srf_prim_ptr->cylinder, uv, point, der1, der2, nullptr,
+                          normal);
+            return K_OK;
+        }
     }
     return eval_srf_body(srf, uv, point, der1, der2, nullptr, normal);
 }
