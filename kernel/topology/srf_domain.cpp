@@ -6,6 +6,7 @@
 // break the two differ.
 #include <topology/srf_domain.h>
 
+#include <geometry/frgnsrf.h>
 #include <geometry/srf_placed.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
@@ -298,8 +299,8 @@ int srf_num_patches(const geom_record* srf, int32_t* count1, int32_t* count2) {
         *count2 = distinct_or_all(prim->b_splsrf.v_params);
         break;
     case FRGNSRF:
-        // The counts of a foreign surface come from the host function of its kind, which the
-        // foreign kinds' dispatch answers; until it is built a foreign surface counts none.
+        // The counts of a foreign surface come from the host function of its kind.
+        frgnsrf_num_params(srf, count1, count2);
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 #include <geometry/frgnsrf.h>
 #include <geometry/srf_prim.h>
 #include <store/geom_alloc.h>
+#include <topology/srf_domain.h>
 
 #include <kernel/status.h>
 #include <qb/mem.h>
@@ -200,6 +201,11 @@ TEST_F(FrgnsrfHostTest, DispatchersAskTheHostsKind) {
     EXPECT_EQ(steps[1], -1.0);
     int32_t nu = 0, nv = 0;
     frgnsrf_num_params(sum, &nu, &nv);
+    EXPECT_EQ(nu, 3);
+    EXPECT_EQ(nv, 4);
+    // The patch counts of a surface's definition domain take the same host answer.
+    nu = nv = 0;
+    EXPECT_EQ(srf_num_patches(sum, &nu, &nv), K_OK);
     EXPECT_EQ(nu, 3);
     EXPECT_EQ(nv, 4);
     const double lo[2] = {0.5, 0.1}, hi[2] = {1.5, 0.9};
