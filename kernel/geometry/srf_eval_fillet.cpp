@@ -9,6 +9,8 @@
 // the product rule: Q1 = T1 x R + T x R1, Q2 = T2 x R + 2 T1 x R1 + T x R2, and so on.
 #include <geometry/srf_eval_fillet.h>
 
+#include "param_interval.h"
+
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
@@ -59,21 +61,6 @@ bool is_periodic(const sec_entity* e) {
            as_spline(e)->tan_cond == SEC_TAN_PERIODIC;
 }
 
-// The interval of the parameter array that holds w: a parameter on an interior knot takes the
-// interval starting there, one outside the range the first or last interval.
-int32_t find_segment(const double* knots, int32_t n, double w) {
-    int32_t lo = 0, hi = n - 2, mid = (n - 2) / 2;
-    while (lo < hi) {
-        if (w < knots[mid])
-            hi = mid - 1;
-        else if (w >= knots[mid + 1])
-            lo = mid + 1;
-        else
-            lo = hi = mid;
-        mid = (lo + hi) / 2;
-    }
-    return std::clamp(mid, 0, n - 2);
-}
 
 // One spline's point and derivatives on the segment, all three components.
 void spline_on_segment(const sec_entity* spl, int32_t seg, double delta, double scale,
@@ -283,7 +270,7 @@ int eval_filsrp(const prim_fillet_srf* prim, double v, double* P, double* Cn, do
         is_periodic(ps) && is_periodic(prim->ctr_spline) && is_periodic(prim->tan_spline);
     if (periodic && range != 0.0)
         adjust_mod_period((knots[0] + knots[n - 1]) / 2.0, &w, std::fabs(range));
-    const int32_t seg = find_segment(knots, n, w);
+    const int32_t seg = param_interval(knots, n, w);
     double delta = knots[seg + 1] - knots[seg];
     if (delta == 0.0)
         delta = 1.0;

@@ -11,6 +11,8 @@
 // Evaluation is the kernel's inner loop: everything here lives on the stack.
 #include <geometry/srf_eval_hermite.h>
 
+#include "param_interval.h"
+
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
@@ -27,6 +29,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -142,22 +145,8 @@ dir_place place_param(double p, const double* knots, int32_t n, bool periodic) {
                 p = first;
         }
     }
-    // A parameter on an interior knot selects the interval that starts there; one outside the
-    // range the end interval, which is extrapolated.
-    int32_t lo = 0, hi = n - 2, mid = (n - 2) / 2;
-    while (lo < hi) {
-        if (p < knots[mid])
-            hi = mid - 1;
-        else if (p >= knots[mid + 1])
-            lo = mid + 1;
-        else
-            lo = hi = mid;
-        mid = (lo + hi) / 2;
-    }
-    if (mid < 0)
-        mid = 0;
-    else if (mid > n - 2)
-        mid = n - 2;
+    // Outside the range the end interval is extrapolated.
+    const int32_t mid = param_interval(knots, n, p);
     dir_place pl;
     pl.mid = mid;
     pl.delta = knots[mid + 1] - knots[mid];
@@ -411,9 +400,11 @@ bool bad_input(const void* prim, const double uv[2], const char* fn) {
 }
 
 // A grid primitive evaluated into the outputs: the status of eval_grid, 0 with nothing computed
-// for fewer than two knots, K_INVALID_INPUT for bad input.
-int eval_splsrf_grid(const prim_splsrf* prim, int orient, const double uv[2], const srf_outputs& o,
-                     const char* fn) {
+// for fewer than two knots, K_INVALID_INPUT for bad input. A SPLSRF2DER adds its curvature
+// conditions to the grid.
+template <class Prim>
+int eval_grid_prim(const Prim* prim, int orient, const double uv[2], const srf_outputs& o,
+                   const char* fn) {
     if (bad_input(prim, uv, fn))
         return K_INVALID_INPUT;
     grid_view g;
@@ -425,23 +416,8 @@ int eval_splsrf_grid(const prim_splsrf* prim, int orient, const double uv[2], co
     case GRID_OK:
         break;
     }
-    return eval_grid(g, orient, uv, o);
-}
-
-int eval_splsrf2der_grid(const prim_splsrf2der* prim, int orient, const double uv[2],
-                         const srf_outputs& o, const char* fn) {
-    if (bad_input(prim, uv, fn))
-        return K_INVALID_INPUT;
-    grid_view g;
-    switch (open_grid(prim, g, fn)) {
-    case GRID_EMPTY:
-        return K_OK;
-    case GRID_BAD:
-        return K_INVALID_INPUT;
-    case GRID_OK:
-        break;
-    }
-    open_conditions(prim, g, fn);
+    if constexpr (std::is_same_v<Prim, prim_splsrf2der>)
+        open_conditions(prim, g, fn);
     return eval_grid(g, orient, uv, o);
 }
 
@@ -499,19 +475,19 @@ void jet_cos_sin(const jet& a, jet& cos_a, jet& sin_a) {
 int eval_splsrf_low(const prim_splsrf* prim, int orient, const double uv[2], double* point,
                     double* der1, double* der2, double* der3, double* normal) {
     const srf_outputs o{point, der1, der2, der3, nullptr, nullptr, normal};
-    return eval_splsrf_grid(prim, orient, uv, o, "eval_splsrf_low");
+    return eval_grid_prim(prim, orient, uv, o, "eval_splsrf_low");
 }
 
 int eval_splsrf(const prim_splsrf* prim, int orient, const double uv[2], double* point,
                 double* der1, double* der2, double* normal) {
     const srf_outputs o{point, der1, der2, nullptr, nullptr, nullptr, normal};
-    return eval_splsrf_grid(prim, orient, uv, o, "eval_splsrf");
+    return eval_grid_prim(prim, orient, uv, o, "eval_splsrf");
 }
 
 int eval_splsrf_pnt(const prim_splsrf* prim, int orient, const double uv[2], double* point,
                     double* der1, double* der2, double* mixed, double* suuvv, double* normal) {
     const srf_outputs o{point, der1, der2, nullptr, mixed, suuvv, normal};
-    return eval_splsrf_grid(prim, orient, uv, o, "eval_splsrf_pnt");
+    return eval_grid_prim(prim, orient, uv, o, "eval_splsrf_pnt");
 }
 
 // ---- CYL_SPLSRF -----------------------------------------------------------------------------
@@ -614,14 +590,14 @@ int eval_cyl_splsrf(const prim_cyl_splsrf* prim, int orient, const double uv[2],
 int eval_splsrf2der(const prim_splsrf2der* prim, int orient, const double uv[2], double* point,
                     double* der1, double* der2, double* der3, double* extra, double* normal) {
     const srf_outputs o{point, der1, der2, der3, nullptr, extra, normal};
-    return eval_splsrf2der_grid(prim, orient, uv, o, "eval_splsrf2der");
+    return eval_grid_prim(prim, orient, uv, o, "eval_splsrf2der");
 }
 
 int eval_splsrf2der_mixed(const prim_splsrf2der* prim, int orient, const double uv[2],
                           double* point, double* der1, double* der2, double* mixed, double* extra,
                           double* normal) {
     const srf_outputs o{point, der1, der2, nullptr, mixed, extra, normal};
-    return eval_splsrf2der_grid(prim, orient, uv, o, "eval_splsrf2der_mixed");
+    return eval_grid_prim(prim, orient, uv, o, "eval_splsrf2der_mixed");
 }
 
 // ---- Iso-line derivative splines ------------------------------------------------------------
