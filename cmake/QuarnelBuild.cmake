@@ -15,6 +15,13 @@ if(QUARNEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing campaigns (clang only): every object gets libFuzzer's coverage instrumentation, and the
+# targets in fuzz/ link libFuzzer itself.
+option(QUARNEL_FUZZ "Instrument for libFuzzer and link the fuzz targets with it (clang only)" OFF)
+if(QUARNEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # quarnel_object_library(<name> SOURCES ... [DEPS ...])
 # One subsystem folder as an object library linked into quarnel50md. DEPS names the
 # subsystems (and base) it may call, so that a call in the wrong direction fails to link.
