@@ -161,15 +161,17 @@ void eval_on_edge(const edge_pipe_data* pipe, const double uv[2], double point[3
 }
 
 // The surface outline belongs to the domain family above this one; the kernel library binds it
-// under this name. Unbound, the stored outline stays as it was.
-typedef int (*surface_outline_fn)(geom_record* srf);
+// under this name: (surface, uv box or null for its envelope, transform or null, box out).
+// Unbound, the stored outline stays as it was.
+typedef int (*surface_outline_fn)(geom_record* srf, const double* uv_box,
+                                  const double (*transform)[3], double box[2][3]);
 
 void refresh_outline(geom_record* srf, int refresh) {
     if (!refresh)
         return;
     const tal_func fn = tal_call("surface_outline");
     if (fn != tal_call_get_default())
-        reinterpret_cast<surface_outline_fn>(fn)(srf);
+        reinterpret_cast<surface_outline_fn>(fn)(srf, nullptr, nullptr, srf->outline);
 }
 
 // The signed radius and the evaluation radius of a pipe or sphere; false for other surfaces.

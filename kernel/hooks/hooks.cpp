@@ -12,6 +12,7 @@
 #include <string.h>
 
 // The hooks below the store read a few fields of its records and ask it for the current part.
+#include <store/dbkey.h>
 #include <store/id_owner.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -275,6 +276,11 @@ int component_id_first_word(const component_record* member) {
     int32_t id;
     memcpy(&id, member, sizeof id);
     return id;
+}
+
+// A model's layer is the record its key table keeps under the layer id.
+intf_layer* layer_by_key(sld_part* model, int32_t layer_id) {
+    return static_cast<intf_layer*>(dbkey_get(model, layer_id));
 }
 
 int layer_type_through_low(sld_part* model, int32_t n, int32_t layer_id, int32_t operation) {

@@ -6,6 +6,7 @@
 #include <qb/report.h>
 #include <qb/ugc_file.h>
 #include <qb/xar.h>
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_list.h>
 #include <store/geom_records.h>
@@ -14,6 +15,7 @@
 #include <store/record_checks.h>
 
 #include <sectools/sec_entity.h>
+#include <tessellation/facet_records.h>
 
 namespace {
 
@@ -43,10 +45,10 @@ int32_t entity_code(const void* record) {
 }
 
 // The id of the feature that owns the record of `id` asked for as `type`; DBKEY_NONE when not
-// known. Surfaces, edges, quilts and logical objects carry their feature's id, points and
-// coordinate-system entities their owner's; a feature owns itself. The owner words of
-// coordinate-system records that are not entities, annotation elements and facets are read by
-// those records' own families and are not known here.
+// known. Surfaces, edges, quilts, logical objects and faceted representations carry their
+// feature's id, points and coordinate-system entities their owner's, an annotation element its
+// owner's when a feature owns it; a feature owns itself. The owner words of coordinate-system
+// records that are not entities are read by those records' own family and are not known here.
 int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
     const int32_t general = obj_type_general(type);
     if (general == OBJ_TYPE_SURFACE || general == OBJ_TYPE_EDGE)
@@ -57,6 +59,10 @@ int32_t owner_feat_id(int32_t type, const void* record, int32_t id) {
         return static_cast<const logical_object*>(record)->feat_id;
     if (general == OBJ_TYPE_FEATURE || is_feature_kind(type))
         return id;
+    if (type == OBJ_TYPE_ANNOT_ELEM)
+        return ae_obj_owner_feat_id_get(static_cast<const ae_obj*>(record));
+    if (type == OBJ_TYPE_FACET)
+        return static_cast<const new_faceted_qlt*>(record)->feat_id;
     const int32_t code = entity_code(record);
     if ((type == OBJ_TYPE_CSYS || type == OBJ_TYPE_SEC_ENTITY) && code == SEC_ENT_COORD_SYS)
         return static_cast<const sec_coord_sys*>(record)->feat_id;
@@ -190,8 +196,8 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
         return status;
     }
     int32_t owner_id = owner_feat_id(want, record, id);
-    // The owners that no record word names (annotation elements, facets, coordinate-system
-    // records that are not entities) are answered by the cache, unverified.
+    // The owners that no record word names (coordinate-system records that are not entities,
+    // an annotation element not owned by a feature) are answered by the cache, unverified.
     int status = K_OK;
     bool from_cache = false;
     if (owner_id == DBKEY_NONE && hit) {

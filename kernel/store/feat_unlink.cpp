@@ -5,12 +5,12 @@
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
-#include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/xar.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/feat_list.h>
+#include <store/geom_alloc.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
@@ -40,18 +40,12 @@ bool in_set(const tmp_feat_record* record, int32_t feat_id) {
     return false;
 }
 
-// Releasing a feature with everything it owns belongs to geometry allocation
-// ("g_model_feat_cleanup"); until the kernel binds it, the feature's key is cleared and its
-// record released, as a whole part's release does with its features.
-typedef void (*feat_cleanup_fn)(sld_part* part, td_feature_record** slot);
-
+// A feature dropped for good is released with everything it owns. A record the clean-up refuses
+// (not a feature with its type data) still leaves its key and is released.
 void release_dropped_feat(sld_part* part, td_feature_record* feature) {
-    const tal_func bound = tal_call("g_model_feat_cleanup");
-    if (bound != tal_call_get_default()) {
-        td_feature_record* slot = feature;
-        reinterpret_cast<feat_cleanup_fn>(bound)(part, &slot);
+    td_feature_record* slot = feature;
+    if (g_model_feat_cleanup(part, &slot) == K_OK)
         return;
-    }
     if (part && feature->id >= 0 && feature->id < dbkey_count(part) &&
         dbkey_get(part, feature->id) == feature)
         dbkey_put(part, nullptr, feature->id);

@@ -67,9 +67,11 @@ constexpr int32_t MISC_TYPE_DETACHED_ENT = 567;
 constexpr char16_t DEFAULT_SECT_NAME[] = u"no_name";
 constexpr int32_t SECT_NAME_MAX = 32;
 
-// Surface and edge histories of imported and backup geometry. The interface edge types of the
-// import family join them through is_intf_edge_hist_type when that family arrives.
+// Surface and edge histories of imported and backup geometry, the import feature's own edge
+// types among them.
 bool is_import_or_backup_hist(int32_t type) {
+    if (is_intf_edge_hist_type(type))
+        return true;
     switch (type) {
     case 212:
     case 2006:
@@ -103,7 +105,6 @@ void clear_cur_key(const void* record, int32_t id) {
     if (part != nullptr && id > 0 && live_record(part, id) == record)
         dbkey_put(part, nullptr, id);
 }
-
 
 template <class F>
 void for_each_xar_entry(void* holder, F&& f) {

@@ -81,11 +81,24 @@ void expect_norm_ders_match_differences(const geom_record* srf, double u, double
     EXPECT_VEC3_NEAR(nder[1], nv, 1e-6);
 }
 
-// The surfaces whose outline was refreshed, in order.
+// The surfaces whose outline was refreshed, in order. The outline service takes the surface, a uv
+// box (null: the surface's own envelope), a transform (null: none) and the box to fill; a
+// refresh asks for the surface's own outline over its envelope, untransformed, and the box
+// written here lands in it.
 std::vector<const geom_record*> g_refreshed;
-int count_outline(geom_record* srf) {
+int g_outline_misuses = 0;
+constexpr double REFRESHED_BOX[2][3] = {{-1, -2, -3}, {4, 5, 6}};
+int count_outline(geom_record* srf, const double* uv_box, const double (*transform)[3],
+                  double box[2][3]) {
     g_refreshed.push_back(srf);
-    return 0;
+    if (srf == nullptr || uv_box != nullptr || transform != nullptr || box != srf->outline) {
+        ++g_outline_misuses;
+        return 0;
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            box[i][k] = REFRESHED_BOX[i][k];
+    return 1;
 }
 
 class FrgnsrfTest : public ::testing::Test {
@@ -482,9 +495,13 @@ TEST_F(FrgnsrfTest, RadiusSettersKeepTheSignedRadius) {
         r.set(p.plane, 1); // other surfaces are left alone
         r.set(nullptr, 1);
     }
-    // Only the pipe asked for its outline to be refreshed, once per setter.
+    // Only the pipe asked for its outline to be refreshed, once per setter, over its own envelope
+    // and into its own outline.
     const std::vector<const geom_record*> refreshed = {p.srf, p.srf, p.srf};
     EXPECT_EQ(g_refreshed, refreshed);
+    EXPECT_EQ(g_outline_misuses, 0);
+    EXPECT_EQ(p.srf->outline[0][2], -3.0);
+    EXPECT_EQ(p.srf->outline[1][0], 4.0);
     free_geom_record(sph);
 }
 

@@ -4,6 +4,7 @@
 
 #include <kernel/status.h>
 #include <qb/registry.h>
+#include <store/dbkey.h>
 #include <store/part.h>
 
 #include <map>
@@ -37,7 +38,7 @@ std::vector<catalogue_row> call_every_hook() {
 // whose own default needs kernel code that is not there yet answer the generic failure 26.
 const std::map<std::string, intptr_t> non_zero_defaults = {
     {"clrMgrKdmFind", -1},
-    {"flex_partkey_add", -1}, // no key without the host
+    {"flex_partkey_add", -1},     // no key without the host
     {"is_check_abs_accuracy", 1}, // the accuracy checks apply unless a host switches them off
     {"is_fixed_abs_accuracy", 1},
     {"TalSolidTemplateCreate", -8},
@@ -81,7 +82,7 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"const_angle_fcn", 1},
     {"reparm_split_srf_parm", 137},
     {"intf_fillet_srf_parm", 137},
-    {"eval_frgnsrf_limit", 137}, // the plain evaluation stands in
+    {"eval_frgnsrf_limit", 137},      // the plain evaluation stands in
     {"reparm_split_srf_outline", 26}, // the caller computes the box itself
     {"intf_fillet_srf_outline", 26},
     {"process_gerror_swp_short_edges", -1},
@@ -293,6 +294,24 @@ TEST(HooksUnbound, ValueDefaultsThatDependOnTheArguments) {
     EXPECT_EQ(dbname_add_2nd(nullptr, 1, 62, "A"), -1);
     EXPECT_EQ(check_bad_end_faces(nullptr, nullptr), K_NOT_FOUND);
     EXPECT_EQ(check_bad_end_faces_2nd(nullptr, nullptr), 0);
+}
+
+// Without a host a model's layer is the record its key table keeps under the layer id, and the
+// layer type goes to that record.
+TEST(HooksUnbound, LayerIsTheRecordKeptUnderItsIdInTheModelsKeys) {
+    sld_part model{};
+    model.type = MODEL_TYPE_PART;
+    ASSERT_EQ(dbkey_init(&model, 0, DBKEY_KIND_HASHED), K_OK);
+    int32_t records[2] = {};
+    const int32_t first = dbkey_add_default(&model, &records[0]);
+    const int32_t second = dbkey_add_default(&model, &records[1]);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(find_layer(&model, second), reinterpret_cast<intf_layer*>(&records[1]));
+    EXPECT_EQ(find_layer(&model, first), reinterpret_cast<intf_layer*>(&records[0]));
+    dbkey_put(&model, nullptr, first);
+    EXPECT_EQ(find_layer(&model, first), nullptr);
+    dbkey_release(&model);
 }
 
 TEST(HooksUnbound, FeatureAnswersForItsOwnIdWithItsObjectKind) {

@@ -656,6 +656,31 @@ TEST_F(FeatGeom, VisitSkipsImportAndBackupHistoriesUnlessAsked) {
     EXPECT_EQ(visit_fid_tab_objs(part, t, 0, nullptr, nullptr), K_INVALID_INPUT);
 }
 
+// The import feature's own edge types count as imported geometry; the general types they map to,
+// and types of that range that no import row uses, do not.
+TEST_F(FeatGeom, ImportFeatureEdgeTypesArePassedOverLikeOtherImports) {
+    td_feature_record* feature = new_feature(part);
+    chain(feature);
+    fid_tab* t = feature->idtab_ptr;
+    std::vector<int32_t> ids;
+    // 292 and 333 are import types, 290 and 355 the general types of two rows, 400 in no row.
+    for (int32_t hist : {292, 290, 333, 355, 400}) {
+        edge_record* edge = alloc_edge();
+        edge->crv_id = dbkey_add_default(part, edge);
+        store_test::add_history(t, IDHIST_EDGE, edge->crv_id, {hist, 0, 0, 0, 0});
+        ids.push_back(edge->crv_id);
+    }
+    std::vector<int32_t> plain, all;
+    auto collect = [](sld_part*, fid_tab*, void*, int32_t, int32_t id, void* data) {
+        static_cast<std::vector<int32_t>*>(data)->push_back(id);
+        return 0;
+    };
+    EXPECT_EQ(visit_fid_tab_objs(part, t, 0, collect, &plain), 0);
+    EXPECT_EQ(visit_fid_tab_objs(part, t, FID_VISIT_IMPORTS, collect, &all), 0);
+    EXPECT_EQ(plain, (std::vector<int32_t>{ids[1], ids[3], ids[4]}));
+    EXPECT_EQ(all, ids);
+}
+
 TEST_F(FeatGeom, FeatureCleanupReleasesItsRecordsAndLeavesOtherFeaturesAlone) {
     made gone = add_feature_with_geometry();
     made kept = add_feature_with_geometry();

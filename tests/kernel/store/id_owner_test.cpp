@@ -1,6 +1,7 @@
 // Owners of ids on a part built in memory: the owner cache, the owner search over the features'
 // histories, the cache inside id_to_feat_quick and its verification, the quilt of a feature, the
 // id tables of surfaces and edges and the fixes of a surface's own feature.
+#include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
@@ -24,9 +25,10 @@
 #include <qb/xar.h>
 
 #include <qb_test/stderr_capture.h>
-#include <store_test/histories.h>
-#include <store_test/features.h>
 #include <sectools/sec_entity.h>
+#include <store_test/features.h>
+#include <store_test/histories.h>
+#include <tessellation/facet_records.h>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +355,38 @@ TEST_F(Owners, QuickLookUpOfACurveNeedsTheCache) {
     type = -1;
     EXPECT_EQ(id_to_feat_geom(part, curve.head.id, &type, &owner), K_OK);
     EXPECT_EQ(owner, feats[3]);
+}
+
+// Annotation elements and faceted representations name their owner feature in their own
+// records: the quick look-up reads it there, without the cache.
+TEST_F(Owners, QuickLookUpReadsTheOwnersOfAnnotationElementsAndFacets) {
+    ae_obj* element = alloc_ae_obj();
+    ASSERT_NE(element, nullptr);
+    element->owner.Owner_Type = AE_OWNER_FEATURE;
+    element->owner.Owner_Id = feats[1]->id;
+    ae_obj_id_set(element, dbkey_add(part, element, 0, -1));
+    new_faceted_qlt facets{};
+    facets.type = OBJ_TYPE_FACET;
+    facets.feat_id = feats[3]->id;
+    facets.id = dbkey_add(part, &facets, 0, -1);
+
+    int32_t type = -1;
+    td_feature_record* owner = nullptr;
+    EXPECT_EQ(id_to_feat_quick(part, ae_obj_id_get(element), &type, &owner), K_OK);
+    EXPECT_EQ(owner, feats[1]);
+    EXPECT_EQ(type, OBJ_TYPE_ANNOT_ELEM);
+    type = OBJ_TYPE_FACET;
+    owner = nullptr;
+    EXPECT_EQ(id_to_feat_quick(part, facets.id, &type, &owner), K_OK);
+    EXPECT_EQ(owner, feats[3]);
+    // An element owned by something other than a feature has no owner feature.
+    element->owner.Owner_Type = 1;
+    ASSERT_EQ(id_owner_cache_clear(part), K_OK);
+    type = -1;
+    EXPECT_EQ(id_to_feat_quick(part, ae_obj_id_get(element), &type, &owner), K_NOT_FOUND);
+
+    dbkey_put(part, nullptr, ae_obj_id_get(element));
+    free_ae_obj(element);
 }
 
 TEST_F(Owners, HistoryOfAnIdByKind) {

@@ -2,6 +2,9 @@
 // it, puts them aside and brings them back (chain and list order, keys, the id context, the
 // accuracy fields), drops them for good; the id context moving out of and into a temporary
 // feature's table does the same; the unlinking helpers on their own; application data; bad input.
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -37,6 +40,9 @@ struct TmpFeats : ::testing::Test {
     td_feature_record* b = nullptr;
 
     static void SetUpTestSuite() {
+        // Features dropped for good take their section entities with them.
+        register_all_ent_types();
+        build_ent_type_table();
         ASSERT_EQ(um_initiate_std(0), K_OK);
         kkSetUnitsFileMode(1);
         set_default_applinfotab();
@@ -330,6 +336,25 @@ TEST_F(TmpFeats, DropUnlinkedFeatureFromTheMiddleAndTheEnd) {
     EXPECT_EQ(drop_unlinked_feature(row, 0), 0);
     EXPECT_EQ(record()->feats, nullptr);
     EXPECT_EQ(chain(), (std::vector<td_feature_record*>{a, b}));
+}
+
+// A feature dropped for good is released with what it owns: its section entities leave their
+// keys, and it stops being the current feature.
+TEST_F(TmpFeats, DroppedFeatureTakesItsEntitiesAndStopsBeingCurrent) {
+    ASSERT_EQ(begin_tmp_features(part), K_OK);
+    td_feature_record* t1 = create_temp_feature(part);
+    td_feature_record* t2 = create_temp_feature(part);
+    ASSERT_TRUE(t1 && t2);
+    sec_entity* entity = nullptr;
+    ASSERT_EQ(alloc_entity(SEC_ENT_LINE, &entity), K_OK);
+    entity->id = dbkey_add_default(part, entity);
+    t2->entity = entity;
+    const int32_t entity_id = entity->id;
+    swap_cur_feat(t2);
+    EXPECT_EQ(drop_unlinked_feature(unlink_registry_index(part), 1), 1);
+    EXPECT_EQ(dbkey_get(part, entity_id), nullptr);
+    EXPECT_EQ(get_cur_feat(), nullptr);
+    EXPECT_EQ(chain(), (std::vector<td_feature_record*>{a, b, t1}));
 }
 
 TEST_F(TmpFeats, BadInputAndPartsWithoutRecord) {
