@@ -4,7 +4,9 @@
 
 #include <kernel/status.h>
 #include <qb/registry.h>
+#include <store/feat_list.h>
 #include <store/part.h>
+#include <store/part_accuracy.h>
 
 #include <map>
 #include <string>
@@ -37,7 +39,7 @@ std::vector<catalogue_row> call_every_hook() {
 // whose own default needs kernel code that is not there yet answer the generic failure 26.
 const std::map<std::string, intptr_t> non_zero_defaults = {
     {"clrMgrKdmFind", -1},
-    {"flex_partkey_add", -1}, // no key without the host
+    {"flex_partkey_add", -1},     // no key without the host
     {"is_check_abs_accuracy", 1}, // the accuracy checks apply unless a host switches them off
     {"is_fixed_abs_accuracy", 1},
     {"TalSolidTemplateCreate", -8},
@@ -81,7 +83,7 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"const_angle_fcn", 1},
     {"reparm_split_srf_parm", 137},
     {"intf_fillet_srf_parm", 137},
-    {"eval_frgnsrf_limit", 137}, // the plain evaluation stands in
+    {"eval_frgnsrf_limit", 137},      // the plain evaluation stands in
     {"reparm_split_srf_outline", 26}, // the caller computes the box itself
     {"intf_fillet_srf_outline", 26},
     {"process_gerror_swp_short_edges", -1},
@@ -339,6 +341,38 @@ TEST(HooksUnbound, UserParametersOfObjectsThatHaveNoneAreNotVisited) {
             << c.id << " " << c.type;
     }
     EXPECT_EQ(add_intf_param_w_unit(&part, 5, 3, u"D1", nullptr, nullptr), 0);
+    // Nothing was added, so the model is not marked as having new parameters.
+    EXPECT_EQ(get_part_attr(&part, 235), 0);
+    EXPECT_EQ(part.attrib_array, nullptr);
+}
+
+// Without a host the current model of a type comes from the store: the current solid part for
+// an assembly, the current part for any other type.
+TEST(HooksUnbound, CurrentObjectIsTheStoresCurrentModelOfTheType) {
+    sld_part part{}, solid{};
+    part.type = MODEL_TYPE_PART;
+    solid.type = MODEL_TYPE_ASSEMBLY;
+    sld_part* const old_part = get_cur_part();
+    sld_part* const old_solid = get_cur_solid_part();
+    set_cur_part(&part);
+    set_cur_solid_part(&solid);
+    struct {
+        int32_t type;
+        sld_part* want;
+    } cases[] = {
+        {MODEL_TYPE_ASSEMBLY, &solid},
+        {MODEL_TYPE_PART, &part},
+        {0, &part},
+        {629, &part},
+        {-1, &part},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get_cur_obj(c.type), c.want) << c.type;
+    set_cur_solid_part(nullptr);
+    EXPECT_EQ(get_cur_obj(MODEL_TYPE_ASSEMBLY), nullptr);
+    EXPECT_EQ(get_cur_obj(MODEL_TYPE_PART), &part);
+    set_cur_part(old_part);
+    set_cur_solid_part(old_solid);
 }
 
 TEST(HooksUnbound, ComponentModelIsTheModelItselfForAnAssemblyOrAPart) {
