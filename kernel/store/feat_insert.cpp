@@ -50,15 +50,6 @@ void end_turn(void) {
     set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
 }
 
-// Steps that belong to other families and run at fixed points of the cycle. Each is here under the
-// name of what it does until its family exists; each then answers as when there is nothing to do.
-//
-// The regeneration support's roll-back of the part to just before a feature: answers the feature
-// it stopped at. With no geometry to roll back, that is the feature itself.
-int rollback_part_to_feat_step(sld_part*, td_feature_record* feature, td_feature_record** stopped) {
-    *stopped = feature;
-    return K_OK;
-}
 // A feature that gives up its turn, or is set aside, loses its regeneration backup with the
 // records parked in it: nothing else owns them once the feature no longer regenerates. The
 // backup belongs to the regeneration support, reached by name.
@@ -70,6 +61,16 @@ void release_backup_of(sld_part* part, td_feature_record* feature) {
         cur_part_guard guard(part);
         release(feature->idtab_ptr, 1, feature);
     }
+}
+
+// Steps that belong to other families and run at fixed points of the cycle. Each is here under the
+// name of what it does until its family exists; each then answers as when there is nothing to do.
+//
+// The regeneration support's roll-back of the part to just before a feature: answers the feature
+// it stopped at. With no geometry to roll back, that is the feature itself.
+int rollback_part_to_feat_step(sld_part*, td_feature_record* feature, td_feature_record** stopped) {
+    *stopped = feature;
+    return K_OK;
 }
 // After features were set aside: the merged-surface lists and the part's topology brought in step.
 void refresh_part_after_set_aside(sld_part*) {}
