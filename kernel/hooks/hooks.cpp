@@ -13,6 +13,7 @@
 
 // The hooks below the store read a few fields of its records and ask it for the current part.
 #include <store/dbkey.h>
+#include <store/feat_create.h>
 #include <store/id_owner.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -111,10 +112,12 @@ int adapt_with_cur_part(tal_func f, td_feature_record* feature) {
     return reinterpret_cast<int (*)(sld_part*, td_feature_record*)>(f)(get_cur_part(), feature);
 }
 
-// A model whose parameters the library changed carries attribute bit 235. The store's attribute
-// operation (put_part_attr) sets it here once the store has its attribute operations; until then
-// the model is not marked.
-int note_params_added(sld_part*, int result) {
+// A model to which a parameter was added is marked with part attribute 235, whoever added it.
+constexpr int32_t part_attr_params_added = 235;
+
+int note_params_added(sld_part* model, int result) {
+    if (result != 0 && model != nullptr)
+        put_part_attr(model, part_attr_params_added);
     return result;
 }
 
@@ -260,6 +263,12 @@ int usr_params_refused(int* answer, sld_part* model, int32_t id, int32_t type, h
 
 int feature_has_placement(sld_part*, td_feature_record* feature, geom_record*, void*) {
     return feature && feature->place_rec_ptr ? 1 : 0;
+}
+
+// The current assembly is the store's current solid part; any other kind of model is the
+// current part.
+sld_part* cur_obj_of_kind(int32_t type) {
+    return type == MODEL_TYPE_ASSEMBLY ? get_cur_solid_part() : get_cur_part();
 }
 
 sld_part* component_model_itself(sld_part* model) {

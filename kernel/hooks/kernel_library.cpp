@@ -188,6 +188,7 @@ const default_binding store_reach_rows[] = {
     {"release_part_backup", as_tal(&release_part_backup)},
     {"feat_has_saved_geoms", as_tal(&feat_has_saved_geoms)},
     {"feat_saved_geoms_drop", as_tal(&feat_saved_geoms_drop)},
+    {"release_feat_backup", as_tal(&release_feat_backup)},
     {"unlink_feat_quilts", as_tal(&unlink_feat_quilts)},
     {"unlink_feat_503_records", as_tal(&unlink_feat_503_records)},
     {"reset_cntr_trace_cache", as_tal(&reset_cntr_trace_cache)},

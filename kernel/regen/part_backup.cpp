@@ -124,7 +124,6 @@ void free_quilt_record(quilt_record* quilt) {
     rlsmem(quilt);
 }
 
-
 bool backup_holds_anything(const geom_backup* b) {
     auto filled = [](void* array) { return array != nullptr && xar_count(&array) > 0; };
     return filled(b->geoms) || filled(b->curves) || filled(b->quilts) || filled(b->los) ||
@@ -230,35 +229,46 @@ void release_part_backup(topo_increment* incr) {
     rlsmem(incr);
 }
 
-void release_saved_geoms(backup_holder** slot, sld_part* part, td_feature_record* feature) {
+namespace {
+
+// Frees every record parked in the backup (the arrays that name them stay).
+void free_parked_records(geom_backup* backup, td_feature_record* feature) {
+    // With fix 1588 the parked COPY surfaces stand on their sources' primitives.
+    const bool borrowed_prims = feature != nullptr && feature->t_feature == FEAT_KIND_RECORD &&
+                                feat_fix1588_applies(feature);
+    each(backup->geoms, [&](geom_record* geom) {
+        if (geom == nullptr)
+            return;
+        if (borrowed_prims)
+            geom->srf_prim_ptr = nullptr;
+        free_geom_record(geom);
+    });
+    each(backup->curves, [](edge_record* edge) { free_edge_record(edge); });
+    each(backup->quilts, [](quilt_record* quilt) { free_quilt_record(quilt); });
+    each(backup->los, [](logical_object* lo) { free_lo_record(lo); });
+    each(backup->annot_elems, [](ae_obj* element) {
+        if (element == nullptr)
+            return;
+        xar_free(&element->gen_info.Children_Ids);
+        rlsmem(element);
+    });
+}
+
+} // namespace
+
+void release_backup_holder(sld_part* part, backup_holder** slot, int records,
+                           td_feature_record* feature) {
     if (slot == nullptr || *slot == nullptr)
         return;
     backup_holder* holder = *slot;
     cur_part_guard guard(part);
     if (geom_backup* backup = holder->backup) {
-        // With fix 1588 the parked COPY surfaces stand on their sources' primitives.
-        const bool borrowed_prims = feature != nullptr && feature->t_feature == FEAT_KIND_RECORD &&
-                                    feat_fix1588_applies(feature);
-        each(backup->geoms, [&](geom_record* geom) {
-            if (geom == nullptr)
-                return;
-            if (borrowed_prims)
-                geom->srf_prim_ptr = nullptr;
-            free_geom_record(geom);
-        });
+        if (records)
+            free_parked_records(backup, feature);
         xar_free(&backup->geoms);
-        each(backup->curves, [](edge_record* edge) { free_edge_record(edge); });
         xar_free(&backup->curves);
-        each(backup->quilts, [](quilt_record* quilt) { free_quilt_record(quilt); });
         xar_free(&backup->quilts);
-        each(backup->los, [](logical_object* lo) { free_lo_record(lo); });
         xar_free(&backup->los);
-        each(backup->annot_elems, [](ae_obj* element) {
-            if (element == nullptr)
-                return;
-            xar_free(&element->gen_info.Children_Ids);
-            rlsmem(element);
-        });
         xar_free(&backup->annot_elems);
         for (sec_entity* ent = backup->ent_list; ent != nullptr;) {
             sec_entity* next = ent->next_line_ptr;
@@ -278,6 +288,15 @@ void release_saved_geoms(backup_holder** slot, sld_part* part, td_feature_record
     xar_free(&holder->geom_iworks);
     rlsmem(holder);
     *slot = nullptr;
+}
+
+void release_saved_geoms(backup_holder** slot, sld_part* part, td_feature_record* feature) {
+    release_backup_holder(part, slot, 1, feature);
+}
+
+void release_feat_backup(fid_tab* idtab, int records, td_feature_record* feature) {
+    if (idtab != nullptr)
+        release_backup_holder(get_cur_part(), &idtab->save_geoms, records, feature);
 }
 
 int feat_has_saved_geoms(sld_part*, td_feature_record* feature) {

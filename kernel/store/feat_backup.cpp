@@ -14,19 +14,21 @@
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
-#include <qb/report.h>
 #include <qb/mem.h>
+#include <qb/report.h>
 #include <qb/ugc_file.h>
 #include <qb/xar.h>
 #include <store/geom_alloc.h>
 #include <store/record_create.h>
+#include <topology/edge_copy.h>
 
 #include <vector>
 
 namespace {
 
 // A record of the source part and the copy made of it in the backup part.
-template <class T> struct copied_pair {
+template <class T>
+struct copied_pair {
     T* source;
     T* copy;
 };
@@ -37,9 +39,14 @@ struct backup_pass {
     sld_part* backup;
     td_feature_record* feature;
     int32_t flags;
-    int32_t made; // copies made or found
+    int32_t made = 0; // copies made or found
     std::vector<copied_pair<geom_record>> surfaces;
     std::vector<copied_pair<edge_record>> edges;
+    // The copies' slots that still point into the source part, each with the id of the record
+    // it points to (growable arrays): links to neighbouring edges, and surfaces (the edges' own
+    // and their reference surfaces).
+    edge_link_fixup* edge_links = nullptr;
+    edge_link_fixup* srf_links = nullptr;
 };
 
 bool restoring(const backup_pass& pass) {
@@ -83,11 +90,12 @@ bool has_key(const sld_part* part, int32_t id) {
 // The copies live in the backup part (current during the pass) and are made under the feature's
 // id context, so a later backup finds them again through the same histories. Pointers a copy
 // holds into the source part (contour edges, the surfaces and neighbours of an edge) are kept
-// as they are until the relink step maps them through the recorded pairs; without relinking
-// they are cleared, since nothing could map them afterwards.
+// as they are until the relink step maps them through the recorded pairs and slots; without
+// relinking they are cleared, since nothing could map them afterwards.
 
 // Duplicates the source surface's contours onto the copy, in the same order; each contour still
-// names the source's first edge until relinked.
+// names the source's first edge until relinked. Topology's copy of a surface with its contours
+// takes the place of this step and of the data copy in copy_surface once it exists.
 void copy_contours(const geom_record* source, geom_record* copy) {
     contour_record** tail = &copy->frst_cntr_ptr;
     for (const contour_record* c = source->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr) {
@@ -132,17 +140,26 @@ int copy_edge(backup_pass& pass, int32_t id, const int32_t history[3], int32_t k
         dbg_err_crash("backup_feat_geometry", "cannot create the copy of edge %d", id);
         return K_FAILED;
     }
-    copy->type = source->type;
-    for (int side = 0; side < 2; ++side) {
-        copy->crv_pnt_dir[side] = source->crv_pnt_dir[side];
-        copy->crv_hdr_geom_ptr[side] = source->crv_hdr_geom_ptr[side];
-        copy->next_crv_hdr_ptr[side] = source->next_crv_hdr_ptr[side];
-        copy->ref_geom[side] = source->ref_geom[side];
-    }
-    if (source->crv_pnt_arr != nullptr && xar_copy(&source->crv_pnt_arr, &copy->crv_pnt_arr) != K_OK) {
+    // The whole record goes over the new one, which keeps its own id, feature and part and gets
+    // a point array of its own; the slots of its neighbours and surfaces are recorded for the
+    // relink step. Its reference surfaces are the source's, recorded the same way.
+    copy_edge_replace(source, copy, 1, &pass.edge_links, &pass.srf_links);
+    copy->crv_link = nullptr;
+    if (source->crv_pnt_arr != nullptr && copy->crv_pnt_arr == nullptr) {
         release_edge(copy);
         dbg_err_crash("backup_feat_geometry", "cannot copy the points of edge %d", id);
         return K_FAILED;
+    }
+    for (int side = 0; side < 2; ++side) {
+        geom_record* ref = source->ref_geom[side];
+        copy->ref_geom[side] = ref;
+        if (ref == nullptr)
+            continue;
+        if (pass.srf_links == nullptr)
+            pass.srf_links =
+                static_cast<edge_link_fixup*>(xar_alloc(0, sizeof(edge_link_fixup), 8));
+        const edge_link_fixup entry = {ref->geom_id, 0, &copy->ref_geom[side]};
+        xar_append(&pass.srf_links, 1, &entry);
     }
     pass.edges.push_back({source, copy});
     return K_OK;
@@ -191,13 +208,29 @@ int backup_release_existing(const backup_pass& pass) {
     return K_OK;
 }
 
-template <class T> T* mapped(const std::vector<copied_pair<T>>& pairs, T* source) {
+// A record the backup did not copy maps to null: the copy does not reach into the source.
+template <class T>
+T* mapped(const std::vector<copied_pair<T>>& pairs, T* source) {
     if (source == nullptr)
         return nullptr;
     for (const auto& pair : pairs)
         if (pair.source == source)
             return pair.copy;
-    return nullptr; // a record the backup did not copy: the copy does not reach into the source
+    return nullptr;
+}
+
+geom_record* surface_copy_of(const backup_pass& pass, int32_t id) {
+    for (const auto& pair : pass.surfaces)
+        if (pair.source->geom_id == id)
+            return pair.copy;
+    return nullptr;
+}
+
+edge_record* edge_copy_of(const backup_pass& pass, int32_t id) {
+    for (const auto& pair : pass.edges)
+        if (pair.source->crv_id == id)
+            return pair.copy;
+    return nullptr;
 }
 
 // Points every copied pointer at the copy of its record; pointers to records that were not
@@ -206,14 +239,14 @@ int backup_relink(const backup_pass& pass) {
     for (const auto& pair : pass.surfaces)
         for (contour_record* c = pair.copy->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr)
             c->frst_cntr_crv_hdr_ptr = mapped(pass.edges, c->frst_cntr_crv_hdr_ptr);
-    for (const auto& pair : pass.edges) {
-        edge_record* copy = pair.copy;
-        for (int side = 0; side < 2; ++side) {
-            copy->crv_hdr_geom_ptr[side] = mapped(pass.surfaces, copy->crv_hdr_geom_ptr[side]);
-            copy->next_crv_hdr_ptr[side] = mapped(pass.edges, copy->next_crv_hdr_ptr[side]);
-            copy->ref_geom[side] = mapped(pass.surfaces, copy->ref_geom[side]);
-        }
-    }
+    const int32_t links = xar_count(&pass.edge_links);
+    for (int32_t i = 0; i < links; ++i)
+        *static_cast<edge_record**>(pass.edge_links[i].slot) =
+            edge_copy_of(pass, pass.edge_links[i].id);
+    const int32_t surfaces = xar_count(&pass.srf_links);
+    for (int32_t i = 0; i < surfaces; ++i)
+        *static_cast<geom_record**>(pass.srf_links[i].slot) =
+            surface_copy_of(pass, pass.srf_links[i].id);
     return K_OK;
 }
 
@@ -304,7 +337,7 @@ int backup_feat_geometry(sld_part* source, sld_part* backup, td_feature_record* 
 
     sld_part* previous = get_cur_part();
     set_cur_part(backup);
-    backup_pass pass{source, backup, feature, flags, 0, {}, {}};
+    backup_pass pass{source, backup, feature, flags};
     int status = backup_release_existing(pass);
     if (status == K_OK && own)
         clean_feat_geoms(backup, feature, 0);
@@ -318,6 +351,8 @@ int backup_feat_geometry(sld_part* source, sld_part* backup, td_feature_record* 
         backup_clear_links(pass);
     if (status != K_OK)
         backup_clear_links(pass); // a pass stopped half way leaves no link into the source
+    xar_free(&pass.edge_links);
+    xar_free(&pass.srf_links);
     set_cur_part(previous);
     if (status == K_OK && pass.made > 0)
         feature->indep_attributes |= FEAT_HAS_BACKUP_FLAG;

@@ -10,12 +10,16 @@
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_create.h>
+#include <store/feat_helpers.h>
 #include <store/fidtab_field.h>
+#include <store/geom_alloc.h>
 #include <store/id_context.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_subrecords.h>
+
+#include "store_reach.h"
 
 namespace {
 
@@ -46,6 +50,19 @@ void end_turn(void) {
     set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
 }
 
+// A feature that gives up its turn, or is set aside, loses its regeneration backup with the
+// records parked in it: nothing else owns them once the feature no longer regenerates. The
+// backup belongs to the regeneration support, reached by name.
+void release_backup_of(sld_part* part, td_feature_record* feature) {
+    using store_reach::release_feat_backup_fn;
+    if (feature->idtab_ptr == nullptr)
+        return;
+    if (const auto release = store_reach::bound<release_feat_backup_fn>("release_feat_backup")) {
+        cur_part_guard guard(part);
+        release(feature->idtab_ptr, 1, feature);
+    }
+}
+
 // Steps that belong to other families and run at fixed points of the cycle. Each is here under the
 // name of what it does until its family exists; each then answers as when there is nothing to do.
 //
@@ -55,19 +72,12 @@ int rollback_part_to_feat_step(sld_part*, td_feature_record* feature, td_feature
     *stopped = feature;
     return K_OK;
 }
-// The release of a feature's geometry, and of its regeneration backup.
-void release_feat_geometry(sld_part*, td_feature_record*) {}
-void release_feat_backup(sld_part*, td_feature_record*) {}
 // After features were set aside: the merged-surface lists and the part's topology brought in step.
 void refresh_part_after_set_aside(sld_part*) {}
 // Before the part outline of a regenerated feature: the part's geometry check, the tidy-ups of
 // trajectories and intersections, the id table's tidying.
 void regen_steps_before_settle(sld_part*, td_feature_record*, geom_record*) {}
-// The feature's surface outlines and edge types, from its id table's surfaces and edges.
-void settle_feat_geometry(sld_part*, td_feature_record*) {}
 void regen_steps_after_settle(sld_part*, td_feature_record*, geom_record*) {}
-// The ids of the records that a feature's id table lists, appended to a growable array.
-void collect_listed_ids(sld_part*, td_feature_record*, int32_t**) {}
 
 } // namespace
 
@@ -167,7 +177,10 @@ int post_regen_updates(sld_part* part, td_feature_record* feature, geom_record* 
     if (!part || !feature)
         return K_MISSING_RECORD;
     regen_steps_before_settle(part, feature, geoms);
-    settle_feat_geometry(part, feature);
+    // The feature's surfaces get their outlines and its edges their settled types; each reports
+    // what it cannot do, and the updates go on.
+    update_feat_srf_outlines(part, feature);
+    settle_feat_edge_types(part, feature);
     regen_steps_after_settle(part, feature, geoms);
     // The outline last: it reads what the steps before it settled.
     return update_part_outline(part, feature);
@@ -240,8 +253,10 @@ int abandon_cur_feat(sld_part* part, td_feature_record* feature) {
         return status;
     if (feature != get_cur_feat())
         return K_INVALID_INPUT;
-    release_feat_geometry(part, feature);
-    release_feat_backup(part, feature);
+    // Its geometry leaves the part (keys, the part's quilt and logical-object lists), then what
+    // is left of its backup; its id table keeps the histories for its next turn.
+    feat_release_regen_data(part, feature, 0, 1);
+    release_backup_of(part, feature);
     layer_entry* entry = entry_of(part, feature);
     if (entry)
         entry->layer_id = LAYER_PLACEHOLDER;
@@ -275,7 +290,7 @@ int notify_feat_state(sld_part* part, td_feature_record* feature, int32_t state)
     if (!part || !feature)
         return K_INVALID_INPUT;
     int32_t* ids = nullptr;
-    collect_listed_ids(part, feature, &ids);
+    collect_fid_tab_ids(part, feature, FID_VISIT_IMPORTS | FID_VISIT_ALL_MISC, &ids);
     const int32_t n = xar_count(&ids);
     for (int32_t i = 0; i < n; ++i)
         dbkey_item_set_state(part, ids[i], state);
@@ -306,7 +321,7 @@ int suspend_feats_from(sld_part* part, td_feature_record* feature) {
         if (e)
             e->layer_id =
                 feat_form_type(f) == FEAT_FORM_PLACEHOLDER ? LAYER_PLACEHOLDER : LAYER_SET_ASIDE;
-        release_feat_backup(part, f);
+        release_backup_of(part, f);
         f->next_feat_ptr = nullptr;
         dbkey_item_changed(part, f->id);
         f = next;

@@ -10,6 +10,8 @@
 #include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/xar.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/sec_entity.h>
 #include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -25,8 +27,6 @@
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
-#include <sectools/ent_alloc.h>
-#include <sectools/sec_entity.h>
 #include <tessellation/facet_records.h>
 
 #include "store_reach.h"
@@ -69,8 +69,8 @@ bool in_list(int32_t value, const int32_t* list, size_t n) {
 }
 
 bool type_always_recreatable(int32_t type) {
-    static const int32_t singles[] = {0,    205,  214,  215,  218,  219,  2000, 2001, 2017,
-                                      2030, 2035, 2038, 2040, 2041, 2046};
+    static const int32_t singles[] = {0,    205,  214,  215,  218,  219,  2000, 2001,
+                                      2017, 2030, 2035, 2038, 2040, 2041, 2046};
     if (in_list(type, singles, std::size(singles)))
         return true;
     return (type >= 208 && type <= 210) || (type >= 250 && type <= 266) ||
@@ -161,8 +161,7 @@ id_choice resolve_duplicate(const char* routine, int32_t id, int32_t type, int32
     return mode == KEY_ASSIGN ? id_choice::fresh : id_choice::reuse;
 }
 
-void register_owner(sld_part* part, int32_t id, int32_t type, const void* record,
-                    int32_t feat_id) {
+void register_owner(sld_part* part, int32_t id, int32_t type, const void* record, int32_t feat_id) {
     const td_feature_record* owner = cur_feature(part, feat_id);
     if (owner)
         id_owner_cache_put(part, id, type, record, owner);
@@ -275,8 +274,14 @@ geom_record* make_geom(int32_t type, int32_t key1, int32_t key2) {
         dbg_err_crash(routine, "cur_idmode = KEY_NONE");
         return nullptr;
     }
+    // Without an id table the new record would be keyed under no history, out of reach of
+    // every release.
     sld_part* part = cur_part();
     fid_tab* idtab = cur_id_table();
+    if (part == nullptr || part->tab_key_struct == nullptr || idtab == nullptr) {
+        dbg_err_crash(routine, "no current part or id table");
+        return nullptr;
+    }
     int32_t id = find_srf_id_by_hist(idtab, type, key1, key2);
     if (id < 0 && !recreation_allowed(part, type)) {
         iqel_printf("%s: invalid surface recreation.\n", routine);
@@ -289,16 +294,11 @@ geom_record* make_geom(int32_t type, int32_t key1, int32_t key2) {
                                   "an attempt to overwrite geom id %d\n\t\t        history keys =  "
                                   "%s, %d, %d",
                                   key1, key2, nullptr) == id_choice::reuse;
-    if (part == nullptr || part->tab_key_struct == nullptr) {
-        dbg_err_crash(routine, "no current part");
-        return nullptr;
-    }
     geom_record* geom = alloc_geom_cur();
     const int32_t feat_id = cur_id_feat_id();
     const record_filing filing{routine, "geom", "surface", IDHIST_SURF, DB_TYPE_GEOM};
-    if (file_new_record(filing, part, idtab, geom, feat_id, reuse, &id, [&](idhist_key* key) {
-            SurfhistSet(key, &type, &key1, &key2);
-        }) != K_OK) {
+    if (file_new_record(filing, part, idtab, geom, feat_id, reuse, &id,
+                        [&](idhist_key* key) { SurfhistSet(key, &type, &key1, &key2); }) != K_OK) {
         free_geom_record(geom);
         return nullptr;
     }
@@ -324,11 +324,11 @@ edge_record* make_edge(int32_t type, int32_t key1, int32_t key2, int32_t key3) {
         return nullptr;
     }
     sld_part* part = cur_part();
-    if (part == nullptr || part->tab_key_struct == nullptr) {
-        dbg_err_crash(routine, "no current part");
+    fid_tab* idtab = cur_id_table();
+    if (part == nullptr || part->tab_key_struct == nullptr || idtab == nullptr) {
+        dbg_err_crash(routine, "no current part or id table");
         return nullptr;
     }
-    fid_tab* idtab = cur_id_table();
     int32_t id = find_edge_id_by_hist(idtab, type, key1, key2, key3);
     if (id < 0 && (mode == KEY_REASSIGN || mode == KEY_REUSE))
         id = coincident_edge_id(part, idtab, type, key1, key2, key3);
@@ -489,8 +489,8 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
 
 void* make_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2, int32_t key3,
                     int32_t* created) {
-    return make_feat_misc_low(kind, type, key1, key2, key3, created, cur_id_mode(),
-                              cur_id_table(), cur_id_feat_id());
+    return make_feat_misc_low(kind, type, key1, key2, key3, created, cur_id_mode(), cur_id_table(),
+                              cur_id_feat_id());
 }
 
 void* make_misc(int32_t kind, int32_t type, int32_t key1, int32_t key2, int32_t key3) {
@@ -498,8 +498,8 @@ void* make_misc(int32_t kind, int32_t type, int32_t key1, int32_t key2, int32_t 
 }
 
 quilt_record* make_quilt(int32_t type, int32_t key1, int32_t key2) {
-    auto* quilt = static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, -1,
-                                                           nullptr));
+    auto* quilt =
+        static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, -1, nullptr));
     if (quilt)
         quilt->used_by_feat_id = -1;
     return quilt;
@@ -528,8 +528,7 @@ quilt_record* make_feat_quilt(sld_part* part, td_feature_record* feature, geom_r
     sld_part* current = cur_part();
     if (part == nullptr)
         part = current;
-    if (part == nullptr || part != current || feature == nullptr ||
-        feature->idtab_ptr == nullptr) {
+    if (part == nullptr || part != current || feature == nullptr || feature->idtab_ptr == nullptr) {
         dbg_err_crash("make_feat_quilt", "no feature, or a part that is not current");
         return nullptr;
     }
@@ -537,8 +536,8 @@ quilt_record* make_feat_quilt(sld_part* part, td_feature_record* feature, geom_r
     fid_tab* old_tab = nullptr;
     get_fid_mode(&old_mode, &old_tab, &old_feat);
     set_fid_mode(KEY_REUSE, feature->idtab_ptr, feature->id);
-    auto* quilt = static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, key3,
-                                                           nullptr));
+    auto* quilt =
+        static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, key3, nullptr));
     if (quilt) {
         quilt->used_by_feat_id = -1;
         quilt->first_geom_ptr = geom;
@@ -560,8 +559,8 @@ quilt_record* make_feat_own_quilt(sld_part* part, td_feature_record* feature, ge
         dbg_err_crash("make_feat_own_quilt", "NULL pointer");
         return nullptr;
     }
-    return make_feat_quilt(part, feature, geom, HIST_FEATURE_QUILT, HIST_FEATURE_QUILT,
-                           feature->id, -1);
+    return make_feat_quilt(part, feature, geom, HIST_FEATURE_QUILT, HIST_FEATURE_QUILT, feature->id,
+                           -1);
 }
 
 quilt_record* make_srf_quilt(geom_record* geom) {
@@ -569,9 +568,8 @@ quilt_record* make_srf_quilt(geom_record* geom) {
         dbg_err_crash("make_srf_quilt", "NULL pointer");
         return nullptr;
     }
-    auto* quilt = static_cast<quilt_record*>(
-        make_misc_low(MISC_QUILT, HIST_FEATURE_QUILT, HIST_SURFACE_QUILT, geom->geom_id, -1,
-                      nullptr));
+    auto* quilt = static_cast<quilt_record*>(make_misc_low(
+        MISC_QUILT, HIST_FEATURE_QUILT, HIST_SURFACE_QUILT, geom->geom_id, -1, nullptr));
     if (quilt) {
         quilt->used_by_feat_id = -1;
         quilt->first_geom_ptr = geom;
@@ -726,8 +724,7 @@ int next_free_edge_index(fid_tab* idtab, int32_t type, int32_t key1, int32_t key
         IdhistFree(key);
         for (int32_t i = 0; list && i < xar_count(&list); ++i) {
             int32_t id = -1, s2 = -1, s3 = -1, s4 = -1;
-            EdgehistGet(static_cast<edg_id_entry*>(list[i]), &id, nullptr, &s2, &s3, &s4,
-                        nullptr);
+            EdgehistGet(static_cast<edg_id_entry*>(list[i]), &id, nullptr, &s2, &s3, &s4, nullptr);
             if (id < 0)
                 continue;
             const int32_t varying = cls == 2 ? s2 : cls == 3 ? s3 : s4;

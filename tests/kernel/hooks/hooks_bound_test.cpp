@@ -5,6 +5,8 @@
 
 #include <kernel/status.h>
 #include <qb/registry.h>
+#include <qb/xar.h>
+#include <store/feat_list.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 
@@ -528,6 +530,24 @@ TEST(HooksBound, RowsThatForwardHandTheHostTheirArgumentsAndItsAnswerBack) {
         ASSERT_EQ(host_seen.calls.size(), 1u) << row.hook;
         EXPECT_EQ(host_seen.calls[0], row.host_receives) << row.hook;
     }
+}
+
+// A parameter the host added marks the model with attribute 235; another model is left alone.
+TEST(HooksBound, ParameterAddedByTheHostMarksTheModel) {
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    sld_part other{};
+    other.type = MODEL_TYPE_PART;
+    ASSERT_EQ(get_part_attr(&part, 235), 0);
+    EXPECT_EQ(add_intf_param_w_unit(&part, 5, 3, u"D1", nullptr, nullptr), 23);
+    EXPECT_EQ(get_part_attr(&part, 235), 1);
+    // Only that one bit: its neighbours stay clear.
+    EXPECT_EQ(get_part_attr(&part, 234), 0);
+    EXPECT_EQ(get_part_attr(&part, 236), 0);
+    EXPECT_EQ(get_part_attr(&other, 235), 0);
+    // No model to mark: the host's answer still comes back.
+    EXPECT_EQ(add_intf_param_w_unit(nullptr, 5, 3, u"D1", nullptr, nullptr), 23);
+    xar_free(&part.attrib_array);
 }
 
 TEST(HooksBound, CallsTheHookAnswersItselfNeverReachTheHost) {

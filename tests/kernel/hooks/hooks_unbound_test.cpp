@@ -5,7 +5,9 @@
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <store/dbkey.h>
+#include <store/feat_list.h>
 #include <store/part.h>
+#include <store/part_accuracy.h>
 
 #include <map>
 #include <string>
@@ -358,6 +360,38 @@ TEST(HooksUnbound, UserParametersOfObjectsThatHaveNoneAreNotVisited) {
             << c.id << " " << c.type;
     }
     EXPECT_EQ(add_intf_param_w_unit(&part, 5, 3, u"D1", nullptr, nullptr), 0);
+    // Nothing was added, so the model is not marked as having new parameters.
+    EXPECT_EQ(get_part_attr(&part, 235), 0);
+    EXPECT_EQ(part.attrib_array, nullptr);
+}
+
+// Without a host the current model of a type comes from the store: the current solid part for
+// an assembly, the current part for any other type.
+TEST(HooksUnbound, CurrentObjectIsTheStoresCurrentModelOfTheType) {
+    sld_part part{}, solid{};
+    part.type = MODEL_TYPE_PART;
+    solid.type = MODEL_TYPE_ASSEMBLY;
+    sld_part* const old_part = get_cur_part();
+    sld_part* const old_solid = get_cur_solid_part();
+    set_cur_part(&part);
+    set_cur_solid_part(&solid);
+    struct {
+        int32_t type;
+        sld_part* want;
+    } cases[] = {
+        {MODEL_TYPE_ASSEMBLY, &solid},
+        {MODEL_TYPE_PART, &part},
+        {0, &part},
+        {629, &part},
+        {-1, &part},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get_cur_obj(c.type), c.want) << c.type;
+    set_cur_solid_part(nullptr);
+    EXPECT_EQ(get_cur_obj(MODEL_TYPE_ASSEMBLY), nullptr);
+    EXPECT_EQ(get_cur_obj(MODEL_TYPE_PART), &part);
+    set_cur_part(old_part);
+    set_cur_solid_part(old_solid);
 }
 
 TEST(HooksUnbound, ComponentModelIsTheModelItselfForAnAssemblyOrAPart) {

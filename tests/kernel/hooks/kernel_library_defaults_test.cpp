@@ -4,6 +4,7 @@
 #include <hooks/kernel_library.h>
 
 #include <geometry/float_compare.h>
+#include <regen/part_backup.h>
 #include <store/dbkey.h>
 #include <store/feat_type_read.h>
 #include <store/fix_bits.h>
@@ -177,6 +178,11 @@ TEST_F(LibraryDefaults, UvCurveStepsAndLocalGeometryComeFromTheStore) {
     // The part's visible geometry is the active container.
     EXPECT_EQ(ugc_find_dd_entry(part_dd_find_record("Sld_VisGeom"), "active_geom")->ext_addr,
               geom_dd_arrays(GEOM_DD_ACTIVE));
+}
+
+// The store releases a feature's backup through the regeneration support, by name.
+TEST_F(LibraryDefaults, BackupReleaseComesFromTheRegenerationSupport) {
+    EXPECT_EQ(tal_call("release_feat_backup"), reinterpret_cast<tal_func>(&release_feat_backup));
 }
 
 TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {

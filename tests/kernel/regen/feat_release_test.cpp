@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qb_test/alloc_counter.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -395,6 +397,52 @@ TEST_F(FeatRelease, ParkedGeometryIsDroppedOnceAndAnEmptyHolderCountsAsNone) {
     EXPECT_EQ(feat_saved_geoms_drop(part, &not_feature), K_FAILED);
     EXPECT_EQ(feat_saved_geoms_drop(part, nullptr), K_FAILED);
     release_part_backup(nullptr);
+}
+
+// A feature's backup released without its records leaves the parked records to whoever owns
+// them, readable and whole; released with them, every block the backup held goes.
+TEST_F(FeatRelease, BackupIsReleasedWithOrWithoutItsParkedRecords) {
+    td_feature_record* f = feature();
+    f->idtab_ptr->save_geoms = parked_geometry(nullptr);
+    const geom_backup* backup = f->idtab_ptr->save_geoms->backup;
+    geom_record* geom = backup->geoms[0];
+    edge_record* edge = backup->curves[0];
+    quilt_record* quilt = backup->quilts[0];
+    logical_object* lo = backup->los[0];
+    ae_obj* element = backup->annot_elems[0];
+    release_feat_backup(f->idtab_ptr, 0, f);
+    EXPECT_EQ(f->idtab_ptr->save_geoms, nullptr);
+    EXPECT_EQ(geom->geom_type, COONS);
+    ASSERT_NE(geom->srf_prim_ptr, nullptr);
+    EXPECT_NE(geom->srf_prim_ptr->coons.p_le_ent, nullptr);
+    EXPECT_EQ(xar_count(&edge->crv_pnt_arr), 2);
+    EXPECT_NE(quilt->topol_ref_data, nullptr);
+    EXPECT_EQ(xar_count(&lo->parent_arr), 1);
+    EXPECT_EQ(xar_count(&element->gen_info.Children_Ids), 1);
+    free_geom_record(geom);
+    free_edge_record(edge);
+    rlsmem(quilt->topol_ref_data);
+    rlsmem(quilt);
+    xar_free(&lo->parent_arr);
+    xar_free(&lo->object_data);
+    rlsmem(lo);
+    xar_free(&element->gen_info.Children_Ids);
+    rlsmem(element);
+
+    long built = 0, left = 0;
+    {
+        qb_test::alloc_window window;
+        f->idtab_ptr->save_geoms = parked_geometry(nullptr);
+        built = window.live();
+        release_feat_backup(f->idtab_ptr, 1, f);
+        left = window.live();
+    }
+    EXPECT_EQ(f->idtab_ptr->save_geoms, nullptr);
+    EXPECT_GT(built, 15);
+    EXPECT_EQ(left, 0);
+    // No holder, or no table: nothing to do.
+    release_feat_backup(f->idtab_ptr, 1, f);
+    release_feat_backup(nullptr, 1, f);
 }
 
 TEST_F(FeatRelease, RegenerationReleaseKeepsTheIncrementForFlag19OrParkedGeometry) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qb_test/alloc_counter.h>
+
 namespace {
 
 lo_create_rec* make_rec(int32_t n1, int32_t n2) {
@@ -41,15 +43,33 @@ TEST(ApplInfoTable, TypesWithoutARowAnswerNone) {
         EXPECT_EQ(get_applinfotab_item(type), nullptr) << type;
 }
 
-TEST(ApplInfoTable, ReleaseOfCreationDataFreesEveryRecordAndArray) {
-    set_default_applinfotab();
+lo_feat_data* make_data() {
     auto* data = static_cast<lo_feat_data*>(getmem(sizeof(lo_feat_data)));
     data->feat_id = 40;
     data->recs = static_cast<lo_create_rec**>(xar_alloc(0, sizeof(lo_create_rec*), 2));
     lo_create_rec* recs[] = {make_rec(3, 1), make_rec(0, 5), nullptr};
     xar_append(&data->recs, 3, recs);
-    // The sanitizer's leak check proves that every block went.
-    get_applinfotab_item(APPL_INFO_LO_CREATE)->release(data);
+    return data;
+}
+
+TEST(ApplInfoTable, ReleaseOfCreationDataFreesEveryRecordAndArray) {
+    set_default_applinfotab();
+    const applinfotab_item* row = get_applinfotab_item(APPL_INFO_LO_CREATE);
+    ASSERT_NE(row, nullptr);
+    // A first round settles what the memory services keep for the process.
+    row->release(make_data());
+    long built = 0, left = 0;
+    {
+        // Every block taken to build the data, the data record included, goes back.
+        qb_test::alloc_window window;
+        lo_feat_data* data = make_data();
+        built = window.live();
+        row->release(data);
+        left = window.live();
+    }
+    // The data record, its record array and two records with two id arrays each.
+    EXPECT_GE(built, 8);
+    EXPECT_EQ(left, 0);
 }
 
 TEST(ApplInfoTable, FreeingNoDataFails) {

@@ -7,13 +7,13 @@
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
 #include <store/geom_alloc.h>
-#include <store/history.h>
-#include <store/record_checks.h>
 #include <store/geom_records.h>
+#include <store/history.h>
 #include <store/id_context.h>
 #include <store/idhist.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <store/record_checks.h>
 
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
@@ -84,7 +84,6 @@ TEST_F(backup_fixture, WrapperInstallsAndRestoresTheContext) {
     EXPECT_EQ(backup_feat_geometry_in(&source, &backup, &feature, 0), K_FAILED);
 }
 
-
 TEST_F(backup_fixture, HistoriesTakenByPassAndMode) {
     // A taken history gives a copy in the backup part (the source surface has no primitive);
     // one passed over gives none.
@@ -107,9 +106,10 @@ TEST_F(backup_fixture, HistoriesTakenByPassAndMode) {
             << r.hist_type << " " << r.flags;
         const int32_t made = find_srf_id_by_hist(feature.idtab_ptr, r.hist_type,
                                                  r.flags == FEAT_BACKUP_RESTORE ? 7 : 7, -1);
-        auto* copy = made > 0 ? static_cast<geom_record*>(dbkey_match(nullptr, &backup, made,
-                                                                      OBJ_TYPE_SURFACE))
-                              : nullptr;
+        auto* copy =
+            made > 0
+                ? static_cast<geom_record*>(dbkey_match(nullptr, &backup, made, OBJ_TYPE_SURFACE))
+                : nullptr;
         EXPECT_EQ(copy != nullptr, r.taken) << r.hist_type << " " << r.flags;
         EXPECT_EQ(get_cur_part(), &other);
         EXPECT_EQ((feature.indep_attributes & FEAT_HAS_BACKUP_FLAG) != 0, r.taken);
@@ -124,9 +124,11 @@ TEST_F(backup_fixture, HistoriesTakenByPassAndMode) {
     }
 }
 
-
 TEST_F(backup_fixture, CopyWithOwnHistoriesKeepsIdsAndRelinksInsideTheBackup) {
     source_geometry s = build_source(*this);
+    // The edge's flags travel with the rest of the record.
+    set_edge_flag1(s.e);
+    set_edge_flag2(s.e);
     set_fid_mode(KEY_REUSE, feature.idtab_ptr, feature.id);
     ASSERT_EQ(backup_feat_geometry(&source, &backup, &feature, FEAT_BACKUP_OWN_HIST), K_OK);
     EXPECT_NE(feature.indep_attributes & FEAT_HAS_BACKUP_FLAG, 0);
@@ -149,8 +151,15 @@ TEST_F(backup_fixture, CopyWithOwnHistoriesKeepsIdsAndRelinksInsideTheBackup) {
     EXPECT_EQ(a->frst_cntr_ptr->next_cntr_ptr, nullptr);
     EXPECT_EQ(a->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, e);
     EXPECT_EQ(b->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, e);
-    // The edge points at the copies only, and has its own points.
+    // The edge is the source's record over its own identity: it points at the copies only, and
+    // has its own points.
+    EXPECT_EQ(e->crv_id, 42);
+    EXPECT_EQ(e->feat_id, 12);
+    EXPECT_EQ(e->model_ptr, &backup);
     EXPECT_EQ(e->type, 3);
+    EXPECT_EQ(is_edge_flag1_set(e), 1);
+    EXPECT_EQ(edge_flag2_is_set(e), 1);
+    EXPECT_EQ(e->crv_pnt_dir[0], 1);
     EXPECT_EQ(e->crv_pnt_dir[1], -1);
     EXPECT_EQ(e->crv_hdr_geom_ptr[0], a);
     EXPECT_EQ(e->crv_hdr_geom_ptr[1], b);

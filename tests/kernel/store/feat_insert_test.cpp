@@ -1,29 +1,35 @@
 // Features of a part built with alloc_part_model and registered under keys: numbers, owners,
 // key trimming, insertion into list and chain, the insert cycle, and the statuses of bad input.
+#include <regen/part_backup.h>
 #include <sectools/sec_entity.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
-#include <store/id_owner.h>
 #include <store/fid_tab.h>
+#include <store/geom_alloc.h>
 #include <store/geom_records.h>
+#include <store/history.h>
 #include <store/id_context.h>
+#include <store/id_owner.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
+#include <store/record_create.h>
 #include <units/model_units.h>
 #include <units/units.h>
 
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/xar.h>
 
-#include <store_test/part_lists.h>
 #include <store_test/features.h>
+#include <store_test/part_lists.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -41,7 +47,8 @@ struct owner_row {
     int32_t type_out;
 };
 
-template <size_t N> void expect_owners(sld_part* part, const owner_row (&rows)[N]) {
+template <size_t N>
+void expect_owners(sld_part* part, const owner_row (&rows)[N]) {
     for (const owner_row& r : rows) {
         int32_t type = r.type_in;
         td_feature_record* owner = nullptr;
@@ -50,6 +57,58 @@ template <size_t N> void expect_owners(sld_part* part, const owner_row (&rows)[N
         EXPECT_EQ(owner, r.owner) << r.id << " " << r.type_in;
         EXPECT_EQ(type, r.type_out) << r.id << " " << r.type_in;
     }
+}
+
+// What the host is told of items' states, in order.
+struct state_notice {
+    void* item;
+    int32_t state;
+    bool operator==(const state_notice&) const = default;
+};
+std::vector<state_notice> g_states;
+int host_update_state(void* item, int32_t state) {
+    g_states.push_back({item, state});
+    return 0;
+}
+// The surface outline and edge-type services, as their families would do them: a surface gets a
+// box of its own id, an edge is counted as settled.
+std::vector<int32_t> g_outlined, g_settled;
+int outline_by_id(geom_record* geom, const double*, const double*, double box[2][3]) {
+    g_outlined.push_back(geom->geom_id);
+    for (int j = 0; j < 3; ++j) {
+        box[0][j] = -geom->geom_id;
+        box[1][j] = geom->geom_id;
+    }
+    return 0;
+}
+void settle_edge(edge_record* edge) {
+    g_settled.push_back(edge->crv_id);
+}
+
+// Bound before any test runs, as the host and the kernel library's initialisation bind them: the
+// hooks keep what they find at their first call. The backups belong to the regeneration support.
+struct bind_services : testing::Environment {
+    void SetUp() override {
+        tal_bind("talkernel_update_state", reinterpret_cast<tal_func>(&host_update_state));
+        tal_bind("release_feat_backup", reinterpret_cast<tal_func>(&release_feat_backup));
+        tal_bind("surface_outline", reinterpret_cast<tal_func>(&outline_by_id));
+        tal_bind("settle_edge_type", reinterpret_cast<tal_func>(&settle_edge));
+    }
+};
+const auto* g_env = testing::AddGlobalTestEnvironment(new bind_services);
+
+// A backup holder with one parked surface and one parked edge, out of every key table.
+backup_holder* parked_backup() {
+    auto* holder = static_cast<backup_holder*>(getmem(sizeof(backup_holder)));
+    holder->sv_frst_geom = -1;
+    holder->backup = static_cast<geom_backup*>(getmem(sizeof(geom_backup)));
+    geom_record* geom = alloc_geom();
+    holder->backup->geoms = static_cast<geom_record**>(xar_alloc(1, sizeof(geom_record*), 1));
+    holder->backup->geoms[0] = geom;
+    edge_record* edge = alloc_edge();
+    holder->backup->curves = static_cast<edge_record**>(xar_alloc(1, sizeof(edge_record*), 1));
+    holder->backup->curves[0] = edge;
+    return holder;
 }
 
 struct FeatStore : ::testing::Test {
@@ -336,10 +395,29 @@ TEST_F(FeatStore, InsertCycleResumesFinishesAndAbandons) {
     // The placeholder gets a turn and gives it back.
     ASSERT_EQ(resume_feat(part, feats[4]), K_OK);
     EXPECT_EQ(part->layer_list[4].layer_id, LAYER_REGULAR);
+    // What it makes in its turn is registered under its keys, and it holds a backup.
+    geom_record* geom = make_geom(201, 1, 0);
+    edge_record* edge = make_edge(223, 1, 2, 0);
+    quilt_record* quilt = make_quilt(200, 200, 1);
+    ASSERT_NE(geom, nullptr);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_NE(quilt, nullptr);
+    const int32_t made[] = {geom->geom_id, edge->crv_id, quilt->quilt_id};
+    for (int32_t key : made)
+        ASSERT_NE(dbkey_get(part, key), nullptr) << key;
+    feats[4]->idtab_ptr->save_geoms = parked_backup();
+
     ASSERT_EQ(abandon_cur_feat(part, feats[4]), K_OK);
     EXPECT_EQ(part->layer_list[4].layer_id, LAYER_PLACEHOLDER);
     EXPECT_EQ(part->layer_count, 2);
     EXPECT_EQ(get_cur_feat(), nullptr);
+    // Its geometry left the part and its backup went; its histories stay for its next turn.
+    for (int32_t key : made)
+        EXPECT_EQ(dbkey_get(part, key), nullptr) << key;
+    EXPECT_EQ(part->first_quilt_ptr, nullptr);
+    EXPECT_EQ(feats[4]->idtab_ptr->save_geoms, nullptr);
+    EXPECT_EQ(find_srf_id_by_hist(feats[4]->idtab_ptr, 201, 1, 0), made[0]);
+    EXPECT_EQ(find_edge_id_by_hist(feats[4]->idtab_ptr, 223, 1, 2, 0), made[1]);
 
     // Back in the chain so that the part releases it.
     feats[3]->next_feat_ptr = feats[4];
@@ -349,7 +427,14 @@ TEST_F(FeatStore, InsertCycleResumesFinishesAndAbandons) {
 TEST_F(FeatStore, SuspendSetsTheRestAsideAndResumeBringsOneBack) {
     set_cur_part(part);
     feats[4]->feat_type_ptr->type = FEAT_FORM_PLACEHOLDER;
+    // Features set aside lose their backups; those before the insert point keep theirs.
+    for (int i : {1, 3, 4})
+        feats[i]->idtab_ptr->save_geoms = parked_backup();
     ASSERT_EQ(suspend_feats_from(part, feats[2]), K_OK);
+    EXPECT_NE(feats[1]->idtab_ptr->save_geoms, nullptr);
+    EXPECT_EQ(feats[3]->idtab_ptr->save_geoms, nullptr);
+    EXPECT_EQ(feats[4]->idtab_ptr->save_geoms, nullptr);
+    release_feat_backup(feats[1]->idtab_ptr, 1, feats[1]);
     EXPECT_EQ(chain_ids(), (std::vector<int32_t>{id(0), id(1)}));
     EXPECT_EQ(part->last_feat_ptr, feats[1]);
     EXPECT_EQ(list_ids(), (std::vector<int32_t>{id(0), id(1), id(2), id(3), id(4)}));
@@ -373,6 +458,68 @@ TEST_F(FeatStore, SuspendSetsTheRestAsideAndResumeBringsOneBack) {
     feats[2]->next_feat_ptr = feats[3];
     feats[3]->next_feat_ptr = feats[4];
     part->last_feat_ptr = feats[4];
+}
+
+// The host hears of every record the feature's id table lists, then of the feature; records of
+// other features are not its business.
+TEST_F(FeatStore, StateGoesToTheFeaturesRecordsThenToTheFeature) {
+    set_cur_part(part);
+    set_fid_mode(KEY_REUSE, feats[2]->idtab_ptr, id(2));
+    geom_record* geom = make_geom(201, 1, 0);
+    edge_record* edge = make_edge(223, 1, 2, 0);
+    set_fid_mode(KEY_REUSE, feats[1]->idtab_ptr, id(1));
+    geom_record* other = make_geom(201, 1, 0);
+    set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+    ASSERT_NE(geom, nullptr);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(dbkey_create_item_table(part), K_OK);
+    static int items[4];
+    const int32_t keys[] = {geom->geom_id, edge->crv_id, other->geom_id, id(2)};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(dbkey_put_item(part, keys[i], &items[i]), K_OK) << keys[i];
+
+    g_states.clear();
+    ASSERT_EQ(notify_feat_state(part, feats[2], DBKEY_ITEM_DELETED), K_OK);
+    ASSERT_EQ(g_states.size(), 3u);
+    std::vector<state_notice> records(g_states.begin(), g_states.begin() + 2);
+    std::vector<state_notice> expected = {{&items[0], DBKEY_ITEM_DELETED},
+                                          {&items[1], DBKEY_ITEM_DELETED}};
+    auto by_item = [](const state_notice& a, const state_notice& b) { return a.item < b.item; };
+    std::sort(records.begin(), records.end(), by_item);
+    std::sort(expected.begin(), expected.end(), by_item);
+    EXPECT_EQ(records, expected);
+    EXPECT_EQ(g_states[2], (state_notice{&items[3], DBKEY_ITEM_DELETED}));
+    // The items are the host's: the part lets go of them before it goes.
+    for (int32_t key : keys)
+        dbkey_put_item(part, key, nullptr);
+}
+
+// After a feature's turn its surfaces get their outlines and its edges their settled types,
+// before the part's outline is taken.
+TEST_F(FeatStore, FinishedFeatureHasItsSurfaceOutlinesAndEdgeTypesSettled) {
+    set_cur_part(part);
+    part->layer_list[4].layer_id = LAYER_SET_ASIDE;
+    ASSERT_EQ(relink_feat_chain(part, LAYER_PLACEHOLDER), K_OK);
+    ASSERT_EQ(resume_feat(part, feats[4]), K_OK);
+    geom_record* geoms[] = {make_geom(201, 1, 0), make_geom(201, 1, 1)};
+    edge_record* edge = make_edge(223, 1, 2, 0);
+    ASSERT_NE(geoms[0], nullptr);
+    ASSERT_NE(geoms[1], nullptr);
+    ASSERT_NE(edge, nullptr);
+    g_outlined.clear();
+    g_settled.clear();
+    ASSERT_EQ(finish_cur_feat(part, feats[4]), K_OK);
+    std::sort(g_outlined.begin(), g_outlined.end());
+    std::vector<int32_t> surfaces = {geoms[0]->geom_id, geoms[1]->geom_id};
+    std::sort(surfaces.begin(), surfaces.end());
+    EXPECT_EQ(g_outlined, surfaces);
+    EXPECT_EQ(g_settled, std::vector<int32_t>{edge->crv_id});
+    for (geom_record* g : geoms) {
+        const double id = g->geom_id;
+        EXPECT_EQ(g->outline[0][0], -id);
+        EXPECT_EQ(g->outline[1][2], id);
+    }
 }
 
 TEST_F(FeatStore, PlaceholderIsDeletedWhole) {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qb_test/alloc_counter.h>
+
 #include <cmath>
 #include <string>
 
@@ -225,10 +227,11 @@ TEST_F(PartModel, PartWithFeaturesIsReleasedWhole) {
     EXPECT_EQ(cur_id_table(), nullptr);
 }
 
-// Everything a part holds besides its main chain goes with it: the layer list, the footer with
-// its own chain and layers, and each feature's type block with its choices (the sanitizer build
-// reports anything left behind).
-TEST_F(PartModel, FooterLayersAndTypeBlocksAreReleasedWithThePart) {
+namespace {
+
+// A part with a feature whose type block has its choices, a layer list, and a footer with its
+// own feature and layers.
+sld_part* part_with_footer() {
     sld_part* part = alloc_part_model();
     td_feature_record* main_feature = add_feature(part, 10);
     auto* type = static_cast<feat_type*>(getmem(sizeof(feat_type)));
@@ -249,7 +252,28 @@ TEST_F(PartModel, FooterLayersAndTypeBlocksAreReleasedWithThePart) {
     part->footer->foot_layer_list = static_cast<layer_entry*>(xar_alloc(0, sizeof(layer_entry), 4));
     const layer_entry footer_entry{20, 0, 0, {0, 0}};
     xar_append(&part->footer->foot_layer_list, 1, &footer_entry);
-    free_g_model(part);
+    return part;
+}
+
+} // namespace
+
+// Everything a part holds besides its main chain goes with it: the layer list, the footer with
+// its own chain and layers, and each feature's type block with its choices. Every block taken
+// from the part's allocation on is given back.
+TEST_F(PartModel, FooterLayersAndTypeBlocksAreReleasedWithThePart) {
+    // A first part settles what the store and the memory services keep for the process (the
+    // pool of feature records among them).
+    free_g_model(part_with_footer());
+    long built = 0, left = 0;
+    {
+        qb_test::alloc_window window;
+        sld_part* part = part_with_footer();
+        built = window.live();
+        free_g_model(part);
+        left = window.live();
+    }
+    EXPECT_GT(built, 10);
+    EXPECT_EQ(left, 0);
 }
 
 TEST_F(PartModel, RevisionNumbersByObjectKindAndRevisionKind) {

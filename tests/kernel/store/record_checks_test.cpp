@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qb_test/alloc_counter.h>
+
 #include <cstring>
 #include <vector>
 
@@ -168,18 +170,40 @@ TEST(EdgeRecords, FlagsAreTwoBitsOfTheMarkWord) {
     EXPECT_EQ(edge_flag2_is_set(nullptr), 0);
 }
 
-TEST(EdgeRecords, FreedWithItsArraysAndTopologyReference) {
-    // The leak check of the sanitizer build sees anything left behind.
+namespace {
+
+// An edge with a point array and a topology reference record with both its id arrays.
+edge_record* edge_with_arrays() {
     auto* edge = static_cast<edge_record*>(getmem(sizeof(edge_record)));
     edge->crv_pnt_arr = static_cast<double(*)[4]>(xar_alloc(2, sizeof(double[4]), 2));
     edge->topol_ref_data = static_cast<topol_ref_rec*>(getmem(sizeof(topol_ref_rec)));
     edge->topol_ref_data->parent_feats = static_cast<int32_t*>(xar_alloc(3, sizeof(int32_t), 5));
     edge->topol_ref_data->GeomOwn_feat_id_arr =
         static_cast<int32_t*>(xar_alloc(1, sizeof(int32_t), 5));
-    free_edge_record(edge);
-    auto* bare = static_cast<edge_record*>(getmem(sizeof(edge_record)));
-    free_edge_record(bare);
-    free_edge_record(nullptr);
+    return edge;
+}
+
+} // namespace
+
+TEST(EdgeRecords, FreedWithItsArraysAndTopologyReference) {
+    // A first round settles what the memory services keep for the process.
+    free_edge_record(edge_with_arrays());
+    long built = 0, left = 0, bare_left = 0;
+    {
+        qb_test::alloc_window window;
+        edge_record* edge = edge_with_arrays();
+        built = window.live();
+        free_edge_record(edge);
+        left = window.live();
+        auto* bare = static_cast<edge_record*>(getmem(sizeof(edge_record)));
+        free_edge_record(bare);
+        free_edge_record(nullptr);
+        bare_left = window.live();
+    }
+    // The record, its point array, the reference record and its two id arrays.
+    EXPECT_EQ(built, 5);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(bare_left, 0);
 }
 
 TEST_F(part_fixture, EdgeOfAMemberOnAReferenceSurface) {

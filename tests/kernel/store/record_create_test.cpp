@@ -3,6 +3,9 @@
 // duplicate-history handling, the coincident-edge take-over, the next free index of a key family,
 // section entities, facet records and annotation elements made and found again, how a live
 // miscellaneous record is matched, and the refusals without a context or for an unknown kind.
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
 #include <store/annot_elem.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -16,9 +19,6 @@
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/record_create.h>
-#include <sectools/ent_alloc.h>
-#include <sectools/ent_type.h>
-#include <sectools/sec_entity.h>
 #include <tessellation/facet_records.h>
 #include <units/model_units.h>
 #include <units/units.h>
@@ -117,6 +117,38 @@ TEST_F(RecordCreate, WithoutContextNothingIsCreated) {
     EXPECT_NE(err.find("make_geom"), std::string::npos) << err;
     EXPECT_NE(err.find("make_edge"), std::string::npos) << err;
     EXPECT_NE(err.find("cur_idmode == KEY_NONE"), std::string::npos) << err;
+}
+
+// A context whose id table is missing would leave a keyed record that no id table lists, and so
+// nothing could ever release: every creator refuses it, and no key is taken.
+TEST_F(RecordCreate, ContextWithoutIdTableCreatesNothing) {
+    for (int32_t mode : {KEY_ASSIGN, KEY_REUSE, KEY_REASSIGN}) {
+        SCOPED_TRACE(mode);
+        set_fid_mode(mode, nullptr, feat->id);
+        const int32_t keys = dbkey_count(part);
+        struct out_t {
+            void* g;
+            void* e;
+            void* q;
+            void* lo;
+        } out{};
+        const std::string err = captured(
+            [](void* d) {
+                auto* o = static_cast<out_t*>(d);
+                o->g = make_geom(214, 1, 0); // a type every mode may make anew
+                o->e = make_edge(223, 1, 2, 0);
+                o->q = make_quilt(200, 200, 1);
+                o->lo = make_lo(1, 1, 0, -1, -1, nullptr);
+            },
+            &out);
+        EXPECT_EQ(out.g, nullptr);
+        EXPECT_EQ(out.e, nullptr);
+        EXPECT_EQ(out.q, nullptr);
+        EXPECT_EQ(out.lo, nullptr);
+        EXPECT_EQ(dbkey_count(part), keys);
+        EXPECT_NE(err.find("make_geom"), std::string::npos) << err;
+        EXPECT_NE(err.find("make_edge"), std::string::npos) << err;
+    }
 }
 
 TEST_F(RecordCreate, NewRecordsGetNewKeysAndHistoriesInCreatingModes) {
@@ -593,7 +625,7 @@ TEST_F(RecordCreate, ReassignMakesEntitiesOnlyForTheExemptKey) {
 TEST(MiscData, EachKindIsAllocatedWithItsRecordTypeAndId) {
     struct row {
         int32_t kind, record_type;
-    } rows[] = {{MISC_SEC_ENTITY, 62}, {MISC_QUILT, 57},          {MISC_SEC_ENTITY_NOKEY, 62},
+    } rows[] = {{MISC_SEC_ENTITY, 62}, {MISC_QUILT, 57},       {MISC_SEC_ENTITY_NOKEY, 62},
                 {MISC_FACET_REP, 630}, {MISC_ANNOT_ELEM, 219}, {MISC_TOOL_MOTION, 907}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.kind);
@@ -601,10 +633,10 @@ TEST(MiscData, EachKindIsAllocatedWithItsRecordTypeAndId) {
         ASSERT_NE(rec, nullptr);
         EXPECT_EQ(static_cast<const int32_t*>(rec)[0], 77);
         EXPECT_EQ(static_cast<const int32_t*>(rec)[1], r.record_type);
-        EXPECT_EQ(match_p_misc(rec, r.kind, 77, r.kind == MISC_SEC_ENTITY ||
-                                                    r.kind == MISC_SEC_ENTITY_NOKEY
-                                                ? SEC_ENT_DUMMY
-                                                : 0),
+        EXPECT_EQ(match_p_misc(rec, r.kind, 77,
+                               r.kind == MISC_SEC_ENTITY || r.kind == MISC_SEC_ENTITY_NOKEY
+                                   ? SEC_ENT_DUMMY
+                                   : 0),
                   1);
         release_misc_data(r.kind, rec);
     }
@@ -672,8 +704,7 @@ TEST_F(RecordCreate, FeatureQuiltIsMadeInTheFeaturesContextAndListedById) {
     EXPECT_EQ(q1->feat_id, other->id);
     EXPECT_EQ(q1->first_geom_ptr, g);
     EXPECT_EQ(other->first_geom_id, g->geom_id);
-    EXPECT_EQ(find_misc_id_by_hist(other->idtab_ptr, MISC_QUILT, 200, other->id, -1),
-              q1->quilt_id);
+    EXPECT_EQ(find_misc_id_by_hist(other->idtab_ptr, MISC_QUILT, 200, other->id, -1), q1->quilt_id);
     quilt_record* q2 = make_feat_quilt2(nullptr, other, nullptr, 201, 5, 6);
     ASSERT_NE(q2, nullptr);
     ASSERT_GT(q2->quilt_id, q1->quilt_id);

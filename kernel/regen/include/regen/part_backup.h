@@ -352,10 +352,18 @@ int feat_has_saved_geoms(sld_part* part, td_feature_record* feature);
 // Releases the parked geometry of the feature's id table with its holder. K_OK; K_FAILED when
 // there is none (or no feature record with an id table).
 int feat_saved_geoms_drop(sld_part* part, td_feature_record* feature);
-// Releases the holder in *slot with the backup and every record in it; the slot ends null.
-// When the feature applies fix 1588, its parked surfaces stand on primitives of other surfaces
-// and leave them alone. The backup's increment goes too unless it is the feature's own
-// topology_increment. The part (null: the current part) is current meanwhile. Null is accepted.
+// Releases the holder in *slot with its id arrays and its backup: with `records` every record
+// parked in the backup goes too, else only the arrays that name them (the records are owned
+// elsewhere). The backup's entity list goes in both cases, and so does its increment unless it
+// is the feature's own topology_increment. When the feature applies fix 1588, its parked
+// surfaces stand on primitives of other surfaces and leave them alone. The part (null: the
+// current part) is current meanwhile; the slot ends null. A null slot or holder is accepted.
+void release_backup_holder(sld_part* part, backup_holder** slot, int records,
+                           td_feature_record* feature);
+// release_backup_holder with records, for the holder in *slot.
 void release_saved_geoms(backup_holder** slot, sld_part* part, td_feature_record* feature);
+// release_backup_holder on the current part for the id table's holder (save_geoms). A null
+// table is accepted.
+void release_feat_backup(fid_tab* idtab, int records, td_feature_record* feature);
 
 QUARNEL_END_C

@@ -121,21 +121,24 @@ int resume_feat(sld_part* part, td_feature_record* feature);
 // The current feature is finished: the post-regeneration updates run, its regeneration date is
 // stamped, it is appended to the chain.
 int finish_cur_feat(sld_part* part, td_feature_record* feature);
-// The current feature goes back to being a placeholder (layer id 1).
+// The current feature goes back to being a placeholder (layer id 1): its geometry is released
+// (feat_release_regen_data, its keys cleared, its histories kept) and so is its backup with the
+// records parked in it ("release_feat_backup" of the regeneration support).
 int abandon_cur_feat(sld_part* part, td_feature_record* feature);
 // Both of these end the turn: no current feature, id context KEY_NONE.
 // Moves a placeholder's entry just before another placeholder's (null: to the end).
 int move_placeholder_entry(sld_part* part, td_feature_record* feature, td_feature_record* before);
 // Rolls the part back to before the feature and sets the feature and every later one of the
-// chain aside (placeholders layer id 1, others -20), cuts them from the chain and reports each as
-// changed; layer_count becomes 2. K_NONE_FOUND when the roll-back stopped at another feature.
-// K_INVALID_INPUT for a feature whose entry is not regular or that is outside the chain.
+// chain aside (placeholders layer id 1, others -20), cuts them from the chain, releases their
+// backups and reports each as changed; layer_count becomes 2. K_NONE_FOUND when the roll-back
+// stopped at another feature. K_INVALID_INPUT for a feature whose entry is not regular or that is
+// outside the chain.
 int suspend_feats_from(sld_part* part, td_feature_record* feature);
 // Releases a placeholder (form type 1110, layer id 1, outside the chain) whole: its entry, its
 // key, its id table, its type block and the record; the host hears state 4 of its item first.
 int delete_placeholder_feat(sld_part* part, td_feature_record* feature);
-// Tells the host the new state of the items of the ids the feature's id table lists, then of
-// the feature's own item ("talkernel_update_state").
+// Tells the host the new state of the items of the ids the feature's id table lists (every live
+// record, collect_fid_tab_ids), then of the feature's own item ("talkernel_update_state").
 int notify_feat_state(sld_part* part, td_feature_record* feature, int32_t state);
 void set_feat_regen_date_now(td_feature_record* feature);
 
@@ -159,8 +162,9 @@ void widen_flat_box(double box[2][3]);
 // store_part_outline. K_MISSING_RECORD without part or feature; with no box at all the outline
 // stays as it is (K_OK).
 int update_part_outline(sld_part* part, td_feature_record* feature);
-// The steps after a feature has regenerated, the part outline (update_part_outline) last; its
-// status, K_MISSING_RECORD without part or feature.
+// The steps after a feature has regenerated: the outlines of its surfaces
+// (update_feat_srf_outlines), the types of its edges (settle_feat_edge_types), the part outline
+// (update_part_outline) last; the outline's status, K_MISSING_RECORD without part or feature.
 int post_regen_updates(sld_part* part, td_feature_record* feature, geom_record* geoms);
 // Stores `box` as the part's outline. K_OK, or K_INVALID_INPUT without part or box.
 int store_part_outline(sld_part* part, const double box[2][3]);
