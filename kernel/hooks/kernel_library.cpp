@@ -9,6 +9,7 @@
 #include <geometry/frgnsrf.h>
 #include <geometry/geom_outline.h>
 #include <intersect/cntr_trace_cache.h>
+#include <regen/entity_attr.h>
 #include <regen/part_backup.h>
 #include <regen/quilt_state.h>
 #include <regen/regen_errors.h>
@@ -175,13 +176,15 @@ const default_binding curvature_rows[] = {
 };
 
 // Functions of families above the store that the store reaches by name: the outline of a
-// geometry list and the quilts' activity, for the part outline; the regeneration errors and
-// backup records of features, their quilts and facet representations in the part's lists and
-// the contour tracer's cache, for record creation and release; the release and copy of foreign
-// surface primitives, whose kind data only the geometry family knows.
+// geometry list and the quilts' activity, for the part outline; the attribute test of section
+// entities; the regeneration errors and backup records of features, their quilts and facet
+// representations in the part's lists and the contour tracer's cache, for record creation and
+// release; the release and copy of foreign surface primitives, whose kind data only the geometry
+// family knows.
 const default_binding store_reach_rows[] = {
     {"geom_list_outline", as_tal(&geom_list_outline)},
     {"part_has_active_quilts", as_tal(&part_has_active_quilts)},
+    {"entity_has_attr", as_tal(&entity_has_attr)},
     {"add_rgerror", as_tal(&add_rgerror)},
     {"release_gerror_ptrs", as_tal(&release_gerror_ptrs)},
     {"release_fid_tab_regen_data", as_tal(&release_fid_tab_regen_data)},

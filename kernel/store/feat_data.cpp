@@ -1,13 +1,16 @@
 // Feature data that feature code shares: the object type of a misc history record, the tests on
 // a feature's section and data records, local coordinate-system records, the round-all's hidden
-// id table and the visit of stock members with their alumni.
+// id table, the visit of stock members with their alumni, the object a feature refers to in its
+// application data, and the move of a feature's surfaces.
 #include <store/feat_access.h>
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/report.h>
 #include <qb/xar.h>
 #include <store/dbkey.h>
+#include <store/feat_helpers.h>
 #include <store/feat_list.h>
 #include <store/fix_bits.h>
 #include <store/geom_alloc.h>
@@ -33,6 +36,8 @@ enum : int32_t {
     BOUNDARY_INVISIBLE = -1,
     FEAT_FLAG_KEEPS_INCREMENT = 19, // numbered flag: the feature's increment outlives regeneration
     DATA_KIND_GEOM_LISTS = 37,      // first word of a data record whose entries hold geometry lists
+    BOUNDARY_REF_GEOM = 6,          // reference geometry of an edge, not part geometry
+    BOUNDARY_VISIBLE = 0,
 };
 
 void release_increment(td_feature_record* feature) {
@@ -208,4 +213,53 @@ int feat_release_regen_data(sld_part* part, td_feature_record* feature, int keep
     if (full)
         feat_release_data(part, feature);
     return K_OK;
+}
+
+int32_t feat_appl_ref_9030(const td_feature_record* feature) {
+    if (!feature || !feature->appl_data)
+        return -1;
+    const int32_t n = xar_count(&feature->appl_data);
+    for (int32_t i = 0; i < n; ++i)
+        if (feature->appl_data[i].key == FEAT_APPL_KEY_REF)
+            return feature->appl_data[i].value;
+    return -1;
+}
+
+void* feat_appl_ref_9030_obj(const sld_part* part, const td_feature_record* feature) {
+    const int32_t id = feat_appl_ref_9030(feature);
+    return id < 0 ? nullptr : const_cast<void*>(record_of_id(part, id));
+}
+
+int feat_transform_srfs(td_feature_record* feature, const double transform[4][3],
+                        srf_hist_filter_fn filter) {
+    if (!feature || !transform)
+        return K_INVALID_INPUT;
+    // The surface transform comes with the geometry family above the store.
+    const auto move = store_reach::bound<feat_srv_transform_geom_fn>(FEAT_SRV_TRANSFORM_GEOM);
+    if (!move) {
+        dbg_err_crash("feat_transform_srfs", "the surface transform is not bound");
+        return K_FAILED;
+    }
+    const sld_part* part = get_cur_part();
+    srf_id_entry** histories = feature->idtab_ptr ? feature->idtab_ptr->srf_id_tab_ptr : nullptr;
+    const int32_t n = histories ? xar_count(&histories) : 0;
+    int status = K_OK;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!histories[i] || (filter && !filter(histories[i]->srch1)))
+            continue;
+        auto* geom =
+            static_cast<geom_record*>(const_cast<void*>(record_of_id(part, histories[i]->geom_id)));
+        if (!geom || geom->db_type != DB_TYPE_GEOM || geom->boundary_type == BOUNDARY_REF_GEOM)
+            continue;
+        // An invisible surface is moved like a visible one.
+        const bool invisible = geom->boundary_type == BOUNDARY_INVISIBLE;
+        if (invisible)
+            geom->boundary_type = BOUNDARY_VISIBLE;
+        const int moved = move(geom, transform);
+        if (invisible)
+            geom->boundary_type = BOUNDARY_INVISIBLE;
+        if (moved != K_OK && status == K_OK)
+            status = moved;
+    }
+    return status;
 }

@@ -85,6 +85,7 @@ void release_feat_record(td_feature_record* feature) {
     for (void*& data : feature->local_data)
         xar_free(&data);
     free_local_sys_rec(&feature->local_sys);
+    xar_free(&feature->appl_data);
     free_place_rec(feature->place_rec_ptr);
     if (feat_type* type = feature->feat_type_ptr) {
         rlsmem(type->feattype_key);

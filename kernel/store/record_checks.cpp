@@ -15,8 +15,11 @@
 #include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/xar.h>
+#include <sectools/sec_entity.h>
 
 #include <iterator>
+
+#include "store_reach.h"
 
 namespace {
 
@@ -65,6 +68,9 @@ const void* quiet_get(const sld_part* part, int32_t id) {
 }
 
 constexpr int32_t FEAT_FORM_COMPONENT = 1000;
+
+// The attribute of a section entity that entity_has_attr10 tests.
+constexpr int32_t ENTITY_ATTR_10 = 10;
 
 // Bits of an edge's mark word.
 constexpr int32_t EDGE_FLAG_1 = 0x1;
@@ -465,6 +471,27 @@ int lo_type_is_700(int32_t type) {
 
 int lo_type_is_701(int32_t type) {
     return type == 701 ? 1 : 0;
+}
+
+int entity_has_attr10(const void* entity) {
+    // The attribute test belongs to regeneration support, above the store.
+    const auto has_attr = store_reach::bound<store_reach::entity_has_attr_fn>("entity_has_attr");
+    return entity != nullptr && has_attr != nullptr && has_attr(entity, ENTITY_ATTR_10) ? 1 : 0;
+}
+
+int set_entity_data_link(void* entity, int32_t link) {
+    if (entity == nullptr || !is_entity(entity))
+        return K_INVALID_INPUT;
+    switch (entity_type(entity)) {
+    case SEC_ENT_POINT:
+        static_cast<sec_point*>(entity)->feat_id = link;
+        return K_OK;
+    case SEC_ENT_COORD_SYS:
+        static_cast<sec_coord_sys*>(entity)->feat_id = link;
+        return K_OK;
+    default:
+        return K_NOT_APPLICABLE;
+    }
 }
 
 } // extern "C"

@@ -763,3 +763,48 @@ void set_fillet_srf_range(geom_record* geom, double par_v_0, double par_v_1) {
         geom->srf_prim_ptr->fillet_srf.par_v_1 = par_v_1;
     }
 }
+
+// ---- Arrays of the spline primitives -------------------------------------------------------
+
+int alloc_splsrf(srf_prim* prim) {
+    if (prim == nullptr)
+        return K_INVALID_INPUT;
+    alloc_hermite(&prim->splsrf);
+    return K_OK;
+}
+
+int alloc_b_splsrf(srf_prim* prim) {
+    if (prim == nullptr)
+        return K_INVALID_INPUT;
+    alloc_bspline(&prim->b_splsrf, false);
+    return K_OK;
+}
+
+int dup_splsrf(srf_prim* prim) {
+    if (prim == nullptr)
+        return K_INVALID_INPUT;
+    dup_hermite(&prim->splsrf);
+    return K_OK;
+}
+
+int dup_b_splsrf(srf_prim* prim) {
+    if (prim == nullptr)
+        return K_INVALID_INPUT;
+    dup_bspline(&prim->b_splsrf, false);
+    return K_OK;
+}
+
+int copy_splsrf(const srf_prim* source, srf_prim* destination) {
+    if (source == nullptr || destination == nullptr || source == destination)
+        return K_INVALID_INPUT;
+    const prim_splsrf* from = &source->splsrf;
+    prim_splsrf* to = &destination->splsrf;
+    const void* sources[] = {&from->i_points, &from->u_tangts, &from->v_tangts,
+                             &from->uv_deriv, &from->u_params, &from->v_params};
+    void* targets[] = {&to->i_points, &to->u_tangts, &to->v_tangts,
+                       &to->uv_deriv, &to->u_params, &to->v_params};
+    for (int i = 0; i < 6; ++i)
+        if (xar_concat(targets[i], sources[i]) != XAR_OK)
+            return K_FAILED;
+    return K_OK;
+}

@@ -28,6 +28,7 @@ using release_fid_tab_regen_data_fn = void (*)(fid_tab*);
 using release_part_backup_fn = void (*)(topo_increment*);
 using feat_saved_geoms_fn = int (*)(sld_part*, td_feature_record*);
 using release_feat_backup_fn = void (*)(fid_tab*, int, td_feature_record*);
+using entity_has_attr_fn = int (*)(const void*, int32_t);
 // Tessellation.
 using unlink_feat_quilts_fn = void (*)(sld_part*, int32_t);
 using unlink_feat_503_records_fn = int (*)(sld_part*, td_feature_record*);

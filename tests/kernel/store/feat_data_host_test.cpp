@@ -217,3 +217,114 @@ TEST(HostContours, ContoursTheHostKeepsStay) {
     xar_free(&table.srf_id_tab_ptr);
     dbkey_release(&part);
 }
+
+namespace {
+
+// The surface transform of the geometry family, as a recording stand-in: every call with the
+// surface's boundary type at that moment; the surface of type 37 answers 4.
+struct transform_call {
+    const geom_record* geom;
+    int32_t boundary_seen;
+    double shift_x;
+};
+std::vector<transform_call> g_transform_calls;
+
+int record_transform(geom_record* geom, const double transform[4][3]) {
+    g_transform_calls.push_back({geom, geom->boundary_type, transform[3][0]});
+    return geom->geom_type == 37 ? 4 : 0;
+}
+
+int only_copies(int32_t srch1) {
+    return srch1 == 214;
+}
+
+// Surfaces of the current part named by the feature's surface histories: (boundary type, history
+// type, surface type) each; ids of no record and records that are not surfaces are named too.
+struct MovedSurfaces : ::testing::Test {
+    sld_part part{};
+    fid_tab table{};
+    td_feature_record feature{};
+    geom_record geoms[5]{};
+    edge_record edge{};
+    std::vector<srf_id_entry> entries;
+    std::vector<srf_id_entry*> slots;
+
+    void SetUp() override {
+        part.type = MODEL_TYPE_PART;
+        ASSERT_EQ(dbkey_init(&part, 0, 'X'), K_OK);
+        int32_t placeholder = 0;
+        dbkey_add(&part, &placeholder, 0, -1);
+        const struct {
+            int32_t boundary, srch1, type;
+        } made[5] = {{0, 200, 34}, {-1, 214, 36}, {6, 214, 34}, {4, 200, 38}, {-1, 214, 37}};
+        entries.reserve(8);
+        for (int i = 0; i < 5; ++i) {
+            geoms[i].db_type = DB_TYPE_GEOM;
+            geoms[i].boundary_type = made[i].boundary;
+            geoms[i].geom_type = made[i].type;
+            geoms[i].geom_id = dbkey_add(&part, &geoms[i], 0, -1);
+            entries.push_back({geoms[i].geom_id, made[i].srch1, 0, 0});
+        }
+        edge.db_type = DB_TYPE_EDGE;
+        edge.crv_id = dbkey_add(&part, &edge, 0, -1);
+        entries.push_back({edge.crv_id, 214, 0, 0}); // a record that is not a surface
+        entries.push_back({999, 214, 0, 0});         // an id the part does not hold
+        entries.push_back({-1, 214, 0, 0});
+        for (srf_id_entry& e : entries)
+            slots.push_back(&e);
+        table.srf_id_tab_ptr = static_cast<srf_id_entry**>(xar_alloc(0, sizeof(void*), 8));
+        xar_append(&table.srf_id_tab_ptr, static_cast<int32_t>(slots.size()), slots.data());
+        feature.idtab_ptr = &table;
+        set_cur_part(&part);
+        g_transform_calls.clear();
+        tal_bind("transform_geom", as_tal(&record_transform));
+    }
+    void TearDown() override {
+        set_cur_part(nullptr);
+        xar_free(&table.srf_id_tab_ptr);
+        dbkey_release(&part);
+    }
+};
+
+} // namespace
+
+TEST_F(MovedSurfaces, EverySurfaceButReferenceGeometryMovesAsAVisibleOne) {
+    const double shift[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2.5, 0, 0}};
+    // The surface of type 37 answers 4: the first status other than 0 is the answer, and the
+    // surfaces after it still move.
+    EXPECT_EQ(feat_transform_srfs(&feature, shift, nullptr), 4);
+    ASSERT_EQ(g_transform_calls.size(), 4u);
+    const struct {
+        const geom_record* geom;
+        int32_t boundary_seen;
+    } expected[4] = {{&geoms[0], 0}, {&geoms[1], 0}, {&geoms[3], 4}, {&geoms[4], 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g_transform_calls[i].geom, expected[i].geom) << i;
+        EXPECT_EQ(g_transform_calls[i].boundary_seen, expected[i].boundary_seen) << i;
+        EXPECT_EQ(g_transform_calls[i].shift_x, 2.5) << i;
+    }
+    // Invisible surfaces are invisible again; the others keep their boundary types.
+    const int32_t after[5] = {0, -1, 6, 4, -1};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(geoms[i].boundary_type, after[i]) << i;
+}
+
+TEST_F(MovedSurfaces, TheFilterChoosesByHistoryType) {
+    const double shift[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    EXPECT_EQ(feat_transform_srfs(&feature, shift, &only_copies), 4);
+    ASSERT_EQ(g_transform_calls.size(), 2u);
+    EXPECT_EQ(g_transform_calls[0].geom, &geoms[1]);
+    EXPECT_EQ(g_transform_calls[1].geom, &geoms[4]);
+    EXPECT_EQ(geoms[1].boundary_type, -1);
+    EXPECT_EQ(geoms[4].boundary_type, -1);
+
+    // A feature without surface histories moves nothing.
+    g_transform_calls.clear();
+    td_feature_record bare{};
+    fid_tab empty{};
+    bare.idtab_ptr = &empty;
+    EXPECT_EQ(feat_transform_srfs(&bare, shift, nullptr), K_OK);
+    bare.idtab_ptr = nullptr;
+    EXPECT_EQ(feat_transform_srfs(&bare, shift, nullptr), K_OK);
+    EXPECT_TRUE(g_transform_calls.empty());
+}

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -216,4 +217,82 @@ TEST_F(InvisibleSurfaces, ContoursOfInvisibleSurfacesGo) {
     EXPECT_NE(visible->frst_cntr_ptr, nullptr);
     EXPECT_EQ(bare->frst_cntr_ptr, nullptr);
     EXPECT_EQ(feat_free_invisible_cntrs(nullptr), K_INVALID_INPUT);
+}
+
+namespace {
+
+// A feature whose application data holds the given (key, value) entries, in order.
+struct ApplFeature {
+    td_feature_record feature{};
+    explicit ApplFeature(std::initializer_list<feat_appl_entry> entries) {
+        feature.appl_data = static_cast<feat_appl_entry*>(xar_alloc(0, sizeof(feat_appl_entry), 2));
+        for (const feat_appl_entry& e : entries)
+            xar_append(&feature.appl_data, 1, &e);
+    }
+    ~ApplFeature() { xar_free(&feature.appl_data); }
+};
+
+} // namespace
+
+TEST(ApplicationData, TheReferenceIsTheValueOfTheFirstEntryOfKey9030) {
+    const struct {
+        std::initializer_list<feat_appl_entry> entries;
+        int32_t expected;
+    } cases[] = {
+        {{}, -1},
+        {{{9030, 17}}, 17},
+        {{{1, 5}, {9030, 17}, {9030, 18}}, 17},
+        {{{9031, 4}, {9029, 3}, {30, 9030}}, -1}, // neither a near key nor the value 9030
+        {{{9030, -1}}, -1},
+        {{{9030, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        ApplFeature f(c.entries);
+        EXPECT_EQ(feat_appl_ref_9030(&f.feature), c.expected) << c.entries.size();
+    }
+    td_feature_record bare{}; // no application data at all
+    EXPECT_EQ(feat_appl_ref_9030(&bare), -1);
+    EXPECT_EQ(feat_appl_ref_9030(nullptr), -1);
+}
+
+TEST(ApplicationData, TheObjectIsTheRecordOfThatIdInThePart) {
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    ASSERT_EQ(dbkey_init(&part, 0, 'X'), K_OK);
+    int32_t first = 0, second = 0;
+    const int32_t first_id = dbkey_add(&part, &first, 0, -1);
+    const int32_t second_id = dbkey_add(&part, &second, 0, -1);
+
+    ApplFeature to_second({{9030, second_id}});
+    EXPECT_EQ(feat_appl_ref_9030_obj(&part, &to_second.feature), &second);
+    ApplFeature to_first({{7, second_id}, {9030, first_id}});
+    EXPECT_EQ(feat_appl_ref_9030_obj(&part, &to_first.feature), &first);
+
+    // An id the part does not hold, a reference of -1, no reference, no part: nothing, and
+    // nothing reported.
+    ApplFeature beyond({{9030, second_id + 50}});
+    ApplFeature none({{9030, -1}});
+    ApplFeature other({{12, first_id}});
+    const std::string said = qb_test::stderr_of([&] {
+        EXPECT_EQ(feat_appl_ref_9030_obj(&part, &beyond.feature), nullptr);
+        EXPECT_EQ(feat_appl_ref_9030_obj(&part, &none.feature), nullptr);
+        EXPECT_EQ(feat_appl_ref_9030_obj(&part, &other.feature), nullptr);
+        EXPECT_EQ(feat_appl_ref_9030_obj(&part, nullptr), nullptr);
+        EXPECT_EQ(feat_appl_ref_9030_obj(nullptr, &to_first.feature), nullptr);
+    });
+    EXPECT_EQ(said, "");
+    dbkey_release(&part);
+}
+
+TEST_F(InvisibleSurfaces, WithoutTheSurfaceTransformNothingMoves) {
+    geom_record* invisible = surface(-1, 0);
+    geom_record* visible = surface(0, 0);
+    const double shift[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 0, 0}};
+    const std::string said = qb_test::stderr_of(
+        [&] { EXPECT_EQ(feat_transform_srfs(&feature, shift, nullptr), K_FAILED); });
+    EXPECT_NE(said.find("feat_transform_srfs"), std::string::npos) << said;
+    EXPECT_EQ(invisible->boundary_type, -1);
+    EXPECT_EQ(visible->boundary_type, 0);
+    EXPECT_EQ(feat_transform_srfs(nullptr, shift, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(feat_transform_srfs(&feature, nullptr, nullptr), K_INVALID_INPUT);
 }

@@ -986,3 +986,146 @@ TEST_F(PartGeom, ReleasedQuiltLeavesThePartsQuiltList) {
     release_quilt(q[2]);
     EXPECT_EQ(part->first_quilt_ptr, nullptr);
 }
+
+namespace {
+
+// The six arrays of a SPLSRF, in the order the primitive holds them.
+std::vector<void*> hermite_arrays(srf_prim* p) {
+    prim_splsrf* s = &p->splsrf;
+    return {s->i_points, s->u_tangts, s->v_tangts, s->uv_deriv, s->u_params, s->v_params};
+}
+
+// Fills a SPLSRF of 2 x 1 with known values: point k has every coordinate 10 * array + k.
+void fill_hermite(srf_prim* p, double base) {
+    ASSERT_EQ(resize_splsrf(p, 2, 1), K_OK);
+    prim_splsrf* s = &p->splsrf;
+    double(*points[4])[3] = {s->i_points, s->u_tangts, s->v_tangts, s->uv_deriv};
+    for (int a = 0; a < 4; ++a)
+        for (int k = 0; k < 2; ++k)
+            for (int c = 0; c < 3; ++c)
+                points[a][k][c] = base + 10.0 * a + k;
+    s->u_params[0] = base + 0.0;
+    s->u_params[1] = base + 1.0;
+    s->v_params[0] = base + 0.5;
+}
+
+} // namespace
+
+TEST(SrfArrays, NewSplineArraysAreEmptyAndOfTheirDegrees) {
+    srf_prim block{};
+    block.splsrf.tan_cond[0] = 7;
+    block.splsrf.tan_cond[1] = 8;
+    ASSERT_EQ(alloc_splsrf(&block), K_OK);
+    EXPECT_EQ(block.splsrf.tan_cond[0], 0);
+    EXPECT_EQ(block.splsrf.tan_cond[1], 0);
+    for (void* a : hermite_arrays(&block)) {
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(xar_count(&a), 0);
+    }
+    int32_t size = 0, count = -1, room = 0, growth = 0;
+    ASSERT_EQ(xar_params(&block.splsrf.i_points, &size, &count, &room, &growth), 0);
+    EXPECT_EQ(size, int32_t(3 * sizeof(double)));
+    ASSERT_EQ(xar_params(&block.splsrf.v_params, &size, &count, &room, &growth), 0);
+    EXPECT_EQ(size, int32_t(sizeof(double)));
+    for (void* a : hermite_arrays(&block))
+        xar_free(&a);
+
+    srf_prim b{};
+    ASSERT_EQ(alloc_b_splsrf(&b), K_OK);
+    EXPECT_EQ(b.b_splsrf.degree[0], 3);
+    EXPECT_EQ(b.b_splsrf.degree[1], 3);
+    EXPECT_EQ(b.b_splsrf.weights, nullptr);
+    ASSERT_NE(b.b_splsrf.u_params, nullptr);
+    ASSERT_NE(b.b_splsrf.v_params, nullptr);
+    ASSERT_NE(b.b_splsrf.c_pnts, nullptr);
+    EXPECT_EQ(xar_count(&b.b_splsrf.c_pnts), 0);
+    xar_free(&b.b_splsrf.u_params);
+    xar_free(&b.b_splsrf.v_params);
+    xar_free(&b.b_splsrf.c_pnts);
+
+    EXPECT_EQ(alloc_splsrf(nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(alloc_b_splsrf(nullptr), K_INVALID_INPUT);
+}
+
+TEST(SrfArrays, DuplicatedArraysAreTheBlocksOwn) {
+    srf_prim* source = alloc_surf_prim(SPLSRF);
+    fill_hermite(source, 100.0);
+    srf_prim copy{};
+    copy.splsrf = source->splsrf; // a byte copy of the block shares every array
+    ASSERT_EQ(dup_splsrf(&copy), K_OK);
+    const std::vector<void*> mine = hermite_arrays(&copy), theirs = hermite_arrays(source);
+    for (size_t i = 0; i < mine.size(); ++i)
+        EXPECT_NE(mine[i], theirs[i]) << i;
+    // Same contents; a change of the copy leaves the source as it was.
+    EXPECT_EQ(xar_count(&copy.splsrf.i_points), 2);
+    EXPECT_EQ(copy.splsrf.uv_deriv[1][2], 131.0);
+    EXPECT_EQ(copy.splsrf.v_params[0], 100.5);
+    copy.splsrf.uv_deriv[1][2] = -1.0;
+    EXPECT_EQ(source->splsrf.uv_deriv[1][2], 131.0);
+    for (void* a : mine)
+        xar_free(&a);
+    release_surface(SPLSRF, source);
+
+    srf_prim* b = alloc_surf_prim(B_SPLSRF);
+    ASSERT_EQ(resize_b_splsrf(b, 2, 2), K_OK); // knots 8 x 8, a net of 4 x 4
+    b->b_splsrf.c_pnts[15][1] = 2.5;
+    b->b_splsrf.u_params[7] = 1.0;
+    srf_prim bcopy{};
+    bcopy.b_splsrf = b->b_splsrf;
+    ASSERT_EQ(dup_b_splsrf(&bcopy), K_OK);
+    EXPECT_NE(bcopy.b_splsrf.c_pnts, b->b_splsrf.c_pnts);
+    EXPECT_NE(bcopy.b_splsrf.u_params, b->b_splsrf.u_params);
+    EXPECT_NE(bcopy.b_splsrf.v_params, b->b_splsrf.v_params);
+    EXPECT_EQ(bcopy.b_splsrf.weights, nullptr);
+    EXPECT_EQ(xar_count(&bcopy.b_splsrf.c_pnts), 16);
+    EXPECT_EQ(xar_count(&bcopy.b_splsrf.u_params), 8);
+    EXPECT_EQ(bcopy.b_splsrf.c_pnts[15][1], 2.5);
+    EXPECT_EQ(bcopy.b_splsrf.u_params[7], 1.0);
+    xar_free(&bcopy.b_splsrf.u_params);
+    xar_free(&bcopy.b_splsrf.v_params);
+    xar_free(&bcopy.b_splsrf.c_pnts);
+    release_surface(B_SPLSRF, b);
+
+    EXPECT_EQ(dup_splsrf(nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(dup_b_splsrf(nullptr), K_INVALID_INPUT);
+}
+
+TEST(SrfArrays, CopyAppendsEveryArrayOfTheSource) {
+    srf_prim* source = alloc_surf_prim(SPLSRF);
+    srf_prim* target = alloc_surf_prim(SPLSRF);
+    fill_hermite(source, 100.0);
+    fill_hermite(target, 200.0);
+    ASSERT_EQ(copy_splsrf(source, target), K_OK);
+    prim_splsrf* t = &target->splsrf;
+    double(*points[4])[3] = {t->i_points, t->u_tangts, t->v_tangts, t->uv_deriv};
+    for (int a = 0; a < 4; ++a) {
+        ASSERT_EQ(xar_count(&points[a]), 4) << a;
+        // The target's own two first, then the source's two.
+        const double expected[4] = {200.0 + 10 * a, 201.0 + 10 * a, 100.0 + 10 * a, 101.0 + 10 * a};
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(points[a][k][c], expected[k]) << a << " " << k << " " << c;
+    }
+    ASSERT_EQ(xar_count(&t->u_params), 4);
+    EXPECT_EQ(t->u_params[0], 200.0);
+    EXPECT_EQ(t->u_params[3], 101.0);
+    ASSERT_EQ(xar_count(&t->v_params), 2);
+    EXPECT_EQ(t->v_params[1], 100.5);
+    // The source is left as it was.
+    EXPECT_EQ(xar_count(&source->splsrf.i_points), 2);
+
+    // Absent arrays of the target become copies.
+    srf_prim empty{};
+    ASSERT_EQ(copy_splsrf(source, &empty), K_OK);
+    ASSERT_EQ(xar_count(&empty.splsrf.u_tangts), 2);
+    EXPECT_NE(empty.splsrf.u_tangts, source->splsrf.u_tangts);
+    EXPECT_EQ(empty.splsrf.u_tangts[1][0], 111.0);
+    for (void* a : hermite_arrays(&empty))
+        xar_free(&a);
+
+    EXPECT_EQ(copy_splsrf(source, source), K_INVALID_INPUT);
+    EXPECT_EQ(copy_splsrf(nullptr, target), K_INVALID_INPUT);
+    EXPECT_EQ(copy_splsrf(source, nullptr), K_INVALID_INPUT);
+    release_surface(SPLSRF, source);
+    release_surface(SPLSRF, target);
+}

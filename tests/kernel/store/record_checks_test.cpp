@@ -9,8 +9,10 @@
 #include <store/part.h>
 
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
+#include <sectools/sec_entity.h>
 #include <store/feat_access.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
@@ -466,4 +468,92 @@ TEST(TypeNames, Tables) {
     };
     for (const row& r : rows)
         EXPECT_STREQ(r.name(r.type), r.expected) << r.type;
+}
+
+namespace {
+
+// A point, a coordinate system and entities of other types, each made whole from its record.
+template <typename T>
+T* new_entity(int32_t code) {
+    auto* e = static_cast<T*>(getmem(sizeof(T)));
+    e->id = 40 + code;
+    e->db_type = SEC_ENT_DB_TYPE;
+    e->type = code | SEC_FLAG_CONSTRUCTION; // a flag above the low byte leaves the type as it is
+    return e;
+}
+
+int32_t attr_asked = 0;
+const void* attr_entity = nullptr;
+int recording_attr(const void* entity, int32_t n) {
+    attr_asked = n;
+    attr_entity = entity;
+    return 7; // any non-zero answer counts as set
+}
+int attr_never(const void*, int32_t) {
+    return 0;
+}
+
+} // namespace
+
+TEST(SectionEntities, DataLinkGoesToTheOwnerWordOfPointsAndCoordinateSystems) {
+    auto* point = new_entity<sec_point>(SEC_ENT_POINT);
+    auto* csys = new_entity<sec_coord_sys>(SEC_ENT_COORD_SYS);
+    point->feat_id = -1;
+    csys->feat_id = -1;
+    EXPECT_EQ(set_entity_data_link(point, 812), K_OK);
+    EXPECT_EQ(point->feat_id, 812);
+    EXPECT_EQ(set_entity_data_link(csys, 813), K_OK);
+    EXPECT_EQ(csys->feat_id, 813);
+    // Nothing else of the records moves.
+    EXPECT_EQ(point->id, 41);
+    EXPECT_EQ(point->ref_id, 0);
+    EXPECT_EQ(csys->id, 58);
+    EXPECT_EQ(csys->radius, 0.0);
+
+    // Other types, the filled point among them, are left alone: their bytes stay as they were.
+    auto* filled = new_entity<sec_point>(SEC_ENT_FILLED_POINT);
+    auto* line = new_entity<sec_line>(SEC_ENT_LINE);
+    auto* axis = new_entity<sec_axis_datum>(SEC_ENT_AXIS);
+    const struct {
+        void* entity;
+        size_t size;
+    } others[] = {
+        {filled, sizeof(sec_point)}, {line, sizeof(sec_line)}, {axis, sizeof(sec_axis_datum)}};
+    for (const auto& o : others) {
+        const std::vector<unsigned char> before(static_cast<unsigned char*>(o.entity),
+                                                static_cast<unsigned char*>(o.entity) + o.size);
+        EXPECT_EQ(set_entity_data_link(o.entity, 99), K_NOT_APPLICABLE);
+        EXPECT_EQ(std::memcmp(before.data(), o.entity, o.size), 0);
+    }
+
+    // No record, or a record that is not a section entity.
+    rec surface{5, OBJ_TYPE_SURFACE};
+    EXPECT_EQ(set_entity_data_link(nullptr, 1), K_INVALID_INPUT);
+    EXPECT_EQ(set_entity_data_link(&surface, 1), K_INVALID_INPUT);
+    EXPECT_EQ(surface.id, 5);
+    EXPECT_EQ(surface.kind, OBJ_TYPE_SURFACE);
+
+    for (void* e : {static_cast<void*>(point), static_cast<void*>(csys), static_cast<void*>(filled),
+                    static_cast<void*>(line), static_cast<void*>(axis)})
+        rlsmem(e);
+}
+
+TEST(SectionEntities, AttributeTenIsAskedOfTheBoundTest) {
+    auto* line = new_entity<sec_line>(SEC_ENT_LINE);
+    line->gen_info.attributes = -1;
+    // Not bound: no attribute is known.
+    ASSERT_FALSE(tal_is_bound("entity_has_attr"));
+    EXPECT_EQ(entity_has_attr10(line), 0);
+
+    ASSERT_TRUE(tal_bind("entity_has_attr", reinterpret_cast<tal_func>(&recording_attr)));
+    EXPECT_EQ(entity_has_attr10(line), 1);
+    EXPECT_EQ(attr_asked, 10);
+    EXPECT_EQ(attr_entity, line);
+    attr_asked = 0;
+    EXPECT_EQ(entity_has_attr10(nullptr), 0);
+    EXPECT_EQ(attr_asked, 0); // no entity is not asked about
+
+    ASSERT_TRUE(tal_bind("entity_has_attr", reinterpret_cast<tal_func>(&attr_never)));
+    EXPECT_EQ(entity_has_attr10(line), 0);
+    rlsmem(line);
 }

@@ -77,6 +77,19 @@ struct local_sys_rec {
     void** elements;
 };
 
+// One entry of a feature's application data (td_feature_record::appl_data).
+struct feat_appl_entry {
+    int32_t key;
+    int32_t value;
+};
+
+// The application-data key whose value is the id of an object the feature refers to.
+inline constexpr int32_t FEAT_APPL_KEY_REF = 9030;
+
+// Decides which surfaces feat_transform_srfs moves, by the history type (srch1) of the surface's
+// history record: non-zero to move it.
+typedef int (*srf_hist_filter_fn)(int32_t srch1);
+
 QUARNEL_BEGIN_C
 
 // --- Object types ---------------------------------------------------------------------------
@@ -251,6 +264,20 @@ int feat_release_regen_data(sld_part* part, td_feature_record* feature, int keep
 // The round-all's hidden id table when the host says the feature has one; else *out is null.
 int rndall_hidden_idtab(td_feature_record* feature, fid_tab** out);
 int feat_has_rndall_hidden_idtab(td_feature_record* feature);
+// The value of the feature's first application-data entry of key 9030, the id of the object the
+// feature refers to; -1 when there is none (or no feature).
+int32_t feat_appl_ref_9030(const td_feature_record* feature);
+// The record of that id in the part; null when there is none, or no part.
+void* feat_appl_ref_9030_obj(const sld_part* part, const td_feature_record* feature);
+// Moves by `transform` every surface of the current part named by the feature's surface
+// histories whose history type passes `filter` (every one without a filter), through the
+// geometry's surface transform (registry name FEAT_SRV_TRANSFORM_GEOM, store/feat_helpers.h).
+// Reference geometry (boundary type 6) stays; an invisible surface (boundary type -1) is moved
+// as a visible one and made invisible again. K_OK, or the first status the transform answered;
+// K_INVALID_INPUT for no feature or transform; K_FAILED (reported, nothing moved) while the
+// surface transform is not bound.
+int feat_transform_srfs(td_feature_record* feature, const double transform[4][3],
+                        srf_hist_filter_fn filter);
 // The visit the host runs for each stock member: `object` the member's feature, `data` its part,
 // `ctx` a feat_visit_ctx. Calls the context's callback and, when that answers 0 for a part or
 // assembly and the context asks for it, visits the feature's relevant alumni through the host.

@@ -73,9 +73,9 @@ srf_prim* alloc_frgnsrf_prim(void);
 // the foreign kinds' release ("release_frgnsrf_prim"), which frees its kind data with it.
 void release_surface(int32_t type, srf_prim* prim);
 // A deep copy in *out with share slot (0, -1): curves and splines copied through the section
-// entities, arrays duplicated, a FRGNSRF through the foreign kinds' copy ("copy_frgnsrf_prim"). K_OK; K_INVALID_INPUT for no output or no source (*out null);
-// K_NOT_IMPLEMENTED for a code that is no surface (printed; *out null); K_FAILED when a curve
-// cannot be copied (nothing kept).
+// entities, arrays duplicated, a FRGNSRF through the foreign kinds' copy ("copy_frgnsrf_prim").
+// K_OK; K_INVALID_INPUT for no output or no source (*out null); K_NOT_IMPLEMENTED for a code that
+// is no surface (printed; *out null); K_FAILED when a curve cannot be copied (nothing kept).
 int copy_surface_prim(int32_t type, const srf_prim* source, srf_prim** out);
 // Byte copy of a block-type primitive (whatever the type, its slot is reset). K_INVALID_INPUT
 // for null records or a code that is no surface.
@@ -93,6 +93,19 @@ int replace_srf_prim(int32_t old_type, int32_t new_type, srf_prim* new_prim, srf
 
 // ---- Spline arrays and fillet data ---------------------------------------------------------
 
+// A SPLSRF block's end conditions 0 and its six arrays, new and empty: points, u and v tangents
+// and mixed derivatives (xyz), u and v parameters; arrays it held are not freed. A B_SPLSRF
+// block's the same way: degrees 3, the fast path as alloc_surf_prim gives it, empty knot arrays
+// and control net, no weights. K_OK, or K_INVALID_INPUT for no block.
+int alloc_splsrf(srf_prim* prim);
+int alloc_b_splsrf(srf_prim* prim);
+// After a byte copy of a SPLSRF or B_SPLSRF block: the block gets arrays of its own, copies of
+// those it shares with its source. K_OK, or K_INVALID_INPUT for no block.
+int dup_splsrf(srf_prim* prim);
+int dup_b_splsrf(srf_prim* prim);
+// Appends every array of the source SPLSRF to the same array of the destination (an absent one
+// becomes a copy). K_OK; K_INVALID_INPUT for no block or one block as both.
+int copy_splsrf(const srf_prim* source, srf_prim* destination);
 // SPLSRF: parameter arrays to nu and nv, the four point arrays to nu x nv. K_OK, or
 // K_INVALID_INPUT for no primitive or a negative count.
 int resize_splsrf(srf_prim* prim, int32_t nu, int32_t nv);

@@ -29,6 +29,7 @@ struct logical_object;
 struct part_footer;      // trailing copy of the feature list and layers
 struct sld_appl_info;    // one application-info item of a part
 struct local_sys_rec;    // a feature's local coordinate system
+struct feat_appl_entry;  // one application-data entry of a feature
 struct cri_shift_layout; // key shifts of a feature range
 struct feat_type;        // a feature's type block
 struct place_rec;        // placement of a feature
@@ -141,6 +142,9 @@ struct td_feature_record {
     dbkey_table* model_keys;
     int32_t own_ids[4];
     local_sys_rec* local_sys; // local coordinate data when the host adds none (store/feat_access.h)
+    // Run-time: the feature's application data, a growable array of (key, value) entries
+    // (store/feat_access.h); null when it has none. It goes with the feature.
+    feat_appl_entry* appl_data;
 };
 
 // A feature's id table. Each old form lies where the table that replaced it lies.

@@ -165,6 +165,14 @@ int compare_lo_elts(lo_elem* const* a, lo_elem* const* b, lo_elem** common, lo_e
 int remove_lo_elts(lo_elem** a, lo_elem* const* b);
 int add_lo_elts_arrays(lo_elem** a, lo_elem* const* b);
 
+// Section entities. entity_has_attr10: 1 when attribute 10 of the entity is set (the test of
+// regeneration support, reached by name; 0 while it is not bound, and for no entity).
+int entity_has_attr10(const void* entity);
+// Stores `link`, the id of the feature the entity belongs to, in the word a point (type 1) or a
+// coordinate system (type 18) keeps it in: K_OK. Other types are left alone: K_NOT_APPLICABLE;
+// no record or one that is not a section entity: K_INVALID_INPUT.
+int set_entity_data_link(void* entity, int32_t link);
+
 // Type names for diagnostics; each answers a constant text.
 const char* srf_type_name(int32_t type);
 const char* bnd_type_name(int32_t type);
