@@ -37,8 +37,8 @@ private:
     locale_t previous_;
 };
 
-// Where the text goes: a caller's buffer (cut, always terminated) or a growing string. The
-// length of the whole text is counted in both cases.
+// Where the text goes: a caller's buffer (cut at a whole UTF-8 character, always terminated)
+// or a growing string. The length of the whole text is counted in both cases.
 class Sink {
 public:
     Sink(char* buffer, size_t size) : buffer_(buffer), size_(buffer != nullptr ? size : 0) {}
@@ -53,9 +53,20 @@ public:
         }
         if (text_ != nullptr) {
             text_->append(bytes, n);
-        } else if (length_ + 1 < size_) {
-            size_t room = size_ - 1 - length_;
-            std::memcpy(buffer_ + length_, bytes, n < room ? n : room);
+        } else if (!cut_ && size_ > 0) {
+            size_t room = size_ - 1 - stored_;
+            if (n <= room) {
+                std::memcpy(buffer_ + stored_, bytes, n);
+                stored_ += n;
+            } else {
+                std::memcpy(buffer_ + stored_, bytes, room);
+                stored_ += room;
+                cut_ = true;
+                // The first byte left out continues a character: drop that character's
+                // bytes kept so far, so that no reader meets half a character.
+                if (is_continuation(bytes[room]))
+                    drop_partial_character();
+            }
         }
         length_ += n;
     }
@@ -68,17 +79,40 @@ public:
     }
     void terminate() {
         if (size_ > 0)
-            buffer_[length_ < size_ ? length_ : size_ - 1] = '\0';
+            buffer_[stored_] = '\0';
     }
     size_t length() const { return length_; }
     bool overflow() const { return overflow_; }
     void set_overflow() { overflow_ = true; }
 
 private:
+    static bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+    // Steps back over the continuation bytes at the end of the buffer to the lead byte that
+    // starts them and drops it too; bytes that are not UTF-8 are kept as they are.
+    void drop_partial_character() {
+        size_t end = stored_;
+        size_t back = 0;
+        while (back < 3 && end > back && is_continuation(buffer_[end - 1 - back]))
+            ++back;
+        if (end <= back)
+            return;
+        unsigned char lead = static_cast<unsigned char>(buffer_[end - 1 - back]);
+        size_t needs = (lead & 0xE0) == 0xC0   ? 2
+                       : (lead & 0xF0) == 0xE0 ? 3
+                       : (lead & 0xF8) == 0xF0 ? 4
+                                               : 0;
+        // The character started at `lead` and was cut: it needs more than the bytes kept.
+        if (needs > back + 1)
+            stored_ = end - 1 - back;
+    }
+
     char* buffer_ = nullptr;
     size_t size_ = 0;
     std::string* text_ = nullptr;
     size_t length_ = 0;
+    size_t stored_ = 0; // bytes in the buffer
+    bool cut_ = false;  // the buffer is full: nothing more is stored
     bool overflow_ = false;
 };
 
@@ -340,6 +374,17 @@ bool convert(Sink& out, const char*& f, va_list& args) {
         put_number(out, conv, "", va_arg(args, void*));
         return true;
     case 'c': {
+        if (length == Length::w) {
+            // One UTF-16 unit (a char16_t argument, promoted to int); half a surrogate pair
+            // stands for no character and is written as the replacement character.
+            char32_t unit = static_cast<char16_t>(va_arg(args, int));
+            if (qb_utf::is_high_surrogate(unit) || qb_utf::is_low_surrogate(unit))
+                unit = qb_utf::kReplacement;
+            char bytes[4];
+            size_t n = qb_utf::encode_utf8(unit, bytes);
+            put_padded(out, conv, 1, [&] { out.put(bytes, n); });
+            return true;
+        }
         if (length != Length::none)
             return false; // wchar_t is not this library's wide character
         char c = static_cast<char>(static_cast<unsigned char>(va_arg(args, int)));

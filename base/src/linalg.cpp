@@ -587,7 +587,12 @@ int solve_quadratic(double a, double b, double c, double tol, double* roots, int
     tol = std::fabs(tol);
     int kind;
     roots[0] = roots[1] = 0.0;
-    if (std::fabs(a) <= tol) {
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(tol)) {
+        // No number solves an equation that holds an undefined or infinite term.
+        dbg_err_crash("solve_quadratic", "Non-finite input: %g x^2 + %g x + %g (tol %g)", a, b, c,
+                      tol);
+        kind = QB_QUAD_NO_ROOT;
+    } else if (std::fabs(a) <= tol) {
         if (std::fabs(b) <= tol) {
             kind = (std::fabs(c) <= tol) ? QB_QUAD_ANY : QB_QUAD_NO_ROOT;
         } else {
@@ -637,60 +642,141 @@ int poly_root_cmplx(int degree, const double* coeffs, double* re, double* im) {
             dbg_err_crash("poly_root_cmplx", "Non-finite coefficient %d", i);
             return QB_SOLVE_BAD_INPUT;
         }
-    // Aberth-Ehrlich iteration on the monic polynomial; starting points on a circle inside
-    // the Cauchy bound, turned off the axes so that conjugate pairs separate.
-    double mono[QB_POLY_MAX_DEGREE + 1];
-    for (int i = 0; i <= degree; ++i)
-        mono[i] = coeffs[i] / coeffs[degree];
-    // The geometric mean of the root moduli is |mono[0]|^(1/degree).
-    double radius = std::pow(std::fabs(mono[0]), 1.0 / degree);
-    if (!(radius > 0.0) || !std::isfinite(radius))
-        radius = 1.0;
+    // Vanishing low coefficients are exact roots at 0; the rest is a polynomial of degree n
+    // with a non-zero constant term, scaled by a power of two (exactly) so that its largest
+    // coefficient is about 1: evaluated in the form below, no term can overflow.
+    int zeros = 0;
+    while (coeffs[zeros] == 0.0)
+        ++zeros;
+    const int n = degree - zeros;
+    double a[QB_POLY_MAX_DEGREE + 1];
+    int big_exp = 0;
+    std::frexp(qb_math::max_abs(coeffs + zeros, n + 1), &big_exp);
+    for (int i = 0; i <= n; ++i)
+        a[i] = std::ldexp(coeffs[zeros + i], -big_exp);
+
     cplx z[QB_POLY_MAX_DEGREE];
-    const double two_pi = 6.283185307179586;
-    for (int k = 0; k < degree; ++k)
-        z[k] = std::polar(radius, two_pi * k / degree + 0.4);
-    bool done[QB_POLY_MAX_DEGREE] = {};
-    const int max_rounds = 500;
-    int settled = 0;
-    for (int round = 0; round < max_rounds && settled < degree; ++round) {
-        settled = 0;
-        for (int k = 0; k < degree; ++k) {
-            if (done[k]) {
-                ++settled;
+    for (int k = 0; k < zeros; ++k)
+        z[n + k] = 0.0;
+
+    // The value at x over the rounding bound of its evaluation, and the Newton correction
+    // p(x) / p'(x). Inside the unit circle p is evaluated as it stands; outside it through the
+    // reversed polynomial q(w) = w^n p(1/w), so that the terms stay below the largest
+    // coefficient however far the root lies (roots 1e40 apart are common after scaling).
+    struct newton_eval {
+        double residual; // |value| / rounding bound: up to about 1 is a root to working precision
+        cplx correction;
+    };
+    auto evaluate = [&](cplx x) {
+        newton_eval out;
+        double ax = std::abs(x);
+        cplx p, dp = 0.0;
+        double bound;
+        if (ax <= 1.0) {
+            p = a[n];
+            bound = std::fabs(a[n]);
+            for (int i = n - 1; i >= 0; --i) {
+                dp = dp * x + p;
+                p = p * x + a[i];
+                bound = bound * ax + std::fabs(a[i]);
+            }
+            out.correction = p / dp;
+        } else {
+            cplx w = 1.0 / x;
+            double aw = 1.0 / ax;
+            p = a[0];
+            bound = std::fabs(a[0]);
+            for (int i = 1; i <= n; ++i) {
+                dp = dp * w + p;
+                p = p * w + a[i];
+                bound = bound * aw + std::fabs(a[i]);
+            }
+            // p(x) = x^n q(w) and p'(x) = x^(n-1) (n q(w) - w q'(w)).
+            out.correction = x * p / (static_cast<double>(n) * p - w * dp);
+        }
+        // Horner's rounding bound in complex arithmetic, with room for the scaling above.
+        double tol = 4.0 * DBL_EPSILON * (2 * n + 1) * bound;
+        out.residual = tol > 0.0 ? std::abs(p) / tol : (std::abs(p) == 0.0 ? 0.0 : HUGE_VAL);
+        return out;
+    };
+
+    if (n > 0) {
+        // Starting points from the Newton polygon: the upper convex hull of (i, log|a_i|). An
+        // edge from i to j of the hull stands for j - i roots of modulus about
+        // (|a_i| / |a_j|)^(1 / (j - i)); they start spread on that circle, turned off the axes
+        // so that conjugate pairs separate. Starting all roots on one circle fails when their
+        // moduli lie many decades apart.
+        int hull[QB_POLY_MAX_DEGREE + 1];
+        int h = 0;
+        double lg[QB_POLY_MAX_DEGREE + 1];
+        for (int i = 0; i <= n; ++i)
+            lg[i] = a[i] != 0.0 ? std::log(std::fabs(a[i])) : -HUGE_VAL;
+        for (int i = 0; i <= n; ++i) {
+            if (a[i] == 0.0)
                 continue;
+            // Drop the last hull point while it lies on or below the chord to i.
+            while (h >= 2) {
+                int p0 = hull[h - 2], p1 = hull[h - 1];
+                double cross =
+                    (p1 - p0) * (lg[i] - lg[p0]) - (lg[p1] - lg[p0]) * static_cast<double>(i - p0);
+                if (cross < 0.0)
+                    break;
+                --h;
             }
-            cplx p = mono[degree], dp = 0.0;
-            double err = std::fabs(mono[degree]);
-            double az = std::abs(z[k]);
-            for (int i = degree - 1; i >= 0; --i) {
-                dp = dp * z[k] + p;
-                p = p * z[k] + mono[i];
-                err = err * az + std::fabs(mono[i]);
-            }
-            // Horner's rounding bound: a value within it is a root to working precision.
-            if (std::abs(p) <= 4.0 * DBL_EPSILON * err * (2 * degree + 1)) {
-                done[k] = true;
-                ++settled;
-                continue;
-            }
-            cplx ratio = p / dp;
-            cplx sum = 0.0;
-            for (int j = 0; j < degree; ++j)
-                if (j != k)
-                    sum += 1.0 / (z[k] - z[j]);
-            cplx step = ratio / (1.0 - ratio * sum);
-            if (!std::isfinite(step.real()) || !std::isfinite(step.imag()))
-                step = ratio;
-            z[k] -= step;
-            if (std::abs(step) <= 4.0 * DBL_EPSILON * std::abs(z[k])) {
-                done[k] = true;
-                ++settled;
+            hull[h++] = i;
+        }
+        const double two_pi = 6.283185307179586;
+        int k = 0;
+        for (int e = 0; e + 1 < h; ++e) {
+            int i = hull[e], j = hull[e + 1], m = j - i;
+            double radius = std::exp((lg[i] - lg[j]) / m);
+            for (int t = 0; t < m; ++t)
+                z[k++] = std::polar(radius, two_pi * t / m + 0.4 + 0.7 * e);
+        }
+
+        // Aberth-Ehrlich iteration. A root is settled only where the polynomial vanishes to
+        // working precision: a step that rounds to nothing elsewhere is a stall, not a root.
+        bool done[QB_POLY_MAX_DEGREE] = {};
+        const int max_rounds = 500;
+        int settled = 0;
+        for (int round = 0; round < max_rounds && settled < n; ++round) {
+            settled = 0;
+            for (int r = 0; r < n; ++r) {
+                if (done[r]) {
+                    ++settled;
+                    continue;
+                }
+                newton_eval v = evaluate(z[r]);
+                if (v.residual <= 1.0) {
+                    done[r] = true;
+                    ++settled;
+                    continue;
+                }
+                cplx ratio = v.correction;
+                cplx sum = 0.0;
+                for (int j = 0; j < n; ++j)
+                    if (j != r)
+                        sum += 1.0 / (z[r] - z[j]);
+                cplx step = ratio / (1.0 - ratio * sum);
+                if (!std::isfinite(step.real()) || !std::isfinite(step.imag()))
+                    step = ratio;
+                if (!std::isfinite(step.real()) || !std::isfinite(step.imag()) ||
+                    std::abs(step) <= DBL_EPSILON * std::abs(z[r])) {
+                    // A vanishing derivative or a stall away from a root: move off the spot
+                    // by a small turn, and let the iteration go on from there.
+                    double nudge = std::max(std::abs(z[r]), DBL_MIN) * 1e-3 * (1 + r % 7);
+                    step = std::polar(nudge, 1.0 + round + r);
+                }
+                z[r] -= step;
             }
         }
+        // The answer holds only roots: every one is checked where it ended up.
+        for (int r = 0; r < n; ++r) {
+            if (!std::isfinite(z[r].real()) || !std::isfinite(z[r].imag()) ||
+                !(evaluate(z[r]).residual <= 1.0))
+                return QB_SOLVE_GAVE_UP;
+        }
     }
-    if (settled < degree)
-        return QB_SOLVE_GAVE_UP;
     for (int k = 0; k < degree; ++k) {
         re[k] = z[k].real();
         im[k] = z[k].imag();
@@ -714,6 +800,9 @@ int findroot(qb_root_fn fcn, double* x, double lower, double upper, void* data) 
     st = fcn(b, data, 1, &fb);
     if (st)
         return st;
+    // An undefined or infinite value is no root and gives no sign to bracket one.
+    if (!std::isfinite(fa) || !std::isfinite(fb))
+        return QB_SOLVE_GAVE_UP;
     // An end that already passes the caller's test is the root.
     double ends[2] = {a, b}, vals[2] = {fa, fb};
     int order0 = std::fabs(fa) <= std::fabs(fb) ? 0 : 1;
@@ -784,6 +873,8 @@ int findroot(qb_root_fn fcn, double* x, double lower, double upper, void* data) 
         st = fcn(b, data, 1, &fb);
         if (st)
             return st;
+        if (!std::isfinite(fb))
+            return QB_SOLVE_GAVE_UP;
         double v = fb;
         st = fcn(b, data, 0, &v);
         if (st == 0) {
@@ -838,12 +929,17 @@ int find_roots_in_interval(qb_root_fn fcn, void* data, double lower, double uppe
     int st = fcn(t0, data, 1, &f0);
     if (st)
         return st;
+    // A sample without a finite value hides whatever roots lie around it.
+    if (!std::isfinite(f0))
+        return QB_SOLVE_GAVE_UP;
     for (int i = 1; i <= samples; ++i) {
         double t1 = (i == samples) ? upper : lower + i * h;
         double f1 = 0.0;
         st = fcn(t1, data, 1, &f1);
         if (st)
             return st;
+        if (!std::isfinite(f1))
+            return QB_SOLVE_GAVE_UP;
         if (f0 == 0.0) {
             double before = (i > 1) ? fprev : f1;
             add(t0, before > 0.0 || (i == 1 && f1 < 0.0) ? 1 : 0);

@@ -33,6 +33,11 @@ void relmem(void* slot) {
     *holder = nullptr;
 }
 
+void clear_freed_pointer(void* slot) {
+    if (slot != nullptr)
+        *static_cast<void**>(slot) = nullptr;
+}
+
 void byte_fill_func(void* block, size_t count, int value) {
     if (block != nullptr && count != 0)
         std::memset(block, value, count);

@@ -252,8 +252,12 @@ bool quadratic_step(int n, const double* f, const double* jac, const double* qua
             dqd += d0[i] * q * d0[j];
         }
     }
+    // An undefined model gives no step along the line; the caller takes the linear one.
+    const double qa = 0.5 * eqe, qb = eqd - je, qc = f[row] - jd + 0.5 * dqd;
+    if (!std::isfinite(qa) || !std::isfinite(qb) || !std::isfinite(qc))
+        return false;
     double roots[2];
-    int kind = solve_quadratic(0.5 * eqe, eqd - je, f[row] - jd + 0.5 * dqd, 0.0, roots, nullptr);
+    int kind = solve_quadratic(qa, qb, qc, 0.0, roots, nullptr);
     double s = 0.0;
     switch (kind) {
     case QB_QUAD_TWO:

@@ -1,4 +1,5 @@
 // Platform, computer and user queries; application information.
+#include <qb/env.h>
 #include <qb/mem.h>
 #include <qb/platform.h>
 #include <qb/report.h>
@@ -146,6 +147,46 @@ int home_dir(char16_t* buffer, size_t capacity) {
     if (units >= capacity) {
         dbg_err_crash("home_dir", "Buffer of %d units too small for %d", static_cast<int>(capacity),
                       static_cast<int>(units + 1));
+        return QB_PLATFORM_TOO_SMALL;
+    }
+    wscpy(buffer, wide.c_str());
+    return QB_PLATFORM_OK;
+}
+
+int system_dir(const char* key, char16_t* buffer, size_t capacity) {
+    if (buffer == nullptr || capacity == 0) {
+        dbg_err_crash("system_dir", "NULL pointer");
+        return QB_PLATFORM_BAD_INPUT;
+    }
+    buffer[0] = 0;
+    std::string sub;
+    if (key != nullptr && key[0] != '\0') {
+        sub = key + 1;
+        if (key[0] != '%' || sub.empty() || sub.find_first_of("/\\") != std::string::npos) {
+            dbg_err_crash("system_dir", "unknown key \"%s\"", key);
+            return QB_PLATFORM_BAD_INPUT;
+        }
+    }
+    const char* root = btk_getenv("TAL_DIRECTORY");
+    if (root == nullptr || root[0] == '\0') {
+        dbg_err_syserr("system_dir", "TAL_DIRECTORY is not set");
+        return QB_PLATFORM_UNKNOWN_ANSWER;
+    }
+    std::string folder = root;
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (!sub.empty())
+        folder += (folder == "/" ? "" : "/") + sub;
+    // Every UTF-8 byte gives at most one UTF-16 unit.
+    std::u16string wide(folder.size() + 1, u'\0');
+    strtows(folder.c_str(), wide.data(), wide.size());
+    size_t units = static_cast<size_t>(wslen(wide.c_str()));
+    if (units >= capacity) {
+        dbg_err_crash("system_dir", "Buffer of %d units too small for %d",
+                      static_cast<int>(capacity), static_cast<int>(units + 1));
         return QB_PLATFORM_TOO_SMALL;
     }
     wscpy(buffer, wide.c_str());

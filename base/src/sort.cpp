@@ -139,15 +139,15 @@ void set_position(int32_t* position, int32_t value) {
         *position = value;
 }
 
-} // namespace
-
-extern "C" {
-
-int sort_pointers(void** array, int32_t count, qb_compare_fn cmp) {
-    if (array_arguments_bad("sort_pointers", array, count))
+// Sorts a pointer array by `after` (true when the first pointer belongs after the second),
+// checking the arguments under `routine`'s name.
+template <class After>
+int sort_pointer_array(const char* routine, void** array, int32_t count, const void* cmp,
+                       After after) {
+    if (array_arguments_bad(routine, array, count))
         return QB_SORT_BAD_ARGUMENT;
     if (cmp == nullptr) {
-        dbg_err_crash("sort_pointers", "NULL pointer");
+        dbg_err_crash(routine, "NULL pointer");
         return QB_SORT_BAD_ARGUMENT;
     }
     if (count < 2)
@@ -158,10 +158,24 @@ int sort_pointers(void** array, int32_t count, qb_compare_fn cmp) {
     scratch_block handles(2 * n * sizeof(void*));
     auto** items = static_cast<const void**>(handles.block);
     std::memcpy(items, array, n * sizeof(void*));
-    merge_sort(items, items + n, count,
-               [cmp](const void* a, const void* b) { return cmp(a, b) > 0; });
+    merge_sort(items, items + n, count, after);
     std::memcpy(array, items, n * sizeof(void*));
     return QB_SORT_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+int sort_pointers(void** array, int32_t count, qb_compare_fn cmp) {
+    return sort_pointer_array("sort_pointers", array, count, reinterpret_cast<const void*>(cmp),
+                              [cmp](const void* a, const void* b) { return cmp(a, b) > 0; });
+}
+
+int sort_with_data(void** array, int32_t count, qb_compare_data_fn cmp, void* data) {
+    return sort_pointer_array(
+        "sort_with_data", array, count, reinterpret_cast<const void*>(cmp),
+        [cmp, data](const void* a, const void* b) { return cmp(a, b, data) > 0; });
 }
 
 int sort_objects(void* array, int32_t count, int32_t element_size, qb_compare_fn cmp) {

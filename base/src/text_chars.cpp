@@ -55,6 +55,10 @@ int blankstr(const char16_t* text) {
     return 1;
 }
 
+int empty_string(const char16_t* text) {
+    return text == nullptr || text[0] == 0 ? 1 : 0;
+}
+
 int is_valid_wc(char16_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
         return 0;

@@ -87,4 +87,14 @@ char* wstostr(const char16_t* source, char* target, size_t capacity) {
     return target;
 }
 
+const char* wstr_ret(const char16_t* name) {
+    // A ring of texts per thread: each call takes the next, so the texts of the last few calls
+    // stay valid together and no two threads share one.
+    thread_local char texts[QB_WSTR_RET_COUNT][QB_WSTR_RET_SIZE];
+    thread_local int next = 0;
+    char* text = texts[next];
+    next = (next + 1) % QB_WSTR_RET_COUNT;
+    return wstostr(name, text, QB_WSTR_RET_SIZE);
+}
+
 } // extern "C"

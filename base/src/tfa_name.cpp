@@ -637,4 +637,8 @@ int32_t extension_to_type(const char* extension) {
     return -1;
 }
 
+int is_quarnel_application_type(int32_t type) {
+    return object_extension(type) != nullptr ? 1 : 0;
+}
+
 } // extern "C"

@@ -7,6 +7,7 @@
 #include <kernel/status.h>
 #include <qb/format.h>
 #include <qb/mem.h>
+#include <qb/platform.h>
 #include <qb/report.h>
 #include <qb/text.h>
 #include <qb/tfa.h>
@@ -419,12 +420,18 @@ int read_table(int with_messages) {
     return K_OK;
 }
 
-// The folder of the library's text files, where "units.sup" lives. The base library gives no
-// "%text" folder yet, so there is none to read from.
+// The folder of the library's text files, where "units.sup" lives.
 bool text_folder(char* folder, size_t capacity) {
-    (void)folder;
-    (void)capacity;
-    return false;
+    char16_t wide[TFA_PATH_MAX + 1];
+    if (system_dir("%text", wide, TFA_PATH_MAX + 1) != QB_PLATFORM_OK)
+        return false;
+    // A folder name that does not fit whole would name another folder.
+    std::string narrow(static_cast<size_t>(wslen(wide)) * 3 + 1, '\0');
+    wstostr(wide, narrow.data(), narrow.size());
+    if (std::strlen(narrow.c_str()) + 1 > capacity)
+        return false;
+    std::strcpy(folder, narrow.c_str());
+    return true;
 }
 
 } // namespace

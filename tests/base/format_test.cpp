@@ -140,6 +140,73 @@ TEST(FormatBuffer, CutsTerminatesAndAnswersTheWholeLength) {
     EXPECT_STREQ(sprinted, "0xbeef");
 }
 
+struct cut_case {
+    const char* name;
+    size_t size;          // of the buffer
+    std::string expected; // what the buffer holds
+    int length;           // the whole text's length
+};
+
+void PrintTo(const cut_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FormatBufferCut : public ::testing::TestWithParam<cut_case> {};
+
+// Writes the case's text into a buffer of its size; the text comes from the conversion the
+// case names, so that every way a UTF-8 sequence reaches the buffer is cut the same way.
+int write_case(const char* name, char* buffer, size_t size) {
+    const std::string n = name;
+    if (n.rfind("wide", 0) == 0)
+        return btk_sprintf(buffer, size, "%ws", u"中文字"); // 3 characters, 9 bytes
+    if (n.rfind("narrow", 0) == 0)
+        return tal_sprintf(buffer, size, "%s", "中文字");
+    if (n.rfind("literal", 0) == 0)
+        return btk_sprintf(buffer, size, "中文字");
+    if (n.rfind("pair", 0) == 0)
+        return btk_sprintf(buffer, size, "a%ws", u"\U0001D11E"); // a, then 4 bytes
+    if (n.rfind("unit", 0) == 0)
+        return btk_sprintf(buffer, size, "%wc%wc", u'中', u'文');
+    // Not UTF-8 at all: a lone Latin-1 byte followed by ASCII is cut where the bytes end.
+    return btk_sprintf(buffer, size, "%s", "ab\xE9xyz");
+}
+
+TEST_P(FormatBufferCut, ShortBuffersEndAtAWholeCharacter) {
+    const cut_case& c = GetParam();
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(write_case(c.name, buffer, c.size), c.length);
+    EXPECT_EQ(std::string(buffer), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatBufferCut,
+    ::testing::Values(cut_case{"wide_5", 5, "中", 9}, cut_case{"wide_3", 3, "", 9},
+                      cut_case{"wide_4", 4, "中", 9}, cut_case{"wide_7", 7, "中文", 9},
+                      cut_case{"wide_10", 10, "中文字", 9}, cut_case{"narrow_5", 5, "中", 9},
+                      cut_case{"narrow_8", 8, "中文", 9}, cut_case{"literal_6", 6, "中", 9},
+                      cut_case{"pair_4", 4, "a", 5}, cut_case{"pair_5", 5, "a", 5},
+                      cut_case{"pair_6", 6, "a\xF0\x9D\x84\x9E", 5}, cut_case{"unit_5", 5, "中", 6},
+                      cut_case{"latin1_4", 4, "ab\xE9", 6}),
+    [](const ::testing::TestParamInfo<cut_case>& info) { return std::string(info.param.name); });
+
+TEST(FormatWide, OneUtf16CharacterThroughWc) {
+    EXPECT_EQ(formatted("%wc", u'A'), "A");
+    EXPECT_EQ(formatted("%wc", u'é'), "\xC3\xA9");
+    EXPECT_EQ(formatted("%wc", u'中'), "\xE4\xB8\xAD");
+    EXPECT_EQ(formatted("[%3wc]", u'é'), "[  \xC3\xA9]");
+    EXPECT_EQ(formatted("[%-3wc|%wc]", u'中', u'x'), "[\xE4\xB8\xAD  |x]");
+    // Half a surrogate pair is no character of its own.
+    EXPECT_EQ(formatted("%wc", static_cast<char16_t>(0xD834)), "\xEF\xBF\xBD");
+    // As %c, a zero character is written and counted.
+    char text[8];
+    EXPECT_EQ(btk_sprintf(text, sizeof text, "a%wcb", u'\0'), 3);
+    EXPECT_EQ(std::memcmp(text, "a\0b", 4), 0);
+    char16_t wide[8];
+    EXPECT_EQ(tal_wsprintf(wide, 8, "<%wc>", u'文'), 3);
+    EXPECT_EQ(std::u16string(wide), u"<文>");
+}
+
 TEST(FormatBuffer, MalformedFormatsAnswerMinusOneAndLeaveATerminatedBuffer) {
     const char* bad[] = {"%",   "abc%", "%y",  "%ls", "%lc",  "%n",  "%1$d",
                          "%Ld", "%hs",  "%wd", "%hf", "%llp", "%w%", "%99999999999d"};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace {
@@ -285,6 +286,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // Cancellation: the small root 1e-8 must keep its digits.
                       quad_case{1, -1e8, 1, 0, QB_QUAD_TWO, 1e-8, 1e8}));
 
+TEST(Quadratic, NonFiniteCoefficientsHaveNoRoots) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const double bad[][3] = {{nan, 1, 1},  {1, nan, 1}, {1, 1, nan}, {inf, 1, 1},
+                             {1, -inf, 1}, {1, 1, inf}, {0, nan, 1}, {0, 0, nan}};
+    for (const auto& c : bad) {
+        double roots[2] = {-7, -7};
+        int count = -1;
+        EXPECT_EQ(solve_quadratic(c[0], c[1], c[2], 1e-12, roots, &count), QB_QUAD_NO_ROOT)
+            << c[0] << " " << c[1] << " " << c[2];
+        EXPECT_EQ(count, QB_QUAD_NO_ROOT);
+        EXPECT_FALSE(std::isnan(roots[0]) || std::isnan(roots[1]));
+    }
+    double roots[2];
+    EXPECT_EQ(solve_quadratic(1, -3, 2, nan, roots, nullptr), QB_QUAD_NO_ROOT);
+}
+
 TEST(PolyRoots, QuarticWithRealAndComplexRoots) {
     // (x - 1)(x - 2)(x^2 + 1) = 2 - 3x + 3x^2 - 3x^3 + x^4.
     const double c[5] = {2, -3, 3, -3, 1};
@@ -312,6 +329,112 @@ TEST(PolyRoots, ScaledCoefficientsAndBadInput) {
     const double no_lead[3] = {1, 2, 0};
     EXPECT_EQ(poly_root_cmplx(2, no_lead, re, im), QB_SOLVE_BAD_INPUT);
     EXPECT_EQ(poly_root_cmplx(0, c, re, im), QB_SOLVE_BAD_INPUT);
+}
+
+// Matches computed roots to wanted ones, each used once: every wanted root must have a
+// computed root within rel * |wanted| (or rel when the root is 0).
+::testing::AssertionResult roots_match(int n, const double* re, const double* im,
+                                       const std::vector<std::complex<double>>& want, double rel) {
+    std::vector<bool> used(static_cast<size_t>(n), false);
+    for (const std::complex<double>& w : want) {
+        double tol = rel * std::max(std::abs(w), 1e-300);
+        int best = -1;
+        for (int k = 0; k < n; ++k)
+            if (!used[static_cast<size_t>(k)] &&
+                std::abs(std::complex<double>(re[k], im[k]) - w) <= tol)
+                best = k;
+        if (best < 0) {
+            ::testing::AssertionResult r = ::testing::AssertionFailure();
+            r << "no computed root near " << w.real() << " + " << w.imag() << "i; got";
+            for (int k = 0; k < n; ++k)
+                r << " (" << re[k] << ", " << im[k] << ")";
+            return r;
+        }
+        used[static_cast<size_t>(best)] = true;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct poly_case {
+    const char* name;
+    std::vector<double> coeffs; // ascending
+    std::vector<std::complex<double>> roots;
+    double rel = 1e-12; // what the roots' condition allows
+};
+
+void PrintTo(const poly_case& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class PolyRootsSpread : public ::testing::TestWithParam<poly_case> {};
+
+TEST_P(PolyRootsSpread, EveryRootIsFoundWhateverTheMagnitudes) {
+    const poly_case& p = GetParam();
+    int n = static_cast<int>(p.coeffs.size()) - 1;
+    double re[QB_POLY_MAX_DEGREE], im[QB_POLY_MAX_DEGREE];
+    ASSERT_EQ(poly_root_cmplx(n, p.coeffs.data(), re, im), QB_SOLVE_OK);
+    EXPECT_TRUE(roots_match(n, re, im, p.roots, p.rel));
+}
+
+using cd = std::complex<double>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PolyRootsSpread,
+    ::testing::Values(
+        // x^2 - (1e20 + 1e-20) x + 1 (the sum rounds to 1e20): roots 1e20 and 1 / 1e20.
+        poly_case{"tiny_and_huge", {1, -1e20, 1}, {cd(1e-20, 0), cd(1e20, 0)}},
+        // 1e-40 x^2 + 2x + 1: -0.5 (to 1e-40 relative) and -2e40 (the product is 1e40).
+        poly_case{"small_leading", {1, 2, 1e-40}, {cd(-0.5, 0), cd(-2e40, 0)}},
+        // (x - 1)(x^2 + (1 - 1e30) x + 1): 1, and 1e30 - 1 with its reciprocal.
+        poly_case{
+            "three_decades_apart", {-1, 1e30, -1e30, 1}, {cd(1e-30, 0), cd(1, 0), cd(1e30, 0)}},
+        // (x^2 + 1e-40)(x^2 + 1e40): +-1e-20 i and +-1e20 i.
+        poly_case{"imaginary_pairs",
+                  {1, 0, 1e40, 0, 1},
+                  {cd(0, 1e-20), cd(0, -1e-20), cd(0, 1e20), cd(0, -1e20)}},
+        // x (x - 2)(x + 3) = x^3 + x^2 - 6x: an exact zero root.
+        poly_case{"zero_root", {0, -6, 1, 1}, {cd(0, 0), cd(2, 0), cd(-3, 0)}},
+        // (x - 1)(x - 2) ... (x - 8), the coefficients exact in doubles; its middle roots are
+        // ill-conditioned (about 1e5 times the rounding of the coefficients).
+        poly_case{"one_to_eight",
+                  {40320, -109584, 118124, -67284, 22449, -4536, 546, -36, 1},
+                  {cd(1, 0), cd(2, 0), cd(3, 0), cd(4, 0), cd(5, 0), cd(6, 0), cd(7, 0), cd(8, 0)},
+                  1e-9}));
+
+// f is negative below 0.3, undefined (NaN) between 0.3 and 0.6 and positive above: the sign
+// change lies in the undefined stretch, and no point there is a root.
+int nan_gap_fn(double x, void*, int phase, double* v) {
+    if (phase == 1) {
+        *v = x < 0.3 ? -1.0 : (x < 0.6 ? std::nan("") : 1.0);
+        return 0;
+    }
+    return std::fabs(*v) < 1e-12 ? 0 : 1;
+}
+
+// NaN at the lower end, a test that (carelessly) accepts any value not above its tolerance.
+int nan_end_fn(double x, void*, int phase, double* v) {
+    if (phase == 1) {
+        *v = x <= 0.0 ? std::nan("") : x - 0.5;
+        return 0;
+    }
+    return !(std::fabs(*v) > 1e-12) ? 0 : 1;
+}
+
+TEST(FindRoot, UndefinedValuesAreNotRoots) {
+    double x = -7;
+    EXPECT_EQ(findroot(nan_gap_fn, &x, 0.0, 1.0, nullptr), QB_SOLVE_GAVE_UP);
+    EXPECT_EQ(findroot(nan_end_fn, &x, 0.0, 1.0, nullptr), QB_SOLVE_GAVE_UP);
+    // Upper end NaN, the order of the bracket reversed.
+    EXPECT_EQ(findroot(nan_end_fn, &x, 1.0, 0.0, nullptr), QB_SOLVE_GAVE_UP);
+}
+
+TEST(RootsInInterval, UndefinedValuesStopTheSearch) {
+    double roots[4];
+    int count = -1;
+    EXPECT_EQ(find_roots_in_interval(nan_gap_fn, nullptr, 0.0, 1.0, 0.05, 1e-9, 4, roots, nullptr,
+                                     &count),
+              QB_SOLVE_GAVE_UP);
+    EXPECT_EQ(count, 0);
 }
 
 int cos_fn(double x, void*, int phase, double* v) {

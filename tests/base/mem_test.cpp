@@ -43,6 +43,30 @@ TEST(Mem, GetmemIsZeroedAndRelmemClearsTheSlot) {
     relmem(nullptr);
 }
 
+TEST(Mem, ClearFreedPointerClearsTheSlotAndFreesNothing) {
+    // A record of a pool comes back from the pool once it is released: when clearing the slot
+    // released it, the next record would be the same one.
+    qb_pool* pool = alloc_pool(48);
+    ASSERT_NE(pool, nullptr);
+    void* record = pool_getmem(pool);
+    void* slot = record;
+    clear_freed_pointer(&slot);
+    EXPECT_EQ(slot, nullptr);
+    void* next = pool_getmem(pool);
+    EXPECT_NE(next, record);
+    clear_freed_pointer(&slot); // an empty slot is fine
+    EXPECT_EQ(slot, nullptr);
+    clear_freed_pointer(nullptr);
+    // The owner's release frees; the clear only forgets.
+    struct Holder {
+        int32_t* ref;
+    } holder{static_cast<int32_t*>(getmem(sizeof(int32_t)))};
+    rlsmem(holder.ref);
+    clear_freed_pointer(&holder.ref);
+    EXPECT_EQ(holder.ref, nullptr);
+    free_pool(pool);
+}
+
 TEST(Zone, ChunksAreZeroedAlignedAndDistinct) {
     qb_zone* z = alloc_zone(nullptr, 1024, 5);
     ASSERT_NE(z, nullptr);

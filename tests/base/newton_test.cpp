@@ -382,6 +382,31 @@ TEST(NewtTypeQuad, TheQuadraticRowReachesATangentialSolutionInOneStep) {
     EXPECT_NEAR(x[0], 1.0, 1e-6);
 }
 
+// x^2 = 4 with a quadratic row whose second derivative is undefined: the quadratic model has
+// no step to give, and the solver must take the plain Newton step instead of standing still.
+int undefined_quad_fn(const double* x, void*, int, double* vec, double* jac, qb_newt_info* info,
+                      double* quad, int phase, const double*, int) {
+    if (phase != 0) {
+        vec[0] = x[0] * x[0] - 4.0;
+        jac[0] = 2.0 * x[0];
+        info->flag = 1;
+        info->row = 0;
+        info->unknown = 0;
+        quad[0] = std::nan("");
+        return 0;
+    }
+    return std::fabs(vec[0]) < 1e-15 ? 1 : 0;
+}
+
+TEST(NewtTypeQuad, UndefinedQuadraticTermFallsBackToNewton) {
+    const double start[1] = {3.0};
+    double x[1];
+    int its = 0;
+    ASSERT_EQ(newt_type_quad(1, start, nullptr, undefined_quad_fn, &its, x), QB_SOLVE_OK);
+    EXPECT_NEAR(x[0], 2.0, 1e-14);
+    EXPECT_LT(its, 10);
+}
+
 TEST(NewtTypeQuad, NewFormPassesItsModeAndCodes) {
     tangent_data d;
     d.check_answer_at_1 = 134;

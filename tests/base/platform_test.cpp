@@ -107,6 +107,73 @@ TEST_F(HomeDir, EmptyOrUnsetHomeFallsBackToTheUserDatabase) {
     }
 }
 
+// Keeps TAL_DIRECTORY as it was around each test.
+class SystemDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* value = std::getenv("TAL_DIRECTORY");
+        had_ = value != nullptr;
+        saved_ = had_ ? value : "";
+    }
+    void TearDown() override {
+        if (had_)
+            setenv("TAL_DIRECTORY", saved_.c_str(), 1);
+        else
+            unsetenv("TAL_DIRECTORY");
+    }
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+struct dir_case {
+    const char* root; // TAL_DIRECTORY
+    const char* key;
+    std::u16string folder;
+};
+
+TEST_F(SystemDir, InstallationFolderAndItsFoldersByKey) {
+    const dir_case cases[] = {
+        {"/opt/q", "%text", u"/opt/q/text"},
+        {"/opt/q", nullptr, u"/opt/q"},
+        {"/opt/q", "", u"/opt/q"},
+        {"/opt/q/", "%text", u"/opt/q/text"},
+        {"/opt/q//", nullptr, u"/opt/q"},
+        {"C:\\tal\\", "%text", u"C:/tal/text"},
+        {"/", "%text", u"/text"},
+        {"/opt/h\xC3\xA9m\xE2\x82\xAC", "%text", u"/opt/h\u00E9m\u20AC/text"},
+    };
+    for (const dir_case& c : cases) {
+        setenv("TAL_DIRECTORY", c.root, 1);
+        char16_t folder[64] = {u'x'};
+        EXPECT_EQ(system_dir(c.key, folder, 64), QB_PLATFORM_OK) << c.root;
+        EXPECT_EQ(std::u16string(folder), c.folder) << c.root << " " << (c.key ? c.key : "null");
+    }
+}
+
+TEST_F(SystemDir, UnsetFolderBadKeysAndShortBuffers) {
+    char16_t folder[64];
+    for (bool empty : {true, false}) {
+        if (empty)
+            setenv("TAL_DIRECTORY", "", 1);
+        else
+            unsetenv("TAL_DIRECTORY");
+        folder[0] = u'x';
+        EXPECT_EQ(system_dir("%text", folder, 64), QB_PLATFORM_UNKNOWN_ANSWER);
+        EXPECT_EQ(folder[0], 0);
+    }
+    setenv("TAL_DIRECTORY", "/opt/q", 1);
+    for (const char* key : {"text", "%", "%a/b", "%a\\b"})
+        EXPECT_EQ(system_dir(key, folder, 64), QB_PLATFORM_BAD_INPUT) << key;
+    EXPECT_EQ(system_dir("%text", nullptr, 64), QB_PLATFORM_BAD_INPUT);
+    EXPECT_EQ(system_dir("%text", folder, 0), QB_PLATFORM_BAD_INPUT);
+    // "/opt/q/text" has eleven units: a buffer of eleven leaves no room for the terminator.
+    EXPECT_EQ(system_dir("%text", folder, 11), QB_PLATFORM_TOO_SMALL);
+    EXPECT_EQ(folder[0], 0);
+    EXPECT_EQ(system_dir("%text", folder, 12), QB_PLATFORM_OK);
+}
+
 TEST(AppInfo, BlocksAreCopiedReplacedPerIdAndAllFreed) {
     appinfo* info = nullptr;
     EXPECT_EQ(appinfo_get(info, 1, nullptr), nullptr);

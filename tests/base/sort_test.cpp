@@ -189,6 +189,56 @@ TEST(SortPointers, LargeArrayMatchesStableSort) {
     EXPECT_EQ(ptrs, expected);
 }
 
+// Orders item pointers by the distance of their id from a point the data record holds, and
+// counts the calls.
+struct Around {
+    int32_t centre;
+    int calls;
+};
+
+int item_distance_cmp(const void* a, const void* b, void* data) {
+    auto* around = static_cast<Around*>(data);
+    ++around->calls;
+    int32_t da = std::abs(static_cast<const Item*>(a)->id - around->centre);
+    int32_t db = std::abs(static_cast<const Item*>(b)->id - around->centre);
+    return da - db;
+}
+
+TEST(SortWithData, PointersOrderedThroughTheDataRecordStably) {
+    std::vector<Item> items = {{7}, {3}, {5}, {4}, {6}, {5}, {10}, {0}};
+    std::vector<void*> ptrs;
+    for (Item& it : items)
+        ptrs.push_back(&it);
+    // Around 5: 5, 5 (input order), then 4 and 6 (distance 1, input order), 7 and 3 in input
+    // order (7 first), then 10 and 0 (distance 5, input order).
+    const std::vector<void*> expected = {&items[2], &items[5], &items[3], &items[4],
+                                         &items[0], &items[1], &items[6], &items[7]};
+    Around around{5, 0};
+    ASSERT_EQ(sort_with_data(ptrs.data(), 8, item_distance_cmp, &around), QB_SORT_OK);
+    EXPECT_EQ(ptrs, expected);
+    EXPECT_GT(around.calls, 0);
+    // Another centre through the same comparator: the data decides.
+    Around far{10, 0};
+    ASSERT_EQ(sort_with_data(ptrs.data(), 8, item_distance_cmp, &far), QB_SORT_OK);
+    EXPECT_EQ(ptrs.front(), &items[6]);
+    EXPECT_EQ(ptrs.back(), &items[7]);
+}
+
+TEST(SortWithData, BadArgumentsAreReportedAndLeaveTheArrayAlone) {
+    Item a{2}, b{1};
+    void* ptrs[2] = {&a, &b};
+    Around around{0, 0};
+    EXPECT_EQ(sort_with_data(ptrs, 2, nullptr, &around), QB_SORT_BAD_ARGUMENT);
+    EXPECT_EQ(sort_with_data(nullptr, 2, item_distance_cmp, &around), QB_SORT_BAD_ARGUMENT);
+    EXPECT_EQ(sort_with_data(ptrs, -1, item_distance_cmp, &around), QB_SORT_BAD_ARGUMENT);
+    EXPECT_EQ(ptrs[0], &a);
+    EXPECT_EQ(around.calls, 0);
+    EXPECT_EQ(sort_with_data(nullptr, 0, item_distance_cmp, &around), QB_SORT_OK);
+    std::string report =
+        captured_report([] { sort_with_data(nullptr, 3, item_distance_cmp, nullptr); });
+    EXPECT_NE(report.find("sort_with_data"), std::string::npos) << report;
+}
+
 // A kernel trap unwinds through the sort as an exception: the caller's array must come back
 // whole and the sort's scratch must not leak.
 struct Trap {};

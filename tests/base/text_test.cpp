@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <thread>
 
 namespace {
 
@@ -128,6 +129,47 @@ TEST(TextNames, BlankTexts) {
     EXPECT_NE(blankstr(u" \t "), 0);
     EXPECT_EQ(blankstr(u"  a "), 0);
     EXPECT_EQ(blankstr(u"\u00A0"), 0); // a no-break space is a character of the name
+}
+
+TEST(TextNames, EmptyTextsAreNullOrWithoutCharacters) {
+    EXPECT_NE(empty_string(nullptr), 0);
+    EXPECT_NE(empty_string(u""), 0);
+    EXPECT_EQ(empty_string(u" "), 0); // blank, but not empty
+    EXPECT_EQ(empty_string(u"\t"), 0);
+    EXPECT_EQ(empty_string(kClef), 0);
+}
+
+TEST(TextFileNames, WideNamesAsUtf8ForTheNarrowFileFunctions) {
+    EXPECT_STREQ(wstr_ret(u"cntr_pnts.lis"), "cntr_pnts.lis");
+    EXPECT_STREQ(wstr_ret(u"Grüße/中.prt"), "Gr\xC3\xBC\xC3\x9F"
+                                            "e/\xE4\xB8\xAD.prt");
+    EXPECT_STREQ(wstr_ret(kClef), kClefUtf8);
+    EXPECT_STREQ(wstr_ret(nullptr), "");
+    // The texts of the last calls stay valid together: a name and the one it is renamed to.
+    const char* first = wstr_ret(u"from.prt");
+    const char* second = wstr_ret(u"to.prt");
+    EXPECT_STREQ(first, "from.prt");
+    EXPECT_STREQ(second, "to.prt");
+    // A name longer than a text holds is cut before the character that does not fit: 1364
+    // three-byte characters fill 4092 bytes, the pair after them needs 4 more.
+    std::u16string longer(1364, u'中');
+    longer += kClef;
+    const char* cut = wstr_ret(longer.c_str());
+    EXPECT_EQ(std::strlen(cut), 4092u);
+    EXPECT_EQ(std::string(cut, 3), "\xE4\xB8\xAD");
+}
+
+TEST(TextFileNames, EveryThreadHasTextsOfItsOwn) {
+    const char* mine = wstr_ret(u"main.prt");
+    std::string theirs;
+    std::thread other([&] {
+        // As many calls as the ring holds: a shared ring would overwrite "main.prt".
+        for (int i = 0; i < QB_WSTR_RET_COUNT; ++i)
+            theirs = wstr_ret(u"other.prt");
+    });
+    other.join();
+    EXPECT_EQ(theirs, "other.prt");
+    EXPECT_STREQ(mine, "main.prt");
 }
 
 TEST(TextNames, CharactersAllowedInAModelName) {

@@ -1,8 +1,10 @@
 #include <qb/text.h>
 #include <qb/tfa.h>
+#include <qb/xar.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -206,6 +209,21 @@ TEST(TfaNames, ModelTypeExtensions) {
         EXPECT_EQ(extension_to_type(c.extension), c.type) << (c.extension ? c.extension : "null");
 }
 
+TEST(TfaNames, OwnApplicationTypesByExtension) {
+    struct Case {
+        const char* extension;
+        int own;
+    };
+    const Case cases[] = {{"prt", 1},  {"ASM", 1}, {".asm", 1}, {"igs", 0},
+                          {"step", 0}, {"x_t", 0}, {"", 0},     {nullptr, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(is_quarnel_application_type(extension_to_type(c.extension)), c.own)
+            << (c.extension ? c.extension : "null");
+    // Kernel model types without a file of their own.
+    for (int32_t type : {-1, 0, 3, 629})
+        EXPECT_EQ(is_quarnel_application_type(type), 0) << type;
+}
+
 // ---- Disk -----------------------------------------------------------------------------------
 
 TEST_F(TfaFiles, LatestAndNextVersionOnDisk) {
@@ -286,6 +304,103 @@ TEST_F(TfaFiles, FolderAndAccessTests) {
     EXPECT_EQ(tfa_is_dir(record), 0);
     EXPECT_EQ(tfa_access(record, TFA_ACCESS_EXISTS), 0);
     tfa_dispose(record);
+}
+
+// The leaf names of a listing, in its order; the records are disposed of and the array freed.
+std::vector<std::string> take_listing(tal_file** entries) {
+    std::vector<std::string> leaves;
+    for (int32_t i = 0; i < xar_count(&entries); ++i) {
+        char leaf[TFA_PATH_MAX + 1];
+        EXPECT_EQ(tfa_get_file_name(entries[i], TFA_FORM_FILE_NAME, leaf, sizeof leaf), TFA_OK);
+        leaves.push_back(leaf);
+        tfa_dispose(entries[i]);
+    }
+    xar_free(&entries);
+    return leaves;
+}
+
+struct scan_case {
+    const char16_t* pattern;
+    int32_t mode;
+    std::vector<std::string> leaves; // in byte order
+};
+
+TEST_F(TfaFiles, ScansAFolderForMatchingNames) {
+    for (const char* leaf : {"libb.so", "liba.so", "LIBUPPER.SO", "libc.so.1", "a.dll", "notes.txt",
+                             "Grüße.txt", "part.prt.3"})
+        write(leaf, "x");
+    fs::create_directory(path("libdir.so"));
+    fs::create_directory(path("sub"));
+    tal_file* folder = tfa_alloc_tal_file();
+    ASSERT_EQ(tfa_parse_to_tal_file(folder, dir_.c_str()), TFA_OK);
+    const std::vector<std::string> all_files = {"Grüße.txt", "LIBUPPER.SO", "a.dll",
+                                                "libb.so",   "liba.so",     "libc.so.1",
+                                                "notes.txt", "part.prt.3"};
+    const scan_case cases[] = {
+        // Module names are this system's: "*.dll" finds "lib*.so", of any case, files only.
+        {u"*.dll", TFA_SCAN_FILES | TFA_SCAN_SORTED, {"LIBUPPER.SO", "liba.so", "libb.so"}},
+        {u"*.dll", TFA_SCAN_FOLDERS | TFA_SCAN_SORTED, {"libdir.so"}},
+        {u"*.dll",
+         TFA_SCAN_FILES | TFA_SCAN_FOLDERS | TFA_SCAN_SORTED,
+         {"LIBUPPER.SO", "liba.so", "libb.so", "libdir.so"}},
+        {u"?ib?.so", TFA_SCAN_FILES | TFA_SCAN_SORTED, {"liba.so", "libb.so"}},
+        {u"*.TXT", TFA_SCAN_FILES | TFA_SCAN_SORTED, {"Grüße.txt", "notes.txt"}},
+        {u"grü*", TFA_SCAN_FILES | TFA_SCAN_SORTED, {"Grüße.txt"}},
+        {u"gr?ße.txt", TFA_SCAN_FILES | TFA_SCAN_SORTED, {"Grüße.txt"}},
+        {u"*.prt.*", TFA_SCAN_FILES | TFA_SCAN_SORTED, {"part.prt.3"}},
+        {u"lib*",
+         TFA_SCAN_FILES | TFA_SCAN_SORTED,
+         {"LIBUPPER.SO", "libb.so", "liba.so", "libc.so.1"}},
+        {nullptr, TFA_SCAN_FOLDERS | TFA_SCAN_SORTED, {"libdir.so", "sub"}},
+        {u"", TFA_SCAN_FILES | TFA_SCAN_SORTED, all_files},
+        {u"*.igs", TFA_SCAN_FILES | TFA_SCAN_SORTED, {}},
+    };
+    for (const scan_case& c : cases) {
+        tal_file** entries = reinterpret_cast<tal_file**>(1);
+        ASSERT_EQ(tfa_scandir_simple(folder, c.pattern, c.mode, &entries), TFA_OK);
+        if (c.leaves.empty()) {
+            EXPECT_EQ(entries, nullptr);
+        }
+        std::vector<std::string> want = c.leaves;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(take_listing(entries), want)
+            << (c.pattern ? std::u16string(c.pattern).size() : 0) << " mode " << c.mode;
+    }
+    // Without the sorted bit the same names come, in the system's order.
+    tal_file** entries = nullptr;
+    ASSERT_EQ(tfa_scandir_simple(folder, u"*", TFA_SCAN_FILES, &entries), TFA_OK);
+    std::vector<std::string> unsorted = take_listing(entries);
+    std::sort(unsorted.begin(), unsorted.end());
+    std::vector<std::string> want = all_files;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(unsorted, want);
+    // Each record carries the entry's full name, and a trailing "/" on the folder changes
+    // nothing.
+    ASSERT_EQ(tfa_parse_to_tal_file(folder, (dir_ + "/").c_str()), TFA_OK);
+    ASSERT_EQ(tfa_scandir_simple(folder, u"notes.txt", TFA_SCAN_FILES, &entries), TFA_OK);
+    ASSERT_EQ(xar_count(&entries), 1);
+    EXPECT_EQ(full_name(entries[0]), path("notes.txt"));
+    take_listing(entries);
+    tfa_dispose(folder);
+}
+
+TEST_F(TfaFiles, ScanRefusesBadInputAndMissingFolders) {
+    tal_file* folder = tfa_alloc_tal_file();
+    ASSERT_EQ(tfa_parse_to_tal_file(folder, dir_.c_str()), TFA_OK);
+    tal_file** entries = nullptr;
+    EXPECT_EQ(tfa_scandir_simple(nullptr, u"*", TFA_SCAN_FILES, &entries), TFA_BAD_ARG);
+    EXPECT_EQ(tfa_scandir_simple(folder, u"*", TFA_SCAN_FILES, nullptr), TFA_BAD_ARG);
+    for (int32_t mode : {0, TFA_SCAN_SORTED, 1, 16, TFA_SCAN_FILES | 32})
+        EXPECT_EQ(tfa_scandir_simple(folder, u"*", mode, &entries), TFA_BAD_ARG) << mode;
+    EXPECT_EQ(entries, nullptr);
+    ASSERT_EQ(tfa_parse_to_tal_file(folder, path("missing").c_str()), TFA_OK);
+    entries = reinterpret_cast<tal_file**>(1);
+    EXPECT_EQ(tfa_scandir_simple(folder, u"*", TFA_SCAN_FILES, &entries), TFA_FAILED);
+    EXPECT_EQ(entries, nullptr);
+    write("plain.txt", "x");
+    ASSERT_EQ(tfa_parse_to_tal_file(folder, path("plain.txt").c_str()), TFA_OK);
+    EXPECT_EQ(tfa_scandir_simple(folder, u"*", TFA_SCAN_FILES, &entries), TFA_FAILED);
+    tfa_dispose(folder);
 }
 
 TEST_F(TfaFiles, MakesARelativeRecordAbsolute) {

@@ -1,7 +1,8 @@
 // The base library's formatter. It implements the C conversions exactly as the C library
 // writes them in the "C" locale, whatever locale the process has chosen, and adds %ws for
 // UTF-16 text (`const char16_t*`, written as UTF-8; width and precision count characters,
-// a surrogate pair being one character).
+// a surrogate pair being one character) and %wc for one UTF-16 character (a `char16_t`,
+// written as UTF-8; half a surrogate pair is written as U+FFFD).
 //
 // Understood: flags "-+ #0", width and precision as digits or "*", length modifiers
 // hh h l ll z j t L, conversions d i u o x X c s p e E f F g G a A and %%. A malformed format
@@ -17,9 +18,9 @@
 
 QB_BEGIN_C
 
-// Formats into `buffer` of `size` bytes (always terminated when size > 0; a null buffer is
-// allowed with size 0, to measure). Answers the length the whole text has, as vsnprintf does,
-// or -1 for a malformed format or a text longer than INT_MAX.
+// Formats into `buffer` of `size` bytes (always terminated when size > 0, and cut at a whole
+// UTF-8 character; a null buffer is allowed with size 0, to measure). Answers the length the whole
+// text has, as vsnprintf does, or -1 for a malformed format or a text longer than INT_MAX.
 QB_API int btk_vsnprintf(char* buffer, size_t size, const char* format, va_list args);
 
 // Formats to a stream; answers the number of bytes written, or -1.

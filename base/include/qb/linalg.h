@@ -106,19 +106,23 @@ QB_API int singular_value_decomposition(double* a, int m, int n, double* w, doub
 // Real roots of a x^2 + b x + c = 0. `tol`: a or b not larger than tol in magnitude counts as
 // zero, and two roots closer than tol (real or complex) count as one double root. roots
 // receives two values as described by the answer (QB_QUAD_*), which is also written to
-// *count when count is not null.
+// *count when count is not null. A non-finite coefficient or tolerance is reported and
+// answered QB_QUAD_NO_ROOT (roots 0).
 QB_API int solve_quadratic(double a, double b, double c, double tol, double* roots, int* count);
 
 // All complex roots of the polynomial coeffs[0] + coeffs[1] x + ... + coeffs[degree] x^degree
 // (ascending order, coeffs[degree] non-zero, 1 <= degree <= QB_POLY_MAX_DEGREE): re and im
-// receive `degree` values each. 0, QB_SOLVE_GAVE_UP when the iteration does not settle,
-// QB_SOLVE_BAD_INPUT for bad arguments.
+// receive `degree` values each; every root answered makes the polynomial vanish to working
+// precision, however many decades apart the roots lie. 0, QB_SOLVE_GAVE_UP when the iteration
+// does not settle on roots (re and im are then not written), QB_SOLVE_BAD_INPUT for bad
+// arguments.
 QB_API int poly_root_cmplx(int degree, const double* coeffs, double* re, double* im);
 
 // A root of fcn in [lower, upper] (either order) by bisection and inverse interpolation,
 // written to *x. The search ends when fcn's test phase accepts a point or the bracket has
 // shrunk to rounding size. QB_SOLVE_NO_BRACKET when f has the same non-zero sign at both ends;
-// a non-zero answer of fcn is passed back.
+// QB_SOLVE_GAVE_UP when f is not finite at a point the search asks for; a non-zero answer of
+// fcn is passed back.
 QB_API int findroot(qb_root_fn fcn, double* x, double lower, double upper, void* data);
 
 // The roots of fcn in [lower, upper]: f is sampled at steps of at most `step` from lower;
@@ -126,8 +130,8 @@ QB_API int findroot(qb_root_fn fcn, double* x, double lower, double upper, void*
 // Roots are written in increasing order to roots[0 .. max_roots-1]; flags (may be null)
 // receives 1 for a root where f falls from positive to negative, else 0. *count receives the
 // number found (roots beyond max_roots are dropped with a report). `tol` is the parameter
-// tolerance under which two roots are one. 0, or fcn's non-zero answer, or
-// QB_SOLVE_BAD_INPUT.
+// tolerance under which two roots are one. 0, or fcn's non-zero answer, QB_SOLVE_GAVE_UP when
+// f is not finite at a sample or in a refinement (*count 0), or QB_SOLVE_BAD_INPUT.
 QB_API int find_roots_in_interval(qb_root_fn fcn, void* data, double lower, double upper,
                                   double step, double tol, int max_roots, double* roots, int* flags,
                                   int* count);

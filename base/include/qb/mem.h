@@ -18,6 +18,11 @@ QB_API void rlsmem(void* block);
 // Frees the block held in `*slot` (null allowed) and clears the slot.
 QB_API void relmem(void* slot);
 
+// Clears the pointer held in `*slot` (a `T**` passed as `void*`) once its block has been freed
+// by its owner's own release, so that nothing reaches the freed block through it. Nothing is
+// freed here; a null slot is allowed.
+QB_API void clear_freed_pointer(void* slot);
+
 // Fills `count` bytes of `block` with `value`.
 QB_API void byte_fill_func(void* block, size_t count, int value);
 

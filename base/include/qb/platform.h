@@ -39,6 +39,15 @@ QB_API int get_login_name(char* buffer, size_t capacity);
 // text, into `buffer` of `capacity` units.
 QB_API int home_dir(char16_t* buffer, size_t capacity);
 
+// The installation folder of the library, or a folder in it, as UTF-16 text into `buffer` of
+// `capacity` units. The installation folder is the value of the environment variable
+// TAL_DIRECTORY ("\" read as "/", trailing separators dropped). A null or empty `key` names
+// the installation folder itself; a key "%name" its folder "name" ("%text": the folder of the
+// library's text files, such as the units table). QB_PLATFORM_UNKNOWN_ANSWER (reported, buffer
+// "") when TAL_DIRECTORY is unset or empty; QB_PLATFORM_BAD_INPUT for a null buffer, a zero
+// capacity or a key of another form.
+QB_API int system_dir(const char* key, char16_t* buffer, size_t capacity);
+
 // Application information: data that applications attach to a caller's record, one block per
 // application id. The record holds a null `appinfo*` until something is attached.
 typedef struct appinfo appinfo;

@@ -35,6 +35,9 @@ enum {
 // Sorts `count` pointers in place by cmp(pointer, pointer). QB_SORT_OK or QB_SORT_BAD_ARGUMENT.
 QB_API int sort_pointers(void** array, int32_t count, qb_compare_fn cmp);
 
+// As sort_pointers, with `data` passed through to every call of cmp(pointer, pointer, data).
+QB_API int sort_with_data(void** array, int32_t count, qb_compare_data_fn cmp, void* data);
+
 // Sorts `count` elements of `element_size` bytes in place by cmp(&element, &element).
 QB_API int sort_objects(void* array, int32_t count, int32_t element_size, qb_compare_fn cmp);
 

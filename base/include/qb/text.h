@@ -43,6 +43,20 @@ QB_API char16_t* wcnvrt_to_upper(char16_t* text);
 // Non-zero when the wide text is null, empty or holds only blanks and tabs.
 QB_API int blankstr(const char16_t* text);
 
+// Non-zero when the wide text is null or has no character at all (a blank is a character).
+QB_API int empty_string(const char16_t* text);
+
+// Bytes of each text that wstr_ret answers (the terminator included), and how many of them
+// one thread holds at a time.
+#define QB_WSTR_RET_SIZE 4096
+#define QB_WSTR_RET_COUNT 8
+
+// The UTF-8 form of a wide file name, for the narrow file functions: a text of this thread's
+// own, valid until QB_WSTR_RET_COUNT further calls on the same thread (so that several names
+// may be converted for one call). A name longer than QB_WSTR_RET_SIZE - 1 bytes is cut at a
+// whole character; null gives "". Never null.
+QB_API const char* wstr_ret(const char16_t* name);
+
 // Non-zero when the UTF-16 unit may stand in a model name. A model name also names its file
 // ("name.ext.N"), so refused are: the terminator and other control characters, the
 // characters that separate or match parts of a path (/ \ : * ? " < > |), the '.' that starts

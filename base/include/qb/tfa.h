@@ -65,6 +65,13 @@
 #define TFA_MODEL_ASSEMBLY 1
 #define TFA_MODEL_PART 2
 
+// tfa_scandir_simple modes, bits that add up: files, folders, and the entries in byte order of
+// their names (without it, in the order the system lists them). TFA_SCAN_FILES |
+// TFA_SCAN_SORTED (10) lists a folder's files by name.
+#define TFA_SCAN_FILES 2
+#define TFA_SCAN_FOLDERS 4
+#define TFA_SCAN_SORTED 8
+
 QB_BEGIN_C
 
 typedef struct tal_file tal_file;
@@ -189,11 +196,28 @@ QB_API int make_filepath(const char* folder, const char* name, char* out, size_t
 // Deletes a file (not a folder). TFA_OK, TFA_FAILED or TFA_BAD_ARG.
 QB_API int delete_file(const char* name);
 
+// Lists the entries of the folder that `folder` names (its full name is the folder; a record
+// of the plain file system) whose names match the wide `pattern`: "*" stands for any run of
+// characters, "?" for one, ASCII letters match either case; a null or empty pattern matches
+// every name. A pattern of module names ("*.dll") is mapped as module names are
+// (dll_map_name), so that it finds this system's modules. `mode` is a sum of TFA_SCAN_* bits
+// and must ask for files, folders or both; "." and ".." are never listed. *entries receives a
+// growable array (qb/xar.h) of records, one per entry, each parsed from the entry's full
+// name, or null when nothing matches; the caller disposes of each record (tfa_dispose) and
+// frees the array (xar_free). TFA_OK, TFA_FAILED when the folder cannot be read, TFA_BAD_ARG
+// for a null record or holder, a bad mode or a location other than the file system.
+QB_API int tfa_scandir_simple(const tal_file* folder, const char16_t* pattern, int32_t mode,
+                              tal_file*** entries);
+
 // The lower-case file extension of a kernel model type: "asm", "prt"; "" for other types.
 QB_API const char* type_to_extension(int32_t type);
 // The same, but null for a type without an extension.
 QB_API const char* object_extension(int32_t type);
 // The kernel model type of an extension (case-insensitive, a leading "." allowed), or -1.
 QB_API int32_t extension_to_type(const char* extension);
+// 1 when `type` is a model type of this library's own files (one with a file extension, as
+// extension_to_type answers them), else 0: the check that tells the library's own model files
+// from foreign ones by their extension.
+QB_API int is_quarnel_application_type(int32_t type);
 
 QB_END_C
