@@ -1,10 +1,14 @@
-// File streams over the base library's file access, stream factories and the stream copy.
+// File streams over the base library's file access, the folder stream factory and the stream
+// copy.
 #include <qb/kexceptions.h>
 #include <qb/kfactories.h>
 #include <qb/kimpl.h>
 #include <qb/tfa.h>
 
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -70,13 +74,103 @@ private:
     tal_file* file_;
 };
 
-xrchandle<KCStream> open_file_stream(const char* path, const char* mode) {
-    if (path == nullptr || *path == '\0')
-        ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
-    tal_file* file = tfa_kdm_fopen(path, mode);
+xrchandle<KCStream> stream_over(tal_file* file) {
     if (file == nullptr)
         return xrchandle<KCStream>();
     return xrchandle<KCStream>(new kkFileStream(file));
+}
+
+xrchandle<KCStream> open_file_stream(const char* path, const char* mode) {
+    if (path == nullptr || *path == '\0')
+        ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
+    return stream_over(tfa_kdm_fopen(path, mode));
+}
+
+// The stream kinds of models and the model type whose file extension each kind's files carry.
+// The accelerators have no extension of their own here: their names are taken as given.
+constexpr int32_t k_stream_kind_types[] = {TFA_MODEL_PART, TFA_MODEL_ASSEMBLY, -1, -1};
+constexpr int32_t k_stream_kind_count = 4;
+
+char lower_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `name` ends with "." and `extension`, letters compared without case.
+bool ends_with_extension(const std::string& name, const char* extension) {
+    size_t length = std::strlen(extension);
+    if (name.size() < length + 2 || name[name.size() - length - 1] != '.')
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (lower_ascii(name[name.size() - length + i]) != lower_ascii(extension[i]))
+            return false;
+    return true;
+}
+
+// A factory's file name must stay inside its folder: no separator, and neither "." nor "..".
+std::string leaf_name_of(const char* name) {
+    if (name == nullptr || *name == '\0' || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0 || std::strpbrk(name, "/\\") != nullptr)
+        ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
+    return name;
+}
+
+// A stream factory over the files of one folder, kept as an absolute name so that a later
+// change of the current folder does not move it.
+class kkFolderStreamFactory final : public KCCommon_i, public virtual KCStreamFactory {
+public:
+    explicit kkFolderStreamFactory(std::string folder) : folder_(std::move(folder)) {}
+
+    xrchandle<KCStream> OpenStream(const char* name, int32_t kind, int32_t version) override {
+        std::string leaf = leaf_name_of(name);
+        if (kind < 0 || kind >= k_stream_kind_count)
+            ThrowInvalidArg(2, KX_ARG_OUT_OF_RANGE);
+        if (version != -1 && version < 1)
+            ThrowInvalidArg(3, KX_ARG_OUT_OF_RANGE);
+        const char* extension = type_to_extension(k_stream_kind_types[kind]);
+        if (*extension != '\0' && !ends_with_extension(leaf, extension))
+            leaf = leaf + "." + extension;
+        // Version 0 of the file layer is the name as given, or its newest version when only
+        // versioned files are there.
+        return stream_over(
+            tfa_fopen_file_vers(path_of(leaf).c_str(), "rb", version > 0 ? version : 0));
+    }
+
+    xrchandle<KCStream> CreateStream(const char* name, int32_t flag) override {
+        std::string leaf = leaf_name_of(name);
+        return kkBaseCommonFuncs::CreateFileStreamEx(path_of(leaf).c_str(), flag);
+    }
+
+private:
+    std::string path_of(const std::string& leaf) const {
+        return folder_ == "/" ? "/" + leaf : folder_ + "/" + leaf;
+    }
+
+    std::string folder_;
+};
+
+// The absolute name of the folder `directory`; invalid argument 1 when it names none.
+std::string existing_folder(const char* directory) {
+    if (directory == nullptr)
+        ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
+    std::string text = directory;
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    if (text.empty())
+        ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
+    if (text == "/")
+        return text;
+    tal_file* record = tfa_alloc_tal_file();
+    char full[TFA_PATH_MAX + 1];
+    bool found = tfa_parse_to_tal_file(record, text.c_str()) == TFA_OK &&
+                 tfa_make_absolute_path(record) == TFA_OK && tfa_is_dir(record) != 0 &&
+                 tfa_get_full_name(record, full, sizeof full) == TFA_OK;
+    tfa_dispose(record);
+    if (!found)
+        ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
+    return full;
 }
 
 } // namespace
@@ -89,10 +183,8 @@ xrchandle<KCStream> kkBaseCommonFuncs::OpenFileStreamEx(const char* path) {
     return open_file_stream(path, "rb");
 }
 
-xrchandle<KCStreamFactory> kkBaseCommonFuncs::GetStreamFactory(const char* name) {
-    if (name == nullptr)
-        ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
-    return xrchandle<KCStreamFactory>();
+xrchandle<KCStreamFactory> kkBaseCommonFuncs::GetStreamFactory(const char* directory) {
+    return xrchandle<KCStreamFactory>(new kkFolderStreamFactory(existing_folder(directory)));
 }
 
 unsigned char kkBaseCommonFuncs::CopyStream(xrchandle<KCStream> source,

@@ -357,11 +357,13 @@ ugc_dd_entry g_vertex_fields[] = {HEAD(sec_vertex_ent),
                                   f_pnt("pnt", OFF(sec_vertex_ent, pnt)),
                                   LINK(sec_vertex_ent)};
 
-// The dummy's record ends before the orientation word: it stores no flip.
-ugc_dd_entry g_dummy_fields[] = {
-    skipped(f_int("id", OFF(sec_dummy_ent, id))),
-    f_int("db_type", OFF(sec_dummy_ent, db_type), "62"), f_int("type", OFF(sec_dummy_ent, type)),
-    include("gen_info", OFF(sec_dummy_ent, gen_info)), LINK(sec_dummy_ent)};
+// The dummy stores the common fields, its record tag written and its id not.
+ugc_dd_entry g_dummy_fields[] = {skipped(f_int("id", OFF(sec_dummy_ent, id))),
+                                 f_int("db_type", OFF(sec_dummy_ent, db_type), "62"),
+                                 f_int("type", OFF(sec_dummy_ent, type)),
+                                 include("gen_info", OFF(sec_dummy_ent, gen_info)),
+                                 FLIP(sec_dummy_ent),
+                                 LINK(sec_dummy_ent)};
 
 ugc_dd_entry g_placement_fields[] = {f_sys("placement_matr", 0)};
 ugc_dd_entry g_rg_entity_fields[] = {HEAD(sec_rg_entity),

@@ -148,4 +148,33 @@ TEST(ExchangeAttributes, AnAttributeTheTypeLacksIsATypeMismatch) {
     EXPECT_EQ(edge->refCount(), count);
 }
 
+// A facet of the model extension whose vertex-data indices are a sequence of its own.
+class TestFacet : public KFXFacetdata {
+public:
+    xrchandle<xintsequence> indices{xintsequence::create()};
+    int calls = 0;
+
+    void* _CastToImpl() override { return this; }
+    xrchandle<xintsequence> GetVtxdataIndices() override {
+        ++calls;
+        return indices;
+    }
+};
+
+TEST(ExchangeAttributes, FacetIndicesReadAsTheSequenceItself) {
+    xrchandle<TestFacet> facet(new TestFacet);
+    EXPECT_STREQ(facet->getCipTypeName(), "KWFXModelExt::FXFacetdata");
+    int32_t before = facet->indices->refCount();
+    {
+        xany indices = facet->getAttribute("VtxdataIndices");
+        ASSERT_EQ(indices.getKind(), xany::XANY_OBJECT);
+        EXPECT_EQ(indices.getObject(), static_cast<xobject*>(facet->indices.GetPtr()));
+        EXPECT_EQ(facet->indices->refCount(), before + 1);
+    }
+    EXPECT_EQ(facet->calls, 1);
+    EXPECT_EQ(facet->indices->refCount(), before);
+    // The extension itself is no facet.
+    EXPECT_EQ(KWFXModelExt::softcast(facet.GetPtr()), nullptr);
+}
+
 } // namespace

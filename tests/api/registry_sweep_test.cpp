@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -431,6 +433,104 @@ TEST(RegistrySweep, EnumeratorNamesAreDistinctAndFoundAtTheirPosition) {
         EXPECT_EQ(enumeration->getEnumeratorName(enumeration->getCount()), nullptr) << name;
     }
     EXPECT_EQ(enumerations, kgen_probes::enum_count);
+}
+
+// ---- namespaces and the attribute flag
+
+// The namespace files of the library, in the order in which its start-up constructs their
+// registrars: the interface's own namespaces, then those of the exchange model.
+const char* const kNamespaceOrder[] = {
+    "KAnalysis",   "KDiagnostic",   "KFeatImport", "KFeature",    "KGeometry",   "KHlrRenderer",
+    "KItem",       "KMaterial",     "KMetaData",   "KModel",      "KSection",    "KSession",
+    "KTranslator", "KTriangulator", "KWFeatRound", "KWFeatSweep", "KWFeatTweak", "KWFeature",
+    "KWGeometry",  "KWItem",        "KWModel",     "KWSession",   "KFXGeometry", "KFXItem",
+    "KFXMetaData", "KWFXModelExt",  "KWFXModel",   "KWFXSession",
+};
+
+// The base library registers its own records under a namespace of its own, or under a bare
+// name (the object system's records, the value sequences).
+bool is_base_record(const char* name) {
+    return is_own_record(name) || std::strncmp(name, "KBase::", 7) == 0 ||
+           std::strstr(name, "::") == nullptr;
+}
+
+std::string namespace_of(const char* name) {
+    const char* end = std::strstr(name, "::");
+    return end != nullptr ? std::string(name, end) : std::string();
+}
+
+TEST(RegistrySweep, NamespacesRegisterInTheFixedOrderOfTheStartUp) {
+    std::vector<std::string> expected(std::begin(kNamespaceOrder), std::end(kNamespaceOrder));
+    std::vector<std::string> registered(kgen_probes::quarnel_namespaces,
+                                        kgen_probes::quarnel_namespaces +
+                                            kgen_probes::quarnel_namespace_count);
+    EXPECT_EQ(registered, expected);
+
+    // Every record of the library lies in one of these namespaces, and each namespace that
+    // declares records has them registered, the two of the model extension among them.
+    std::map<std::string, int> records;
+    for (xrtti* record : walk()) {
+        if (!is_base_record(record->getName()))
+            ++records[namespace_of(record->getName())];
+    }
+    for (const auto& [name, count] : records)
+        EXPECT_TRUE(std::find(expected.begin(), expected.end(), name) != expected.end())
+            << name << " holds " << count << " records";
+    for (const std::string& name : expected) {
+        if (name != "KFXMetaData") // declares no record yet
+            EXPECT_GT(records[name], 0) << name;
+    }
+    EXPECT_EQ(records["KFXMetaData"], 0);
+    EXPECT_NE(cipFindRtti("KWFXModelExt::WFXModelExt"), nullptr);
+    EXPECT_NE(cipFindRtti("KWFXModelExt::FXFacetdata"), nullptr);
+}
+
+// Flag 1 marks exactly these attributes of the library; every other attribute has flag 0.
+TEST(RegistrySweep, AttributeFlagIsOneExactlyOnTheMarkedAttributes) {
+    const std::set<std::pair<std::string, std::string>> marked = {
+        {"KGeometry::Bspline", "Weights"},
+        {"KGeometry::Bsplsrf", "Weights"},
+        {"KItem::Layer", "Name"},
+        {"KItem::TrimPoint", "Edge"},
+        {"KModel::Model", "RelativeAccuracy"},
+        {"KSection::Section", "Csys"},
+        {"KSession::Component", "Assembly"},
+        {"KSession::TalvexComponent", "AcceleratorName"},
+        {"KWItem::CopyOptions", "Transform"},
+        {"KFXGeometry::FXBspline", "Weights"},
+        {"KFXGeometry::FXBsplsrf", "Weights"},
+        {"KFXItem::FXFace", "FXLoopList"},
+        {"KFXItem::FXEdge", "SrfPoints1"},
+        {"KFXItem::FXEdge", "SrfPoints2"},
+        {"KFXItem::FXEdge", "XYZCurve"},
+        {"KFXItem::FXEdge", "Curve1"},
+        {"KFXItem::FXEdge", "Curve2"},
+        {"KFXItem::FXDatum", "Csys"},
+        {"KFXItem::FXDatum", "Curve"},
+        {"KFXItem::FXDatum", "Plane"},
+        {"KWFXModelExt::FXFacetdata", "VtxdataIndices"},
+    };
+    ASSERT_EQ(marked.size(), 21u);
+    std::set<std::pair<std::string, std::string>> found;
+    for (xrttistruct* record : class_records()) {
+        if (is_base_record(record->getName()))
+            continue;
+        for (int i = 0; i < record->getAttributeCount(); ++i) {
+            xrttiattr* attribute = record->getAttribute(i);
+            if (attribute->getFlag() != 0)
+                found.emplace(record->getName(), attribute->getName());
+            EXPECT_LE(attribute->getFlag(), 1) << record->getName() << "." << attribute->getName();
+        }
+    }
+    EXPECT_EQ(found, marked);
+
+    // The facet's vertex-data indices are an integer sequence read through its getter.
+    auto* facet = dynamic_cast<xrttistruct*>(cipFindRtti("KWFXModelExt::FXFacetdata"));
+    ASSERT_NE(facet, nullptr);
+    const xrttiattr* indices = facet->findAttribute("VtxdataIndices");
+    ASSERT_NE(indices, nullptr);
+    EXPECT_EQ(indices->getFlag(), 1);
+    EXPECT_EQ(indices->getType(), xintsequence::getClassRtti());
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -219,9 +222,204 @@ TEST_F(KStreamFile, FileToFileCopyOfALargerStream) {
     EXPECT_EQ(read_file(to), bytes);
 }
 
-TEST(KStreamFactory, NoFactoryIsRegisteredYet) {
-    EXPECT_TRUE(kkBaseCommonFuncs::GetStreamFactory("/tmp").IsNull());
-    EXPECT_TRUE(kkBaseCommonFuncs::GetStreamFactory("").IsNull());
+// ---- The folder stream factory
+
+// The argument index and reason of the invalid-argument exception a call throws, as
+// index * 100 + reason; -1 when it throws nothing, -2 for another exception.
+template <class Call>
+int invalid_arg_of(Call call) {
+    try {
+        call();
+    } catch (xthrowable* thrown) {
+        xrcunihandle<xthrowable> held(thrown);
+        xrcunirelease(thrown);
+        KXInvalidArg* arg = KXInvalidArg::softcast(held.GetPtr());
+        return arg != nullptr ? arg->GetArgIndex() * 100 + arg->GetReasonCode() : -2;
+    }
+    return -1;
+}
+
+// Every test gets a folder of its own, with a second folder beside it that a name must not
+// reach; both are removed with what they hold.
+class KStreamFactory : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("TMPDIR");
+        std::string base =
+            std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kstreams_factory_XXXXXX";
+        std::vector<char> name(base.begin(), base.end());
+        name.push_back('\0');
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        root_ = name.data();
+        folder_ = root_ + "/models";
+        beside_ = root_ + "/beside";
+        ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(beside_.c_str(), 0700), 0);
+    }
+    void TearDown() override {
+        for (const std::string& dir : {folder_, beside_}) {
+            if (DIR* d = opendir(dir.c_str())) {
+                while (dirent* entry = readdir(d))
+                    if (std::strcmp(entry->d_name, ".") != 0 &&
+                        std::strcmp(entry->d_name, "..") != 0)
+                        std::remove((dir + "/" + entry->d_name).c_str());
+                closedir(d);
+            }
+            rmdir(dir.c_str());
+        }
+        rmdir(root_.c_str());
+    }
+
+    // Writes `bytes` through the stream and closes it.
+    static void write_all(xrchandle<KCStream> out, std::vector<unsigned char> bytes) {
+        ASSERT_FALSE(out.IsNull());
+        xrchandle<KByteBuffer> buffer = kkBaseCommonFuncs::CreateByteBuffer(
+            bytes.data(), static_cast<int32_t>(bytes.size()), static_cast<int32_t>(bytes.size()));
+        EXPECT_NE(out->Write(buffer), 0);
+        EXPECT_NE(out->DoClose(), 0);
+    }
+    // Everything the stream holds, read through blocks of 100 bytes.
+    static std::vector<unsigned char> read_all(xrchandle<KCStream> in) {
+        std::vector<unsigned char> bytes;
+        unsigned char block[100];
+        xrchandle<KByteBuffer> buffer = kkBaseCommonFuncs::CreateByteBuffer(block, 100, 0);
+        for (in->Read(buffer, 100); buffer->GetCount() > 0; in->Read(buffer, 100))
+            bytes.insert(bytes.end(), block, block + buffer->GetCount());
+        return bytes;
+    }
+
+    std::string root_, folder_, beside_;
+};
+
+TEST_F(KStreamFactory, AModelWrittenByItsFileNameIsReadBackByBaseNameAndKind) {
+    struct Case {
+        const char* written; // the file name the saving model gives
+        int32_t flag;
+        const char* read; // the name the loader asks for
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"bracket.prt", 0, "bracket", 0}, // a part by its base name
+        {"top.asm", 1, "top", 1},         // an assembly by its base name
+        {"sub.asm", 1, "sub.asm", 1},     // a name that ends with its extension already
+        {"Shaft.PRT", 0, "Shaft.PRT", 0}, // the extension compared without case
+        {"bolt.v2.prt", 0, "bolt.v2", 0}, // a full stop inside the base name
+        {"gear_fast", 0, "gear_fast", 2}, // accelerators are taken by the name as given
+        {"frame.acc", 1, "frame.acc", 3},
+    };
+    xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(folder_.c_str());
+    ASSERT_FALSE(factory.IsNull());
+    size_t size = 37;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::vector<unsigned char> bytes = pattern(size += 101);
+        write_all(factory->CreateStream(c.written, c.flag), bytes);
+        // The file lies in the folder under exactly the name given.
+        EXPECT_EQ(read_file(folder_ + "/" + c.written), bytes);
+        xrchandle<KCStream> in = factory->OpenStream(c.read, c.kind, -1);
+        ASSERT_FALSE(in.IsNull());
+        EXPECT_EQ(read_all(in), bytes);
+    }
+    // A part is not found as an assembly, nor an assembly as a part.
+    EXPECT_TRUE(factory->OpenStream("bracket", 1, -1).IsNull());
+    EXPECT_TRUE(factory->OpenStream("top", 0, -1).IsNull());
+}
+
+TEST_F(KStreamFactory, CreatingEmptiesAnExistingFileAndTheFolderMayBeGivenInManyForms) {
+    write_file(folder_ + "/old.prt", pattern(5000));
+    // A trailing separator, backslashes and a relative name all name the same folder.
+    std::string backslashed = folder_ + "\\";
+    for (char& c : backslashed)
+        if (c == '/')
+            c = '\\';
+    char current[4096];
+    ASSERT_NE(getcwd(current, sizeof current), nullptr);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    xrchandle<KCStreamFactory> relative = kkBaseCommonFuncs::GetStreamFactory("models");
+    ASSERT_EQ(chdir(current), 0); // the factory keeps the folder it was made for
+    for (const std::string& form : {folder_ + "/", backslashed}) {
+        SCOPED_TRACE(form);
+        xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(form.c_str());
+        write_all(factory->CreateStream("old.prt", 0), pattern(10));
+        EXPECT_EQ(read_file(folder_ + "/old.prt"), pattern(10));
+    }
+    ASSERT_FALSE(relative.IsNull());
+    write_all(relative->CreateStream("rel.asm", 1), pattern(20));
+    EXPECT_EQ(read_file(folder_ + "/rel.asm"), pattern(20));
+    EXPECT_EQ(read_all(relative->OpenStream("rel", 1, -1)), pattern(20));
+}
+
+TEST_F(KStreamFactory, VersionMinusOneReadsTheNewestVersionAndAPositiveVersionThatOne) {
+    write_file(folder_ + "/top.asm.3", pattern(30));
+    write_file(folder_ + "/top.asm.12", pattern(120));
+    write_file(folder_ + "/top.asm.5", pattern(50));
+    xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(folder_.c_str());
+    EXPECT_EQ(read_all(factory->OpenStream("top", 1, -1)), pattern(120));
+    EXPECT_EQ(read_all(factory->OpenStream("top", 1, 5)), pattern(50));
+    EXPECT_EQ(read_all(factory->OpenStream("top", 1, 3)), pattern(30));
+    EXPECT_TRUE(factory->OpenStream("top", 1, 4).IsNull());
+    // The plain name, once there, is the current file.
+    write_file(folder_ + "/top.asm", pattern(7));
+    EXPECT_EQ(read_all(factory->OpenStream("top", 1, -1)), pattern(7));
+}
+
+TEST_F(KStreamFactory, AMissingFileGivesNoStream) {
+    xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(folder_.c_str());
+    EXPECT_TRUE(factory->OpenStream("nothing", 0, -1).IsNull());
+    EXPECT_TRUE(factory->OpenStream("nothing", 3, -1).IsNull());
+    // A file of the other folder is not found by its bare name.
+    write_file(beside_ + "/elsewhere.prt", pattern(10));
+    EXPECT_TRUE(factory->OpenStream("elsewhere", 0, -1).IsNull());
+}
+
+TEST_F(KStreamFactory, AFolderThatIsNotThereIsInvalidArgumentOne) {
+    write_file(folder_ + "/plain.prt", pattern(10));
+    const std::string missing = root_ + "/missing";
+    const std::string file = folder_ + "/plain.prt";
+    for (const char* directory :
+         {missing.c_str(), file.c_str(), "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(directory != nullptr ? directory : "(null)");
+        EXPECT_EQ(invalid_arg_of([&] { kkBaseCommonFuncs::GetStreamFactory(directory); }),
+                  100 + KX_ARG_OUT_OF_RANGE);
+    }
+}
+
+TEST_F(KStreamFactory, NamesThatLeaveTheFolderAreRefusedAndTouchNothing) {
+    xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(folder_.c_str());
+    write_file(beside_ + "/kept.prt", pattern(10));
+    const std::string absolute = beside_ + "/kept.prt";
+    const char* names[] = {"../beside/kept.prt",   "..", ".",    absolute.c_str(), "sub/x.prt",
+                           "..\\beside\\kept.prt", "",   nullptr};
+    for (const char* name : names) {
+        SCOPED_TRACE(name != nullptr ? name : "(null)");
+        EXPECT_EQ(invalid_arg_of([&] { factory->CreateStream(name, 0); }),
+                  100 + KX_ARG_OUT_OF_RANGE);
+        EXPECT_EQ(invalid_arg_of([&] { factory->OpenStream(name, 0, -1); }),
+                  100 + KX_ARG_OUT_OF_RANGE);
+    }
+    EXPECT_EQ(read_file(beside_ + "/kept.prt"), pattern(10)) << "not emptied";
+}
+
+TEST_F(KStreamFactory, AnUnknownKindOrVersionIsRefused) {
+    write_file(folder_ + "/part.prt", pattern(10));
+    xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(folder_.c_str());
+    for (int32_t kind : {-1, 4, 1000})
+        EXPECT_EQ(invalid_arg_of([&] { factory->OpenStream("part", kind, -1); }),
+                  200 + KX_ARG_OUT_OF_RANGE)
+            << kind;
+    for (int32_t version : {0, -2})
+        EXPECT_EQ(invalid_arg_of([&] { factory->OpenStream("part", 0, version); }),
+                  300 + KX_ARG_OUT_OF_RANGE)
+            << version;
+}
+
+TEST_F(KStreamFactory, TheFactoryAndItsStreamsAreTheLibrarysOwnClientObjects) {
+    xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(folder_.c_str());
+    EXPECT_STREQ(factory->getCipTypeName(), "KBase::CStreamFactory");
+    ASSERT_NE(factory->_CastToImpl(), nullptr);
+    xrchandle<KCStream> out = factory->CreateStream("kind.prt", 0);
+    ASSERT_FALSE(out.IsNull());
+    EXPECT_STREQ(out->getCipTypeName(), "KBase::CStream");
 }
 
 } // namespace

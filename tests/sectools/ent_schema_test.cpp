@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,144 +132,589 @@ TEST_F(EntSchema, EveryEntityRecordIsFoundWithTheSizeOfItsRecord) {
     EXPECT_STREQ(table[33].name, "(rg_entity)");
 }
 
-#define F(R, rec, name)                                                                            \
-    { rec, #name, offsetof(R, name) }
-#define FA(R, rec, stored, member)                                                                 \
-    { rec, stored, offsetof(R, member) }
-struct FieldCase {
-    const char* rec;
-    const char* field;
-    size_t offset;
-};
-const FieldCase k_fields[] = {
-    F(sec_line, "(line)", id),
-    F(sec_line, "(line)", db_type),
-    F(sec_line, "(line)", type),
-    F(sec_line, "(line)", gen_info),
-    F(sec_line, "(line)", flip),
-    F(sec_line, "(line)", end1),
-    F(sec_line, "(line)", end2),
-    FA(sec_line, "(line)", "entity", next_line_ptr),
-    F(sec_arc, "(arc)", center),
-    F(sec_arc, "(arc)", radius),
-    F(sec_arc, "(arc)", t1),
-    F(sec_arc_z, "(arc_z)", z_vec),
-    F(sec_trf_arc, "(trf_arc)", center),
-    F(sec_trf_arc, "(trf_arc)", radius),
-    F(sec_trf_arc, "(trf_arc)", y_vec),
-    F(sec_circle, "(circle)", radius),
-    F(sec_point, "(point)", pnt),
-    F(sec_point, "(point)", feat_id),
-    F(sec_line3d, "(line3d)", geom_id),
-    F(sec_line3d, "(line3d)", orig_len),
-    FA(sec_line3d, "(line3d)", "next_entity_ptr", next_line_ptr),
-    F(sec_conic, "(conic)", c2),
-    F(sec_conic, "(conic)", local_sys),
-    F(sec_spline, "(spline)", tan_cond),
-    F(sec_spline, "(spline)", i_pnts),
-    F(sec_spline, "(spline)", tangts),
-    F(sec_spline, "(spline)", params),
-    F(sec_spline2nd, "(spline2ndDer)", der2st),
-    F(sec_spline2nd, "(spline2ndDer)", der2end),
-    F(sec_cyl_spline, "(cyl_spline)", local_sys),
-    F(sec_cyl_spline, "(cyl_spline)", tangts),
-    F(sec_b_spline, "(b_spline)", degree),
-    F(sec_b_spline, "(b_spline)", weights),
-    F(sec_b_spline, "(b_spline)", c_pnts),
-    F(sec_b_spline, "(b_spline)", max_deg_fast_eval),
-    F(sec_compcrv, "(compcrv)", always_1),
-    F(sec_compcrv, "(compcrv)", comprefs),
-    F(sec_compcrv, "(compcrv)", attributes),
-    F(sec_train, "(sket_train)", components),
-    F(sec_crv_set_ent, "(crv_set_ent)", first_ent),
-    F(sec_uv_curve, "(uv_curve)", ref_geom),
-    F(sec_uv_curve, "(uv_curve)", release_ref_geom),
-    F(sec_uv_curve, "(uv_curve)", loc_geom),
-    F(sec_uv_curve, "(uv_curve)", crv2d),
-    F(sec_uv_curve, "(uv_curve)", local_sys),
-    F(sec_crv_fr_eqn, "(crv_fr_eqn)", csys_type),
-    F(sec_crv_fr_eqn, "(crv_fr_eqn)", expression),
-    F(sec_crv_fr_eqn, "(crv_fr_eqn)", t1),
-    F(sec_crv_fr_eqn, "(crv_fr_eqn)", parser_version),
-    F(sec_coord_sys, "(coord_sys)", sys_type),
-    F(sec_coord_sys, "(coord_sys)", ref_csys_type),
-    F(sec_coord_sys, "(coord_sys)", feat_id),
-    F(sec_axis_datum, "(axis_datum)", text_ptr),
-    F(sec_axis_datum, "(axis_datum)", line_ptr),
-    F(sec_axis_datum, "(axis_datum)", view_id),
-    F(sec_axis_datum, "(axis_datum)", p_attach),
-    F(sec_arrow, "(arrow)", arrow_type),
-    F(sec_polygon, "(polygon)", fill_color),
-    F(sec_polygon, "(polygon)", vertex),
-    F(sec_image, "(ImageEnt)", vertex),
-    F(sec_placeholder, "(placeholder)", coord),
-    F(sec_sketched_text, "(sketched_text)", att_point),
-    F(sec_sketched_text, "(sketched_text)", text_ptr),
-    F(sec_sketched_text, "(sketched_text)", height_in_sec_units),
-    F(sec_sketched_text, "(sketched_text)", font_name),
-    F(sec_sketched_text, "(sketched_text)", p_sym_handler),
-    F(sec_sketched_text, "(sketched_text)", alignment),
-    F(sec_cosmetic, "(cosmetic)", owner_id),
-    F(sec_cosmetic, "(cosmetic)", cosm_disp_ents),
-    F(sec_cosmetic, "(cosmetic)", plane_ptr),
-    F(sec_cosmetic, "(cosmetic)", attr),
-    FA(sec_cosmetic, "(cosmetic)", "next_ent", next_line_ptr),
-    F(sec_vertex_ent, "(vertex_ent)", properties),
-    F(sec_vertex_ent, "(vertex_ent)", vertex_info_ar),
-    F(sec_vertex_ent, "(vertex_ent)", pnt),
-    F(sec_dummy_ent, "(dummy_ent)", db_type),
-    F(sec_rg_entity, "(rg_entity)", model_id),
-    FA(sec_rg_entity, "(rg_entity)", "placement", placement_matr),
-    F(sec_rg_entity, "(rg_entity)", attributes),
-    F(sec_ole_ent, "(ole)", obj),
-    F(sec_text, "(text)", text_type),
-    F(sec_text, "(text)", text_value),
-    F(sec_text, "(text)", coord),
-    F(sec_text, "(text)", part_id),
-    F(sec_text, "(text)", format_info),
-    F(sec_text, "(text)", thickness),
-    F(sec_text, "(text_)", first_stroke),
-};
-#undef F
-#undef FA
+// ---------------------------------------------------------------------------------------------
+// Stored fields against the records as the model file describes them: names, order and kinds,
+// written out by hand, and where each field lies in the record, in the order the records keep
+// their members.
 
-TEST_F(EntSchema, EachFieldLiesWhereTheRecordKeepsIt) {
-    for (const FieldCase& c : k_fields) {
-        const ugc_dd_entry* f = ugc_find_dd_entry(record(c.rec), c.field);
-        ASSERT_NE(f, nullptr) << c.rec << "." << c.field;
-        EXPECT_EQ(f->mem_offset, static_cast<int32_t>(c.offset)) << c.rec << "." << c.field;
+// The shape of a stored field.
+enum class Ty {
+    I32,    // signed 32-bit
+    I16,    // 16-bit
+    DBL,    // double
+    PNT,    // three doubles
+    SYS,    // four rows of three doubles
+    DARR,   // growable array of doubles
+    PTS,    // growable array of points (plain or record form)
+    ARR,    // growable array of sub-records
+    LIST,   // the generic entity list
+    ONE,    // a single entity
+    INCL,   // a shared sub-record loaded in its place
+    PTR,    // a pointer to a record or a text
+    OWNED,  // described by its owner (host, part store), not by this table
+    REC,    // a sub-record inside the record
+    OUT2X3, // two rows of three doubles in an outside variable
+    OUTI2X3,
+    OUTI,   // one integer in an outside variable
+    TEXT81, // the text value: a wide string of 81
+    I32X2,  // two 32-bit words
+};
+enum : unsigned { PLAIN = 0, COND = 1, SKIP = 2, ANYFLAG = 4 };
+
+struct StoredField {
+    const char* name;
+    Ty type;
+    unsigned flags = PLAIN;
+    const char* dflt = nullptr; // checked when given
+};
+struct StoredRecord {
+    const char* name;
+    std::vector<StoredField> fields;
+};
+
+std::vector<StoredField> operator+(std::vector<StoredField> a, const std::vector<StoredField>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// id, db_type (never written: it reads as 62), the type word and the display sub-record.
+std::vector<StoredField> head() {
+    return {{"id", Ty::I32, PLAIN, "0"},
+            {"db_type", Ty::I32, SKIP, "62"},
+            {"type", Ty::I32, PLAIN, "0"},
+            {"gen_info", Ty::INCL}};
+}
+// The records that leave out their own type code and a default flip (a current file: "1").
+std::vector<StoredField> head_cond(const char* code) {
+    return {{"id", Ty::I32, PLAIN, "0"},
+            {"db_type", Ty::I32, SKIP, "62"},
+            {"type", Ty::I32, COND, code},
+            {"gen_info", Ty::INCL},
+            {"flip", Ty::I32, COND, "1"}};
+}
+const StoredField k_flip = {"flip", Ty::I32, PLAIN, "0"};
+const StoredField k_link = {"entity", Ty::LIST};
+
+const std::vector<StoredField> k_arc_own = {{"center", Ty::PNT}, {"radius", Ty::DBL},
+                                            {"end1", Ty::PNT},   {"end2", Ty::PNT},
+                                            {"t0", Ty::DBL},     {"t1", Ty::DBL}};
+// The spline of a current file keeps only its end tangents.
+const std::vector<StoredField> k_spline_own = {{"tan_cond", Ty::I32},
+                                               {"i_pnts", Ty::PTS},
+                                               {"tangts", Ty::PTS, SKIP},
+                                               {"end_tangts", Ty::OUT2X3},
+                                               {"params", Ty::DARR}};
+
+const std::vector<StoredRecord>& stored_records() {
+    static const std::vector<StoredRecord> records = {
+        {"(line)",
+         head_cond("2") + std::vector<StoredField>{{"end1", Ty::PNT}, {"end2", Ty::PNT}, k_link}},
+        {"(arc)", head_cond("3") + k_arc_own + std::vector<StoredField>{k_link}},
+        {"(arc_z)", head() + std::vector<StoredField>{k_flip} + k_arc_own +
+                        std::vector<StoredField>{{"z_vec", Ty::PNT}, k_link}},
+        {"(trf_arc)", head() + std::vector<StoredField>{k_flip,
+                                                        {"center", Ty::PNT},
+                                                        {"radius", Ty::DBL},
+                                                        {"t0", Ty::DBL},
+                                                        {"t1", Ty::DBL},
+                                                        {"x_vec", Ty::PNT},
+                                                        {"y_vec", Ty::PNT},
+                                                        {"z_vec", Ty::PNT},
+                                                        k_link}},
+        {"(circle)",
+         head_cond("10") +
+             std::vector<StoredField>{{"center", Ty::PNT}, {"radius", Ty::DBL}, k_link}},
+        {"(point)", head() + std::vector<StoredField>{k_flip,
+                                                      {"pnt", Ty::PNT},
+                                                      {"ref_id", Ty::I32},
+                                                      {"feat_id", Ty::I32},
+                                                      k_link}},
+        {"(line3d)", head() + std::vector<StoredField>{{"geom_id", Ty::I32},
+                                                       {"end1", Ty::PNT},
+                                                       {"end2", Ty::PNT},
+                                                       {"orig_len", Ty::DBL, PLAIN, "-1.0"},
+                                                       {"next_line_ptr", Ty::PTR, SKIP},
+                                                       {"next_entity_ptr", Ty::LIST}}},
+        {"(conic)", head() + std::vector<StoredField>{k_flip,
+                                                      {"end1", Ty::PNT},
+                                                      {"end2", Ty::PNT},
+                                                      {"t0", Ty::DBL},
+                                                      {"t1", Ty::DBL},
+                                                      {"c1", Ty::DBL},
+                                                      {"c2", Ty::DBL},
+                                                      {"local_sys", Ty::SYS},
+                                                      k_link}},
+        {"(spline)", head() + std::vector<StoredField>{k_flip} + k_spline_own +
+                         std::vector<StoredField>{k_link}},
+        {"(spline2ndDer)", head() + std::vector<StoredField>{k_flip} + k_spline_own +
+                               std::vector<StoredField>{{"der2st", Ty::PTR, SKIP},
+                                                        {"der2end", Ty::PTR, SKIP},
+                                                        {"end_2ndder", Ty::OUT2X3},
+                                                        {"curvt_cond", Ty::OUTI2X3},
+                                                        k_link}},
+        {"(cyl_spline)", head() + std::vector<StoredField>{k_flip,
+                                                           {"local_sys", Ty::SYS},
+                                                           {"tan_cond", Ty::I32},
+                                                           {"i_pnts", Ty::PTS},
+                                                           {"tangts", Ty::PTS},
+                                                           {"params", Ty::DARR},
+                                                           k_link}},
+        {"(b_spline)",
+         head() + std::vector<StoredField>{k_flip,
+                                           {"tan_cond", Ty::I32},
+                                           {"degree", Ty::I32},
+                                           {"params", Ty::DARR},
+                                           {"weights", Ty::DARR},
+                                           {"c_pnts", Ty::PTS},
+                                           {"max_deg_fast_eval", Ty::I32, PLAIN, "-1"},
+                                           k_link}},
+        {"(compcrv)", head() + std::vector<StoredField>{{"always_1", Ty::I32},
+                                                        {"flip", Ty::I32, SKIP},
+                                                        {"comprefs", Ty::ARR},
+                                                        {"closed", Ty::I32},
+                                                        {"attributes", Ty::I32},
+                                                        k_link}},
+        {"(sket_train)", head() +
+                             std::vector<StoredField>{
+                                 k_flip, {"components", Ty::ARR}, {"attributes", Ty::I32}, k_link}},
+        {"(crv_set_ent)",
+         head() +
+             std::vector<StoredField>{
+                 k_flip, {"end1", Ty::PNT}, {"end2", Ty::PNT}, {"first_ent", Ty::PTR}, k_link}},
+        {"(uv_curve)",
+         head_cond("56") + std::vector<StoredField>{{"ref_geom", Ty::I32, PLAIN, "-1"},
+                                                    {"release_ref_geom", Ty::I32, COND},
+                                                    {"loc_geom", Ty::OWNED},
+                                                    {"crv2d", Ty::ONE},
+                                                    {"local_sys", Ty::SYS},
+                                                    k_link}},
+        {"(crv_fr_eqn)", head() + std::vector<StoredField>{k_flip,
+                                                           {"local_sys", Ty::SYS},
+                                                           {"csys_type", Ty::I32},
+                                                           {"expression", Ty::PTR},
+                                                           {"t0", Ty::DBL, PLAIN, "0.0"},
+                                                           {"t1", Ty::DBL, PLAIN, "1.0"},
+                                                           {"params", Ty::DARR},
+                                                           {"periodic", Ty::I32},
+                                                           {"parser_version", Ty::I32},
+                                                           k_link}},
+        {"(coord_sys)", head() + std::vector<StoredField>{{"sys_type", Ty::I32},
+                                                          {"ref_csys_type", Ty::I32, PLAIN, "-1"},
+                                                          {"radius", Ty::DBL},
+                                                          {"local_sys", Ty::SYS},
+                                                          {"feat_id", Ty::I32, PLAIN, "-1"},
+                                                          k_link}},
+        {"(axis_datum)", head() + std::vector<StoredField>{{"text_ptr", Ty::PTR},
+                                                           {"line_ptr", Ty::PTR},
+                                                           {"attributes", Ty::I32},
+                                                           {"view_id", Ty::I32, PLAIN, "-1"},
+                                                           {"p_attach", Ty::OWNED},
+                                                           k_link}},
+        {"(arrow)",
+         head() +
+             std::vector<StoredField>{
+                 k_flip, {"arrow_type", Ty::I32}, {"end1", Ty::PNT}, {"end2", Ty::PNT}, k_link}},
+        {"(polygon)", head() + std::vector<StoredField>{k_flip,
+                                                        {"fill_color", Ty::I32, PLAIN, "-1"},
+                                                        {"vertex", Ty::PTS},
+                                                        k_link}},
+        {"(ImageEnt)", head() + std::vector<StoredField>{k_flip,
+                                                         {"fill_color", Ty::I32, PLAIN, "-1"},
+                                                         {"vertex", Ty::PTS},
+                                                         {"im_buffer", Ty::PTR, ANYFLAG},
+                                                         k_link}},
+        {"(placeholder)", head() +
+                              std::vector<StoredField>{
+                                  k_flip, {"depth_level", Ty::I32}, {"coord", Ty::PNT}, k_link}},
+        {"(sketched_text)",
+         head() + std::vector<StoredField>{k_flip,
+                                           {"att_point", Ty::PNT},
+                                           {"text_ptr", Ty::PTR},
+                                           {"height_in_sec_units", Ty::DBL, PLAIN, "1.0"},
+                                           {"rev_num", Ty::I32},
+                                           {"font_name", Ty::PTR},
+                                           {"p_sym_handler", Ty::OWNED},
+                                           {"control_by_param", Ty::I32},
+                                           {"alignment", Ty::I32, PLAIN, "32"},
+                                           k_link}},
+        {"(cosmetic)", head() + std::vector<StoredField>{{"owner_type", Ty::I32},
+                                                         {"owner_id", Ty::I32},
+                                                         {"text_ptr", Ty::PTR},
+                                                         {"cosm_disp_ents", Ty::PTR},
+                                                         {"plane_ptr", Ty::PTR},
+                                                         {"attr", Ty::I32},
+                                                         {"next_ent", Ty::LIST}}},
+        {"(vertex_ent)", head() + std::vector<StoredField>{{"properties", Ty::I32},
+                                                           {"real_vert_id", Ty::I32},
+                                                           {"vertex_info_ar", Ty::ARR},
+                                                           {"pnt", Ty::PNT},
+                                                           k_link}},
+        {"(dummy_ent)",
+         {{"id", Ty::I32, SKIP, "0"},
+          {"db_type", Ty::I32, PLAIN, "62"},
+          {"type", Ty::I32, PLAIN, "0"},
+          {"gen_info", Ty::INCL},
+          k_flip,
+          k_link}},
+        {"(rg_entity)", head() + std::vector<StoredField>{k_flip,
+                                                          {"att_point", Ty::PNT},
+                                                          {"model_id", Ty::I32, PLAIN, "-1"},
+                                                          {"placement", Ty::REC},
+                                                          {"attributes", Ty::I32},
+                                                          k_link}},
+        {"(ole)", head() + std::vector<StoredField>{{"obj", Ty::PTR}, k_link}},
+    };
+    return records;
+}
+
+// The short text and its forms.
+std::vector<StoredField> text_fields(const StoredField& last) {
+    return {{"db_type", Ty::I32, SKIP, "62"},
+            {"type", Ty::I32, COND, "6"},
+            {"text_type", Ty::I32},
+            {"text_value", Ty::TEXT81},
+            {"txt_attrib", Ty::I32},
+            {"txt_attrib2", Ty::I32},
+            {"coord", Ty::PNT},
+            {"owner_id", Ty::I32, COND, "-1"},
+            {"aux_id", Ty::I32, COND, "-1"},
+            {"part_id", Ty::I32X2, COND, "-1"},
+            {"height", Ty::DBL, PLAIN, "-1.0"},
+            {"width_factor", Ty::DBL, PLAIN, "0.8"},
+            {"angle", Ty::DBL, COND},
+            {"font_id", Ty::I32, COND},
+            {"format_info", Ty::INCL},
+            {"slant_angle", Ty::DBL, COND},
+            {"thickness", Ty::DBL, COND},
+            last};
+}
+std::vector<StoredField> long_text_fields(bool better_defaults) {
+    std::vector<StoredField> f = text_fields({"annot_ref_idx", Ty::I32, COND});
+    f[0] = {"db_type", Ty::I32, better_defaults ? SKIP : PLAIN, "62"};
+    f[6] = {"coord", Ty::PNT, SKIP};
+    if (better_defaults) {
+        f[4].flags = f[5].flags = COND; // the attribute words
+        f[10].flags = COND;             // height
+        f[11] = {"width_factor", Ty::DBL, COND, "-1.0"};
+        f[16] = {"thickness", Ty::DBL, COND, "-1.0"};
+    }
+    return f + std::vector<StoredField>{{"actual_vertical_extent_start", Ty::DBL, COND, "-1.0"},
+                                        {"actual_vertical_extent_end", Ty::DBL, COND, "-1.0"},
+                                        {"first_stroke", Ty::LIST}};
+}
+
+// What is wrong with a field's shape, or "".
+std::string shape_fault(const ugc_dd_entry& f, Ty type) {
+    const int32_t shape = f.kind & ~(UGC_K_CONDITIONAL | UGC_K_NOT_WRITTEN | UGC_K_ABSENT);
+    auto dims = [&](int32_t d1, int32_t d2) { return f.dim1 == d1 && f.dim2 == d2; };
+    bool ok = false;
+    switch (type) {
+    case Ty::I32:
+        ok = shape == UGC_K_INT32;
+        break;
+    case Ty::I16:
+        ok = shape == UGC_K_INT16;
+        break;
+    case Ty::DBL:
+        ok = shape == UGC_K_DOUBLE;
+        break;
+    case Ty::PNT:
+        ok = shape == (UGC_K_FIXED | UGC_K_DOUBLE) && dims(3, 0);
+        break;
+    case Ty::SYS:
+        ok = shape == (UGC_K_FIXED | UGC_K_DOUBLE) && dims(4, 3);
+        break;
+    case Ty::DARR:
+        ok = shape == (UGC_K_XAR | UGC_K_DOUBLE) && f.dim2 == 0;
+        break;
+    case Ty::PTS:
+        ok = (shape == (UGC_K_XAR | UGC_K_DOUBLE) && f.dim2 == 3) ||
+             (shape == UGC_K_XAR && f.member_count == 1 &&
+              std::strcmp(f.members[0].name, "dum_array") == 0 &&
+              shape_fault(f.members[0], Ty::PNT).empty());
+        break;
+    case Ty::ARR:
+        ok = shape == UGC_K_XAR && f.members != nullptr && f.member_count > 0 && f.elem_size > 0;
+        break;
+    case Ty::LIST:
+        ok = shape == (UGC_K_CHAINED | UGC_K_CHOICE | UGC_K_PTR) && f.select == &entity_fcn;
+        break;
+    case Ty::ONE:
+        ok = shape == (UGC_K_CHOICE | UGC_K_PTR) && f.select == &entity_fcn;
+        break;
+    case Ty::INCL:
+        ok = f.members != nullptr && f.member_count > 0;
+        break;
+    case Ty::PTR:
+        ok = (shape & UGC_K_PTR) != 0 && (shape & UGC_K_CHOICE) == 0;
+        break;
+    case Ty::OWNED:
+        ok = true;
+        break;
+    case Ty::REC:
+        ok = (shape & ~UGC_K_TYPE_MASK) == 0 && f.members != nullptr && f.elem_size > 0;
+        break;
+    case Ty::OUT2X3:
+        ok = shape == (UGC_K_EXTERNAL | UGC_K_FIXED | UGC_K_DOUBLE) && dims(2, 3) &&
+             f.ext_addr != nullptr;
+        break;
+    case Ty::OUTI2X3:
+        ok = shape == (UGC_K_EXTERNAL | UGC_K_FIXED | UGC_K_INT32) && dims(2, 3) &&
+             f.ext_addr != nullptr;
+        break;
+    case Ty::OUTI:
+        ok = shape == (UGC_K_EXTERNAL | UGC_K_INT32) && f.ext_addr != nullptr;
+        break;
+    case Ty::TEXT81:
+        ok = (shape & ~UGC_K_TEXT_VALUE) == UGC_K_WCHAR && f.dim1 == 81;
+        break;
+    case Ty::I32X2:
+        ok = shape == (UGC_K_FIXED | UGC_K_INT32) && dims(2, 0);
+        break;
+    }
+    return ok ? ""
+              : "kind 0x" +
+                    [&] {
+                        char text[16];
+                        std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(f.kind));
+                        return std::string(text);
+                    }() +
+                    " dims " + std::to_string(f.dim1) + "x" + std::to_string(f.dim2);
+}
+
+// Checks a field list against its stored description: the same names in the same order, each
+// of its shape, written always, conditionally or never, with its default.
+void expect_stored(const ugc_dd_entry* record, const std::vector<StoredField>& expected) {
+    ASSERT_NE(record, nullptr);
+    SCOPED_TRACE(record->name != nullptr ? record->name : "(unnamed)");
+    std::vector<std::string> names, wanted;
+    for (int32_t i = 0; i < record->member_count; ++i)
+        names.emplace_back(record->members[i].name != nullptr ? record->members[i].name : "?");
+    for (const StoredField& f : expected)
+        wanted.emplace_back(f.name);
+    ASSERT_EQ(names, wanted);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const StoredField& want = expected[i];
+        const ugc_dd_entry& got = record->members[i];
+        SCOPED_TRACE(want.name);
+        EXPECT_EQ(shape_fault(got, want.type), "");
+        if ((want.flags & ANYFLAG) == 0) {
+            EXPECT_EQ((got.kind & UGC_K_CONDITIONAL) != 0, (want.flags & COND) != 0);
+            EXPECT_EQ((got.kind & UGC_K_NOT_WRITTEN) != 0, (want.flags & SKIP) != 0);
+        }
+        if (want.dflt != nullptr) {
+            ASSERT_NE(got.default_text, nullptr);
+            EXPECT_STREQ(got.default_text, want.dflt);
+        }
     }
 }
 
-TEST_F(EntSchema, SubRecordsLieWhereTheirRecordsKeepThem) {
-    const FieldCase cases[] = {
-        {"gen_info", "font", offsetof(sec_ent_gen_info, font)},
-        {"gen_info", "width", offsetof(sec_ent_gen_info, width)},
-        {"gen_info", "new_disp_mode", offsetof(sec_ent_gen_info, new_disp_mode)},
-        {"gen_info", "attributes", offsetof(sec_ent_gen_info, attributes)},
-        {"gen_info", "transparency", offsetof(sec_ent_gen_info, transparency)},
-    };
-    for (const FieldCase& c : cases) {
-        const ugc_dd_entry* f = ugc_find_dd_entry(ddf_gen_info(), c.field);
-        ASSERT_NE(f, nullptr) << c.field;
-        EXPECT_EQ(f->mem_offset, static_cast<int32_t>(c.offset)) << c.field;
+TEST_F(EntSchema, EveryEntityRecordStoresItsFieldsInOrderWithTheirKinds) {
+    for (const StoredRecord& r : stored_records()) {
+        adjust(r.name, open(k_current_version, k_current_version));
+        expect_stored(record(r.name), r.fields);
     }
-    EXPECT_EQ(ddf_gen_info()->elem_size, static_cast<int32_t>(sizeof(sec_ent_gen_info)));
+    expect_stored(record("(text)"), text_fields(k_link));
+    expect_stored(record("(text_)"), text_fields({"first_stroke", Ty::LIST}));
+    expect_stored(ddf_text(), text_fields(k_link));
+    expect_stored(ddf_layo_text_(), text_fields({"first_stroke", Ty::LIST}));
+    expect_stored(ddf_text_(), long_text_fields(false));
+    expect_stored(ddf_text_better_defaults_(), long_text_fields(true));
+}
 
-    ugc_dd_entry* comprefs = field("(compcrv)", "comprefs");
-    EXPECT_EQ(comprefs->elem_size, static_cast<int32_t>(sizeof(sec_compref)));
-    EXPECT_EQ(ugc_find_dd_entry(comprefs, "component_flip")->mem_offset,
-              static_cast<int32_t>(offsetof(sec_compref, component_flip)));
-    ugc_dd_entry* components = field("(sket_train)", "components");
-    EXPECT_EQ(components->elem_size, static_cast<int32_t>(sizeof(sec_train_comp)));
-    EXPECT_EQ(ugc_find_dd_entry(components, "start_param")->mem_offset,
-              static_cast<int32_t>(offsetof(sec_train_comp, start_param)));
-    ugc_dd_entry* obj = field("(ole)", "obj");
-    EXPECT_EQ(obj->elem_size, static_cast<int32_t>(sizeof(sec_ole_obj)));
-    EXPECT_EQ(ugc_find_dd_entry(obj, "size")->mem_offset,
-              static_cast<int32_t>(offsetof(sec_ole_obj, size)));
-    EXPECT_EQ(ugc_find_dd_entry(obj, "meta_file")->mem_offset,
-              static_cast<int32_t>(offsetof(sec_ole_obj, meta_file)));
+TEST_F(EntSchema, SharedAndNestedSubRecordsStoreTheirFieldsInOrder) {
+    expect_stored(ddf_gen_info(), {{"font", Ty::I32, COND, "0"},
+                                   {"color", Ty::I32, COND, "0"},
+                                   {"width", Ty::DBL, COND, "0.0"},
+                                   {"layers", Ty::OWNED, ANYFLAG},
+                                   {"disp_mode", Ty::OUTI, SKIP},
+                                   {"new_disp_mode", Ty::I16, COND, "0"},
+                                   {"attributes", Ty::I32, COND, "0"},
+                                   {"transparency", Ty::I16, COND, "0"}});
+    expect_stored(ddf_format_info(), {{"places_denom", Ty::I16, COND, "-1"}});
+    adjust("(compcrv)", open(k_current_version));
+    expect_stored(field("(compcrv)", "comprefs"),
+                  {{"component_ptr", Ty::ONE}, {"component_flip", Ty::I32}, {"copied", Ty::I32}});
+    adjust("(sket_train)", open(k_current_version));
+    expect_stored(
+        field("(sket_train)", "components"),
+        {{"component_ptr", Ty::ONE}, {"component_flip", Ty::I32}, {"start_param", Ty::DBL}});
+    expect_stored(field("(vertex_ent)", "vertex_info_ar"),
+                  {{"entid", Ty::I32}, {"end_type", Ty::I32, PLAIN, "-1"}});
+    expect_stored(field("(cosmetic)", "cosm_disp_ents"), {{"first_disp_ent", Ty::LIST}});
+    expect_stored(field("(cosmetic)", "plane_ptr"), {{"trf43", Ty::SYS}});
+    expect_stored(field("(rg_entity)", "placement"), {{"placement_matr", Ty::SYS}});
+    const ugc_dd_entry* obj = field("(ole)", "obj");
+    ASSERT_NE(obj, nullptr);
+    expect_stored(obj, {{"name", Ty::OWNED},
+                        {"file", Ty::OWNED},
+                        {"dir", Ty::OWNED},
+                        {"point", Ty::PNT},
+                        {"size", Ty::OWNED},
+                        {"data", Ty::OWNED},
+                        {"meta_file", Ty::REC}});
+    for (const char* text : {"name", "file", "dir"}) {
+        const ugc_dd_entry* f = ugc_find_dd_entry(const_cast<ugc_dd_entry*>(obj), text);
+        EXPECT_EQ(f->kind & UGC_K_TYPE_MASK, UGC_K_WCHAR) << text;
+        EXPECT_EQ(f->dim1, 260) << text;
+    }
+    const ugc_dd_entry* meta = ugc_find_dd_entry(const_cast<ugc_dd_entry*>(obj), "meta_file");
+    expect_stored(
+        meta, {{"index", Ty::OWNED}, {"lines", Ty::ARR}, {"texts", Ty::ARR}, {"polys", Ty::OWNED}});
+    expect_stored(&meta->members[1], {{"color", Ty::I32},
+                                      {"font", Ty::I32},
+                                      {"width", Ty::DBL},
+                                      {"p1", Ty::OWNED},
+                                      {"p2", Ty::OWNED}});
+    expect_stored(&meta->members[2], {{"color", Ty::I32},
+                                      {"width", Ty::DBL},
+                                      {"height", Ty::DBL},
+                                      {"tangent", Ty::DBL},
+                                      {"p", Ty::OWNED},
+                                      {"style", Ty::I32},
+                                      {"font", Ty::I32},
+                                      {"text", Ty::I32}});
+}
+
+// Where fields lie: in each record the stored fields that live in it, in the order the record
+// keeps its members. The first sits in the orientation word of the common header.
+struct MemoryOrder {
+    const char* record;
+    std::vector<const char*> members;
+};
+const MemoryOrder k_memory_orders[] = {
+    {"(line)", {"flip", "end1", "end2"}},
+    {"(arc)", {"flip", "center", "radius", "end1", "end2", "t0", "t1"}},
+    {"(arc_z)", {"flip", "center", "radius", "end1", "end2", "t0", "t1", "z_vec"}},
+    {"(trf_arc)", {"flip", "radius", "center", "t0", "t1", "x_vec", "y_vec", "z_vec"}},
+    {"(circle)", {"flip", "center", "radius"}},
+    {"(point)", {"flip", "pnt", "ref_id", "feat_id"}},
+    {"(line3d)", {"geom_id", "end1", "end2", "orig_len"}},
+    {"(conic)", {"flip", "end1", "end2", "t0", "t1", "c1", "c2", "local_sys"}},
+    {"(spline)", {"flip", "tan_cond", "i_pnts", "tangts", "params"}},
+    {"(spline2ndDer)", {"flip", "tan_cond", "i_pnts", "tangts", "params", "der2st", "der2end"}},
+    {"(cyl_spline)", {"flip", "local_sys", "tan_cond", "i_pnts", "tangts", "params"}},
+    {"(b_spline)",
+     {"flip", "tan_cond", "max_deg_fast_eval", "degree", "params", "weights", "c_pnts"}},
+    {"(compcrv)", {"always_1", "comprefs", "closed", "attributes"}},
+    {"(sket_train)", {"flip", "components", "attributes"}},
+    {"(crv_set_ent)", {"flip", "end1", "end2", "first_ent"}},
+    {"(uv_curve)", {"flip", "local_sys", "crv2d", "ref_geom", "release_ref_geom"}},
+    {"(crv_fr_eqn)",
+     {"flip", "csys_type", "local_sys", "expression", "t0", "t1", "params", "periodic",
+      "parser_version"}},
+    {"(coord_sys)", {"sys_type", "ref_csys_type", "radius", "local_sys", "feat_id"}},
+    {"(axis_datum)", {"text_ptr", "line_ptr", "attributes", "view_id", "p_attach"}},
+    {"(arrow)", {"flip", "arrow_type", "end1", "end2"}},
+    {"(placeholder)", {"flip", "depth_level", "coord"}},
+    {"(sketched_text)",
+     {"flip", "rev_num", "att_point", "height_in_sec_units", "text_ptr", "font_name",
+      "p_sym_handler", "control_by_param", "alignment"}},
+    {"(cosmetic)", {"attr", "owner_type", "owner_id", "text_ptr", "cosm_disp_ents", "plane_ptr"}},
+    {"(vertex_ent)", {"properties", "real_vert_id", "vertex_info_ar", "pnt"}},
+    {"(rg_entity)", {"flip", "att_point", "model_id", "placement", "attributes"}},
+    {"(dummy_ent)", {"flip"}},
+};
+
+// The bytes a field takes in its record, by its shape.
+int32_t extent_of(const ugc_dd_entry& f) {
+    const int32_t shape = f.kind & ~(UGC_K_CONDITIONAL | UGC_K_NOT_WRITTEN | UGC_K_ABSENT);
+    if (shape & (UGC_K_PTR | UGC_K_XAR))
+        return static_cast<int32_t>(sizeof(void*));
+    int32_t unit = 0;
+    switch (shape & UGC_K_TYPE_MASK) {
+    case UGC_K_INT32:
+        unit = 4;
+        break;
+    case UGC_K_INT16:
+        unit = 2;
+        break;
+    case UGC_K_DOUBLE:
+        unit = 8;
+        break;
+    case UGC_K_WCHAR:
+        unit = 2;
+        break;
+    default:
+        // A sub-record inside the record, or a field its owner describes.
+        return f.elem_size > 0 ? f.elem_size : 1;
+    }
+    if (shape & UGC_K_FIXED)
+        return unit * std::max(f.dim1, 1) * std::max(f.dim2, 1);
+    if ((shape & UGC_K_TYPE_MASK) == UGC_K_WCHAR)
+        return unit * f.dim1;
+    return unit;
+}
+
+// Checks that the named fields lie one after another without overlap, from `first_at` on and
+// within `size` bytes.
+void expect_in_memory_order(const ugc_dd_entry* record, const std::vector<const char*>& members,
+                            int32_t first_at, int32_t size) {
+    ASSERT_NE(record, nullptr);
+    SCOPED_TRACE(record->name);
+    int32_t end = first_at;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const ugc_dd_entry* f = ugc_find_dd_entry(const_cast<ugc_dd_entry*>(record), members[i]);
+        ASSERT_NE(f, nullptr) << members[i];
+        if (i == 0)
+            EXPECT_EQ(f->mem_offset, first_at) << members[i] << " is not the first member";
+        else
+            EXPECT_GE(f->mem_offset, end)
+                << members[i] << " lies before or over " << members[i - 1];
+        end = f->mem_offset + extent_of(*f);
+    }
+    EXPECT_LE(end, size) << "the last field runs past the record";
+}
+
+TEST_F(EntSchema, FieldsLieInTheRecordInTheOrderItKeepsThem) {
+    // The common header is the same in every record: the generic view of an entity says where.
+    const auto at = [](size_t offset) { return static_cast<int32_t>(offset); };
+    for (const MemoryOrder& m : k_memory_orders) {
+        adjust(m.record, open(k_current_version, k_current_version));
+        const ugc_dd_entry* r = record(m.record);
+        expect_in_memory_order(r, m.members, at(offsetof(sec_entity, flip)), r->elem_size);
+        SCOPED_TRACE(m.record);
+        for (auto [name, offset] : {std::pair{"db_type", offsetof(sec_entity, db_type)},
+                                    std::pair{"type", offsetof(sec_entity, type)},
+                                    std::pair{"gen_info", offsetof(sec_entity, gen_info)}})
+            EXPECT_EQ(field(m.record, name)->mem_offset, at(offset)) << name;
+        if (ugc_find_dd_entry(record(m.record), "id") != nullptr)
+            EXPECT_EQ(field(m.record, "id")->mem_offset, at(offsetof(sec_entity, id)));
+        // The list link is the header's next-entity link.
+        const char* link = std::strcmp(m.record, "(line3d)") == 0     ? "next_entity_ptr"
+                           : std::strcmp(m.record, "(cosmetic)") == 0 ? "next_ent"
+                                                                      : "entity";
+        EXPECT_EQ(field(m.record, link)->mem_offset, at(offsetof(sec_entity, next_line_ptr)));
+    }
+    // The display sub-record and the sub-records of arrays.
+    expect_in_memory_order(
+        ddf_gen_info(), {"font", "color", "width", "new_disp_mode", "transparency", "attributes"},
+        0, ddf_gen_info()->elem_size);
+    for (const char* owner : {"(compcrv)", "(sket_train)", "(vertex_ent)"}) {
+        const char* array = std::strcmp(owner, "(compcrv)") == 0      ? "comprefs"
+                            : std::strcmp(owner, "(sket_train)") == 0 ? "components"
+                                                                      : "vertex_info_ar";
+        const ugc_dd_entry* a = field(owner, array);
+        std::vector<const char*> names;
+        for (int32_t i = 0; i < a->member_count; ++i)
+            names.push_back(a->members[i].name);
+        expect_in_memory_order(a, names, 0, a->elem_size);
+    }
+    // The text keeps its own layout after the links and the type word.
+    const std::vector<const char*> text_order = {
+        "text_type",   "height",   "angle",      "width_factor", "slant_angle",
+        "thickness",   "coord",    "txt_attrib", "txt_attrib2",  "text_value",
+        "format_info", "owner_id", "aux_id",     "font_id",      "part_id"};
+    for (const ugc_dd_entry* text : {record("(text)"), ddf_text(), ddf_layo_text_()})
+        expect_in_memory_order(text, text_order, at(offsetof(sec_entity, text_type)),
+                               text->elem_size);
+    expect_in_memory_order(ddf_text_(),
+                           {"text_type", "height", "angle", "width_factor", "slant_angle",
+                            "thickness", "coord", "actual_vertical_extent_start",
+                            "actual_vertical_extent_end", "txt_attrib", "txt_attrib2", "text_value",
+                            "format_info", "owner_id", "aux_id", "font_id", "annot_ref_idx",
+                            "part_id", "first_stroke"},
+                           at(offsetof(sec_entity, text_type)), ddf_text_()->elem_size);
 }
 
 // ---------------------------------------------------------------------------------------------

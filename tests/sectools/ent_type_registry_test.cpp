@@ -147,7 +147,8 @@ const std::vector<row_case> row_cases = {
     {17, 0, 0, 32, 0, sizeof(sec_axis_datum), {}},
     {16, 0, 0, 32, 0, sizeof(sec_axis_datum), {}},
     {50, 0, 0, 0, 0, sizeof(sec_cosmetic), {}},
-    {25, 0, 0, 0, 2048, offsetof(sec_entity, flip), {}},
+    // The dummy is the common header alone, its orientation word included.
+    {25, 0, 0, 0, 2048, sizeof(sec_entity), {}},
     {53, 0x10B, 1, 64, 0, sizeof(sec_knot_piece), {}},
     {62, 0x142, 0, 0, 0, sizeof(sec_crv_fr_eqn), {}},
     {66, 0x10B, 1, 64, 16, sizeof(sec_huge_b_spline), {}},

@@ -107,6 +107,44 @@ class RegistrarOrder(unittest.TestCase):
         self.assertEqual(calls, ["cipGetRtti_KF();", "cipGetRtti_KE();", "cipGetRtti_KF();"])
 
 
+class NamespaceWithoutDeclarations(unittest.TestCase):
+    # KFXMetaData declares nothing; it still keeps its place between KFXItem and KWFXModelExt.
+    TABLE = ("library quarnel\nnamespace KFXItem\nenum KE\n  KE_0\nnamespace KFXMetaData\n"
+             "namespace KWFXModelExt\nenum KF\n  KF_0\n")
+
+    def tables(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = Path(tmp) / "t.kdef"
+            path.write_text(self.TABLE, encoding="utf-8")
+            return read_tables([(path, None, "t.kdef")])
+
+    def test_it_registers_in_its_place_and_requests_nothing(self):
+        from kgen import namespace_order, render  # noqa: E402
+        tables = self.tables()
+        self.assertEqual(namespace_order(tables, "quarnel"),
+                         ["KFXItem", "KFXMetaData", "KWFXModelExt"])
+        files = render(tables)
+        registrars = files["api/src/registrars.cpp"]
+        calls = [line.strip() for line in registrars.splitlines() if line.strip().startswith("kreg_")]
+        self.assertEqual(calls, ["kreg_KFXItem();", "kreg_KFXMetaData();", "kreg_KWFXModelExt();"])
+        source = files["api/src/KFXMetaData_rtti.cpp"]
+        body = source[source.index("void kreg_KFXMetaData()"):]
+        self.assertNotIn("getClassRtti", body)
+        self.assertNotIn("cipGetRtti_", body)
+        probes = files["tests/kgen_probes.cpp"]
+        self.assertIn('"KFXItem",\n    "KFXMetaData",\n    "KWFXModelExt",\n};', probes)
+        self.assertIn("const int quarnel_namespace_count = 3;", probes)
+
+    def test_a_namespace_the_library_does_not_register_is_refused(self):
+        from kgen import check_namespaces  # noqa: E402
+        from tables import TableError  # noqa: E402
+        self.TABLE = "library quarnel\nnamespace KNowhere\n"
+        with self.assertRaises(TableError) as raised:
+            check_namespaces(self.tables())
+        self.assertIn("namespace 'KNowhere' is not one the library registers",
+                      "\n".join(raised.exception.errors))
+
+
 class AncestorOrder(unittest.TestCase):
     def test_diamond_tests_each_ancestor_once_after_its_own_bases(self):
         # KArc's shape: KCurveDef derives from KCommon and KCurveEvaluator, which derives from

@@ -25,8 +25,9 @@ LIBRARY = {
     "quarnel": {"dir": "quarnel", "export": "QUARNEL_API", "export_h": "quarnel/export.h"},
 }
 
-# The order in which the library's start-up registers its namespaces. Namespaces without
-# tables are left out; a namespace that is not in this list is refused by the generator.
+# The order in which the library's start-up registers its namespaces. A namespace that no table
+# names is left out; one that a table names without declaring anything yet gets a registrar that
+# requests no record. A namespace that is not in this list is refused by the generator.
 QUARNEL_NAMESPACE_ORDER = [
     "KAnalysis", "KDiagnostic", "KFeatImport", "KFeature", "KGeometry", "KHlrRenderer",
     "KItem", "KMaterial", "KMetaData", "KModel", "KSection", "KSession", "KTranslator",
@@ -38,6 +39,12 @@ QUARNEL_NAMESPACE_ORDER = [
 SEQUENCE_HEADER = "qb/xsequence.h"
 # The hand-written header of the root functions (api/include/quarnel/entry.h).
 ENTRY_HEADER = "quarnel/entry.h"
+
+
+def _from(sources, namespace):
+    """The tables a namespace's file comes from; a namespace that declares nothing yet has
+    only its `namespace` line."""
+    return ", ".join(sources) or f"the tables' namespace {namespace}"
 
 
 class Emitter:
@@ -207,7 +214,7 @@ class Emitter:
     def enum_header_text(self, library, namespace, enums):
         lib = LIBRARY[library]
         sources = sorted({e.where.path for e in enums})
-        out = [NOTE.format(source=", ".join(sources)), "#pragma once", "#include <stdint.h>", "",
+        out = [NOTE.format(source=_from(sources, namespace)), "#pragma once", "#include <stdint.h>", "",
                f"#include <{lib['export_h']}>", "", "class xrttienum;", ""]
         for e in enums:
             out.append(f"enum {e.name} : int32_t {{")
@@ -221,7 +228,7 @@ class Emitter:
     def namespace_header_text(self, library, namespace):
         decls = [d for d in self.t.in_library(library) if d.namespace == namespace]
         sources = sorted({d.where.path for d in decls})
-        out = [NOTE.format(source=", ".join(sources)), "#pragma once", ""]
+        out = [NOTE.format(source=_from(sources, namespace)), "#pragma once", ""]
         if any(d.name in self.t.enums for d in decls):
             out.append(f"#include <{self.enum_header(library, namespace)}>")
         out += [f"#include <{self.header_of(d.name)}>" for d in decls if d.name not in self.t.enums]
@@ -357,7 +364,7 @@ const TypeRegistrar registrar;
                     elif a.type in self.t.enums:
                         e = self.t.enums[a.type]
                         includes.add(self.enum_header(e.library, e.namespace))
-        out = [NOTE.format(source=", ".join(sources)),
+        out = [NOTE.format(source=_from(sources, namespace)),
                f"// Type records of the namespace {namespace}, their casts and its registrar.",
                '#include "rtti_support.h"', ""]
         out += [f"#include <{i}>" for i in sorted(includes)]

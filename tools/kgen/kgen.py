@@ -64,6 +64,9 @@ def check_namespaces(tables):
         if d.namespace not in QUARNEL_NAMESPACE_ORDER:
             errors.append(f"{d.where}: error: namespace '{d.namespace}' is not one the library "
                           "registers")
+    for namespace in tables.declared.get("quarnel", []):
+        if namespace not in QUARNEL_NAMESPACE_ORDER:
+            errors.append(f"error: namespace '{namespace}' is not one the library registers")
     if errors:
         raise TableError(sorted(set(errors)))
 
@@ -95,7 +98,7 @@ def render(tables):
         files[f"{out}/src/rtti_support.h"] = em.support_header(library, namespaces)
         files[f"{out}/src/registrars.cpp"] = em.registrars(library, namespaces)
     files["api/include/quarnel/quarnel.h"] = em.umbrella(orders)
-    probes = ProbeEmitter(tables)
+    probes = ProbeEmitter(tables, orders)
     files[f"{TESTS_DIR}/{PROBES_HEADER}"] = probes.header()
     files[f"{TESTS_DIR}/kgen_probes.cpp"] = probes.source()
     files.update(UnbuiltEmitter(tables).files())

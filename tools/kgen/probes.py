@@ -32,8 +32,10 @@ _EMPTY = {
 
 
 class ProbeEmitter:
-    def __init__(self, tables):
+    def __init__(self, tables, namespace_orders=()):
         self.t = tables
+        # [(library, [namespace])]: the order in which each library's registrar calls them.
+        self.namespace_orders = list(namespace_orders)
 
     def empty_value(self, result):
         if result in _EMPTY:
@@ -113,6 +115,10 @@ extern const int list_count;
 extern const EnumProbe enums[];
 extern const int enum_count;
 
+// The namespaces of the class interface's library, in the order its start-up registers them.
+extern const char* const quarnel_namespaces[];
+extern const int quarnel_namespace_count;
+
 }} // namespace kgen_probes
 """
 
@@ -169,6 +175,10 @@ extern const int enum_count;
                        f"&part_{lst.name}, &root_{lst.name}" for lst in lists])
         out += _table("EnumProbe", "enums", "enum_count",
                       [f'"{e.registered}", "{e.name}", &cipGetRtti_{e.name}' for e in enums])
+        quarnel = next((ns for lib, ns in self.namespace_orders if lib == "quarnel"), [])
+        rows = [f'    "{ns}",' for ns in quarnel] or ["    nullptr,"]
+        out += ["const char* const quarnel_namespaces[] = {"] + rows + ["};",
+                f"const int quarnel_namespace_count = {len(quarnel)};", ""]
         out.append("} // namespace kgen_probes")
         return "\n".join(out) + "\n"
 

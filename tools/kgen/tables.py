@@ -142,6 +142,9 @@ class Tables:
     # namespace -> [(name, Where)]: the order in which the namespace's registrar requests its
     # records (`register` lines); a namespace without them registers in table order.
     registers: dict = field(default_factory=dict)
+    # library -> [namespace]: every `namespace` line, in first-seen order, also one that
+    # declares nothing yet (its registrar then requests no record).
+    declared: dict = field(default_factory=dict)
 
     def has_record(self, decl):
         return not isinstance(decl, EnumDecl) or decl.has_record
@@ -164,6 +167,9 @@ class Tables:
         for d in self.in_library(library):
             if d.namespace not in seen:
                 seen.append(d.namespace)
+        for namespace in self.declared.get(library, []):
+            if namespace not in seen:
+                seen.append(namespace)
         return seen
 
     def bases_of(self, name):
@@ -258,6 +264,10 @@ class _Reader:
                 if not _IDENT.match(rest):
                     self.error(where, f"bad namespace name '{rest}'")
                 namespace = rest
+                if library is not None:
+                    known = self.tables.declared.setdefault(library, [])
+                    if namespace not in known:
+                        known.append(namespace)
             elif word == "register":
                 if namespace is None:
                     self.error(where, "`register` before any `namespace` line")

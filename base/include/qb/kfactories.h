@@ -129,9 +129,21 @@ public:
     static xrchandle<KCStream> CreateFileStreamEx(const char* path, int32_t flag);
     // A file stream that reads `path` from its start; null when it cannot be opened.
     static xrchandle<KCStream> OpenFileStreamEx(const char* path);
-    // The stream factory registered under `name`; null for a name that has none (no factory
-    // is registered yet).
-    static xrchandle<KCStreamFactory> GetStreamFactory(const char* name);
+    // A stream factory for the files of the folder `directory` (relative to the current
+    // folder when not absolute; "\" is accepted as separator). A null text, or one that names
+    // no existing folder, is invalid argument 1, code KX_ARG_OUT_OF_RANGE.
+    //   OpenStream(name, kind, version) reads "<name>.<extension of the kind>" in the folder
+    //     (the name as given when it already ends so, or when the kind has no extension: part
+    //     "prt", assembly "asm", accelerators none); version -1 opens the newest version on
+    //     disk when the plain name is missing, a positive version that version. Null when the
+    //     file cannot be opened. A kind outside 0 to 3 is invalid argument 2, any other
+    //     version invalid argument 3.
+    //   CreateStream(name, flag) writes the file `name` of the folder, created or emptied
+    //     first; null when it cannot be created. The flag is passed on as CreateFileStreamEx
+    //     takes it.
+    // Both refuse a null or empty name, and a name that would reach outside the folder (a
+    // separator in it, "." or ".."), as invalid argument 1, code KX_ARG_OUT_OF_RANGE.
+    static xrchandle<KCStreamFactory> GetStreamFactory(const char* directory);
 
     // Copies `source` to its end into `target` through a buffer of kkStreamCopySize bytes.
     // Non-zero when every byte read was written; 0 when a Write failed (the copy stops there).

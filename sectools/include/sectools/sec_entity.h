@@ -481,9 +481,11 @@ struct sec_sketched_text {
     int32_t alignment; // 32 by default
 };
 
-// 25 dummy: nothing beyond the header up to the orientation word.
+// 25 dummy: nothing beyond the header, the orientation word included (the dummy has no flip of
+// its own to keep there, but the word is stored as every entity's is).
 struct sec_dummy_ent {
     SEC_ENTITY_HEAD
+    int32_t flip;
 };
 
 // 4 dimension: the header, then the host's dimension data. A dimension keeps the pointer to

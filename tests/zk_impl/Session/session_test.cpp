@@ -210,6 +210,36 @@ TEST_F(Session, AFileStreamIsCreatedAndReopenedThroughTheSession) {
     EXPECT_TRUE(session_->OpenFileStream(path.c_str()).IsNull()) << "a file that is not there";
 }
 
+// The session's stream factory serves the files of one folder: what a save writes under its
+// file name a load finds again by base name and stream kind.
+TEST_F(Session, TheStreamFactoryOfAFolderWritesAndReadsItsFiles) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+    const std::string leaf = "session_factory_" + std::to_string(getpid());
+    xrchandle<KCStreamFactory> factory = session_->GetStreamFactory(folder.c_str());
+    ASSERT_FALSE(factory.IsNull());
+    unsigned char text[] = "an assembly";
+    {
+        xrchandle<KCStream> out = factory->CreateStream((leaf + ".asm").c_str(), 1);
+        ASSERT_FALSE(out.IsNull());
+        EXPECT_TRUE(out->Write(kkBaseCommonFuncs::CreateByteBuffer(text, 11, 11)));
+        EXPECT_TRUE(out->DoClose());
+    }
+    unsigned char back[32] = {};
+    {
+        xrchandle<KCStream> in = factory->OpenStream(leaf.c_str(), 1, -1);
+        ASSERT_FALSE(in.IsNull());
+        xrchandle<KByteBuffer> buffer = kkBaseCommonFuncs::CreateByteBuffer(back, 32, 0);
+        in->Read(buffer, 32);
+        EXPECT_EQ(buffer->GetCount(), 11);
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back)), "an assembly");
+    std::remove((folder + "/" + leaf + ".asm").c_str());
+    EXPECT_TRUE(factory->OpenStream(leaf.c_str(), 1, -1).IsNull()) << "a file that is not there";
+    EXPECT_EQ(thrown_by([&] { session_->GetStreamFactory((folder + "/" + leaf).c_str()); }),
+              kx_thrown::invalid_arg(1, 1));
+}
+
 TEST_F(Session, NullArgumentsAreInvalidArgumentOne) {
     EXPECT_EQ(thrown_by([&] { session_->GetModelOfItem(nullptr); }), kx_thrown::invalid_arg(1, 0));
     // An item's model comes with the item implementations.
