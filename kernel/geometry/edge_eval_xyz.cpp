@@ -279,7 +279,12 @@ void eval_xyz_edge_trf(const edge_record* edge, const double m[4][3], double t, 
     }
     if (!param_ok(t, "eval_xyz_edge_trf"))
         return;
-    // Zeros stand where the edge gives nothing (no surface, no tangent).
+    // An edge that cannot be evaluated leaves the outputs alone; nothing is mapped then.
+    if (evaluating_srf(edge) == nullptr || xar_count(&edge->crv_pnt_arr) < 2) {
+        dbg_err_crash("eval_xyz_edge_trf", "edge %d cannot be evaluated", edge->crv_id);
+        return;
+    }
+    // Zeros stand where the edge gives nothing (a tangent where C' and C'' vanish).
     double p[3] = {}, a[3] = {}, b[3] = {}, u[3] = {};
     eval_xyz_edge(edge, t, pnt != nullptr ? p : nullptr, d1 != nullptr ? a : nullptr,
                   d2 != nullptr ? b : nullptr, unit_tan != nullptr ? u : nullptr);
