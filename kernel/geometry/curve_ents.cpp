@@ -78,6 +78,10 @@ int eval_edge_piece(const sec_entity* edge_curve, double x, double pnt[3], doubl
     const edge_record* edge = piece->edge;
     const double span = piece->t1 - piece->t0;
     const double t = piece->t0 + span * x;
+    if (!std::isfinite(t)) {
+        dbg_err_crash("eval_edge_piece", "parameter %g is not finite", x);
+        return K_INVALID_INPUT;
+    }
     double p[3] = {0, 0, 0}, a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
     const bool want_d1 = d1 != nullptr || d2 != nullptr;
     eval_xyz_edge(edge, t, p, want_d1 ? a : nullptr, d2 != nullptr ? b : nullptr, nullptr);
@@ -106,6 +110,10 @@ int eval_edge_piece(const sec_entity* edge_curve, double x, double pnt[3], doubl
 
 int eval_chain_entity(const sec_entity* chain, double x, double pnt[3], double d1[3],
                       double d2[3]) {
+    if (!std::isfinite(x)) {
+        dbg_err_crash("eval_chain_entity", "parameter %g is not finite", x);
+        return K_INVALID_INPUT;
+    }
     const auto* set = reinterpret_cast<const sec_crv_set_ent*>(chain);
     int k = 0;
     if (set != nullptr && set->first_ent != nullptr) {
@@ -122,7 +130,7 @@ int eval_chain_entity(const sec_entity* chain, double x, double pnt[3], double d
         return K_OK;
     }
     double at = std::floor(k * x);
-    at = at < 0.0 ? 0.0 : (at > k - 1 ? k - 1 : at);
+    at = at >= 0.0 ? (at <= k - 1 ? at : k - 1) : 0.0; // no number: the first member
     const int index = static_cast<int>(at);
     const sec_entity* member = set->first_ent;
     for (int i = 0; i < index; ++i)

@@ -29,9 +29,10 @@ using edge_uv_ders_by_isect_fn = int (*)(const edge_record*, double, double*, do
 constexpr edge_uv_ders_by_isect_fn edge_uv_ders_by_isect_place = nullptr;
 
 // The segment of the plain evaluation: a knot within SEGMENT_SNAP above t starts the segment.
+// (A t that is no number takes segment 0 rather than an index from nowhere.)
 int32_t segment_snapped(int32_t n, double t) {
     const double mt = (n - 1) * t;
-    if (mt < 1.0 - SEGMENT_SNAP)
+    if (!(mt >= 1.0 - SEGMENT_SNAP))
         return 0;
     if (t > 1.0)
         return n - 2;
@@ -42,7 +43,7 @@ int32_t segment_snapped(int32_t n, double t) {
 // The segment when the caller gives the end tangents: no tolerance.
 int32_t segment_exact(int32_t n, double t) {
     const double mt = (n - 1) * t;
-    if (mt < 1.0)
+    if (!(mt >= 1.0))
         return 0;
     if (t > 1.0)
         return n - 2;
@@ -97,6 +98,14 @@ void eval_components(const edge_pnt4* P, int32_t n, double t, int k0, int count,
     }
 }
 
+// A parameter that is no number has no place on the edge: reported under `caller`.
+bool param_ok(double t, const char* caller) {
+    if (std::isfinite(t))
+        return true;
+    dbg_err_crash(caller, "parameter %g is not finite", t);
+    return false;
+}
+
 bool side_ok(const edge_record* edge, int side, const char* caller) {
     if (edge == nullptr) {
         dbg_err_crash(caller, "NULL pointer");
@@ -118,6 +127,8 @@ void eval_uv_edge(const edge_record* edge, double t, double uv[4], double d1[4],
         dbg_err_crash("eval_uv_edge", "NULL pointer");
         return;
     }
+    if (!param_ok(t, "eval_uv_edge"))
+        return;
     const int32_t n = xar_count(&edge->crv_pnt_arr);
     if (n < 2)
         return;
@@ -126,7 +137,7 @@ void eval_uv_edge(const edge_record* edge, double t, double uv[4], double d1[4],
 
 int eval_uv_edge_side(const edge_record* edge, double t, double uv[2], double d1[2], double d2[2],
                       int side) {
-    if (!side_ok(edge, side, "eval_uv_edge_side"))
+    if (!side_ok(edge, side, "eval_uv_edge_side") || !param_ok(t, "eval_uv_edge_side"))
         return K_INVALID_INPUT;
     const int32_t n = xar_count(&edge->crv_pnt_arr);
     if (n >= 2)
@@ -136,7 +147,7 @@ int eval_uv_edge_side(const edge_record* edge, double t, double uv[2], double d1
 
 int eval_uv_edge_side_tan(const edge_record* edge, double t, double uv[2], double d1[2],
                           double d2[2], int side, const double end_tangents[4]) {
-    if (!side_ok(edge, side, "eval_uv_edge_side_tan"))
+    if (!side_ok(edge, side, "eval_uv_edge_side_tan") || !param_ok(t, "eval_uv_edge_side_tan"))
         return K_INVALID_INPUT;
     if (end_tangents == nullptr)
         return eval_uv_edge_side(edge, t, uv, d1, d2, side);
@@ -150,7 +161,7 @@ int eval_uv_edge_side_ext(const edge_record* edge, const double* ends, double t,
                           double d1[2], double d2[2], int side) {
     if (ends == nullptr)
         return eval_uv_edge_side(edge, t, uv, d1, d2, side);
-    if (!side_ok(edge, side, "eval_uv_edge_side_ext"))
+    if (!side_ok(edge, side, "eval_uv_edge_side_ext") || !param_ok(t, "eval_uv_edge_side_ext"))
         return K_INVALID_INPUT;
     const int32_t n = xar_count(&edge->crv_pnt_arr);
     if (n < 2)
@@ -168,6 +179,8 @@ int eval_uv_edge_on_srf_dir(const edge_record* edge, const geom_record* srf, dou
         dbg_err_crash("eval_uv_edge_on_srf_dir", "NULL pointer");
         return K_INVALID_INPUT;
     }
+    if (!param_ok(t, "eval_uv_edge_on_srf_dir"))
+        return K_INVALID_INPUT;
     int32_t side = 0, dir = 1;
     edge_points(edge, srf, nullptr, &side, &dir);
     const bool reversed = dir == -1;

@@ -45,6 +45,14 @@ using around_vertex_fn = int (*)(const edge_record*, int, int, edge_record**, in
                                  geom_record**, int*);
 constexpr around_vertex_fn around_vertex_place = nullptr;
 
+// A parameter that is no number has no place on the edge: reported under `caller`.
+bool param_ok(double t, const char* caller) {
+    if (std::isfinite(t))
+        return true;
+    dbg_err_crash(caller, "parameter %g is not finite", t);
+    return false;
+}
+
 // Which of two surfaces evaluates an edge or a vertex: the simpler one.
 int simplicity_rank(const geom_record* srf) {
     switch (srf->geom_type) {
@@ -103,6 +111,8 @@ int eval_xyz_edge_on_geom_low(const edge_record* edge, const double* ends, const
         dbg_err_crash("eval_xyz_edge_on_geom_low", "NULL pointer");
         return K_INVALID_INPUT;
     }
+    if (!param_ok(t, "eval_xyz_edge_on_geom_low"))
+        return K_INVALID_INPUT;
     int32_t n = 0, side = 0;
     edge_points(edge, srf, &n, &side, nullptr);
     if (n < 2) {
@@ -113,8 +123,10 @@ int eval_xyz_edge_on_geom_low(const edge_record* edge, const double* ends, const
     const bool want_d2 = d2 != nullptr;
     double uv[2], duv[2] = {0.0, 0.0}, dduv[2] = {0.0, 0.0};
     // C'' needs u' and v' as well.
-    eval_uv_edge_side_ext(edge, ends, t, uv, (want_d1 || want_d2) ? duv : nullptr,
-                          want_d2 ? dduv : nullptr, side);
+    const int uv_status = eval_uv_edge_side_ext(
+        edge, ends, t, uv, (want_d1 || want_d2) ? duv : nullptr, want_d2 ? dduv : nullptr, side);
+    if (uv_status != K_OK)
+        return uv_status;
 
     double S1[6], S2[9], first[3], second[3];
     const int status = eval_srf_low(srf, uv, pnt, (want_d1 || want_d2) ? S1 : nullptr,
@@ -168,6 +180,8 @@ void eval_xyz_edge(const edge_record* edge, double t, double pnt[3], double d1[3
         dbg_err_crash("eval_xyz_edge", "NULL pointer");
         return;
     }
+    if (!param_ok(t, "eval_xyz_edge"))
+        return;
     const geom_record* srf = evaluating_srf(edge);
     if (srf == nullptr) {
         dbg_err_crash("eval_xyz_edge", "edge %d has no surface", edge->crv_id);
@@ -194,6 +208,8 @@ void eval_xyz_edge_both_sides(const edge_record* edge, double t, double pnt[3],
         dbg_err_crash("eval_xyz_edge_both_sides", "NULL pointer");
         return;
     }
+    if (!param_ok(t, "eval_xyz_edge_both_sides"))
+        return;
     if (edge_is_one_sided(edge)) {
         eval_xyz_edge(edge, t, pnt, nullptr, nullptr, unit_tan);
         return;
@@ -228,6 +244,8 @@ void eval_xyz_edge_near_end(const edge_record* edge, double t, double pnt[3], do
         dbg_err_crash("eval_xyz_edge_near_end", "NULL pointer");
         return;
     }
+    if (!param_ok(t, "eval_xyz_edge_near_end"))
+        return;
     if (around_vertex_place != nullptr) {
         edge_record* edges[VERTEX_FAN_CAPACITY];
         int32_t params[VERTEX_FAN_CAPACITY];
@@ -255,13 +273,21 @@ void eval_xyz_edge_near_end(const edge_record* edge, double t, double pnt[3], do
 
 void eval_xyz_edge_trf(const edge_record* edge, const double m[4][3], double t, double pnt[3],
                        double d1[3], double d2[3], double unit_tan[3]) {
-    double p[3], a[3], b[3], u[3];
-    eval_xyz_edge(edge, t, pnt != nullptr ? p : nullptr, d1 != nullptr ? a : nullptr,
-                  d2 != nullptr ? b : nullptr, unit_tan != nullptr ? u : nullptr);
-    if (m == nullptr) {
+    if (edge == nullptr || m == nullptr) {
         dbg_err_crash("eval_xyz_edge_trf", "NULL pointer");
         return;
     }
+    if (!param_ok(t, "eval_xyz_edge_trf"))
+        return;
+    // An edge that cannot be evaluated leaves the outputs alone; nothing is mapped then.
+    if (evaluating_srf(edge) == nullptr || xar_count(&edge->crv_pnt_arr) < 2) {
+        dbg_err_crash("eval_xyz_edge_trf", "edge %d cannot be evaluated", edge->crv_id);
+        return;
+    }
+    // Zeros stand where the edge gives nothing (a tangent where C' and C'' vanish).
+    double p[3] = {}, a[3] = {}, b[3] = {}, u[3] = {};
+    eval_xyz_edge(edge, t, pnt != nullptr ? p : nullptr, d1 != nullptr ? a : nullptr,
+                  d2 != nullptr ? b : nullptr, unit_tan != nullptr ? u : nullptr);
     if (pnt != nullptr)
         trfxpnt(m, p, pnt);
     if (d1 != nullptr)
@@ -277,6 +303,8 @@ void eval_xyz_edge_trf(const edge_record* edge, const double m[4][3], double t, 
 
 int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt[3], double d1[3],
                       double d2[3]) {
+    if (!param_ok(x, "eval_uv_curve_low"))
+        return K_INVALID_INPUT;
     const geom_record* srf = get_uv_curve_ref_geom(uv_curve);
     if (srf == nullptr) {
         dbg_err_crash("eval_uv_curve_low", "ref_geom is NULL");

@@ -258,6 +258,14 @@ bool bad_record(const char* routine, const geom_record* srf) {
     return false;
 }
 
+// Parameters that are no numbers cannot be evaluated: reported under `routine`.
+bool uv_not_finite(const char* routine, const double uv[2]) {
+    if (std::isfinite(uv[0]) && std::isfinite(uv[1]))
+        return false;
+    dbg_err_crash(routine, "parameters (%g, %g) are not finite", uv[0], uv[1]);
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -267,6 +275,8 @@ namespace {
 [[gnu::always_inline]] inline int eval_srf_body(const geom_record* srf, const double uv[2],
                                                 double* point, double* der1, double* der2,
                                                 double* der3, double* normal) {
+    if (srf && uv && uv_not_finite("eval_srf", uv))
+        return K_INVALID_INPUT;
     if (der3)
         memset(der3, 0, 12 * sizeof(double));
     if (bad_record("eval_srf", srf) || !uv) {
@@ -361,7 +371,7 @@ int eval_srf(const geom_record* srf, const double uv[2], double* point, double* 
     // Planes and cylinders are the commonest surfaces and the cheapest to evaluate: they skip
     // the dispatcher's frame, which costs as much as a plane itself. No repair of the normal ever
     // applies to either.
-    if (srf && uv && srf->srf_prim_ptr) {
+    if (srf && uv && srf->srf_prim_ptr && std::isfinite(uv[0]) && std::isfinite(uv[1])) {
         if (srf->geom_type == PLANE) {
             eval_plane(srf, &srf->srf_prim_ptr->plane, uv, point, der1, der2, normal);
             return K_OK;
@@ -387,6 +397,8 @@ int eval_srf_limit(const geom_record* srf, const double uv[2], int u_side, int v
             dbg_err_crash("eval_srf_limit", "NULL pointer");
         return K_INVALID_INPUT;
     }
+    if (uv_not_finite("eval_srf_limit", uv))
+        return K_INVALID_INPUT;
     int status = K_OK;
     switch (srf->geom_type) {
     case RULED_SRF:

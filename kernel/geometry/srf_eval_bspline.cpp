@@ -119,6 +119,14 @@ bool net_layout(const Net& net, dir_info d[2]) {
     return false;
 }
 
+// Parameters that are no numbers have no knot span: reported under `routine`.
+bool params_not_finite(const char* routine, const double uv[2]) {
+    if (std::isfinite(uv[0]) && std::isfinite(uv[1]))
+        return false;
+    dbg_err_crash(routine, "parameters (%g, %g) are not finite", uv[0], uv[1]);
+    return true;
+}
+
 // K brought into [first, last] by whole periods.
 double wrap_periodic(double K, double first, double last) {
     const double R = last - first;
@@ -730,6 +738,8 @@ int eval_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2], int 
         zero_outputs(point, der1, der2, der3, normal, weight);
         return K_DEGENERATE;
     }
+    if (params_not_finite("eval_b_splsrf_and_weight", uv))
+        return K_DEGENERATE;
     if (!no_fast && prim->max_deg_fast_eval >= prim->degree[0] &&
         prim->max_deg_fast_eval >= prim->degree[1] &&
         bsrf_fast_eval(prim, uv, u_side, v_side, point, der1, der2, der3, normal, weight, conic) ==
@@ -747,6 +757,8 @@ int eval_huge_b_splsrf_and_weight(const prim_b_splsrf* prim, const double uv[2],
         zero_outputs(point, der1, der2, der3, normal, weight);
         return K_DEGENERATE;
     }
+    if (params_not_finite("eval_b_splsrf_and_weight", uv))
+        return K_DEGENERATE;
     return general_eval(huge_net{prim}, uv, u_side, v_side, point, der1, der2, der3, normal,
                         weight);
 }
@@ -769,6 +781,8 @@ int eval_b_splsrf_srf(const geom_record* srf, const double uv[2], int u_side, in
                       srf->geom_type);
         return K_INVALID_INPUT;
     }
+    if (params_not_finite("eval_b_splsrf_srf", uv))
+        return K_INVALID_INPUT;
     const prim_b_splsrf* prim = &srf->srf_prim_ptr->b_splsrf;
     const int status = srf->geom_type == HUGE_B_SPLSRF
                            ? eval_huge_b_splsrf_and_weight(prim, uv, u_side, v_side, point, der1,

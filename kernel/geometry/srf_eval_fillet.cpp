@@ -61,7 +61,6 @@ bool is_periodic(const sec_entity* e) {
            as_spline(e)->tan_cond == SEC_TAN_PERIODIC;
 }
 
-
 // One spline's point and derivatives on the segment, all three components.
 void spline_on_segment(const sec_entity* spl, int32_t seg, double delta, double scale,
                        const double h[4], const double* d1, const double* d2, const double* d3,
@@ -96,12 +95,16 @@ void cross_sum(const double* a, const double* b, double k, const double* c, cons
 
 int fillet_low(const geom_record* srf, const double uv[2], double* point, double* der1,
                double* der2, double* der3, double* normal, double step) {
-    if (!srf || !srf->srf_prim_ptr) {
+    if (!srf || !srf->srf_prim_ptr || !uv) {
         dbg_err_crash("eval_fillet_srf", "NULL pointer");
         return K_INVALID_INPUT;
     }
     if (srf->geom_type != FILLET_SRF) {
         dbg_err_crash("eval_fillet_srf", "surface of type %d", static_cast<int>(srf->geom_type));
+        return K_INVALID_INPUT;
+    }
+    if (!std::isfinite(uv[0]) || !std::isfinite(uv[1])) {
+        dbg_err_crash("eval_fillet_srf", "parameters (%g, %g) are not finite", uv[0], uv[1]);
         return K_INVALID_INPUT;
     }
     const prim_fillet_srf* prim = &srf->srf_prim_ptr->fillet_srf;
@@ -246,6 +249,10 @@ int eval_filsrp(const prim_fillet_srf* prim, double v, double* P, double* Cn, do
                 double* Cn3, double* T3) {
     if (!prim) {
         dbg_err_crash("eval_filsrp", "NULL pointer");
+        return K_INVALID_INPUT;
+    }
+    if (!std::isfinite(v)) {
+        dbg_err_crash("eval_filsrp", "parameter %g is not finite", v);
         return K_INVALID_INPUT;
     }
     const sec_entity* ps = prim->pnt_spline;

@@ -60,15 +60,20 @@ void put_normal(const srf_local_sys sys, const double* local_dir, int orient, do
     matrix_x_vector(sys, n, normal);
 }
 
-// Checks the record and its type; the routine name goes with the report.
+// Checks the record, its type and the parameters; the routine name goes with the report.
 template <class Prim>
-const Prim* proc_prim(const geom_record* srf, int32_t type, const char* routine) {
-    if (!srf || !srf->srf_prim_ptr) {
+const Prim* proc_prim(const geom_record* srf, int32_t type, const double uv[2],
+                      const char* routine) {
+    if (!srf || !srf->srf_prim_ptr || !uv) {
         dbg_err_crash(routine, "NULL pointer");
         return nullptr;
     }
     if (srf->geom_type != type) {
         dbg_err_crash(routine, "surface of type %d", static_cast<int>(srf->geom_type));
+        return nullptr;
+    }
+    if (!std::isfinite(uv[0]) || !std::isfinite(uv[1])) {
+        dbg_err_crash(routine, "parameters (%g, %g) are not finite", uv[0], uv[1]);
         return nullptr;
     }
     return reinterpret_cast<const Prim*>(srf->srf_prim_ptr);
@@ -106,7 +111,7 @@ void coons_partial(const prim_coons* p, const coons_jets& j, int a, int b, doubl
 
 int coons_low(const geom_record* srf, const double uv[2], double* point, double* der1, double* der2,
               double* der3, double* normal, const char* routine) {
-    const prim_coons* p = proc_prim<prim_coons>(srf, COONS, routine);
+    const prim_coons* p = proc_prim<prim_coons>(srf, COONS, uv, routine);
     if (!p)
         return K_INVALID_INPUT;
     const sec_entity* bnd[4] = {p->p_le_ent, p->p_ri_ent, p->p_dn_ent, p->p_up_ent};
@@ -186,7 +191,7 @@ int coons_low(const geom_record* srf, const double uv[2], double* point, double*
 
 int ruled_low(const geom_record* srf, const double uv[2], int side, double* point, double* der1,
               double* der2, double* der3, double* normal, const char* routine) {
-    const prim_ruled_srf* p = proc_prim<prim_ruled_srf>(srf, RULED_SRF, routine);
+    const prim_ruled_srf* p = proc_prim<prim_ruled_srf>(srf, RULED_SRF, uv, routine);
     if (!p)
         return K_INVALID_INPUT;
     if (!p->curve_1 || !p->curve_2) {
@@ -286,7 +291,7 @@ void turn(int k, double c, double s, const double* g, double* out) {
 
 int srf_rev_low(const geom_record* srf, const double uv[2], int side, double* point, double* der1,
                 double* der2, double* der3, double* normal, const char* routine) {
-    const prim_srf_rev* p = proc_prim<prim_srf_rev>(srf, SRF_REV, routine);
+    const prim_srf_rev* p = proc_prim<prim_srf_rev>(srf, SRF_REV, uv, routine);
     if (!p)
         return K_INVALID_INPUT;
     if (!p->curve) {
@@ -384,7 +389,7 @@ int srf_rev_low(const geom_record* srf, const double uv[2], int side, double* po
 
 int tab_cyl_low(const geom_record* srf, const double uv[2], int side, double* point, double* der1,
                 double* der2, double* der3, double* normal, const char* routine) {
-    const prim_tab_cyl* p = proc_prim<prim_tab_cyl>(srf, TAB_CYL, routine);
+    const prim_tab_cyl* p = proc_prim<prim_tab_cyl>(srf, TAB_CYL, uv, routine);
     if (!p)
         return K_INVALID_INPUT;
     if (!p->curve) {

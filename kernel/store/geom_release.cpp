@@ -229,9 +229,9 @@ void free_import_geoms(sld_part* part, fid_tab* idtab) {
             auto* geom = static_cast<geom_record*>(live_record(part, entry->geom_id));
             if (geom == nullptr || geom->db_type != DB_TYPE_GEOM)
                 return false;
-            // The foreign surface's first flag byte says who owns its data: not us any more.
+            // The foreign surface's flag says who owns its data: not us any more.
             if (geom->geom_type == FRGNSRF && geom->srf_prim_ptr != nullptr)
-                *reinterpret_cast<unsigned char*>(geom->srf_prim_ptr) = 0;
+                geom->srf_prim_ptr->frgn_srf.owner_flag = 0;
             release_geom(geom);
             return false;
         });

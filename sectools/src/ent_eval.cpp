@@ -139,7 +139,7 @@ void eval_polyline(const sec_entity* e, double t, double* pnt, double* der1, dou
     }
     const double s = (n - 1) * t;
     double kf = std::ceil(s) - 1.0;
-    kf = kf < 0.0 ? 0.0 : (kf > n - 2 ? n - 2 : kf);
+    kf = kf >= 0.0 ? (kf <= n - 2 ? kf : n - 2) : 0.0; // no number: segment 0
     const int32_t k = static_cast<int32_t>(kf);
     const double u = s - k;
     if (pnt)
@@ -168,7 +168,7 @@ void eval_multiline(const sec_entity* e, double t, double* pnt, double* der1, do
         kf -= 1.0;
     else if (t > (kf + 1.0) / n)
         kf += 1.0;
-    kf = kf < 0.0 ? 0.0 : (kf > n - 1 ? n - 1 : kf);
+    kf = kf >= 0.0 ? (kf <= n - 1 ? kf : n - 1) : 0.0; // no number: segment 0
     const int32_t k = static_cast<int32_t>(kf);
     const double u = s - k;
     if (pnt)
@@ -268,9 +268,7 @@ int eval_by_type(const sec_entity* e, double t, double* pnt, double* der1, doubl
         eval_polygon(e, pnt, der1, der2);
         return K_OK;
     case SEC_ENT_COMPCRV:
-        if (t != 0.0 && t != 1.0 && (der1 || der2 || der3))
-            dbg_err_syserr("eval_section_entity", "Derivatives implemented in eval_section_entity "
-                                                  "for compcrvs only at end points.");
+        // Derivatives inside the components are as good as at the ends: nothing to report.
         return eval_compcrv(e, t, 1, pnt, der1, der2, der3);
     case SEC_ENT_TRAIN:
         return eval_train(e, t, pnt, der1, der2, der3);
@@ -318,6 +316,14 @@ void negate(double* v) {
         scvec(-1.0, v, v);
 }
 
+// A parameter that is no number: reported, the outputs left as they are.
+bool param_not_finite(double t) {
+    if (std::isfinite(t))
+        return false;
+    dbg_err_crash("eval_section_entity", "parameter %g is not finite", t);
+    return true;
+}
+
 int null_entity(double* pnt, double* der1, double* der2, double* der3) {
     dbg_err_crash("eval_section_entity", "Pointer is NULL.");
     zero3(pnt);
@@ -335,6 +341,8 @@ int eval_section_entity_low(const sec_entity* ent, double t, double* pnt, double
                             double* der2, double* der3) {
     if (!ent)
         return null_entity(pnt, der1, der2, der3);
+    if (param_not_finite(t))
+        return K_INVALID_INPUT;
     // The word is read for every type: a type that keeps another field there and holds -1 in it
     // is evaluated reversed as well.
     const bool flipped = ent->flip == -1;
@@ -357,6 +365,8 @@ int eval_section_entity_limit_low(const sec_entity* ent, double t, int side, dou
                                   double* der1, double* der2, double* der3) {
     if (!ent)
         return null_entity(pnt, der1, der2, der3);
+    if (param_not_finite(t))
+        return K_INVALID_INPUT;
     const int32_t code = ent->type & SEC_TYPE_CODE_MASK;
     if (code != SEC_ENT_B_SPLINE && code != SEC_ENT_HUGE_B_SPLINE && code != SEC_ENT_COMPCRV)
         return eval_section_entity_low(ent, t, pnt, der1, der2, der3);

@@ -396,6 +396,49 @@ TEST(EvalSectionEntity, CompositeMapsTheParameterOntoItsComponents) {
     EXPECT_VEC3_NEAR(d, dr, 1e-15);
 }
 
+// Derivatives inside a composite's components are as right as at its ends, and the plain
+// evaluator reports nothing for them. A line (0,0,0)-(2,0,0), then the quarter arc of radius 1
+// about (2, 1) from -pi/2 to 0: at 0.25 the line halfway, at 0.75 the arc at th = -pi/4, with
+// w = pi/2 and every derivative by the composite's parameter twice the component's per order.
+TEST(EvalSectionEntity, CompositeDerivativesInsideComponentsAreNotReported) {
+    const double o[3] = {0, 0, 0}, x2[3] = {2, 0, 0};
+    std::vector<ent_ptr> parts;
+    parts.push_back(line(o, x2));
+    parts.push_back(arc(2, 1, 1, -kPi / 2, 0));
+    ent_ptr comp = composite(std::move(parts), {1, 1});
+    const double h = std::sqrt(0.5), w = kPi / 2;
+    struct row {
+        double t;
+        double p[3], d1[3], d2[3], d3[3];
+    };
+    const row rows[] = {
+        {0.25, {1, 0, 0}, {4, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {0.75,
+         {2 + h, 1 - h, 0},
+         {2 * w * h, 2 * w * h, 0},
+         {-4 * w * w * h, 4 * w * w * h, 0},
+         {-8 * w * w * w * h, -8 * w * w * w * h, 0}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.t);
+        double p[3], d1[3], d2[3];
+        jet j;
+        int plain = -1, low = -1;
+        testing::internal::CaptureStderr();
+        plain = eval_section_entity(comp.get(), r.t, p, d1, d2);
+        j = eval3(comp.get(), r.t, &low);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(plain, K_OK);
+        EXPECT_EQ(low, K_OK);
+        EXPECT_VEC3_NEAR(p, r.p, 1e-15);
+        EXPECT_VEC3_NEAR(d1, r.d1, 1e-14);
+        EXPECT_VEC3_NEAR(d2, r.d2, 1e-13);
+        EXPECT_VEC3_NEAR(j.d1, r.d1, 1e-14);
+        EXPECT_VEC3_NEAR(j.d2, r.d2, 1e-13);
+        EXPECT_VEC3_NEAR(j.d3, r.d3, 1e-12);
+    }
+}
+
 TEST(EvalSectionEntity, ReversedComponentRunsBackwards) {
     const double o[3] = {0, 0, 0}, x[3] = {2, 0, 0}, xy[3] = {2, 4, 0};
     std::vector<ent_ptr> parts;
@@ -587,10 +630,10 @@ TEST(EvalSectionEntity, EvaluationAllocatesNothing) {
     eval3(ents[3], 0.3); // any first-use set-up happens outside the window
     eval3(comp.get(), 0.3);
     {
-        // A composite's points (its derivatives inside are reported, and a report allocates).
+        // A composite's points and derivatives, inside its components as well.
         qb_test::alloc_window w;
         for (double t : {0.0, 0.3, 0.5, 1.0})
-            eval_section_entity(comp.get(), t, j.p, nullptr, nullptr);
+            eval_section_entity(comp.get(), t, j.p, j.d1, j.d2);
         EXPECT_EQ(w.count(), 0);
     }
     qb_test::alloc_window w;

@@ -11,7 +11,8 @@
 // zero); K_THIRD_AT_BREAK (372) a third derivative asked where two pieces meet (it is zero; the
 // point and the lower derivatives are valid); K_NOT_IMPLEMENTED (13) a type without an
 // evaluator (reported "unknown entity type %d", outputs zero); K_INVALID_INPUT (92) a null
-// entity (reported, outputs zero); otherwise the status of the evaluator a type delegates to.
+// entity (reported, outputs zero) or a t that is not finite (reported, outputs untouched);
+// otherwise the status of the evaluator a type delegates to.
 //
 // Nothing is allocated per evaluation (B-splines up to degree 15).
 #pragma once

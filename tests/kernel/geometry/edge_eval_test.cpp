@@ -406,6 +406,29 @@ TEST(EvalXyzEdge, BadInputIsReportedAndLeavesOutputsAlone) {
     EXPECT_EQ(p[0], 9);
 }
 
+// The placed evaluation maps only what the edge gave: an edge that cannot be evaluated leaves
+// every output as it was (rather than the matrix applied to values never set).
+TEST(EvalXyzEdge, PlacedEvaluationOfABadEdgeLeavesOutputsAlone) {
+    two_planes f;
+    edge_record* bare = f.keep(make_edge(55, nullptr, nullptr, 1, 0, {{0, 0}, {1, 0}}));
+    edge_record* one = f.keep(make_edge(56, f.A, nullptr, 1, 0, {{0, 0}}));
+    const double m[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
+    for (const edge_record* e :
+         {static_cast<const edge_record*>(nullptr), static_cast<const edge_record*>(bare),
+          static_cast<const edge_record*>(one)}) {
+        double p[3] = {9, 9, 9}, d1[3] = {9, 9, 9}, d2[3] = {9, 9, 9}, u[3] = {9, 9, 9};
+        testing::internal::CaptureStderr();
+        eval_xyz_edge_trf(e, m, 0.5, p, d1, d2, u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("eval_xyz_edge"), std::string::npos) << err;
+        const double nine[3] = {9, 9, 9};
+        EXPECT_VEC3_NEAR(p, nine, 0) << (e ? e->crv_id : 0);
+        EXPECT_VEC3_NEAR(d1, nine, 0);
+        EXPECT_VEC3_NEAR(d2, nine, 0);
+        EXPECT_VEC3_NEAR(u, nine, 0);
+    }
+}
+
 TEST(EvalXyzEdge, EvaluationAllocatesNothing) {
     plane_cylinder f;
     double p[3], d1[3], d2[3], u[3];

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -366,6 +368,90 @@ TEST(RuledSrf, OneSidedLimitsAtACornerOfTheFirstCurve) {
         EXPECT_EQ(o.st, SRF_DER3_NO_UUU);
         EXPECT_VEC3_NEAR(o.d3, ZERO.data(), 0.0);
         EXPECT_VEC3_NEAR(o.d1, su.data(), TOL);
+    }
+}
+
+// Surfaces over composite curves, evaluated away from the curves' breaks: the composites'
+// derivatives there are right, and nothing is reported (no report on every call).
+TEST(ProcSrf, OverCompositeCurvesEvaluatesWithoutReports) {
+    struct row {
+        const char* name;
+        int32_t type;
+        std::function<void(srf_holder&)> make;
+        double u, v;
+        vec3 p, su, sv, suu, suv, svv;
+    };
+    const row rows[] = {
+        // (1 - v) C1 + v C2; C1 turns at (1, 0, 0), C1(0.25) = (0.5, 0, 0), C1' = (2, 0, 0),
+        // C2(0.25) = (0.5, 0.5, 3), C2' = (2, 2, 0).
+        {"ruled",
+         RULED_SRF,
+         [](srf_holder& s) {
+             make_ruled(
+                 s, frame::identity(), 0.0,
+                 composite_ent({line_ent({0, 0, 0}, {1, 0, 0}), line_ent({1, 0, 0}, {1, 2, 0})}),
+                 line_ent({0, 0, 3}, {2, 2, 3}));
+         },
+         0.25,
+         0.5,
+         {0.5, 0.25, 1.5},
+         {2, 1, 0},
+         {0, 0.5, 3},
+         ZERO,
+         {0, 2, 0},
+         ZERO},
+        // The profile K(0.75) = (3, 0, 1), K' = (0, 0, 4) turned by u = pi / 2 about z.
+        {"revolved",
+         SRF_REV,
+         [](srf_holder& s) {
+             make_srf_rev(
+                 s, frame::identity(),
+                 composite_ent({line_ent({1, 0, 0}, {3, 0, 0}), line_ent({3, 0, 0}, {3, 0, 2})}));
+         },
+         PI / 2,
+         0.75,
+         {0, 3, 1},
+         {-3, 0, 0},
+         {0, 0, 4},
+         {0, -3, 0},
+         ZERO,
+         ZERO},
+        // K(0.75) = (2, 1, 0), K' = (0, 4, 0), moved by v along z.
+        {"extruded",
+         TAB_CYL,
+         [](srf_holder& s) {
+             make_tab_cyl(
+                 s, frame::identity(),
+                 composite_ent({line_ent({0, 0, 0}, {2, 0, 0}), line_ent({2, 0, 0}, {2, 2, 0})}), 0,
+                 3);
+         },
+         0.75,
+         1.5,
+         {2, 1, 1.5},
+         {0, 4, 0},
+         {0, 0, 1},
+         ZERO,
+         ZERO,
+         ZERO},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        srf_holder s(r.type);
+        r.make(s);
+        const double uv[2] = {r.u, r.v};
+        double p[3], d1[6], d2[9], n[3];
+        int status = -1;
+        testing::internal::CaptureStderr();
+        status = eval_srf(s.g, uv, p, d1, d2, n);
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, K_OK);
+        EXPECT_EQ(report, "");
+        EXPECT_VEC3_NEAR(p, r.p.data(), 1e-14);
+        EXPECT_VEC3_NEAR(d1, r.su.data(), 1e-14);
+        EXPECT_VEC3_NEAR(d1 + 3, r.sv.data(), 1e-14);
+        EXPECT_VEC3_NEAR(d2, r.suu.data(), 1e-14);
+        EXPECT_VEC3_NEAR(d2 + 3, r.suv.data(), 1e-14);
+        EXPECT_VEC3_NEAR(d2 + 6, r.svv.data(), 1e-14);
     }
 }
 

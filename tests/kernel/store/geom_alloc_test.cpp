@@ -22,12 +22,14 @@
 
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/xar.h>
 
 #include <store_test/histories.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -696,6 +698,50 @@ TEST_F(FeatGeom, FeatureCleanupReleasesItsRecordsAndLeavesOtherFeaturesAlone) {
         EXPECT_NE(dbkey_get(part, id), nullptr) << id;
     EXPECT_EQ(get_cur_part(), part); // restored
     // The rest goes with the part (TearDown): nothing may be left behind.
+}
+
+// What the foreign release saw of the primitive it was handed.
+struct frgn_release_seen {
+    int calls = 0;
+    double frame[4][3] = {};
+    uint8_t owner_flag = 0xff;
+};
+frgn_release_seen g_frgn_seen;
+
+int record_frgn_release(srf_prim* prim) {
+    ++g_frgn_seen.calls;
+    std::memcpy(g_frgn_seen.frame, prim->frgn_srf.local_sys, sizeof g_frgn_seen.frame);
+    g_frgn_seen.owner_flag = prim->frgn_srf.owner_flag;
+    rlsmem(prim);
+    return 1;
+}
+
+// A foreign surface under an import history goes with the feature: its owner flag is cleared
+// before the release sees it, and its frame reaches the release as it was (every byte: the first
+// component's low byte is not a flag).
+TEST_F(FeatGeom, CleanupClearsTheForeignOwnerFlagAndLeavesItsFrame) {
+    made m = add_feature_with_geometry();
+    const double frame[4][3] = {{1.0 / 3, 2.0 / 3, 2.0 / 3},
+                                {2.0 / 3, 1.0 / 3, -2.0 / 3},
+                                {-2.0 / 3, 2.0 / 3, -1.0 / 3},
+                                {1.25, -7.5, 3.0 / 7}};
+    srf_prim* prim = alloc_surf_prim(FRGNSRF);
+    std::memcpy(prim->frgn_srf.local_sys, frame, sizeof frame);
+    prim->frgn_srf.owner_flag = 1;
+    geom_record* imported = add_geom(part, FRGNSRF, prim);
+    const int32_t id = imported->geom_id;
+    store_test::add_history(m.feature->idtab_ptr, IDHIST_SURF, id, {212, 0, 0});
+    ASSERT_NE(tal_bind("release_frgnsrf_prim", reinterpret_cast<tal_func>(&record_frgn_release)),
+              0);
+    td_feature_record* slot = m.feature;
+    EXPECT_EQ(g_model_feat_cleanup(part, &slot), K_OK);
+    EXPECT_EQ(dbkey_get(part, id), nullptr);
+    ASSERT_EQ(g_frgn_seen.calls, 1);
+    EXPECT_EQ(g_frgn_seen.owner_flag, 0);
+    EXPECT_EQ(std::memcmp(g_frgn_seen.frame, frame, sizeof frame), 0);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(g_frgn_seen.frame[i][j], frame[i][j]) << i << " " << j;
 }
 
 TEST_F(FeatGeom, LogicalObjectsOfTheTableAreVisitedByTheirTypeAndReleasedOutOfTheChain) {

@@ -5,7 +5,8 @@
 // the edge's surfaces.
 //
 // Derivatives are with respect to t. Outputs are caller-owned arrays and may be null (not
-// computed). An edge with fewer than two points leaves every output untouched. Nothing is
+// computed). An edge with fewer than two points leaves every output untouched; so does a t that
+// is not finite, reported by every entry (K_INVALID_INPUT from those with a result). Nothing is
 // allocated per evaluation.
 //
 // End tangents ("ends"): eight doubles, the t-derivatives of the four components (u0, v0, u1, v1)

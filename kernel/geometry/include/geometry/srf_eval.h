@@ -4,6 +4,7 @@
 // Outputs are caller-owned arrays, each may be null and only the requested ones are computed:
 // point[3]; der1[6] (Su, Sv); der2[9] (Suu, Suv, Svv); der3[12] (Suuu, Suuv, Suvv, Svvv);
 // normal[3], the unit normal along Su x Sv times the sign of the record's `orient`.
+// Parameters that are not finite are reported and answer K_INVALID_INPUT, nothing written.
 #pragma once
 
 #include <quarnel/export.h>

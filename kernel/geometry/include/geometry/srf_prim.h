@@ -185,6 +185,10 @@ struct prim_frgn_srf {
     srf_local_sys local_sys;
     intptr_t frgn_id;
     frgn_eval_fcn eval_fcn;
+    // Non-zero while the surface's kind data belongs to the surface; cleared when the import or
+    // backup geometry of a feature lets the surface go. Held by this process only, never stored
+    // (after the stored fields, so that the frame stays first like every placed primitive's).
+    uint8_t owner_flag;
 };
 
 struct prim_cyl_splsrf { // CYL_SPLSRF: a SPLSRF giving radius, angle and height
