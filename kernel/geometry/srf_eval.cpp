@@ -516,11 +516,11 @@ int eval_srf(const geom_record* srf, const double uv[2], double* point, double* 
             return cone_srf(srf, uv, point, der1, der2, normal);
         if (type == TORUS)
             return torus_srf(srf, uv, point, der1, der2, normal);
-        if (type == OFFSET_CONE)
-            return offset_cone_srf(srf, uv, point, der1, der2, normal);
         if (type == FRGNSRF && srf->srf_prim_ptr->frgn_srf.eval_fcn == &eval_sphere_frgnsrf &&
             srf->srf_prim_ptr->frgn_srf.frgn_id != 0)
             return sphere_srf(srf, uv, point, der1, der2, normal);
+        if (type == OFFSET_CONE)
+            return offset_cone_srf(srf, uv, point, der1, der2, normal);
     }
     return general_srf(srf, uv, point, der1, der2, normal);
 }
