@@ -371,7 +371,9 @@ closed_form sphere_form(double r, double u, double v) {
             {cb * c, cb * s, sb}};
 }
 
+// The record frees the sphere's data through the store's foreign release, bound here.
 srf_handle sphere_in(const frame& f, double radius) {
+    bind_frgnsrf_store();
     const double centre[3] = {1, 2, 3}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     srf_handle g(sphere(centre, axes, radius));
     f.to(g->srf_prim_ptr->frgn_srf.local_sys);
