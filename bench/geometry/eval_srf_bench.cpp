@@ -1,8 +1,8 @@
 // Nanoseconds per surface evaluation through eval_srf, per surface type, for the point alone
 // ("point"), the point with first derivatives ("d1") and with first and second derivatives
 // ("d2"); and per edge evaluation in uv and in 3D. Where Open CASCADE is installed, the "peer"
-// cases evaluate the same planes, cylinders, cones, tori and B-spline surfaces through its Geom
-// classes in the same run, on the same parameters, and report both times and their ratio
+// cases evaluate the same planes, cylinders, cones, spheres, tori and B-spline surfaces through its
+// Geom classes in the same run, on the same parameters, and report both times and their ratio
 // (counter "ratio", ours over theirs: below 1 means we are faster).
 #include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>
@@ -61,13 +61,15 @@ std::vector<std::shared_ptr<void>>& keep_alive() {
     static std::vector<std::shared_ptr<void>> all;
     return all;
 }
-template <class T> T* keep(std::unique_ptr<T> p) {
+template <class T>
+T* keep(std::unique_ptr<T> p) {
     T* raw = p.get();
     keep_alive().push_back(std::shared_ptr<T>(std::move(p)));
     return raw;
 }
 geom_record* keep_record(geom_record* g) {
-    keep_alive().push_back(std::shared_ptr<geom_record>(g, [](geom_record* r) { free_geom_record(r); }));
+    keep_alive().push_back(
+        std::shared_ptr<geom_record>(g, [](geom_record* r) { free_geom_record(r); }));
     return g;
 }
 
@@ -99,8 +101,9 @@ const srf_case* add_case(const char* name, srf_case c) {
     cases().push_back(std::make_unique<srf_case>(std::move(c)));
     const srf_case* p = cases().back().get();
     for (int level = 0; level < 3; ++level)
-        benchmark::RegisterBenchmark((std::string("eval_srf/") + name + "/" + kLevelName[level]).c_str(),
-                                     [p, level](benchmark::State& st) { bm_ours(st, p, level); });
+        benchmark::RegisterBenchmark(
+            (std::string("eval_srf/") + name + "/" + kLevelName[level]).c_str(),
+            [p, level](benchmark::State& st) { bm_ours(st, p, level); });
     return p;
 }
 
@@ -248,8 +251,9 @@ void add_peer(const char* name, const srf_case* c, std::shared_ptr<peer::surface
     keep_alive().push_back(p);
     const peer::surface* ps = p.get();
     for (int level = 0; level < 3; ++level)
-        benchmark::RegisterBenchmark((std::string("peer/") + name + "/" + kLevelName[level]).c_str(),
-                                     [c, ps, level](benchmark::State& st) { bm_peer(st, c, ps, level); });
+        benchmark::RegisterBenchmark(
+            (std::string("peer/") + name + "/" + kLevelName[level]).c_str(),
+            [c, ps, level](benchmark::State& st) { bm_peer(st, c, ps, level); });
 }
 
 std::shared_ptr<peer::surface> peer_bspline(const bspline_case& b) {
@@ -257,9 +261,9 @@ std::shared_ptr<peer::surface> peer_bspline(const bspline_case& b) {
     for (const auto& q : b.data.points)
         poles.insert(poles.end(), q.begin(), q.end());
     const int n = b.count(), nk = int(b.distinct.size());
-    return peer::make_bspline(n, n, poles.data(), b.data.weights.empty() ? nullptr : b.data.weights.data(),
-                              b.deg, b.deg, nk, b.distinct.data(), b.mults.data(), nk,
-                              b.distinct.data(), b.mults.data());
+    return peer::make_bspline(
+        n, n, poles.data(), b.data.weights.empty() ? nullptr : b.data.weights.data(), b.deg, b.deg,
+        nk, b.distinct.data(), b.mults.data(), nk, b.distinct.data(), b.mults.data());
 }
 #endif
 
@@ -294,16 +298,20 @@ const int registered = [] {
     const gt::frame f = gt::tilted_frame();
 
     // Analytic types.
-    const srf_case* plane =
-        add_case("PLANE", make_case(keep_record(gt::make_plane(f, -3, -2, 4, 5).release()), -3, -2, 4, 5));
+    const srf_case* plane = add_case(
+        "PLANE", make_case(keep_record(gt::make_plane(f, -3, -2, 4, 5).release()), -3, -2, 4, 5));
     const srf_case* cylinder =
-        add_case("CYLINDER", make_case(keep_record(gt::make_cylinder(f, 2.0, -1, 3).release()), 0, -1, kTwoPi, 3));
-    const srf_case* cone =
-        add_case("CONE", make_case(keep_record(gt::make_cone(f, 0.3, 0.5, 4).release()), 0, 0.5, kTwoPi, 4));
-    add_case("OFFSET_CONE",
-             make_case(keep_record(gt::make_offset_cone(f, 0.3, 0.25, 0.75, 4.25).release()), 0, 0.75, kTwoPi, 4.25));
-    const srf_case* torus = add_case(
-        "TORUS", make_case(keep_record(gt::make_torus(f, 5.0, 1.0, 0, kTwoPi).release()), 0, 0, kTwoPi, kTwoPi));
+        add_case("CYLINDER", make_case(keep_record(gt::make_cylinder(f, 2.0, -1, 3).release()), 0,
+                                       -1, kTwoPi, 3));
+    const srf_case* cone = add_case(
+        "CONE", make_case(keep_record(gt::make_cone(f, 0.3, 0.5, 4).release()), 0, 0.5, kTwoPi, 4));
+    const srf_case* offset_cone =
+        add_case("OFFSET_CONE",
+                 make_case(keep_record(gt::make_offset_cone(f, 0.3, 0.25, 0.75, 4.25).release()), 0,
+                           0.75, kTwoPi, 4.25));
+    const srf_case* torus =
+        add_case("TORUS", make_case(keep_record(gt::make_torus(f, 5.0, 1.0, 0, kTwoPi).release()),
+                                    0, 0, kTwoPi, kTwoPi));
 
     // B-spline surfaces: the general path, the fast path, the second code, and rational.
     const srf_case* bsp = bspline_srf("B_SPLSRF_cubic", cubic_case(), B_SPLSRF, -1);
@@ -349,7 +357,9 @@ const int registered = [] {
 
     // The kernel's own foreign surface: a sphere.
     const double centre[3] = {1, 2, 3}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    add_case("FRGNSRF_sphere", make_case(keep_record(gt::sphere(centre, axes, 2.0)), 0, -1.4, kTwoPi, 1.4));
+    const srf_case* sphere =
+        add_case("FRGNSRF_sphere",
+                 make_case(keep_record(gt::sphere(centre, axes, 2.0)), 0, -1.4, kTwoPi, 1.4));
 
     // Edges: the circle where a plane meets a cylinder, in uv and in 3D.
     auto pc = keep(std::make_unique<geom_test::plane_cylinder>());
@@ -364,12 +374,24 @@ const int registered = [] {
     add_peer("PLANE", plane, peer::make_plane(p));
     add_peer("CYLINDER", cylinder, peer::make_cylinder(p, 2.0));
     add_peer("CONE", cone, peer::make_cone(p, 0.3, 0.0));
+    // The offset cone's apex lies off its parameter origin; the peer's cone with a reference
+    // radius is the same work per evaluation.
+    add_peer("OFFSET_CONE", offset_cone, peer::make_cone(p, 0.3, 0.25 * std::tan(0.3)));
     add_peer("TORUS", torus, peer::make_torus(p, 5.0, 1.0));
+    peer::frame ps;
+    for (int i = 0; i < 3; ++i) {
+        ps.x[i] = axes[0][i];
+        ps.y[i] = axes[1][i];
+        ps.z[i] = axes[2][i];
+        ps.o[i] = centre[i];
+    }
+    add_peer("FRGNSRF_sphere", sphere, peer::make_sphere(ps, 2.0));
     add_peer("B_SPLSRF_cubic", bsp, peer_bspline(cubic_case()));
     add_peer("B_SPLSRF_cubic_fast", bsp_fast, peer_bspline(cubic_case()));
     add_peer("B_SPLSRF_rational", nurbs, peer_bspline(rational_case()));
 #else
-    (void)plane, (void)cylinder, (void)cone, (void)torus, (void)bsp, (void)bsp_fast, (void)nurbs;
+    (void)plane, (void)cylinder, (void)cone, (void)offset_cone, (void)torus, (void)sphere,
+        (void)bsp, (void)bsp_fast, (void)nurbs;
 #endif
     return 0;
 }();

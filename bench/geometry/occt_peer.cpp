@@ -4,6 +4,7 @@
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -34,7 +35,9 @@ std::shared_ptr<surface> wrap(const Handle(Geom_Surface) & s) {
 
 } // namespace
 
-std::shared_ptr<surface> make_plane(const frame& f) { return wrap(new Geom_Plane(axes(f))); }
+std::shared_ptr<surface> make_plane(const frame& f) {
+    return wrap(new Geom_Plane(axes(f)));
+}
 
 std::shared_ptr<surface> make_cylinder(const frame& f, double radius) {
     return wrap(new Geom_CylindricalSurface(axes(f), radius));
@@ -46,6 +49,10 @@ std::shared_ptr<surface> make_cone(const frame& f, double half_angle, double ref
 
 std::shared_ptr<surface> make_torus(const frame& f, double r1, double r2) {
     return wrap(new Geom_ToroidalSurface(axes(f), r1, r2));
+}
+
+std::shared_ptr<surface> make_sphere(const frame& f, double radius) {
+    return wrap(new Geom_SphericalSurface(axes(f), radius));
 }
 
 std::shared_ptr<surface> make_bspline(int nu, int nv, const double* poles, const double* weights,

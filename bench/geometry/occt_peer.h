@@ -20,6 +20,8 @@ std::shared_ptr<surface> make_cylinder(const frame& f, double radius);
 // circle, which costs the same per evaluation.
 std::shared_ptr<surface> make_cone(const frame& f, double half_angle, double ref_radius);
 std::shared_ptr<surface> make_torus(const frame& f, double r1, double r2);
+// u the longitude from X, v the latitude from the plane of X and Y, as our sphere.
+std::shared_ptr<surface> make_sphere(const frame& f, double radius);
 // Control net nu x nv (u-major, 3 doubles each), optional weights, distinct knots with
 // multiplicities per direction.
 std::shared_ptr<surface> make_bspline(int nu, int nv, const double* poles, const double* weights,

@@ -12,6 +12,7 @@
 #include <geometry/srf_eval_proc.h>
 #include <geometry/srf_prim.h>
 #include <hooks/hooks.h>
+#include <intersect/sphere_frgnsrf.h>
 #include <kernel/status.h>
 #include <qb/report.h>
 #include <qb/vec.h>
@@ -19,6 +20,7 @@
 #include <store/geom_records.h>
 
 #include <cmath>
+#include <stdint.h>
 #include <string.h>
 
 namespace {
@@ -33,22 +35,55 @@ constexpr int32_t FIX_BLEND_ANTI_PARALLEL = 3848;
 // Below this a parameter offset from the apex (cone) or a tube-centre distance (torus) is zero.
 constexpr double SRF_ANALYTIC_ZERO = 1e-9;
 
+// The mapping helpers form the three components before storing any: an output cannot then
+// overlap the frame it is read from, and the compiler needs no run-time check for it.
+
 // out = a X + b Y + c Z.
 inline void rot(const srf_local_sys ls, double a, double b, double c, double* out) {
-    for (int i = 0; i < 3; ++i)
-        out[i] = ls[i][0] * a + ls[i][1] * b + ls[i][2] * c;
+    const double x = ls[0][0] * a + ls[0][1] * b + ls[0][2] * c;
+    const double y = ls[1][0] * a + ls[1][1] * b + ls[1][2] * c;
+    const double z = ls[2][0] * a + ls[2][1] * b + ls[2][2] * c;
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
 }
 
 // out = a X + b Y.
 inline void rot2(const srf_local_sys ls, double a, double b, double* out) {
-    for (int i = 0; i < 3; ++i)
-        out[i] = ls[i][0] * a + ls[i][1] * b;
+    const double x = ls[0][0] * a + ls[0][1] * b;
+    const double y = ls[1][0] * a + ls[1][1] * b;
+    const double z = ls[2][0] * a + ls[2][1] * b;
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
 }
 
 // out = O + a X + b Y + c Z.
 inline void place(const srf_local_sys ls, double a, double b, double c, double* out) {
-    for (int i = 0; i < 3; ++i)
-        out[i] = ls[3][i] + ls[i][0] * a + ls[i][1] * b + ls[i][2] * c;
+    const double x = ls[3][0] + ls[0][0] * a + ls[0][1] * b + ls[0][2] * c;
+    const double y = ls[3][1] + ls[1][0] * a + ls[1][1] * b + ls[1][2] * c;
+    const double z = ls[3][2] + ls[2][0] * a + ls[2][1] * b + ls[2][2] * c;
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+// out = a X + b Y + Z: the axis with a unit coefficient is added, not multiplied.
+inline void rot2_z(const srf_local_sys ls, double a, double b, double* out) {
+    const double x = ls[0][0] * a + ls[0][1] * b + ls[0][2];
+    const double y = ls[1][0] * a + ls[1][1] * b + ls[1][2];
+    const double z = ls[2][0] * a + ls[2][1] * b + ls[2][2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+// out = Z.
+inline void axis_z(const srf_local_sys ls, double* out) {
+    const double x = ls[0][2], y = ls[1][2], z = ls[2][2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
 }
 
 inline double orient_sign(const geom_record* srf) {
@@ -60,38 +95,55 @@ inline bool normal_is_zero(const double* n) {
            std::fabs(n[2]) < SRF_ZERO_NORMAL;
 }
 
-[[gnu::always_inline]] inline void eval_plane(const geom_record* srf, const prim_plane* p, const double uv[2], double* point,
-                double* der1, double* der2, double* normal) {
+// The plane writes each output from loads taken before any store, so that the compiler need not
+// guard against an output overlapping the record.
+[[gnu::always_inline]] inline void eval_plane(const geom_record* srf, const prim_plane* p,
+                                              const double uv[2], double* point, double* der1,
+                                              double* der2, double* normal) {
     // Written out rather than through rot/place: the zero terms would still cost a product each.
     const srf_local_sys& ls = p->local_sys;
-    if (point)
-        for (int i = 0; i < 3; ++i)
-            point[i] = ls[3][i] + uv[0] * ls[i][0] + uv[1] * ls[i][1];
-    if (der1)
-        for (int i = 0; i < 3; ++i) {
-            der1[i] = ls[i][0];
-            der1[3 + i] = ls[i][1];
-        }
+    if (point) {
+        const double u = uv[0], v = uv[1];
+        const double x = ls[3][0] + u * ls[0][0] + v * ls[0][1];
+        const double y = ls[3][1] + u * ls[1][0] + v * ls[1][1];
+        const double z = ls[3][2] + u * ls[2][0] + v * ls[2][1];
+        point[0] = x;
+        point[1] = y;
+        point[2] = z;
+    }
+    if (der1) {
+        const double xu = ls[0][0], yu = ls[1][0], zu = ls[2][0];
+        const double xv = ls[0][1], yv = ls[1][1], zv = ls[2][1];
+        der1[0] = xu;
+        der1[1] = yu;
+        der1[2] = zu;
+        der1[3] = xv;
+        der1[4] = yv;
+        der1[5] = zv;
+    }
     if (der2)
         for (int i = 0; i < 9; ++i)
             der2[i] = 0.0;
     if (normal) {
         const double sg = orient_sign(srf);
-        for (int i = 0; i < 3; ++i)
-            normal[i] = sg * ls[i][2];
+        const double x = sg * ls[0][2], y = sg * ls[1][2], z = sg * ls[2][2];
+        normal[0] = x;
+        normal[1] = y;
+        normal[2] = z;
     }
 }
 
-[[gnu::always_inline]] inline void eval_cylinder(const geom_record* srf, const prim_cylinder* p, const double uv[2],
-                   double* point, double* der1, double* der2, double* der3, double* normal) {
+[[gnu::always_inline]] inline void eval_cylinder(const geom_record* srf, const prim_cylinder* p,
+                                                 const double uv[2], double* point, double* der1,
+                                                 double* der2, double* der3, double* normal) {
+    const double c = std::cos(uv[0]), s = std::sin(uv[0]);
     const srf_local_sys& ls = p->local_sys;
-    const double r = p->radius, c = std::cos(uv[0]), s = std::sin(uv[0]);
+    const double r = p->radius;
     if (point)
         place(ls, r * c, r * s, uv[1], point);
     if (der1) {
         rot2(ls, -r * s, r * c, der1);
-        for (int i = 0; i < 3; ++i)
-            der1[3 + i] = ls[i][2];
+        axis_z(ls, der1 + 3);
     }
     if (der2) {
         rot2(ls, -r * c, -r * s, der2);
@@ -107,25 +159,27 @@ inline bool normal_is_zero(const double* n) {
 }
 
 // CONE (pole 0) and OFFSET_CONE: the apex lies at O, the point of parameter v at height v - pole.
-[[gnu::always_inline]] inline void eval_cone(const geom_record* srf, const srf_local_sys& ls, double half_angle, double pole,
-               const double uv[2], double* point, double* der1, double* der2, double* der3,
-               double* normal) {
+// Every derivative but Sv lies in the plane of X and Y, so those leave Z out.
+[[gnu::always_inline]] inline void eval_cone(const geom_record* srf, const srf_local_sys& ls,
+                                             double half_angle, double pole, const double uv[2],
+                                             double* point, double* der1, double* der2,
+                                             double* der3, double* normal) {
     const double c = std::cos(uv[0]), s = std::sin(uv[0]);
     const double t = std::tan(half_angle), w = uv[1] - pole, wt = w * t;
     if (point)
         place(ls, wt * c, wt * s, w, point);
     if (der1) {
-        rot(ls, -wt * s, wt * c, 0.0, der1);
-        rot(ls, t * c, t * s, 1.0, der1 + 3);
+        rot2(ls, -wt * s, wt * c, der1);
+        rot2_z(ls, t * c, t * s, der1 + 3);
     }
     if (der2) {
-        rot(ls, -wt * c, -wt * s, 0.0, der2);
-        rot(ls, -t * s, t * c, 0.0, der2 + 3);
+        rot2(ls, -wt * c, -wt * s, der2);
+        rot2(ls, -t * s, t * c, der2 + 3);
         memset(der2 + 6, 0, 3 * sizeof(double));
     }
     if (der3) {
-        rot(ls, wt * s, -wt * c, 0.0, der3);
-        rot(ls, -t * c, -t * s, 0.0, der3 + 3);
+        rot2(ls, wt * s, -wt * c, der3);
+        rot2(ls, -t * c, -t * s, der3 + 3);
     }
     if (normal) {
         // Su x Sv = w t (c, s, -t): its side follows the sign of w sin(half_angle). At the apex
@@ -144,8 +198,10 @@ inline bool normal_is_zero(const double* n) {
     }
 }
 
-[[gnu::always_inline]] inline void eval_torus(const geom_record* srf, const prim_torus* p, const double uv[2], double* point,
-                double* der1, double* der2, double* der3, double* normal) {
+// Su, Suu and their u derivatives lie in the plane of X and Y, so those leave Z out.
+[[gnu::always_inline]] inline void eval_torus(const geom_record* srf, const prim_torus* p,
+                                              const double uv[2], double* point, double* der1,
+                                              double* der2, double* der3, double* normal) {
     const srf_local_sys& ls = p->local_sys;
     const double r1 = p->radius1, r2 = p->radius2;
     const double c = std::cos(uv[0]), s = std::sin(uv[0]);
@@ -154,18 +210,18 @@ inline bool normal_is_zero(const double* n) {
     if (point)
         place(ls, rho * c, rho * s, r2 * sb, point);
     if (der1) {
-        rot(ls, -rho * s, rho * c, 0.0, der1);
+        rot2(ls, -rho * s, rho * c, der1);
         rot(ls, -r2 * sb * c, -r2 * sb * s, r2 * cb, der1 + 3);
     }
     if (der2) {
-        rot(ls, -rho * c, -rho * s, 0.0, der2);
-        rot(ls, r2 * sb * s, -r2 * sb * c, 0.0, der2 + 3);
+        rot2(ls, -rho * c, -rho * s, der2);
+        rot2(ls, r2 * sb * s, -r2 * sb * c, der2 + 3);
         rot(ls, -r2 * cb * c, -r2 * cb * s, -r2 * sb, der2 + 6);
     }
     if (der3) {
-        rot(ls, rho * s, -rho * c, 0.0, der3);
-        rot(ls, r2 * sb * c, r2 * sb * s, 0.0, der3 + 3);
-        rot(ls, r2 * cb * s, -r2 * cb * c, 0.0, der3 + 6);
+        rot2(ls, rho * s, -rho * c, der3);
+        rot2(ls, r2 * sb * c, r2 * sb * s, der3 + 3);
+        rot2(ls, r2 * cb * s, -r2 * cb * c, der3 + 6);
         rot(ls, r2 * sb * c, r2 * sb * s, -r2 * cb, der3 + 9);
     }
     if (normal) {
@@ -192,16 +248,23 @@ inline void rot_in_place(const srf_local_sys ls, double* v) {
     v[2] = w[2];
 }
 
-int eval_frgnsrf(const geom_record* srf, const prim_frgn_srf* p, const double uv[2], double* point,
-                 double* der1, double* der2, double* normal) {
-    if (!p->eval_fcn) {
-        dbg_err_crash("eval_srf", "foreign surface %d without an evaluator", srf->geom_id);
-        return K_INVALID_INPUT;
-    }
-    // The evaluator answers in the surface's local system; its own answer carries nothing.
-    (void)p->eval_fcn(p->frgn_id, uv, point, reinterpret_cast<double(*)[3]>(der1),
-                      reinterpret_cast<double(*)[3]>(der2), normal);
-    const srf_local_sys& ls = p->local_sys;
+// True when the frame is the world's own, so that mapping through it changes nothing. The bits
+// are compared, which costs a few vector operations and no branch; any other frame, even a zero
+// of the other sign, is mapped.
+inline bool is_world_frame(const srf_local_sys ls) {
+    static constexpr double kWorld[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    uint64_t a[12], b[12];
+    memcpy(a, ls, sizeof a);
+    memcpy(b, kWorld, sizeof b);
+    uint64_t diff = 0;
+    for (int k = 0; k < 12; ++k)
+        diff |= a[k] ^ b[k];
+    return diff == 0;
+}
+
+// Maps a foreign surface's local answer through its frame, and turns the normal with orient.
+inline void place_frgnsrf(const geom_record* srf, const srf_local_sys ls, double* point,
+                          double* der1, double* der2, double* normal) {
     if (point) {
         double q[3];
         place(ls, point[0], point[1], point[2], q);
@@ -217,6 +280,18 @@ int eval_frgnsrf(const geom_record* srf, const prim_frgn_srf* p, const double uv
         scvec(orient_sign(srf), normal, normal);
         rot_in_place(ls, normal);
     }
+}
+
+int eval_frgnsrf(const geom_record* srf, const prim_frgn_srf* p, const double uv[2], double* point,
+                 double* der1, double* der2, double* normal) {
+    if (!p->eval_fcn) {
+        dbg_err_crash("eval_srf", "foreign surface %d without an evaluator", srf->geom_id);
+        return K_INVALID_INPUT;
+    }
+    // The evaluator answers in the surface's local system; its own answer carries nothing.
+    (void)p->eval_fcn(p->frgn_id, uv, point, reinterpret_cast<double(*)[3]>(der1),
+                      reinterpret_cast<double(*)[3]>(der2), normal);
+    place_frgnsrf(srf, p->local_sys, point, der1, der2, normal);
     return K_OK;
 }
 
@@ -366,23 +441,99 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// The analytic workers as eval_srf reaches them: each its own function, entered by a jump, so
+// that its frame holds only what it uses; the plane, which calls nothing, is answered in eval_srf
+// itself. Cones and tori keep the repair of a zero normal (a degenerate frame); planes and
+// cylinders never need it.
+[[gnu::noinline]] int cylinder_srf(const geom_record* srf, const double uv[2], double* point,
+                                   double* der1, double* der2, double* normal) {
+    eval_cylinder(srf, &srf->srf_prim_ptr->cylinder, uv, point, der1, der2, nullptr, normal);
+    return K_OK;
+}
+
+[[gnu::noinline]] int cone_srf(const geom_record* srf, const double uv[2], double* point,
+                               double* der1, double* der2, double* normal) {
+    const prim_cone& p = srf->srf_prim_ptr->cone;
+    eval_cone(srf, p.local_sys, p.half_angle, 0.0, uv, point, der1, der2, nullptr, normal);
+    if (normal && normal_is_zero(normal))
+        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    return K_OK;
+}
+
+[[gnu::noinline]] int offset_cone_srf(const geom_record* srf, const double uv[2], double* point,
+                                      double* der1, double* der2, double* normal) {
+    const prim_offset_cone& p = srf->srf_prim_ptr->offset_cone;
+    eval_cone(srf, p.local_sys, p.half_angle, p.pole_v, uv, point, der1, der2, nullptr, normal);
+    if (normal && normal_is_zero(normal))
+        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    return K_OK;
+}
+
+[[gnu::noinline]] int torus_srf(const geom_record* srf, const double uv[2], double* point,
+                                double* der1, double* der2, double* normal) {
+    eval_torus(srf, &srf->srf_prim_ptr->torus, uv, point, der1, der2, nullptr, normal);
+    if (normal && normal_is_zero(normal))
+        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    return K_OK;
+}
+
+// The kernel's own sphere, evaluated without the call through the primitive's function pointer;
+// a sphere holds its centre and axes itself, so its frame is mostly the world's and then needs no
+// mapping.
+[[gnu::noinline]] int sphere_srf(const geom_record* srf, const double uv[2], double* point,
+                                 double* der1, double* der2, double* normal) {
+    const prim_frgn_srf& p = srf->srf_prim_ptr->frgn_srf;
+    eval_sphere_data(reinterpret_cast<const sphere_frgn_data*>(p.frgn_id), uv, point,
+                     reinterpret_cast<double(*)[3]>(der1), reinterpret_cast<double(*)[3]>(der2),
+                     normal);
+    if (!is_world_frame(p.local_sys)) {
+        place_frgnsrf(srf, p.local_sys, point, der1, der2, normal);
+    } else if (normal && srf->orient < 0) {
+        normal[0] = -normal[0];
+        normal[1] = -normal[1];
+        normal[2] = -normal[2];
+    }
+    if (normal && normal_is_zero(normal))
+        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    return K_OK;
+}
+
+// Every other type, and every bad input, through the general body.
+[[gnu::noinline]] int general_srf(const geom_record* srf, const double uv[2], double* point,
+                                  double* der1, double* der2, double* normal) {
+    return eval_srf_body(srf, uv, point, der1, der2, nullptr, normal);
+}
+
+} // namespace
+
 int eval_srf(const geom_record* srf, const double uv[2], double* point, double* der1, double* der2,
              double* normal) {
-    // Planes and cylinders are the commonest surfaces and the cheapest to evaluate: they skip
-    // the dispatcher's frame, which costs as much as a plane itself. No repair of the normal ever
-    // applies to either.
+    // The analytic surfaces and the kernel's sphere are the commonest and the cheapest to
+    // evaluate: they skip the general body's frame, which costs as much as a plane itself. A chain
+    // of tests rather than a switch reaches the plane and the cylinder in one or two compares,
+    // without the table's indirect jump. A parameter that is no number goes to the general body,
+    // which refuses it.
     if (srf && uv && srf->srf_prim_ptr && std::isfinite(uv[0]) && std::isfinite(uv[1])) {
-        if (srf->geom_type == PLANE) {
+        const int32_t type = srf->geom_type;
+        if (type == PLANE) {
             eval_plane(srf, &srf->srf_prim_ptr->plane, uv, point, der1, der2, normal);
             return K_OK;
         }
-        if (srf->geom_type == CYLINDER) {
-            eval_cylinder(srf, &srf->srf_prim_ptr->cylinder, uv, point, der1, der2, nullptr,
-                          normal);
-            return K_OK;
-        }
+        if (type == CYLINDER)
+            return cylinder_srf(srf, uv, point, der1, der2, normal);
+        if (type == CONE)
+            return cone_srf(srf, uv, point, der1, der2, normal);
+        if (type == TORUS)
+            return torus_srf(srf, uv, point, der1, der2, normal);
+        if (type == FRGNSRF && srf->srf_prim_ptr->frgn_srf.eval_fcn == &eval_sphere_frgnsrf &&
+            srf->srf_prim_ptr->frgn_srf.frgn_id != 0)
+            return sphere_srf(srf, uv, point, der1, der2, normal);
+        if (type == OFFSET_CONE)
+            return offset_cone_srf(srf, uv, point, der1, der2, normal);
     }
-    return eval_srf_body(srf, uv, point, der1, der2, nullptr, normal);
+    return general_srf(srf, uv, point, der1, der2, normal);
 }
 
 int eval_srf_low(const geom_record* srf, const double uv[2], double* point, double* der1,

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "geometry_test/analytic.h"
+#include "geometry_test/foreign.h"
 #include "geometry_test/vec_checks.h"
 #include "qb_test/stderr_capture.h"
 
@@ -314,6 +316,148 @@ TEST(EvalSrfAnalytic, OnlyRequestedOutputsAreWritten) {
     EXPECT_EQ(eval_srf(g.get(), uv, p, nullptr, nullptr, nullptr), K_OK);
     const eval_out o = eval_all(g.get(), uv[0], uv[1]);
     EXPECT_VEC_NEAR(p, o.p, 0.0);
+}
+
+// The local closed forms of the analytic surfaces and of the kernel's sphere: point, Su, Sv,
+// Suu, Suv, Svv and the unit normal, in the components of the surface's own frame.
+struct closed_form {
+    double p[3], su[3], sv[3], suu[3], suv[3], svv[3], n[3];
+};
+using closed_form_fn = std::function<closed_form(double u, double v)>;
+
+closed_form plane_form(double u, double v) {
+    return {{u, v, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
+}
+
+closed_form cylinder_form(double r, double u, double v) {
+    const double c = std::cos(u), s = std::sin(u);
+    return {{r * c, r * s, v}, {-r * s, r * c, 0}, {0, 0, 1}, {-r * c, -r * s, 0},
+            {0, 0, 0},         {0, 0, 0},          {c, s, 0}};
+}
+
+// The apex at the origin, the point of parameter v at height w = v - pole (w > 0 here).
+closed_form cone_form(double alpha, double pole, double u, double v) {
+    const double c = std::cos(u), s = std::sin(u), t = std::tan(alpha), w = v - pole;
+    return {{w * t * c, w * t * s, w},
+            {-w * t * s, w * t * c, 0},
+            {t * c, t * s, 1},
+            {-w * t * c, -w * t * s, 0},
+            {-t * s, t * c, 0},
+            {0, 0, 0},
+            {std::cos(alpha) * c, std::cos(alpha) * s, -std::sin(alpha)}};
+}
+
+closed_form torus_form(double r1, double r2, double u, double v) {
+    const double c = std::cos(u), s = std::sin(u), cb = std::cos(v), sb = std::sin(v);
+    const double rho = r1 + r2 * cb;
+    return {{rho * c, rho * s, r2 * sb},
+            {-rho * s, rho * c, 0},
+            {-r2 * sb * c, -r2 * sb * s, r2 * cb},
+            {-rho * c, -rho * s, 0},
+            {r2 * sb * s, -r2 * sb * c, 0},
+            {-r2 * cb * c, -r2 * cb * s, -r2 * sb},
+            {cb * c, cb * s, sb}};
+}
+
+// Centre (1, 2, 3), the sphere's axes those of its frame, latitude v.
+closed_form sphere_form(double r, double u, double v) {
+    const double c = std::cos(u), s = std::sin(u), cb = std::cos(v), sb = std::sin(v);
+    return {{1 + r * cb * c, 2 + r * cb * s, 3 + r * sb},
+            {-r * cb * s, r * cb * c, 0},
+            {-r * sb * c, -r * sb * s, r * cb},
+            {-r * cb * c, -r * cb * s, 0},
+            {r * sb * s, -r * sb * c, 0},
+            {-r * cb * c, -r * cb * s, -r * sb},
+            {cb * c, cb * s, sb}};
+}
+
+// The record frees the sphere's data through the store's foreign release, bound here.
+srf_handle sphere_in(const frame& f, double radius) {
+    bind_frgnsrf_store();
+    const double centre[3] = {1, 2, 3}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    srf_handle g(sphere(centre, axes, radius));
+    f.to(g->srf_prim_ptr->frgn_srf.local_sys);
+    return g;
+}
+
+TEST(EvalSrfAnalytic, DispatcherAnswersTheClosedFormsOfEveryAnalyticType) {
+    struct row {
+        const char* name;
+        srf_handle g;
+        frame f;
+        closed_form_fn form;
+    };
+    const frame t = tilted_frame(), w = identity_frame();
+    std::vector<row> rows;
+    rows.push_back({"plane", make_plane(t), t, plane_form});
+    rows.push_back({"cylinder", make_cylinder(t, 2.0), t,
+                    [](double u, double v) { return cylinder_form(2.0, u, v); }});
+    rows.push_back({"cone", make_cone(t, 0.4, 0.5, 3), t,
+                    [](double u, double v) { return cone_form(0.4, 0.0, u, v); }});
+    rows.push_back({"offset cone", make_offset_cone(t, 0.4, -0.75, 0.5, 3), t,
+                    [](double u, double v) { return cone_form(0.4, -0.75, u, v); }});
+    rows.push_back({"torus", make_torus(t, 3.0, 1.0), t,
+                    [](double u, double v) { return torus_form(3.0, 1.0, u, v); }});
+    rows.push_back({"sphere in the world frame", sphere_in(w, 2.0), w,
+                    [](double u, double v) { return sphere_form(2.0, u, v); }});
+    rows.push_back({"sphere in a turned frame", sphere_in(t, 2.0), t,
+                    [](double u, double v) { return sphere_form(2.0, u, v); }});
+    const double uvs[][2] = {{0.7, 1.3}, {2.1, 0.9}, {5.5, 1.4}};
+    for (const row& r : rows) {
+        for (int orient : {1, -1}) {
+            r.g->orient = orient;
+            for (const auto& uv : uvs) {
+                SCOPED_TRACE(testing::Message() << r.name << " orient " << orient << " at ("
+                                                << uv[0] << ", " << uv[1] << ")");
+                const closed_form c = r.form(uv[0], uv[1]);
+                double want[7][3];
+                r.f.point(c.p[0], c.p[1], c.p[2], want[0]);
+                const double* vectors[6] = {c.su, c.sv, c.suu, c.suv, c.svv, c.n};
+                for (int k = 0; k < 6; ++k)
+                    r.f.vector(vectors[k][0], vectors[k][1], vectors[k][2], want[k + 1]);
+                for (double& x : want[6])
+                    x *= orient;
+                double p[3], d1[6], d2[9], n[3];
+                ASSERT_EQ(eval_srf(r.g.get(), uv, p, d1, d2, n), K_OK);
+                EXPECT_VEC_NEAR(p, want[0], 1e-13);
+                EXPECT_VEC_NEAR(d1, want[1], 1e-13);
+                EXPECT_VEC_NEAR(d1 + 3, want[2], 1e-13);
+                EXPECT_VEC_NEAR(d2, want[3], 1e-13);
+                EXPECT_VEC_NEAR(d2 + 3, want[4], 1e-13);
+                EXPECT_VEC_NEAR(d2 + 6, want[5], 1e-13);
+                EXPECT_VEC_NEAR(n, want[6], 1e-14);
+            }
+        }
+    }
+}
+
+TEST(EvalSrfForeign, SpherePlacementDifferingFromTheWorldInAnyOneEntryIsApplied) {
+    // The world frame with one of its twelve entries changed: every output must go through it.
+    const double uv[2] = {0.6, 0.35};
+    const closed_form c = sphere_form(2.0, uv[0], uv[1]);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            SCOPED_TRACE(testing::Message() << "entry [" << i << "][" << j << "]");
+            srf_handle g = sphere_in(identity_frame(), 2.0);
+            srf_local_sys& ls = g->srf_prim_ptr->frgn_srf.local_sys;
+            ls[i][j] += 0.5;
+            frame f; // the changed frame, read back column by column
+            for (int k = 0; k < 3; ++k) {
+                f.x[k] = ls[k][0];
+                f.y[k] = ls[k][1];
+                f.z[k] = ls[k][2];
+                f.o[k] = ls[3][k];
+            }
+            double p[3], d1[6], n[3], want[3];
+            ASSERT_EQ(eval_srf(g.get(), uv, p, d1, nullptr, n), K_OK);
+            f.point(c.p[0], c.p[1], c.p[2], want);
+            EXPECT_VEC_NEAR(p, want, 1e-14);
+            f.vector(c.sv[0], c.sv[1], c.sv[2], want);
+            EXPECT_VEC_NEAR(d1 + 3, want, 1e-14);
+            f.vector(c.n[0], c.n[1], c.n[2], want);
+            EXPECT_VEC_NEAR(n, want, 1e-14);
+        }
+    }
 }
 
 // ---- Foreign surfaces -----------------------------------------------------------------------
