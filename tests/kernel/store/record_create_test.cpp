@@ -91,29 +91,35 @@ std::string captured(void (*fn)(void*), void* data) {
     return out + testing::internal::GetCapturedStderr();
 }
 
+// One record of each kind a creator makes, for the tests of what every creator refuses.
+struct created {
+    void* g;
+    void* e;
+    void* q;
+    void* lo;
+    void expect_none() const {
+        EXPECT_EQ(g, nullptr);
+        EXPECT_EQ(e, nullptr);
+        EXPECT_EQ(q, nullptr);
+        EXPECT_EQ(lo, nullptr);
+    }
+};
+
+void create_one_of_each(void* data) {
+    auto* o = static_cast<created*>(data);
+    o->g = make_geom(214, 1, 0); // a type every mode may make anew
+    o->e = make_edge(223, 1, 2, 0);
+    o->q = make_quilt(200, 200, 1);
+    o->lo = make_lo(1, 1, 0, -1, -1, nullptr);
+}
+
 } // namespace
 
 TEST_F(RecordCreate, WithoutContextNothingIsCreated) {
     set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-    struct out_t {
-        void* g;
-        void* e;
-        void* q;
-        void* lo;
-    } out{};
-    const std::string err = captured(
-        [](void* d) {
-            auto* o = static_cast<out_t*>(d);
-            o->g = make_geom(201, 1, 0);
-            o->e = make_edge(223, 1, 2, 0);
-            o->q = make_quilt(200, 200, 1);
-            o->lo = make_lo(1, 1, 0, -1, -1, nullptr);
-        },
-        &out);
-    EXPECT_EQ(out.g, nullptr);
-    EXPECT_EQ(out.e, nullptr);
-    EXPECT_EQ(out.q, nullptr);
-    EXPECT_EQ(out.lo, nullptr);
+    created out{};
+    const std::string err = captured(create_one_of_each, &out);
+    out.expect_none();
     EXPECT_NE(err.find("make_geom"), std::string::npos) << err;
     EXPECT_NE(err.find("make_edge"), std::string::npos) << err;
     EXPECT_NE(err.find("cur_idmode == KEY_NONE"), std::string::npos) << err;
@@ -126,25 +132,9 @@ TEST_F(RecordCreate, ContextWithoutIdTableCreatesNothing) {
         SCOPED_TRACE(mode);
         set_fid_mode(mode, nullptr, feat->id);
         const int32_t keys = dbkey_count(part);
-        struct out_t {
-            void* g;
-            void* e;
-            void* q;
-            void* lo;
-        } out{};
-        const std::string err = captured(
-            [](void* d) {
-                auto* o = static_cast<out_t*>(d);
-                o->g = make_geom(214, 1, 0); // a type every mode may make anew
-                o->e = make_edge(223, 1, 2, 0);
-                o->q = make_quilt(200, 200, 1);
-                o->lo = make_lo(1, 1, 0, -1, -1, nullptr);
-            },
-            &out);
-        EXPECT_EQ(out.g, nullptr);
-        EXPECT_EQ(out.e, nullptr);
-        EXPECT_EQ(out.q, nullptr);
-        EXPECT_EQ(out.lo, nullptr);
+        created out{};
+        const std::string err = captured(create_one_of_each, &out);
+        out.expect_none();
         EXPECT_EQ(dbkey_count(part), keys);
         EXPECT_NE(err.find("make_geom"), std::string::npos) << err;
         EXPECT_NE(err.find("make_edge"), std::string::npos) << err;
