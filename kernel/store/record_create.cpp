@@ -10,6 +10,8 @@
 #include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/xar.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/sec_entity.h>
 #include <store/annot_elem.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -25,8 +27,6 @@
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/record_checks.h>
-#include <sectools/ent_alloc.h>
-#include <sectools/sec_entity.h>
 #include <tessellation/facet_records.h>
 
 #include "store_reach.h"
@@ -58,20 +58,20 @@ td_feature_record* cur_feature(sld_part* part, int32_t feat_id) {
     return rec;
 }
 
-void* live_record(sld_part* part, int32_t id) {
+void* create_live_record(sld_part* part, int32_t id) {
     if (part == nullptr || id < 0 || part->tab_key_struct == nullptr)
         return nullptr;
     return dbkey_get(part, id);
 }
 
-bool in_list(int32_t value, const int32_t* list, size_t n) {
+bool create_in_list(int32_t value, const int32_t* list, size_t n) {
     return std::find(list, list + n, value) != list + n;
 }
 
 bool type_always_recreatable(int32_t type) {
-    static const int32_t singles[] = {0,    205,  214,  215,  218,  219,  2000, 2001, 2017,
-                                      2030, 2035, 2038, 2040, 2041, 2046};
-    if (in_list(type, singles, std::size(singles)))
+    static const int32_t singles[] = {0,    205,  214,  215,  218,  219,  2000, 2001,
+                                      2017, 2030, 2035, 2038, 2040, 2041, 2046};
+    if (create_in_list(type, singles, std::size(singles)))
         return true;
     return (type >= 208 && type <= 210) || (type >= 250 && type <= 266) ||
            (type >= 402 && type <= 406) || (type >= 2003 && type <= 2005) ||
@@ -95,7 +95,7 @@ bool option_flags_allow(td_feature_record* feature) {
 bool feature_allows_new_surfaces(td_feature_record* feature) {
     const int32_t form = feat_form_type(feature);
     static const int32_t forms[] = {952, 953, 954, 955, 956, 958, 1003, 1019};
-    if (in_list(form, forms, std::size(forms)))
+    if (create_in_list(form, forms, std::size(forms)))
         return true;
     const feat_type* block = feature->feat_type_ptr;
     if (form == 941 && is_misc_choice(block, 9))
@@ -107,7 +107,7 @@ bool feature_allows_new_surfaces(td_feature_record* feature) {
     if (form == 949)
         return is_ncfm_ref_feat(feature) != 0 || is_misc_choice(block, 30);
     static const int32_t late_forms[] = {1086, 1101, 1102, 1130};
-    if (in_list(form, late_forms, std::size(late_forms)))
+    if (create_in_list(form, late_forms, std::size(late_forms)))
         return true;
     if (is_var_revolved_360_feat(feature) != 0 ||
         is_22_hole_thread_correction_allowed(feature) != 0 ||
@@ -121,7 +121,7 @@ bool recreation_allowed(sld_part* part, int32_t type) {
         return true;
     if (type_always_recreatable(type))
         return true;
-    auto* feature = static_cast<td_feature_record*>(live_record(part, cur_id_feat_id()));
+    auto* feature = static_cast<td_feature_record*>(create_live_record(part, cur_id_feat_id()));
     if (feature == nullptr)
         return false;
     if (feature->t_feature == FEAT_KIND_MEMBER)
@@ -131,7 +131,7 @@ bool recreation_allowed(sld_part* part, int32_t type) {
     if (feat_form_type(feature) == 934)
         return true;
     static const int32_t sweep_types[] = {200, 203, 204, 216, 2031, 2032};
-    if (!in_list(type, sweep_types, std::size(sweep_types)))
+    if (!create_in_list(type, sweep_types, std::size(sweep_types)))
         return false;
     return feature_allows_new_surfaces(feature);
 }
@@ -161,8 +161,7 @@ id_choice resolve_duplicate(const char* routine, int32_t id, int32_t type, int32
     return mode == KEY_ASSIGN ? id_choice::fresh : id_choice::reuse;
 }
 
-void register_owner(sld_part* part, int32_t id, int32_t type, const void* record,
-                    int32_t feat_id) {
+void register_owner(sld_part* part, int32_t id, int32_t type, const void* record, int32_t feat_id) {
     const td_feature_record* owner = cur_feature(part, feat_id);
     if (owner)
         id_owner_cache_put(part, id, type, record, owner);
@@ -182,7 +181,7 @@ int32_t coincident_edge_id(sld_part* part, fid_tab* idtab, int32_t type, int32_t
     if (swapped_type >= 0) {
         const int32_t id = find_edge_id_by_hist(idtab, swapped_type, k2, k1, k3);
         if (id >= 0)
-            return live_record(part, id) ? -1 : id;
+            return create_live_record(part, id) ? -1 : id;
     }
     const int32_t partner = opposite_inters_hist_type(type);
     if (partner < 0)
@@ -283,7 +282,7 @@ geom_record* make_geom(int32_t type, int32_t key1, int32_t key2) {
         return nullptr;
     }
     bool reuse = id >= 0;
-    if (reuse && live_record(part, id))
+    if (reuse && create_live_record(part, id))
         reuse = resolve_duplicate(routine, id, type, CLASS_SURFACE,
                                   "%s: duplicate history for geom %d: %s %d %d\n",
                                   "an attempt to overwrite geom id %d\n\t\t        history keys =  "
@@ -296,9 +295,8 @@ geom_record* make_geom(int32_t type, int32_t key1, int32_t key2) {
     geom_record* geom = alloc_geom_cur();
     const int32_t feat_id = cur_id_feat_id();
     const record_filing filing{routine, "geom", "surface", IDHIST_SURF, DB_TYPE_GEOM};
-    if (file_new_record(filing, part, idtab, geom, feat_id, reuse, &id, [&](idhist_key* key) {
-            SurfhistSet(key, &type, &key1, &key2);
-        }) != K_OK) {
+    if (file_new_record(filing, part, idtab, geom, feat_id, reuse, &id,
+                        [&](idhist_key* key) { SurfhistSet(key, &type, &key1, &key2); }) != K_OK) {
         free_geom_record(geom);
         return nullptr;
     }
@@ -333,7 +331,7 @@ edge_record* make_edge(int32_t type, int32_t key1, int32_t key2, int32_t key3) {
     if (id < 0 && (mode == KEY_REASSIGN || mode == KEY_REUSE))
         id = coincident_edge_id(part, idtab, type, key1, key2, key3);
     bool reuse = id >= 0;
-    if (reuse && live_record(part, id))
+    if (reuse && create_live_record(part, id))
         reuse = resolve_duplicate(routine, id, type, CLASS_EDGE,
                                   "%s: duplicate history for edge %d: %s %d %d %d\n",
                                   "an attempt to overwrite edge id %d\n\t\t        history keys =  "
@@ -407,7 +405,7 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
         err_crash("make_feat_misc_low", "unable to add misc key in KEY_ASSIGN mode.");
     const bool keyed = kind != MISC_SEC_ENTITY_NOKEY;
     if (id >= 0 && keyed) {
-        void* old = live_record(part, id);
+        void* old = create_live_record(part, id);
         if (old && match_p_misc(old, kind, id, type)) {
             register_owner(part, id, static_cast<const int32_t*>(old)[1], old, feat_id);
             return old;
@@ -489,8 +487,8 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
 
 void* make_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2, int32_t key3,
                     int32_t* created) {
-    return make_feat_misc_low(kind, type, key1, key2, key3, created, cur_id_mode(),
-                              cur_id_table(), cur_id_feat_id());
+    return make_feat_misc_low(kind, type, key1, key2, key3, created, cur_id_mode(), cur_id_table(),
+                              cur_id_feat_id());
 }
 
 void* make_misc(int32_t kind, int32_t type, int32_t key1, int32_t key2, int32_t key3) {
@@ -498,8 +496,8 @@ void* make_misc(int32_t kind, int32_t type, int32_t key1, int32_t key2, int32_t 
 }
 
 quilt_record* make_quilt(int32_t type, int32_t key1, int32_t key2) {
-    auto* quilt = static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, -1,
-                                                           nullptr));
+    auto* quilt =
+        static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, -1, nullptr));
     if (quilt)
         quilt->used_by_feat_id = -1;
     return quilt;
@@ -528,8 +526,7 @@ quilt_record* make_feat_quilt(sld_part* part, td_feature_record* feature, geom_r
     sld_part* current = cur_part();
     if (part == nullptr)
         part = current;
-    if (part == nullptr || part != current || feature == nullptr ||
-        feature->idtab_ptr == nullptr) {
+    if (part == nullptr || part != current || feature == nullptr || feature->idtab_ptr == nullptr) {
         dbg_err_crash("make_feat_quilt", "no feature, or a part that is not current");
         return nullptr;
     }
@@ -537,8 +534,8 @@ quilt_record* make_feat_quilt(sld_part* part, td_feature_record* feature, geom_r
     fid_tab* old_tab = nullptr;
     get_fid_mode(&old_mode, &old_tab, &old_feat);
     set_fid_mode(KEY_REUSE, feature->idtab_ptr, feature->id);
-    auto* quilt = static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, key3,
-                                                           nullptr));
+    auto* quilt =
+        static_cast<quilt_record*>(make_misc_low(MISC_QUILT, type, key1, key2, key3, nullptr));
     if (quilt) {
         quilt->used_by_feat_id = -1;
         quilt->first_geom_ptr = geom;
@@ -560,8 +557,8 @@ quilt_record* make_feat_own_quilt(sld_part* part, td_feature_record* feature, ge
         dbg_err_crash("make_feat_own_quilt", "NULL pointer");
         return nullptr;
     }
-    return make_feat_quilt(part, feature, geom, HIST_FEATURE_QUILT, HIST_FEATURE_QUILT,
-                           feature->id, -1);
+    return make_feat_quilt(part, feature, geom, HIST_FEATURE_QUILT, HIST_FEATURE_QUILT, feature->id,
+                           -1);
 }
 
 quilt_record* make_srf_quilt(geom_record* geom) {
@@ -569,9 +566,8 @@ quilt_record* make_srf_quilt(geom_record* geom) {
         dbg_err_crash("make_srf_quilt", "NULL pointer");
         return nullptr;
     }
-    auto* quilt = static_cast<quilt_record*>(
-        make_misc_low(MISC_QUILT, HIST_FEATURE_QUILT, HIST_SURFACE_QUILT, geom->geom_id, -1,
-                      nullptr));
+    auto* quilt = static_cast<quilt_record*>(make_misc_low(
+        MISC_QUILT, HIST_FEATURE_QUILT, HIST_SURFACE_QUILT, geom->geom_id, -1, nullptr));
     if (quilt) {
         quilt->used_by_feat_id = -1;
         quilt->first_geom_ptr = geom;
@@ -618,7 +614,7 @@ logical_object* make_lo(int32_t type, int32_t key1, int32_t key2, int32_t key3, 
     } else {
         if (mode == KEY_ASSIGN)
             err_crash("make_lo", "unable to add log. obj. in KEY_ASSIGN mode.");
-        auto* old = static_cast<logical_object*>(live_record(part, id));
+        auto* old = static_cast<logical_object*>(create_live_record(part, id));
         if (old && old->db_type == DB_TYPE_LOGICAL_OBJECT && old->lo_id == id &&
             old->lo_type == type && old->lo_subtype == key1) {
             old->model_ptr = part;
@@ -658,7 +654,7 @@ logical_object* make_lo_next(int32_t type, int32_t key1, int32_t* index) {
             int32_t id = -1, k2 = -1;
             LOhistGet(static_cast<lo_id_entry*>(list[i]), &id, nullptr, nullptr, &k2, nullptr,
                       nullptr);
-            if (id >= 0 && live_record(part, id) == nullptr) {
+            if (id >= 0 && create_live_record(part, id) == nullptr) {
                 next = k2;
                 found = true;
                 break;
@@ -692,7 +688,7 @@ int32_t next_free_srf_index(fid_tab* idtab, int32_t type, int32_t key1) {
         SurfhistGet(static_cast<srf_id_entry*>(list[i]), &id, nullptr, nullptr, &k2);
         if (k2 <= largest)
             continue;
-        if (live_record(part, id) == nullptr) {
+        if (create_live_record(part, id) == nullptr) {
             result = k2;
             break;
         }
@@ -726,12 +722,11 @@ int next_free_edge_index(fid_tab* idtab, int32_t type, int32_t key1, int32_t key
         IdhistFree(key);
         for (int32_t i = 0; list && i < xar_count(&list); ++i) {
             int32_t id = -1, s2 = -1, s3 = -1, s4 = -1;
-            EdgehistGet(static_cast<edg_id_entry*>(list[i]), &id, nullptr, &s2, &s3, &s4,
-                        nullptr);
+            EdgehistGet(static_cast<edg_id_entry*>(list[i]), &id, nullptr, &s2, &s3, &s4, nullptr);
             if (id < 0)
                 continue;
             const int32_t varying = cls == 2 ? s2 : cls == 3 ? s3 : s4;
-            if (check && live_record(part, id) == nullptr) {
+            if (check && create_live_record(part, id) == nullptr) {
                 free_index = varying;
                 found = 1;
                 break;
