@@ -22,6 +22,23 @@ if(QUARNEL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Unity builds: each library compiles its sources in batches, so that the headers every source
+# of a subsystem includes are parsed once per batch instead of once per file. A batch stays small
+# enough for a two-core machine to keep both cores busy. Sources are written so that a batch
+# means what the files mean alone: file-local helpers have names of their own, and a file that
+# defines macros undefines them at its end. QUARNEL_UNITY=OFF builds file by file, which is what
+# to use when looking for a name that a batch hides.
+option(QUARNEL_UNITY "Compile the libraries in unity batches" ON)
+set(QUARNEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+# quarnel_unity(<target>): compile a library target in unity batches.
+function(quarnel_unity target)
+  if(QUARNEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${QUARNEL_UNITY_BATCH})
+  endif()
+endfunction()
+
 # quarnel_object_library(<name> SOURCES ... [DEPS ...])
 # One subsystem folder as an object library linked into quarnel50md. DEPS names the
 # subsystems (and base) it may call, so that a call in the wrong direction fails to link.
@@ -30,4 +47,5 @@ function(quarnel_object_library name)
   add_library(${name} OBJECT ${ARG_SOURCES})
   target_compile_definitions(${name} PRIVATE QUARNEL_BUILDING)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  quarnel_unity(${name})
 endfunction()

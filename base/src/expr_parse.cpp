@@ -30,7 +30,7 @@ std::u16string lower_name(const char16_t* text) {
 bool is_letter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
-bool is_digit(char16_t c) {
+bool parse_is_digit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
@@ -60,11 +60,11 @@ public:
         } else if (c == u';' || c == u'\n') {
             t.kind = T_SEP;
             ++pos_;
-        } else if (is_digit(c) || (c == u'.' && is_digit(text_[pos_ + 1]))) {
+        } else if (parse_is_digit(c) || (c == u'.' && parse_is_digit(text_[pos_ + 1]))) {
             read_number(t);
         } else if (is_letter(c)) {
             t.kind = T_NAME;
-            while (is_letter(text_[pos_]) || is_digit(text_[pos_]))
+            while (is_letter(text_[pos_]) || parse_is_digit(text_[pos_]))
                 t.name.push_back(lower_ascii(text_[pos_++]));
         } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'^') {
             t.kind = T_OP;
@@ -91,11 +91,11 @@ private:
     void read_number(token& t) {
         std::string digits;
         auto take = [&] { digits.push_back(static_cast<char>(text_[pos_++])); };
-        while (is_digit(text_[pos_]))
+        while (parse_is_digit(text_[pos_]))
             take();
         if (text_[pos_] == u'.') {
             take();
-            while (is_digit(text_[pos_]))
+            while (parse_is_digit(text_[pos_]))
                 take();
         }
         if (text_[pos_] == u'e' || text_[pos_] == u'E') {
@@ -104,12 +104,12 @@ private:
             take();
             if (text_[pos_] == u'+' || text_[pos_] == u'-')
                 take();
-            if (!is_digit(text_[pos_])) {
+            if (!parse_is_digit(text_[pos_])) {
                 // "2e" or "2ex": the letter starts a name and the parser will refuse the pair.
                 pos_ = back;
                 digits.resize(keep);
             }
-            while (is_digit(text_[pos_]))
+            while (parse_is_digit(text_[pos_]))
                 take();
         }
         double v = 0.0;
@@ -365,7 +365,7 @@ qb_expr_poly constant_poly(double c) {
     return p;
 }
 
-bool is_constant(const qb_expr_poly& p) {
+bool poly_is_constant(const qb_expr_poly& p) {
     return p.degree == 0;
 }
 
@@ -379,7 +379,7 @@ qb_expr_poly add(const qb_expr_poly& a, const qb_expr_poly& b, double sign) {
     return r;
 }
 
-qb_expr_poly multiply(const qb_expr_poly& a, const qb_expr_poly& b) {
+qb_expr_poly poly_multiply(const qb_expr_poly& a, const qb_expr_poly& b) {
     if (a.degree < 0 || b.degree < 0 || a.degree + b.degree > QB_EXPR_MAX_POLY_DEGREE)
         return no_poly();
     qb_expr_poly r{};
@@ -399,17 +399,17 @@ qb_expr_poly scale(const qb_expr_poly& a, double s) {
     return r;
 }
 
-qb_expr_poly power(const qb_expr_poly& base, const qb_expr_poly& exponent) {
-    if (base.degree < 0 || !is_constant(exponent))
+qb_expr_poly poly_power(const qb_expr_poly& base, const qb_expr_poly& exponent) {
+    if (base.degree < 0 || !poly_is_constant(exponent))
         return no_poly();
     double n = exponent.coef[0];
-    if (is_constant(base))
+    if (poly_is_constant(base))
         return constant_poly(std::pow(base.coef[0], n));
     if (n < 0 || n != std::floor(n) || n * base.degree > QB_EXPR_MAX_POLY_DEGREE)
         return no_poly();
     qb_expr_poly r = constant_poly(1.0);
     for (int k = 0; k < static_cast<int>(n); ++k)
-        r = multiply(r, base);
+        r = poly_multiply(r, base);
     return r;
 }
 
@@ -436,7 +436,7 @@ void find_polynomials(qb_expr& e) {
             stack.back() = scale(stack.back(), -1.0);
         } else if (in.op == OP_FUNC) {
             qb_expr_poly& a = stack.back();
-            if (is_constant(a)) {
+            if (poly_is_constant(a)) {
                 double f[4];
                 function_derivatives(in.arg, a.coef[0], f);
                 a = constant_poly(f[0]);
@@ -455,13 +455,14 @@ void find_polynomials(qb_expr& e) {
                 a = add(a, b, -1.0);
                 break;
             case OP_MUL:
-                a = multiply(a, b);
+                a = poly_multiply(a, b);
                 break;
             case OP_DIV:
-                a = (is_constant(b) && b.coef[0] != 0.0) ? scale(a, 1.0 / b.coef[0]) : no_poly();
+                a = (poly_is_constant(b) && b.coef[0] != 0.0) ? scale(a, 1.0 / b.coef[0])
+                                                              : no_poly();
                 break;
             default:
-                a = power(a, b);
+                a = poly_power(a, b);
                 break;
             }
         }

@@ -19,11 +19,11 @@ using qb_math::null_args;
 
 namespace {
 
-double dot3(const double* a, const double* b) {
+double small_dot3(const double* a, const double* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
-double len3(const double* v) {
-    return sqrt(dot3(v, v));
+double small_len3(const double* v) {
+    return sqrt(small_dot3(v, v));
 }
 void cross3(const double* a, const double* b, double* out) {
     double r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -277,7 +277,7 @@ int seg_x_seg(const double a0[3], const double a1[3], const double b0[3], const 
         return GEOM_BAD_DATA;
     double da[3] = {a1[0] - a0[0], a1[1] - a0[1], a1[2] - a0[2]};
     double db[3] = {b1[0] - b0[0], b1[1] - b0[1], b1[2] - b0[2]};
-    double la = len3(da), lb = len3(db);
+    double la = small_len3(da), lb = small_len3(db);
     if (!(la >= QB_SEG_MIN_LENGTH) || !(lb >= QB_SEG_MIN_LENGTH))
         return GEOM_BAD_DATA;
     for (int i = 0; i < 3; ++i)
@@ -311,21 +311,21 @@ int proj_pnt_to_segment(const double point[3], const double a[3], const double b
         return 0;
     double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     double w[3] = {point[0] - a[0], point[1] - a[1], point[2] - a[2]};
-    double l2 = dot3(d, d);
+    double l2 = small_dot3(d, d);
     double l = sqrt(l2);
     if (!(l > QB_ZERO_VECTOR_LENGTH)) {
         if (t)
             *t = 0.0;
         if (distance)
-            *distance = len3(w);
+            *distance = small_len3(w);
         return 0;
     }
-    double s = dot3(w, d) / l2;
+    double s = small_dot3(w, d) / l2;
     if (t)
         *t = s;
     if (distance) {
         double r[3] = {w[0] - s * d[0], w[1] - s * d[1], w[2] - s * d[2]};
-        *distance = len3(r);
+        *distance = small_len3(r);
     }
     double along = s * l;
     return (along >= -tol && along <= l + tol) ? 1 : 0;
@@ -347,8 +347,8 @@ double dist_pnt3d_polyline_sqr_w_par(const double point[3], int32_t n, const dou
         const double* q = points[i + 1];
         double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
         double w[3] = {point[0] - p[0], point[1] - p[1], point[2] - p[2]};
-        double l2 = dot3(d, d);
-        double s = l2 > 0.0 ? dot3(w, d) / l2 : 0.0;
+        double l2 = small_dot3(d, d);
+        double s = l2 > 0.0 ? small_dot3(w, d) / l2 : 0.0;
         // Mode 1 lets the open ends run on, so a point beyond an end gets a parameter beyond it.
         bool open_lo = mode == 1 && i == 0;
         bool open_hi = mode == 1 && i + 2 == n;
@@ -357,7 +357,7 @@ double dist_pnt3d_polyline_sqr_w_par(const double point[3], int32_t n, const dou
         if (s > 1.0 && !open_hi)
             s = 1.0;
         double r[3] = {w[0] - s * d[0], w[1] - s * d[1], w[2] - s * d[2]};
-        double e = dot3(r, r);
+        double e = small_dot3(r, r);
         if (i == 0 || e < best)
             best = e, best_seg = i, best_frac = s;
     }
@@ -378,14 +378,14 @@ int pullback(const double der1[2][3], const double vec[3], double out[2]) {
     }
     const double* su = der1[0];
     const double* sv = der1[1];
-    double e = dot3(su, su), f = dot3(su, sv), g = dot3(sv, sv);
+    double e = small_dot3(su, su), f = small_dot3(su, sv), g = small_dot3(sv, sv);
     double det = e * g - f * f;
     // det = |Su x Sv|^2; compare its root with the sine tolerance times |Su| |Sv|.
     if (!(e > 0.0 && g > 0.0) || !(det > QB_DEGENERATE_SINE * QB_DEGENERATE_SINE * e * g)) {
         out[0] = out[1] = 0.0;
         return GEOM_BAD_DATA;
     }
-    double pu = dot3(vec, su), pv = dot3(vec, sv);
+    double pu = small_dot3(vec, su), pv = small_dot3(vec, sv);
     double a = (g * pu - f * pv) / det;
     double b = (e * pv - f * pu) / det;
     out[0] = a, out[1] = b;
@@ -430,7 +430,7 @@ int pullback_nm(int32_t n, const double vecs[][3], const double target[3], doubl
     }
     double m2 = 0.0;
     for (int32_t k = 0; k < n; ++k) {
-        coef[k] = dot3(vecs[k], y);
+        coef[k] = small_dot3(vecs[k], y);
         m2 += coef[k] * coef[k];
     }
     if (magnitude)
@@ -451,12 +451,12 @@ int calc_princ_curv(const double der1[2][3], const double der2[3][3], const doub
     double n[3];
     if (normalize_vector(normal, n) != 0)
         return GEOM_DEGENERATE_POINT;
-    double e = dot3(su, su), f = dot3(su, sv), g = dot3(sv, sv);
+    double e = small_dot3(su, su), f = small_dot3(su, sv), g = small_dot3(sv, sv);
     double det = e * g - f * f;
     if (!(sqrt(e) > QB_ZERO_VECTOR_LENGTH && sqrt(g) > QB_ZERO_VECTOR_LENGTH) ||
         !(det > QB_DEGENERATE_SINE * QB_DEGENERATE_SINE * e * g))
         return GEOM_DEGENERATE_POINT;
-    double l = dot3(der2[0], n), m = dot3(der2[1], n), nn = dot3(der2[2], n);
+    double l = small_dot3(der2[0], n), m = small_dot3(der2[1], n), nn = small_dot3(der2[2], n);
     // Eigenvalues of I^-1 II: k^2 - 2 H k + K = 0.
     double h = (e * nn + g * l - 2.0 * f * m) / (2.0 * det);
     double kk = (l * nn - m * m) / det;
@@ -500,31 +500,31 @@ int calc_curvature(const double d1[3], const double d2[3], const double* normal,
     if (null_args("calc_curvature", d1, d2, k))
         return GEOM_BAD_DATA;
     *k = 0.0;
-    double l = len3(d1);
+    double l = small_len3(d1);
     if (!(l > QB_ZERO_VECTOR_LENGTH))
         return GEOM_BAD_DATA;
     double c[3];
     cross3(d1, d2, c);
     if (!normal) {
-        *k = len3(c) / (l * l * l);
+        *k = small_len3(c) / (l * l * l);
         return GEOM_OK;
     }
     double n[3];
     if (normalize_vector(normal, n) != 0)
         return GEOM_BAD_DATA;
-    *k = dot3(c, n) / (l * l * l);
+    *k = small_dot3(c, n) / (l * l * l);
     return GEOM_OK;
 }
 
 int calc_curvature_vect(const double d1[3], const double d2[3], double out[3]) {
     if (null_args("calc_curvature_vect", d1, d2, out))
         return GEOM_BAD_DATA;
-    double l2 = dot3(d1, d1);
+    double l2 = small_dot3(d1, d1);
     if (!(sqrt(l2) > QB_ZERO_VECTOR_LENGTH)) {
         out[0] = out[1] = out[2] = 0.0;
         return GEOM_BAD_DATA;
     }
-    double td = dot3(d1, d2);
+    double td = small_dot3(d1, d2);
     double r[3];
     for (int i = 0; i < 3; ++i)
         r[i] = d2[i] / l2 - (td / (l2 * l2)) * d1[i];
@@ -572,13 +572,13 @@ int ray_x_ray(const double p1[3], const double d1[3], const double p2[3], const 
               double* s, double* t) {
     if (null_args("ray_x_ray", p1, d1, p2, d2))
         return GEOM_BAD_DATA;
-    double a = dot3(d1, d1), b = dot3(d1, d2), c = dot3(d2, d2);
+    double a = small_dot3(d1, d1), b = small_dot3(d1, d2), c = small_dot3(d2, d2);
     double det = a * c - b * b; // |d1 x d2|^2
     if (!(sqrt(a) > QB_ZERO_VECTOR_LENGTH && sqrt(c) > QB_ZERO_VECTOR_LENGTH) ||
         !(det > QB_DEGENERATE_SINE * QB_DEGENERATE_SINE * a * c))
         return GEOM_BAD_DATA;
     double w[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-    double e = dot3(w, d1), f = dot3(w, d2);
+    double e = small_dot3(w, d1), f = small_dot3(w, d2);
     // Closest approach: (p1 + s d1 - p2 - t d2) normal to d1 and to d2.
     double ss = (c * e - b * f) / det;
     double tt = (b * e - a * f) / det;

@@ -22,7 +22,7 @@ struct har_head {
     char** blocks;
 };
 
-har_head* head_of(const void* har, const char* routine, bool quiet) {
+har_head* head_of_har(const void* har, const char* routine, bool quiet) {
     if (har == nullptr) {
         if (!quiet)
             dbg_err_crash(routine, "NULL pointer: no chunked array");
@@ -46,7 +46,7 @@ char* at(const har_head* head, int32_t index) {
 }
 
 // Makes sure blocks exist for `total` elements.
-void reserve(har_head* head, int32_t total, const char* routine) {
+void reserve_har(har_head* head, int32_t total, const char* routine) {
     int32_t needed = total == 0 ? 0 : (total - 1) / head->block_size + 1;
     if (needed > head->block_room) {
         int32_t room = std::max(needed, head->block_room * 2);
@@ -112,12 +112,12 @@ void* har_alloc(int32_t element_size, int32_t block_size) {
 }
 
 int32_t har_total(const void* har) {
-    har_head* head = head_of(har, "har_total", true);
+    har_head* head = head_of_har(har, "har_total", true);
     return head == nullptr ? 0 : head->total;
 }
 
 int har_params(const void* har, int32_t* element_size, int32_t* block_size, int32_t* total) {
-    har_head* head = head_of(har, "har_params", false);
+    har_head* head = head_of_har(har, "har_params", false);
     if (element_size != nullptr)
         *element_size = head == nullptr ? 0 : head->element_size;
     if (block_size != nullptr)
@@ -128,20 +128,20 @@ int har_params(const void* har, int32_t* element_size, int32_t* block_size, int3
 }
 
 void* har_access(const void* har, int32_t index) {
-    har_head* head = head_of(har, "har_access", true);
+    har_head* head = head_of_har(har, "har_access", true);
     if (head == nullptr || index < 0 || index >= head->total)
         return nullptr;
     return at(head, index);
 }
 
 void* har_append(void* har, int32_t count, const void* source) {
-    har_head* head = head_of(har, "har_append", false);
+    har_head* head = head_of_har(har, "har_append", false);
     if (head == nullptr || !check_growth(head, count, "har_append"))
         return nullptr;
     if (count == 0)
         return nullptr;
     int32_t first = head->total;
-    reserve(head, first + count, "har_append");
+    reserve_har(head, first + count, "har_append");
     // New places lie past the old total, so a source among the old elements is never overwritten.
     copy_in(head, first, static_cast<const char*>(source), count);
     head->total = first + count;
@@ -149,13 +149,13 @@ void* har_append(void* har, int32_t count, const void* source) {
 }
 
 void* har_inflate(void* har) {
-    if (head_of(har, "har_inflate", false) == nullptr)
+    if (head_of_har(har, "har_inflate", false) == nullptr)
         return nullptr;
     return har_append(har, 1, nullptr);
 }
 
 void* har_insert(void* har, int32_t index, int32_t count, const void* source) {
-    har_head* head = head_of(har, "har_insert", false);
+    har_head* head = head_of_har(har, "har_insert", false);
     if (head == nullptr || !check_growth(head, count, "har_insert"))
         return nullptr;
     if (index < 0 || index > head->total) {
@@ -174,7 +174,7 @@ void* har_insert(void* har, int32_t index, int32_t count, const void* source) {
         std::memcpy(aside, source, bytes);
     }
     int32_t old_total = head->total;
-    reserve(head, old_total + count, "har_insert");
+    reserve_har(head, old_total + count, "har_insert");
     for (int32_t i = old_total - 1; i >= index; --i)
         std::memcpy(at(head, i + count), at(head, i), head->element_size);
     copy_in(head, index, aside, count);
@@ -184,7 +184,7 @@ void* har_insert(void* har, int32_t index, int32_t count, const void* source) {
 }
 
 int har_resize(void* har, int32_t total) {
-    har_head* head = head_of(har, "har_resize", false);
+    har_head* head = head_of_har(har, "har_resize", false);
     if (head == nullptr)
         return HAR_NO_ARRAY;
     if (total < 0) {
@@ -192,7 +192,7 @@ int har_resize(void* har, int32_t total) {
         return HAR_BAD_RANGE;
     }
     if (total > head->total) {
-        reserve(head, total, "har_resize");
+        reserve_har(head, total, "har_resize");
         copy_in(head, head->total, nullptr, total - head->total);
     } else {
         int32_t needed = total == 0 ? 0 : (total - 1) / head->block_size + 1;
@@ -204,15 +204,15 @@ int har_resize(void* har, int32_t total) {
 }
 
 void* har_last(const void* har) {
-    har_head* head = head_of(har, "har_last", true);
+    har_head* head = head_of_har(har, "har_last", true);
     if (head == nullptr || head->total == 0)
         return nullptr;
     return at(head, head->total - 1);
 }
 
 int har_append_har(void* destination, const void* source) {
-    har_head* to = head_of(destination, "har_append_har", false);
-    har_head* from = head_of(source, "har_append_har", false);
+    har_head* to = head_of_har(destination, "har_append_har", false);
+    har_head* from = head_of_har(source, "har_append_har", false);
     if (to == nullptr || from == nullptr)
         return HAR_NO_ARRAY;
     if (to->element_size != from->element_size) {
@@ -224,7 +224,7 @@ int har_append_har(void* destination, const void* source) {
     if (!check_growth(to, count, "har_append_har"))
         return HAR_BAD_RANGE;
     int32_t first = to->total;
-    reserve(to, first + count, "har_append_har");
+    reserve_har(to, first + count, "har_append_har");
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(at(to, first + i), at(from, i), to->element_size);
     to->total = first + count;
@@ -235,7 +235,7 @@ void har_free(void* holder) {
     if (holder == nullptr)
         return;
     void** slot = static_cast<void**>(holder);
-    har_head* head = head_of(*slot, "har_free", true);
+    har_head* head = head_of_har(*slot, "har_free", true);
     if (head != nullptr) {
         for (int32_t b = 0; b < head->block_count; ++b)
             std::free(head->blocks[b]);

@@ -39,14 +39,14 @@ struct range_info {
     qb_pool* pool; // null: a zone block
 };
 
-struct registry {
+struct pool_registry {
     std::mutex lock;
     std::map<uintptr_t, range_info> ranges; // by first address
     std::atomic<size_t> live{0};            // lets rlsmem skip the look-up when nothing is here
 };
 
-registry& ranges() {
-    static registry* r = new registry;
+pool_registry& ranges() {
+    static pool_registry* r = new pool_registry;
     return *r;
 }
 
@@ -75,21 +75,21 @@ void give_back(qb_pool* pool, void* record) {
 namespace qb_mem {
 
 void range_add(void* begin, size_t bytes, qb_pool* pool) {
-    registry& r = ranges();
+    pool_registry& r = ranges();
     std::lock_guard<std::mutex> hold(r.lock);
     r.ranges[reinterpret_cast<uintptr_t>(begin)] = range_info{bytes, pool};
     r.live.store(r.ranges.size(), std::memory_order_release);
 }
 
 void range_remove(void* begin) {
-    registry& r = ranges();
+    pool_registry& r = ranges();
     std::lock_guard<std::mutex> hold(r.lock);
     r.ranges.erase(reinterpret_cast<uintptr_t>(begin));
     r.live.store(r.ranges.size(), std::memory_order_release);
 }
 
 bool range_release(void* block) {
-    registry& r = ranges();
+    pool_registry& r = ranges();
     if (r.live.load(std::memory_order_acquire) == 0)
         return false;
     auto at = reinterpret_cast<uintptr_t>(block);

@@ -24,13 +24,15 @@ constexpr size_t manager_cache_bytes = size_t{4} << 20;
 // Block size of the working-memory zone.
 constexpr size_t work_block_bytes = 65536;
 
-struct zone_mark {
+} // namespace
+
+// A manager's saved fill state of its working zone. It is part of the manager's record, so it has
+// the manager's linkage.
+struct qb_zone_mark {
     size_t cur;
     size_t used;
     size_t big;
 };
-
-} // namespace
 
 struct qb_zone {
     qb_memmgr* manager;
@@ -50,7 +52,7 @@ struct qb_memmgr {
     int live_zones = 0;
     bool orphan = false; // its thread has ended; the last zone to go deletes it
     qb_zone* work = nullptr;
-    std::vector<zone_mark> windows;
+    std::vector<qb_zone_mark> windows;
 };
 
 namespace {
@@ -82,7 +84,7 @@ void drop_block(char* block, size_t bytes) {
     std::free(block);
 }
 
-void rewind(qb_zone* zone, const zone_mark& mark) {
+void rewind(qb_zone* zone, const qb_zone_mark& mark) {
     for (size_t i = mark.big; i < zone->big.size(); ++i) {
         qb_mem::range_remove(zone->big[i]);
         std::free(zone->big[i]);
@@ -210,13 +212,13 @@ void empty_zone(qb_zone* zone) {
         dbg_err_crash("empty_zone", "NULL pointer: no zone");
         return;
     }
-    rewind(zone, zone_mark{0, 0, 0});
+    rewind(zone, qb_zone_mark{0, 0, 0});
 }
 
 void free_zone(qb_zone* zone) {
     if (zone == nullptr)
         return;
-    rewind(zone, zone_mark{0, 0, 0});
+    rewind(zone, qb_zone_mark{0, 0, 0});
     qb_memmgr* manager = zone->manager;
     std::vector<char*> drop;
     bool last_of_orphan;
@@ -249,7 +251,7 @@ int init_w_getmem(void) {
 int start_w_getmem(void) {
     qb_memmgr* manager = work_manager();
     qb_zone* work = manager->work;
-    manager->windows.push_back(zone_mark{work->cur, work->used, work->big.size()});
+    manager->windows.push_back(qb_zone_mark{work->cur, work->used, work->big.size()});
     return static_cast<int>(manager->windows.size());
 }
 

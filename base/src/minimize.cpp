@@ -247,7 +247,7 @@ int line_min(objective& obj, double* p, double* dir, double f0, double tol, doub
 }
 
 // Common end of powell and frprmn_mod: the best point seen is the answer.
-int finish(objective& obj, int status, double* result, double* value) {
+int finish_search(objective& obj, int status, double* result, double* value) {
     if (obj.has_best) {
         std::copy(obj.best_x, obj.best_x + obj.n, result);
         *value = obj.best_f;
@@ -292,7 +292,7 @@ int powell(int n, const double* start, void* data, qb_objective_fn fcn, const do
         h[i] = (steps && std::isfinite(steps[i]) && steps[i] != 0.0) ? steps[i] : default_step;
     double fret = 0.0;
     if (!obj.value(p, &fret, 2, h))
-        return finish(obj, QB_SOLVE_OK, result, value);
+        return finish_search(obj, QB_SOLVE_OK, result, value);
     for (int i = 0; i < n; ++i) {
         if (!std::isfinite(h[i]) || h[i] == 0.0)
             h[i] = default_step;
@@ -316,16 +316,16 @@ int powell(int n, const double* start, void* data, qb_objective_fn fcn, const do
             double fptt = fret;
             int st = line_min(obj, p, line, fret, line_tol, tmp, &fret);
             if (st == -1 || obj.halted())
-                return finish(obj, QB_SOLVE_OK, result, value);
+                return finish_search(obj, QB_SOLVE_OK, result, value);
             if (st)
-                return finish(obj, st, result, value);
+                return finish_search(obj, st, result, value);
             if (fptt - fret > del) {
                 del = fptt - fret;
                 ibig = i;
             }
         }
         if (converged(fp, fret, tol))
-            return finish(obj, QB_SOLVE_OK, result, value);
+            return finish_search(obj, QB_SOLVE_OK, result, value);
         for (int j = 0; j < n; ++j) {
             ptt[j] = 2.0 * p[j] - pt[j];
             xit[j] = p[j] - pt[j];
@@ -333,16 +333,16 @@ int powell(int n, const double* start, void* data, qb_objective_fn fcn, const do
         }
         double fptt = 0.0;
         if (!obj.value(ptt, &fptt))
-            return finish(obj, QB_SOLVE_OK, result, value);
+            return finish_search(obj, QB_SOLVE_OK, result, value);
         if (fptt < fp) {
             double t = 2.0 * (fp - 2.0 * fret + fptt) * (fp - fret - del) * (fp - fret - del) -
                        del * (fp - fptt) * (fp - fptt);
             if (t < 0.0) {
                 int st = line_min(obj, p, xit, fret, line_tol, tmp, &fret);
                 if (st == -1 || obj.halted())
-                    return finish(obj, QB_SOLVE_OK, result, value);
+                    return finish_search(obj, QB_SOLVE_OK, result, value);
                 if (st)
-                    return finish(obj, st, result, value);
+                    return finish_search(obj, st, result, value);
                 for (int j = 0; j < n; ++j) {
                     dirs[ibig][j] = dirs[n - 1][j];
                     dirs[n - 1][j] = xit[j];
@@ -350,7 +350,7 @@ int powell(int n, const double* start, void* data, qb_objective_fn fcn, const do
             }
         }
     }
-    return finish(obj, QB_SOLVE_GAVE_UP, result, value);
+    return finish_search(obj, QB_SOLVE_GAVE_UP, result, value);
 }
 
 int dlinmin(int n, double* p, double* dir, void* data, qb_objective_fn fcn, double tol,
@@ -469,7 +469,7 @@ int frprmn_mod(int n, const double* start, void* data, qb_objective_fn fcn, doub
             }
         }
     }
-    status = finish(obj, status, result, value);
+    status = finish_search(obj, status, result, value);
     rlsmem(own);
     return status;
 }

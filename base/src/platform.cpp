@@ -41,7 +41,8 @@ bool lookup_user(UserEntry& entry) {
     }
 }
 
-int copy_out(const char* routine, const std::string& text, char* buffer, size_t capacity) {
+int copy_platform_text(const char* routine, const std::string& text, char* buffer,
+                       size_t capacity) {
     if (text.size() >= capacity) {
         buffer[0] = '\0';
         dbg_err_crash(routine, "Buffer of %d bytes too small for %d", static_cast<int>(capacity),
@@ -118,7 +119,7 @@ int get_login_name(char* buffer, size_t capacity) {
                        static_cast<int>(geteuid()));
         return QB_PLATFORM_UNKNOWN_ANSWER;
     }
-    return copy_out("get_login_name", user.name, buffer, capacity);
+    return copy_platform_text("get_login_name", user.name, buffer, capacity);
 }
 
 int home_dir(char16_t* buffer, size_t capacity) {

@@ -140,3 +140,6 @@ void kdm_breakpoint(void) {
 }
 
 } // extern "C"
+
+// The macros above are this file's own: a unity batch goes on with the next file.
+#undef QB_REPORT

@@ -21,7 +21,7 @@ uint32_t round_up(uint64_t bytes, uint32_t step) {
     return rounded > XSEQ_MAX_BYTES ? XSEQ_MAX_BYTES : static_cast<uint32_t>(rounded);
 }
 
-bool overlaps(const void* source, const void* block, uint32_t room) {
+bool block_overlaps(const void* source, const void* block, uint32_t room) {
     if (block == nullptr)
         return false;
     auto s = reinterpret_cast<uintptr_t>(source);
@@ -81,7 +81,7 @@ int xbasesequence::reserve(uint32_t need, bool exact, const char* routine) {
 int xbasesequence::make_temporary(const void*& source, uint32_t length, void*& temporary,
                                   const char* routine) {
     temporary = nullptr;
-    if (!overlaps(source, block_, room_))
+    if (!block_overlaps(source, block_, room_))
         return XSEQ_OK;
     temporary = malloc(length);
     if (temporary == nullptr) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t list_growth = 16;
+constexpr int32_t custom_list_growth = 16;
 // Two units are the same when their factors agree this closely.
 constexpr double same_tolerance = 1e-9;
 // Copies of derived units name further units; deeper than this is taken as a cycle.
@@ -51,7 +51,7 @@ constexpr const char16_t* custom_unit_prefix = u"unit";
 
 using names_t = char16_t[UM_BASIC_COUNT][UM_NAME_MAX + 1];
 
-bool same_name(const char16_t* a, const char16_t* b) {
+bool same_custom_name(const char16_t* a, const char16_t* b) {
     return wscmp(a, b) == 0;
 }
 
@@ -69,9 +69,9 @@ bool same_factor(const um_pair& a, const um_pair& b) {
 }
 
 template <typename T>
-void append(T*** list, T* object) {
+void append_custom(T*** list, T* object) {
     if (*list == nullptr)
-        *list = static_cast<T**>(xar_alloc(0, sizeof(T*), list_growth));
+        *list = static_cast<T**>(xar_alloc(0, sizeof(T*), custom_list_growth));
     xar_append(list, 1, &object);
 }
 
@@ -142,7 +142,7 @@ bool measured_from(unit_info* model, const Unit_def* unit, const Unit_def* base)
     for (int32_t depth = 0; unit != nullptr && depth < reference_nesting_max; ++depth) {
         if (unit == base)
             return true;
-        if (unit->ref_name[0] == 0 || same_name(unit->ref_name, unit->name))
+        if (unit->ref_name[0] == 0 || same_custom_name(unit->ref_name, unit->name))
             return false;
         unit = um_find_basic_unit(model, unit->ref_name);
     }
@@ -180,7 +180,7 @@ int new_derived_unit(unit_info* model, const char16_t* name, int32_t quantity,
         rlsmem(unit);
         return K_NONE_FOUND;
     }
-    append(&model->derived_units, unit);
+    append_custom(&model->derived_units, unit);
     ++model->change_count;
     if (created != nullptr)
         *created = unit;
@@ -361,7 +361,7 @@ Unit_def* um_create_custom_unit(unit_info* model, const char16_t* name, int32_t 
         rlsmem(unit);
         return nullptr;
     }
-    append(&model->units, unit);
+    append_custom(&model->units, unit);
     umdb_set_ref_unit_id(model, model, unit);
     ++model->change_count;
     return unit;
@@ -424,10 +424,10 @@ int32_t um_count_sys_using_unit(unit_info* model, const char16_t* name, int32_t 
     int32_t count = 0;
     const int32_t n = xar_count(&model->systems);
     for (int32_t i = 0; i < n; ++i)
-        if (same_name(model->systems[i]->unit_names[position], name)) {
+        if (same_custom_name(model->systems[i]->unit_names[position], name)) {
             ++count;
             if (list != nullptr)
-                append(list, model->systems[i]);
+                append_custom(list, model->systems[i]);
         }
     return count;
 }
@@ -525,8 +525,8 @@ int um_find_or_create_su(unit_info* model, const char16_t* name, int32_t type,
     Sys_unit_def* created = um_new_sys_unit(model, 0, own_name, type, unit_names);
     if (created == nullptr)
         return K_NONE_FOUND;
-    append(&model->systems, created);
-    if (taken && same_name(model->principal_name, name))
+    append_custom(&model->systems, created);
+    if (taken && same_custom_name(model->principal_name, name))
         wscpy(model->principal_name, own_name);
     ++model->change_count;
     *system = created;
@@ -595,7 +595,7 @@ int umdb_init_unit_db(sld_part* model) {
         return K_NONE_FOUND;
     }
     if (info->keys == nullptr)
-        info->keys = static_cast<um_object**>(xar_alloc(0, sizeof(um_object*), list_growth));
+        info->keys = static_cast<um_object**>(xar_alloc(0, sizeof(um_object*), custom_list_growth));
     return K_OK;
 }
 
@@ -635,7 +635,7 @@ int um_modify_custom_unit(sld_part* model, const char16_t* name, int32_t quantit
     if (new_quantity < 0 || new_quantity >= UM_BASIC_COUNT ||
         !um_check_coeff(scale_offset, new_quantity))
         return K_INVALID_INPUT;
-    if (!same_name(ref_name, name)) {
+    if (!same_custom_name(ref_name, name)) {
         const Unit_def* ref = um_find_basic_unit(info, ref_name);
         if (ref == nullptr || !um_quantities_compatible(ref->quantity, new_quantity) ||
             measured_from(info, ref, unit))
@@ -665,7 +665,7 @@ int um_define_custom_unit(sld_part* model, const char16_t* name, int32_t quantit
     if (Unit_def* unit = um_find_basic_unit_in(info, name)) {
         const bool same = std::fabs(unit->scale - scale_offset->scale) <= same_tolerance &&
                           std::fabs(unit->offset - scale_offset->offset) <= same_tolerance &&
-                          ref_name != nullptr && same_name(unit->ref_name, ref_name);
+                          ref_name != nullptr && same_custom_name(unit->ref_name, ref_name);
         if (!allow_modify || same)
             return K_REFUSED;
         return um_modify_custom_unit(model, name, quantity, scale_offset, ref_name);
@@ -714,7 +714,7 @@ int um_delete_unit(sld_part* model, const char16_t* name, int notify_host) {
         for (int32_t i = 0; !used && i < xar_count(&info->units); ++i) {
             const Unit_def* other = info->units[i];
             used = other != unit && other->quantity == unit->quantity &&
-                   (same_name(other->ref_name, name) || other->ref_id == unit->id);
+                   (same_custom_name(other->ref_name, name) || other->ref_id == unit->id);
         }
     }
     for (int32_t i = 0; !used && i < xar_count(&info->derived_units); ++i)
@@ -800,7 +800,7 @@ int um_copy_su(sld_part* model, const char16_t* from_name, const char16_t* new_n
     Sys_unit_def* copy = um_new_sys_unit(info, 0, new_name, from->type, from->unit_names);
     if (copy == nullptr)
         return K_NONE_FOUND;
-    append(&info->systems, copy);
+    append_custom(&info->systems, copy);
     ++info->change_count;
     notify(notify_system_created, model);
     return K_OK;
@@ -856,7 +856,7 @@ int um_make_principal(sld_part* model, Sys_unit_def* system) {
     unit_info* info = um_get_unit_info(model);
     if (info == nullptr || system == nullptr || system->id < 0)
         return K_INVALID_INPUT;
-    if (system->id != info->principal_id || !same_name(system->name, info->principal_name))
+    if (system->id != info->principal_id || !same_custom_name(system->name, info->principal_name))
         make_principal(info, system);
     return K_OK;
 }

@@ -32,7 +32,7 @@ constexpr eval_edge_dir_fn eval_edge_dir_place = nullptr;
 using edge_curvature_vec_fn = int (*)(const edge_record*, double, double*);
 constexpr edge_curvature_vec_fn edge_curvature_vec_place = nullptr;
 
-void zero3(double* v) {
+void ents_zero3(double* v) {
     if (v != nullptr)
         v[0] = v[1] = v[2] = 0.0;
 }
@@ -42,7 +42,7 @@ void zero3(double* v) {
 void curvature_consistent_d2(const double d1[3], const double k[3], double d2[3]) {
     const double k_len = vector_length(k);
     if (k_len < PIECE_ZERO) {
-        zero3(d2);
+        ents_zero3(d2);
         return;
     }
     if (vector_length(d2) < PIECE_ZERO) {
@@ -70,9 +70,9 @@ int eval_edge_piece(const sec_entity* edge_curve, double x, double pnt[3], doubl
     const auto* piece = reinterpret_cast<const sec_edge_curve*>(edge_curve);
     if (piece == nullptr || piece->edge == nullptr) {
         dbg_err_crash("eval_edge_piece", "no edge");
-        zero3(pnt);
-        zero3(d1);
-        zero3(d2);
+        ents_zero3(pnt);
+        ents_zero3(d1);
+        ents_zero3(d2);
         return K_INVALID_INPUT;
     }
     const edge_record* edge = piece->edge;
@@ -124,9 +124,9 @@ int eval_chain_entity(const sec_entity* chain, double x, double pnt[3], double d
         }
     }
     if (k == 0) {
-        zero3(pnt);
-        zero3(d1);
-        zero3(d2);
+        ents_zero3(pnt);
+        ents_zero3(d1);
+        ents_zero3(d2);
         return K_OK;
     }
     double at = std::floor(k * x);

@@ -70,7 +70,7 @@ int simplicity_rank(const geom_record* srf) {
     }
 }
 
-void zero3(double* v) {
+void xyz_zero3(double* v) {
     if (v != nullptr)
         v[0] = v[1] = v[2] = 0.0;
 }
@@ -143,7 +143,7 @@ int eval_xyz_edge_on_geom_low(const edge_record* edge, const double* ends, const
             srf_unit_norm_ders_at_place(srf, uv, nuv) == 0)
             lincom(duv[0], nuv, duv[1], nuv + 3, normal_der);
         else
-            zero3(normal_der);
+            xyz_zero3(normal_der);
     }
 
     if (unit_tan != nullptr && normalize_vector(first, unit_tan) != 0) {
@@ -308,9 +308,9 @@ int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt
     const geom_record* srf = get_uv_curve_ref_geom(uv_curve);
     if (srf == nullptr) {
         dbg_err_crash("eval_uv_curve_low", "ref_geom is NULL");
-        zero3(pnt);
-        zero3(d1);
-        zero3(d2);
+        xyz_zero3(pnt);
+        xyz_zero3(d1);
+        xyz_zero3(d2);
         return K_OK;
     }
     const auto* uvc = reinterpret_cast<const sec_uv_curve*>(uv_curve);

@@ -23,13 +23,13 @@
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
+constexpr double KIND_TWO_PI = 6.283185307179586;
 // The far-outside factor used when the caller's is below 1.
 constexpr double DEFAULT_FAR_FACTOR = 10.0;
 // Room for the end tangents of a pipe's edge: four uv components at t = 0 and at t = 1.
 constexpr size_t UV_ENDS_SIZE = 8 * sizeof(double);
 
-const prim_frgn_srf* frgn_prim(const geom_record* srf) {
+const prim_frgn_srf* kind_frgn_prim(const geom_record* srf) {
     if (srf == nullptr || srf->geom_type != FRGNSRF || srf->srf_prim_ptr == nullptr)
         return nullptr;
     return &srf->srf_prim_ptr->frgn_srf;
@@ -37,7 +37,7 @@ const prim_frgn_srf* frgn_prim(const geom_record* srf) {
 
 // The base surface of a procedural offset surface: the first word of its data record.
 const geom_record* offset_base(const geom_record* srf) {
-    const prim_frgn_srf* prim = frgn_prim(srf);
+    const prim_frgn_srf* prim = kind_frgn_prim(srf);
     if (prim == nullptr || prim->frgn_id == 0)
         return nullptr;
     return *reinterpret_cast<geom_record* const*>(prim->frgn_id);
@@ -163,12 +163,12 @@ int frgnsrf_periodicity(const geom_record* srf, int32_t flags[2], double periods
         return periodic_reparm_srf(srf, flags, periods);
     if (is_sphere_frgnsrf(srf)) {
         flags[0] = flags[1] = 1;
-        periods[0] = periods[1] = TWO_PI;
+        periods[0] = periods[1] = KIND_TWO_PI;
         return 1;
     }
     if (is_edge_pipe_frgnsrf(srf)) {
         flags[0] = 1;
-        periods[0] = TWO_PI;
+        periods[0] = KIND_TWO_PI;
         return 1;
     }
     if (is_intf_fillet_srf(srf) != nullptr)
@@ -256,7 +256,7 @@ int frgnsrf_limits_of_move(const geom_record* srf, const double uv[2], double li
 }
 
 int frgnsrf_kernel_mesh_steps(const geom_record* srf, double, double, double steps[2]) {
-    const prim_frgn_srf* prim = frgn_prim(srf);
+    const prim_frgn_srf* prim = kind_frgn_prim(srf);
     if (steps == nullptr || prim == nullptr || prim->frgn_id == 0)
         return K_INVALID_INPUT;
     if (prim->eval_fcn == &eval_edge_pipe_srf) {

@@ -79,7 +79,7 @@ bool params_shared(const sec_entity* spl, const sec_entity* ref, int32_t seg) {
            std::fabs(a[seg + 1] - b[seg + 1]) <= SHARED_PARAM_EPS;
 }
 
-void zero3(double* v) {
+void fillet_zero3(double* v) {
     if (v)
         v[0] = v[1] = v[2] = 0.0;
 }
@@ -164,7 +164,7 @@ int fillet_low(const geom_record* srf, const double uv[2], double* point, double
         lincom(-c, R[1], -s, Q[1], der3 + 3);
         lincom(-s, R[2], c, Q[2], der3 + 6);
         if (status == SRF_DER3_NO_VVV) {
-            zero3(der3 + 9);
+            fillet_zero3(der3 + 9);
         } else {
             lincom(c, R[3], s, Q[3], der3 + 9);
             vadd(C[3], der3 + 9, der3 + 9);
@@ -218,7 +218,7 @@ int fillet_low(const geom_record* srf, const double uv[2], double* point, double
     }
     const double len = vector_length(n);
     if (len < NORMAL_LENGTH_ZERO)
-        zero3(normal);
+        fillet_zero3(normal);
     else
         scvec(1.0 / (len * (srf->orient < 0 ? -1.0 : 1.0)), n, normal);
     return status;
@@ -305,9 +305,9 @@ int eval_filsrp(const prim_fillet_srf* prim, double v, double* P, double* Cn, do
         spline_on_segment(prim->tan_spline, seg, delta, scale, h, d1, d2, d3, T, T1, T2, T3);
     }
     if (status == SRF_DER3_NO_VVV) {
-        zero3(P3);
-        zero3(Cn3);
-        zero3(T3);
+        fillet_zero3(P3);
+        fillet_zero3(Cn3);
+        fillet_zero3(T3);
     }
     return status;
 }

@@ -163,7 +163,7 @@ dir_place place_param(double p, const double* knots, int32_t n, bool periodic) {
 // The basis of one direction at its place: b[k][f] is the k-th derivative of function f by the
 // surface parameter, times the interval length to the order of the datum f weights, so that the
 // grid data enter as stored.
-struct dir_basis {
+struct hermite_dir_basis {
     int count;
     int kind[k_max_funcs];
     double b[k_max_order + 1][k_max_funcs];
@@ -171,7 +171,7 @@ struct dir_basis {
 
 // `crvt`: the usable curvature conditions of the direction (0 for a plain grid). `max_order` 3
 // takes the cubic basis with its third derivatives; below that only up to the second.
-void fill_basis(dir_basis& d, const dir_place& pl, int32_t n, int32_t crvt, int max_order) {
+void fill_basis(hermite_dir_basis& d, const dir_place& pl, int32_t n, int32_t crvt, int max_order) {
     double raw[k_max_order + 1][k_max_funcs] = {};
     static const int plain[6] = {HK_VALUE0, HK_VALUE1, HK_TAN0, HK_TAN1, HK_CURV0, HK_CURV1};
     std::memcpy(d.kind, plain, sizeof plain);
@@ -249,13 +249,13 @@ struct patch_result {
 // The requested derivatives S^(k,l) of the patch holding uv.
 void patch_derivs(const grid_view& g, const double uv[2], const der_request& rq, patch_result& r) {
     dir_place pl[2];
-    dir_basis bs[2];
+    hermite_dir_basis bs[2];
     for (int d = 0; d < 2; ++d) {
         pl[d] = place_param(uv[d], g.knots[d], g.n[d], g.tan_cond[d] == SRF_TAN_COND_PERIODIC);
         fill_basis(bs[d], pl[d], g.n[d], g.crvt[d], rq.max_order);
         r.no_third[d] = rq.third_status && pl[d].no_third;
     }
-    const dir_basis &bu = bs[0], &bv = bs[1];
+    const hermite_dir_basis &bu = bs[0], &bv = bs[1];
 
     double geo[k_max_funcs][k_max_funcs][3];
     for (int a = 0; a < bu.count; ++a)

@@ -28,7 +28,7 @@
 namespace {
 
 // 1 - cos of the angle below which Su and Sv count as parallel (the dispatcher's 0.99999902).
-constexpr double SRF_PAR_DERS_COS = 0.99999902;
+constexpr double REPAIR_PAR_DERS_COS = 0.99999902;
 constexpr double SRF_PAR_DERS_GAP = 9.800000000392828e-7;
 // A mixed third derivative shorter than this (squared) is no direction.
 constexpr double SRF_DER3_MIN_SQR = 1e-9;
@@ -39,12 +39,12 @@ constexpr double SRF_NORMAL_LIMIT_START = 1e-3;
 // Below this a range or a part size is zero.
 constexpr double SRF_SMALL = 1e-9;
 
-inline void zero3(double* v) {
+inline void repair_zero3(double* v) {
     v[0] = v[1] = v[2] = 0.0;
 }
 
 // out = a X + b Y + c Z for the local system's axes.
-inline void rot(const srf_local_sys ls, double a, double b, double c, double* out) {
+inline void repair_rot(const srf_local_sys ls, double a, double b, double c, double* out) {
     for (int i = 0; i < 3; ++i)
         out[i] = ls[i][0] * a + ls[i][1] * b + ls[i][2] * c;
 }
@@ -81,7 +81,7 @@ int srf_normal_limit_fcn(double h, void* data, int mode, int, double* values) {
     double n[3];
     cross(der1, der1 + 3, n);
     if (normalize_vector(n, values) != 0)
-        zero3(values);
+        repair_zero3(values);
     else if (d.srf->orient < 0)
         scvec(-1.0, values, values);
     return 0;
@@ -106,8 +106,8 @@ void cyl_mixed_der3(const srf_local_sys ls, const double in[3], const double d1[
     const cd euvv = (i * tuvv - tuv * tv - tu * tvv) * e + (i * tuv - tu * tv) * (i * tv) * e;
     const cd quuv = ruuv * e + ruu * ev + 2.0 * ruv * eu + 2.0 * ru * euv + rv * euu + r * euuv;
     const cd quvv = ruvv * e + rvv * eu + 2.0 * ruv * ev + 2.0 * rv * euv + ru * evv + r * euvv;
-    rot(ls, quuv.real(), quuv.imag(), zuuv, out);
-    rot(ls, quvv.real(), quvv.imag(), zuvv, out + 3);
+    repair_rot(ls, quuv.real(), quuv.imag(), zuuv, out);
+    repair_rot(ls, quvv.real(), quvv.imag(), zuvv, out + 3);
 }
 
 // Hermite grids: the iso-line splines come straight from the grid. Pass 0 runs along v at the
@@ -259,16 +259,16 @@ int srf_mixed_der3(const geom_record* srf, const double uv[2], double* out) {
     case CONE:
         // The direction of the true Suuv, -w tan(half_angle) (c X + s Y) / w: it stays one where
         // the apex makes Suuv vanish.
-        rot(prim->cone.local_sys, -c, -s, 0.0, out);
+        repair_rot(prim->cone.local_sys, -c, -s, 0.0, out);
         return K_OK;
     case OFFSET_CONE:
-        rot(prim->offset_cone.local_sys, -c, -s, 0.0, out);
+        repair_rot(prim->offset_cone.local_sys, -c, -s, 0.0, out);
         return K_OK;
     case TORUS: {
         const prim_torus& p = prim->torus;
         const double cb = std::cos(uv[1]), sb = std::sin(uv[1]), r2 = p.radius2;
-        rot(p.local_sys, r2 * sb * c, r2 * sb * s, 0.0, out);
-        rot(p.local_sys, r2 * cb * s, -r2 * cb * c, 0.0, out + 3);
+        repair_rot(p.local_sys, r2 * sb * c, r2 * sb * s, 0.0, out);
+        repair_rot(p.local_sys, r2 * cb * s, -r2 * cb * c, 0.0, out + 3);
         return K_OK;
     }
     case RULED_SRF: {
@@ -277,7 +277,7 @@ int srf_mixed_der3(const geom_record* srf, const double uv[2], double* out) {
         if (eval_section_entity_limit(p.curve_1, uv[0], 0, nullptr, nullptr, g1) != K_OK ||
             eval_section_entity_limit(p.curve_2, uv[0], 0, nullptr, nullptr, g2) != K_OK)
             return K_FAILED;
-        rot(p.local_sys, g2[0] - g1[0], g2[1] - g1[1], g2[2] - g1[2], out);
+        repair_rot(p.local_sys, g2[0] - g1[0], g2[1] - g1[1], g2[2] - g1[2], out);
         return K_OK;
     }
     case SRF_REV: {
@@ -287,8 +287,8 @@ int srf_mixed_der3(const geom_record* srf, const double uv[2], double* out) {
         double g1[3], g2[3];
         if (eval_section_entity_limit(p.curve, uv[1], 0, nullptr, g1, g2) != K_OK)
             return K_FAILED;
-        rot(p.local_sys, -(c * g1[0] - s * g1[1]), -(s * g1[0] + c * g1[1]), 0.0, out);
-        rot(p.local_sys, -s * g2[0] - c * g2[1], c * g2[0] - s * g2[1], 0.0, out + 3);
+        repair_rot(p.local_sys, -(c * g1[0] - s * g1[1]), -(s * g1[0] + c * g1[1]), 0.0, out);
+        repair_rot(p.local_sys, -s * g2[0] - c * g2[1], c * g2[0] - s * g2[1], 0.0, out + 3);
         return K_OK;
     }
     case FILLET_SRF: {
@@ -361,8 +361,8 @@ int blend_srf_normal_par_ders(const geom_record* srf, const double uv[2], const 
     double n[3];
     vadd(nu, nv, n);
     // w runs from 0 (Su parallel to Sv) to 1 (at the parallel threshold).
-    const double w =
-        (1.0 - std::fabs(k) * SRF_PAR_DERS_COS / (std::sqrt(a) * std::sqrt(b))) / SRF_PAR_DERS_GAP;
+    const double w = (1.0 - std::fabs(k) * REPAIR_PAR_DERS_COS / (std::sqrt(a) * std::sqrt(b))) /
+                     SRF_PAR_DERS_GAP;
     double blend[3];
     lincom(1.0 - w, n, w, normal, blend);
     double unit[3];
@@ -384,7 +384,7 @@ int srf_normal_limit(const geom_record* srf, const double uv[2], int index, cons
     const double h0 = (range[1] - range[0]) * SRF_NORMAL_LIMIT_START;
     int status = limit(3, srf_normal_limit_fcn, &data, h0, normal);
     if (status != K_OK)
-        zero3(normal);
+        repair_zero3(normal);
     return status;
 }
 

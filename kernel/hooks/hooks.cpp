@@ -389,3 +389,32 @@ void release_attach_point_unbound(void*) {
     }
 
 #include <hooks/hook_table.def>
+
+// The macros above are this file's own: a unity batch goes on with the next file.
+#undef HK_COUNT
+#undef HK_COUNT_
+#undef HK_CAT
+#undef HK_CAT_
+#undef HK_PARAMS
+#undef HK_ARGS
+#undef HK_P0
+#undef HK_P1
+#undef HK_P2
+#undef HK_P3
+#undef HK_P4
+#undef HK_P5
+#undef HK_P6
+#undef HK_P7
+#undef HK_P8
+#undef HK_A0
+#undef HK_A1
+#undef HK_A2
+#undef HK_A3
+#undef HK_A4
+#undef HK_A5
+#undef HK_A6
+#undef HK_A7
+#undef HK_A8
+#undef HOOK_KEYED
+#undef HOOK_VARIADIC
+#undef HOOK_IDENTITY

@@ -83,3 +83,7 @@ int ae_header_after_read(void* header, ugc_dd_entry*, ugc_file*) {
         postread_ae_header_struct(static_cast<ae_header*>(header));
     return 0;
 }
+
+// The macros above are this file's own: a unity batch goes on with the next file.
+#undef AE
+#undef HDR

@@ -23,7 +23,7 @@
 
 namespace {
 
-layer_entry* entry_of(sld_part* part, td_feature_record* feature) {
+layer_entry* insert_entry_of(sld_part* part, td_feature_record* feature) {
     layer_entry** holder = feat_list_of_feature(part, feature);
     int32_t index = -1;
     if (!holder || feat_list_index(*holder, feature, &index, 1) != K_OK)
@@ -38,7 +38,7 @@ int cycle_check(sld_part* part, td_feature_record* feature) {
     return part == get_cur_part() ? K_OK : K_NOT_CURRENT_PART;
 }
 
-int in_chain(const sld_part* part, const td_feature_record* feature) {
+int insert_in_chain(const sld_part* part, const td_feature_record* feature) {
     for (const td_feature_record* f = part->first_feat_ptr; f; f = f->next_feat_ptr)
         if (f == feature)
             return 1;
@@ -217,7 +217,7 @@ int resume_feat(sld_part* part, td_feature_record* feature) {
     const int status = cycle_check(part, feature);
     if (status != K_OK)
         return status;
-    layer_entry* entry = entry_of(part, feature);
+    layer_entry* entry = insert_entry_of(part, feature);
     if (!entry || entry->layer_id == LAYER_REGULAR)
         return K_INVALID_INPUT;
     entry->layer_id = LAYER_REGULAR;
@@ -234,7 +234,7 @@ int finish_cur_feat(sld_part* part, td_feature_record* feature) {
         return K_INVALID_INPUT;
     post_regen_updates(part, feature, part->frst_geom_ptr);
     set_feat_regen_date_now(feature);
-    if (!in_chain(part, feature)) {
+    if (!insert_in_chain(part, feature)) {
         feature->next_feat_ptr = nullptr;
         if (part->last_feat_ptr)
             part->last_feat_ptr->next_feat_ptr = feature;
@@ -257,7 +257,7 @@ int abandon_cur_feat(sld_part* part, td_feature_record* feature) {
     // is left of its backup; its id table keeps the histories for its next turn.
     feat_release_regen_data(part, feature, 0, 1);
     release_backup_of(part, feature);
-    layer_entry* entry = entry_of(part, feature);
+    layer_entry* entry = insert_entry_of(part, feature);
     if (entry)
         entry->layer_id = LAYER_PLACEHOLDER;
     refresh_layer_count(part);
@@ -269,11 +269,11 @@ int move_placeholder_entry(sld_part* part, td_feature_record* feature, td_featur
     const int status = cycle_check(part, feature);
     if (status != K_OK)
         return status;
-    const layer_entry* entry = entry_of(part, feature);
+    const layer_entry* entry = insert_entry_of(part, feature);
     if (!entry || entry->layer_id != LAYER_PLACEHOLDER || feature == before)
         return K_INVALID_INPUT;
     if (before) {
-        const layer_entry* target = entry_of(part, before);
+        const layer_entry* target = insert_entry_of(part, before);
         if (!target || target->layer_id != LAYER_PLACEHOLDER)
             return K_INVALID_INPUT;
     }
@@ -302,8 +302,8 @@ int suspend_feats_from(sld_part* part, td_feature_record* feature) {
     const int status = cycle_check(part, feature);
     if (status != K_OK)
         return status;
-    const layer_entry* entry = entry_of(part, feature);
-    if (!entry || entry->layer_id != LAYER_REGULAR || !in_chain(part, feature))
+    const layer_entry* entry = insert_entry_of(part, feature);
+    if (!entry || entry->layer_id != LAYER_REGULAR || !insert_in_chain(part, feature))
         return K_INVALID_INPUT;
     td_feature_record* stopped = nullptr;
     rollback_part_to_feat_step(part, feature, &stopped);
@@ -317,7 +317,7 @@ int suspend_feats_from(sld_part* part, td_feature_record* feature) {
     part->last_feat_ptr = previous;
     for (td_feature_record* f = feature; f;) {
         td_feature_record* next = f->next_feat_ptr;
-        layer_entry* e = entry_of(part, f);
+        layer_entry* e = insert_entry_of(part, f);
         if (e)
             e->layer_id =
                 feat_form_type(f) == FEAT_FORM_PLACEHOLDER ? LAYER_PLACEHOLDER : LAYER_SET_ASIDE;
@@ -337,9 +337,9 @@ int delete_placeholder_feat(sld_part* part, td_feature_record* feature) {
     const int status = cycle_check(part, feature);
     if (status != K_OK)
         return status;
-    const layer_entry* entry = entry_of(part, feature);
+    const layer_entry* entry = insert_entry_of(part, feature);
     if (feat_form_type(feature) != FEAT_FORM_PLACEHOLDER || !entry ||
-        entry->layer_id != LAYER_PLACEHOLDER || in_chain(part, feature))
+        entry->layer_id != LAYER_PLACEHOLDER || insert_in_chain(part, feature))
         return K_INVALID_INPUT;
     if (get_cur_feat() == feature)
         swap_cur_feat(nullptr);

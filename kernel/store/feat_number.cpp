@@ -22,8 +22,8 @@ namespace {
 enum : int32_t {
     FEAT_TYPE_OLD_HIDDEN = 979, // numbered only from release 456 on
     RELEASE_NUMBERS_979 = 456,
-    HOST_ID_FIRST = -3001, // ids the host maps to keys
-    HOST_ID_LAST = -2001,
+    HOST_KEY_ID_FIRST = -3001, // ids the host maps to keys
+    HOST_KEY_ID_LAST = -2001,
     SECTION_TYPE_FIRST = 256, // section-entity object types, whose owners are not checked
     SECTION_TYPE_LAST = 298,
 };
@@ -151,7 +151,7 @@ int id_to_feat_quick(sld_part* part, int32_t id, int32_t* type, td_feature_recor
         return K_INVALID_INPUT;
     if (id == DBKEY_NONE)
         return K_NOT_FOUND;
-    if (id >= HOST_ID_FIRST && id <= HOST_ID_LAST)
+    if (id >= HOST_KEY_ID_FIRST && id <= HOST_KEY_ID_LAST)
         id = dbkey_map(part, id);
     if (id < 0)
         return K_NOT_FOUND;

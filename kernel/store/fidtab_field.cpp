@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int32_t PARENT_GROWTH = 2;
-constexpr int32_t PAIR_GROWTH = 5;
-constexpr int32_t RECORD_GROWTH = 2;
+constexpr int32_t FIELD_PARENT_GROWTH = 2;
+constexpr int32_t FIELD_PAIR_GROWTH = 5;
+constexpr int32_t FIELD_RECORD_GROWTH = 2;
 
 bool type_ok(const void* idtab, int32_t type, const char* routine) {
     if (idtab && type >= FIDTAB_SURF && type <= FIDTAB_LO)
@@ -42,11 +42,11 @@ struct plain_field {
 plain_field plain_of(fid_tab* idtab, int32_t type) {
     switch (type) {
     case FIDTAB_PARENT:
-        return {&idtab->par_id_tab, sizeof(int32_t), PARENT_GROWTH};
+        return {&idtab->par_id_tab, sizeof(int32_t), FIELD_PARENT_GROWTH};
     case FIDTAB_PAIR:
-        return {&idtab->pair_tab, FID_PAIR_SIZE, PAIR_GROWTH};
+        return {&idtab->pair_tab, FID_PAIR_SIZE, FIELD_PAIR_GROWTH};
     default:
-        return {&idtab->rec_tab, FID_RECORD_SIZE, RECORD_GROWTH};
+        return {&idtab->rec_tab, FID_RECORD_SIZE, FIELD_RECORD_GROWTH};
     }
 }
 

@@ -604,3 +604,30 @@ geom_record** geom_dd_loc_geom_slot(void) {
 }
 
 } // extern "C"
+
+// The macros above are this file's own: a unity batch goes on with the next file.
+#undef PL
+#undef CY
+#undef CN
+#undef TO
+#undef CO
+#undef SP
+#undef FI
+#undef RU
+#undef RV
+#undef TC
+#undef BS
+#undef FR
+#undef OC
+#undef CS
+#undef S2
+#undef G
+#undef E
+#undef Q
+#undef LO
+#undef GE
+#undef FQ
+#undef NQ
+#undef TF
+#undef GA
+#undef GEOMETRY_FIELDS

@@ -36,9 +36,9 @@ bool owner_form_refused(int32_t form) {
 bool is_mdo_type(int32_t type) {
     return type == 70019 || type == 70021 || (type >= 70024 && type <= 70030);
 }
-constexpr int32_t FEAT_FORM_COMPONENT = 1000;
+constexpr int32_t OWNER_FORM_COMPONENT = 1000;
 
-const kernel_record_head* head_of(const void* record) {
+const kernel_record_head* owner_head_of(const void* record) {
     return static_cast<const kernel_record_head*>(record);
 }
 
@@ -143,7 +143,7 @@ td_feature_record* search_detached(sld_part* part, int32_t id, int32_t* type) {
         const layer_entry* list = lists[i];
         for (int32_t j = 0; list && j < xar_count(&list); ++j) {
             void* record = dbkey_get(part, list[j].feat_id);
-            if (record && head_of(record)->kind == FEAT_KIND_FEATURE &&
+            if (record && owner_head_of(record)->kind == FEAT_KIND_FEATURE &&
                 ask_feature(static_cast<td_feature_record*>(record), id, type))
                 return static_cast<td_feature_record*>(record);
         }
@@ -302,7 +302,7 @@ int get_edge_fid_table_any(const void* edge, fid_tab** idtab) {
         const auto* head = static_cast<const geom_head*>(edge);
         sld_part* part = head->part ? head->part : get_cur_part();
         void* record = part && head->feat_id >= 0 ? dbkey_get(part, head->feat_id) : nullptr;
-        if (record && head_of(record)->kind == FEAT_KIND_FEATURE &&
+        if (record && owner_head_of(record)->kind == FEAT_KIND_FEATURE &&
             feat_form_type(static_cast<td_feature_record*>(record)) == FEAT_FORM_KIND_1241) {
             if (rndall_edge_fid_tab_fn host = get_rndall_edge_fid_tab_fn()) {
                 *idtab = nullptr;
@@ -438,7 +438,7 @@ int32_t feat_to_quilt_id(sld_part* part, int32_t feat_id) {
     if (part == nullptr || feat_id < 0)
         return -1;
     void* record = dbkey_get(part, feat_id);
-    if (record == nullptr || head_of(record)->kind != FEAT_KIND_FEATURE)
+    if (record == nullptr || owner_head_of(record)->kind != FEAT_KIND_FEATURE)
         return -1;
     fid_tab* idtab = static_cast<td_feature_record*>(record)->idtab_ptr;
     if (idtab == nullptr)
@@ -502,7 +502,7 @@ int feat_owns_id(td_feature_record* feature, int32_t id, int32_t* type) {
         past_grouping = true;
     }
     if (!past_grouping && type && is_mdo_type(*type)) {
-        if (feat_form_type(feature) != FEAT_FORM_COMPONENT)
+        if (feat_form_type(feature) != OWNER_FORM_COMPONENT)
             return 0;
         mdo_owner_fn host = component_owns_mdo_ref_fn();
         return host && host(feature, id, *type) ? 1 : 0;

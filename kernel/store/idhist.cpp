@@ -105,7 +105,7 @@ struct slots {
     }
 };
 
-slots table_of(fid_tab* fid, int32_t kind) {
+slots idhist_table_of(fid_tab* fid, int32_t kind) {
     switch (kind) {
     case IDHIST_SURF:
         return {false, &fid->srf_id_tab_ptr};
@@ -117,7 +117,7 @@ slots table_of(fid_tab* fid, int32_t kind) {
         return {false, &fid->lo_id_tab_ptr};
     }
 }
-slots index_of(fid_tab* fid, int32_t kind) {
+slots idhist_index_of(fid_tab* fid, int32_t kind) {
     switch (kind) {
     case IDHIST_SURF:
         return {false, &fid->srf_hist_index};
@@ -134,16 +134,16 @@ bool delayed(const fid_tab* fid, int32_t kind) {
     return (fid->histtk_state & desc(kind).delayed_bit) != 0;
 }
 
-int cmp_int(int32_t a, int32_t b) {
+int idhist_cmp_int(int32_t a, int32_t b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 // Index order: the key fields of the kind, then the id.
 int cmp_index(const kind_desc& d, const int32_t* a, const int32_t* b) {
     for (int32_t f = 1; f <= d.key_fields; ++f)
-        if (int c = cmp_int(a[f], b[f]))
+        if (int c = idhist_cmp_int(a[f], b[f]))
             return c;
-    return cmp_int(a[0], b[0]);
+    return idhist_cmp_int(a[0], b[0]);
 }
 
 // A search key against the index: an unset field puts the key before every record that agrees
@@ -152,10 +152,10 @@ int cmp_lower(const kind_desc& d, const idhist_key* key, const int32_t* rec) {
     for (int32_t f = 1; f <= d.key_fields; ++f) {
         if (!key->set[f - 1])
             return -1;
-        if (int c = cmp_int(key->words[f], rec[f]))
+        if (int c = idhist_cmp_int(key->words[f], rec[f]))
             return c;
     }
-    return cmp_int(key->words[0], rec[0]);
+    return idhist_cmp_int(key->words[0], rec[0]);
 }
 
 bool matches(const kind_desc& d, const idhist_key* key, const int32_t* rec) {
@@ -189,7 +189,7 @@ bool bsearch(const slots& s, Cmp cmp, int32_t* position) {
 
 bool find_by_id(const slots& s, int32_t id, int32_t* position) {
     return bsearch(
-        s, [id](const int32_t* rec) { return cmp_int(id, rec[0]); }, position);
+        s, [id](const int32_t* rec) { return idhist_cmp_int(id, rec[0]); }, position);
 }
 
 bool find_in_index(const kind_desc& d, const slots& s, const int32_t* rec, int32_t* position) {
@@ -206,11 +206,11 @@ void notify_host(int32_t id, int32_t kind, void* rec, int32_t added) {
 }
 
 void release_index(fid_tab* fid, int32_t kind) {
-    index_of(fid, kind).release_array();
+    idhist_index_of(fid, kind).release_array();
 }
 
 void sort_by_id(fid_tab* fid, int32_t kind) {
-    const slots table = table_of(fid, kind);
+    const slots table = idhist_table_of(fid, kind);
     std::vector<void*> all = table.take();
     std::stable_sort(all.begin(), all.end(), [](void* a, void* b) {
         return static_cast<int32_t*>(a)[0] < static_cast<int32_t*>(b)[0];
@@ -225,8 +225,8 @@ void sort_by_id(fid_tab* fid, int32_t kind) {
 
 void build_index(fid_tab* fid, int32_t kind) {
     const kind_desc& d = desc(kind);
-    const slots table = table_of(fid, kind);
-    const slots index = index_of(fid, kind);
+    const slots table = idhist_table_of(fid, kind);
+    const slots index = idhist_index_of(fid, kind);
     index.release_array();
     index.create();
     std::vector<void*> all = table.exists() ? table.take() : std::vector<void*>{};
@@ -238,13 +238,13 @@ void build_index(fid_tab* fid, int32_t kind) {
 
 // An index for a kind that is in order but lost its index (a table made by hand).
 void ensure_index(fid_tab* fid, int32_t kind) {
-    if (!index_of(fid, kind).exists())
+    if (!idhist_index_of(fid, kind).exists())
         build_index(fid, kind);
 }
 
 void reset_kind(fid_tab* fid, int32_t kind) {
     release_index(fid, kind);
-    if (table_of(fid, kind).exists()) {
+    if (idhist_table_of(fid, kind).exists()) {
         sort_by_id(fid, kind);
         build_index(fid, kind);
     }
@@ -253,7 +253,7 @@ void reset_kind(fid_tab* fid, int32_t kind) {
 
 void release_kind(fid_tab* fid, int32_t kind) {
     release_index(fid, kind);
-    const slots table = table_of(fid, kind);
+    const slots table = idhist_table_of(fid, kind);
     if (table.exists())
         for (int32_t i = 0; i < table.count(); ++i)
             rlsmem(*table.slot(i));
@@ -285,14 +285,14 @@ template <typename Visit>
 int walk_matches(const char* routine, sld_part* part, fid_tab* fid, const idhist_key* key,
                  int32_t kind, int32_t flags, Visit visit) {
     const kind_desc& d = desc(kind);
-    if (!table_of(fid, kind).exists())
+    if (!idhist_table_of(fid, kind).exists())
         return K_NOT_FOUND;
     if (delayed(fid, kind)) {
         dbg_err_crash(routine, "Call FeatureIdhistReset() after FeatureIdhistDelay()\n");
         return K_NOT_FOUND;
     }
     ensure_index(fid, kind);
-    const slots index = index_of(fid, kind);
+    const slots index = idhist_index_of(fid, kind);
     const int32_t n = index.count();
     const int32_t level = get_srch_level(key, kind);
     int32_t start = 0;
@@ -354,12 +354,12 @@ int overwrite(const char* routine, fid_tab* fid, int32_t kind, int32_t* rec,
         return K_OK;
     }
     int32_t p = 0;
-    if (kind == IDHIST_SURF && !find_by_id(table_of(fid, kind), rec[0], &p)) {
+    if (kind == IDHIST_SURF && !find_by_id(idhist_table_of(fid, kind), rec[0], &p)) {
         dbg_err_crash(routine, "Record is not in idtab\n");
         return K_INVALID_INPUT;
     }
     ensure_index(fid, kind);
-    const slots index = index_of(fid, kind);
+    const slots index = idhist_index_of(fid, kind);
     if (!find_in_index(d, index, rec, &p) || index.at(p) != rec) {
         dbg_err_crash(routine, "Record is not in idtab.\n");
         return K_INVALID_INPUT;
@@ -537,7 +537,7 @@ int FeatureIdhistIdhistLow(fid_tab* fid, int32_t id, int32_t kind, void** rec, i
         fid = cur_id_table();
     if (!fid)
         return K_NOT_FOUND;
-    const slots table = table_of(fid, kind);
+    const slots table = idhist_table_of(fid, kind);
     if (!table.exists())
         return K_NOT_FOUND;
     const int32_t n = table.count();
@@ -584,7 +584,7 @@ int FeatureIdhistAdd(fid_tab* fid, int32_t id, const idhist_key* key, int32_t ki
         return K_INVALID_INPUT;
     }
     const kind_desc& d = desc(kind);
-    const slots table = table_of(fid, kind);
+    const slots table = idhist_table_of(fid, kind);
     const size_t bytes = sizeof(int32_t) * static_cast<size_t>(d.words);
     auto* made = static_cast<int32_t*>(getmem(bytes));
     std::memcpy(made, key->words, bytes);
@@ -600,7 +600,7 @@ int FeatureIdhistAdd(fid_tab* fid, int32_t id, const idhist_key* key, int32_t ki
             return K_DUPLICATE_ID;
         }
         table.insert(p, made);
-        const slots index = index_of(fid, kind);
+        const slots index = idhist_index_of(fid, kind);
         int32_t q = 0;
         if (find_in_index(d, index, made, &q)) {
             dbg_err_crash("FeatureIdhistAdd", "Duplicate history\n");
@@ -721,7 +721,7 @@ int FeatureHisttkRestart(fid_tab* fid, int32_t kind) {
         dbg_err_crash("FeatureHisttkRestart", "unknown idtype");
         return K_INVALID_INPUT;
     }
-    if (table_of(fid, kind).exists())
+    if (idhist_table_of(fid, kind).exists())
         sort_by_id(fid, kind);
     return K_OK;
 }
@@ -767,7 +767,7 @@ int FeatureHisttkFreeAll(fid_tab* fid) {
 int32_t FeatureHisttkCount(const fid_tab* fid, int32_t kind) {
     if (!fid || !kind_ok(kind))
         return 0;
-    const slots table = table_of(const_cast<fid_tab*>(fid), kind);
+    const slots table = idhist_table_of(const_cast<fid_tab*>(fid), kind);
     return table.exists() ? table.count() : 0;
 }
 
@@ -783,7 +783,7 @@ int FeatureHisttkResize(fid_tab* fid, int32_t kind, int32_t count) {
     }
     if (count == n)
         return K_OK;
-    const slots table = table_of(fid, kind);
+    const slots table = idhist_table_of(fid, kind);
     for (int32_t i = count; i < n; ++i)
         rlsmem(*table.slot(i));
     table.truncate(count);
@@ -803,9 +803,9 @@ int FeatureHisttkCopy(fid_tab* src, fid_tab* dst, int32_t kind) {
     if (src == dst)
         return K_OK;
     release_kind(dst, kind);
-    const slots from = table_of(src, kind);
+    const slots from = idhist_table_of(src, kind);
     if (from.exists()) {
-        const slots to = table_of(dst, kind);
+        const slots to = idhist_table_of(dst, kind);
         to.create();
         const size_t bytes = sizeof(int32_t) * static_cast<size_t>(desc(kind).words);
         for (int32_t i = 0; i < from.count(); ++i) {
@@ -827,7 +827,7 @@ void** FeatureIdhistPosInit(fid_tab* fid, int32_t kind, int use_index, idhist_it
     }
     if (!fid || start < 0)
         return nullptr;
-    const slots s = use_index ? index_of(fid, kind) : table_of(fid, kind);
+    const slots s = use_index ? idhist_index_of(fid, kind) : idhist_table_of(fid, kind);
     if (iter)
         *iter = idhist_iter{fid, kind, use_index ? 1 : 0, start};
     if (!s.exists() || start >= s.count())
@@ -839,8 +839,8 @@ void** FeatureIdhistPosNext(idhist_iter* iter) {
     if (!iter || !iter->fid || !kind_ok(iter->kind))
         return nullptr;
     ++iter->position;
-    const slots s =
-        iter->use_index ? index_of(iter->fid, iter->kind) : table_of(iter->fid, iter->kind);
+    const slots s = iter->use_index ? idhist_index_of(iter->fid, iter->kind)
+                                    : idhist_table_of(iter->fid, iter->kind);
     if (!s.exists() || iter->position >= s.count())
         return nullptr;
     return s.slot(iter->position);

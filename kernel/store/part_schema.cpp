@@ -810,3 +810,8 @@ fid_tab_read_scratch* part_dd_fid_tab_scratch(void) {
 }
 
 } // extern "C"
+
+// The macros above are this file's own: a unity batch goes on with the next file.
+#undef SLD
+#undef FEAT
+#undef FID

@@ -27,7 +27,7 @@ int32_t version_of(const ugc_file* file) {
     return file != nullptr ? ugc_file_get_version(file) : INT32_MAX;
 }
 
-void replace(ugc_dd_entry* record, const char* name, const ugc_dd_entry& def) {
+void part_replace(ugc_dd_entry* record, const char* name, const ugc_dd_entry& def) {
     ugc_replace_entry(record, name, &def, -1);
 }
 
@@ -55,14 +55,15 @@ ugc_dd_entry merged_srfs_entry() {
 }
 
 void feature_list_fields(ugc_dd_entry* record) {
-    replace(record, "first_feat_ptr", *feature_list_record());
-    replace(record, "layer_list", layer_list_entry());
-    replace(record, "merged_srfs", merged_srfs_entry());
+    part_replace(record, "first_feat_ptr", *feature_list_record());
+    part_replace(record, "layer_list", layer_list_entry());
+    part_replace(record, "merged_srfs", merged_srfs_entry());
     ugc_dd_entry footer = f_rec_ptr("footer", 0, PS_SIZE(part_footer), g_footer_fields);
     footer.adjust = &footer_adjust;
-    replace(record, "footer", footer);
-    replace(record, "id_owner_cache",
-            f_rec_ptr("id_owner_cache", 0, PS_SIZE(id_owner_cache_stored), g_owner_cache_fields));
+    part_replace(record, "footer", footer);
+    part_replace(
+        record, "id_owner_cache",
+        f_rec_ptr("id_owner_cache", 0, PS_SIZE(id_owner_cache_stored), g_owner_cache_fields));
 }
 
 } // namespace
@@ -86,7 +87,7 @@ ugc_dd_entry* solid_adjust(ugc_dd_entry* record, ugc_file* file) {
         f_rec_xar("quilt_list_array", 0, PS_SIZE(quilt_list_item), g_quilt_list_fields,
                   k_quilt_list_step, UGC_K_ABSENT | UGC_K_EXTERNAL | UGC_K_XAR);
     quilts.ext_addr = &g_part_scratch.quilt_list;
-    replace(record, "quilt_list_array", quilts);
+    part_replace(record, "quilt_list_array", quilts);
     model_type_default(record);
     feature_list_fields(record);
     full_data_adjust(record, file);
@@ -118,7 +119,7 @@ ugc_dd_entry* sld_entities_adjust(ugc_dd_entry* record, ugc_file*) {
     ugc_dd_entry ents = f_rec_xar("all_feat_ents", 0, PS_SIZE(feat_ents_stored),
                                   g_all_feat_ents_fields, 0, UGC_K_EXTERNAL | UGC_K_XAR);
     ents.ext_addr = &g_part_scratch.all_feat_ents;
-    replace(record, "act_feat_ents", ents);
+    part_replace(record, "act_feat_ents", ents);
     if (g_entity_ptr != nullptr) {
         ugc_dd_entry holder = ents;
         holder.members = g_all_feat_ents_fields;
@@ -161,10 +162,10 @@ ugc_dd_entry* ddi_gmodel_fulldata(ugc_dd_entry* record, ugc_file*) {
         return nullptr;
     ugc_dd_entry merged = merged_srfs_entry();
     merged.kind |= UGC_K_ABSENT;
-    replace(record, "merged_srfs", merged);
+    part_replace(record, "merged_srfs", merged);
     ugc_dd_entry shifts = f_rec_xar("cri_shift_layout", 0, PS_SIZE(cri_shift_layout),
                                     g_cri_shift_fields, 0, UGC_K_XAR | UGC_K_ABSENT);
-    replace(record, "cri_shift_layout_arr", shifts);
+    part_replace(record, "cri_shift_layout_arr", shifts);
     // The referenced parts: chained records, held in a growable array.
     ugc_dd_entry ref_parts =
         f_rec_xar("ref_part_elem", 0, PS_SIZE(ref_part_elem), g_ref_part_fields, 0,
@@ -240,18 +241,18 @@ ugc_dd_entry* feat_type_adjust(ugc_dd_entry* record, ugc_file* file) {
                               : version <= PART_VERS_ATTR_5_LAST ? 5
                               : version <= PART_VERS_ATTR_6_LAST ? 6
                                                                  : FEAT_ATTR_WORDS;
-        replace(record, "attributes",
-                {.kind = UGC_K_FILE_LEN | UGC_K_INT32, .default_text = "0", .dim1 = words});
+        part_replace(record, "attributes",
+                     {.kind = UGC_K_FILE_LEN | UGC_K_INT32, .default_text = "0", .dim1 = words});
     } else {
-        replace(record, "attributes",
-                {.kind = UGC_K_EXTERNAL | UGC_K_INT32,
-                 .default_text = "0",
-                 .ext_addr = &g_part_scratch.feat_type_attributes});
+        part_replace(record, "attributes",
+                     {.kind = UGC_K_EXTERNAL | UGC_K_INT32,
+                      .default_text = "0",
+                      .ext_addr = &g_part_scratch.feat_type_attributes});
     }
     ugc_dd_entry choice =
         f_rec_ptr("param_choice_ptr", 0, PS_SIZE(feat_param_choice), g_param_choice_fields);
     choice.adjust = &param_choice_adjust;
-    replace(record, "param_choice_ptr", choice);
+    part_replace(record, "param_choice_ptr", choice);
     return nullptr;
 }
 
@@ -259,12 +260,12 @@ ugc_dd_entry* param_choice_adjust(ugc_dd_entry* record, ugc_file* file) {
     if (record == nullptr)
         return nullptr;
     if (version_of(file) > PART_VERS_MISC_CHOICE_SINGLE_LAST)
-        replace(record, "misc_choice", f_iarr("misc_choice", 0, FEAT_MISC_CHOICE_WORDS, "0"));
+        part_replace(record, "misc_choice", f_iarr("misc_choice", 0, FEAT_MISC_CHOICE_WORDS, "0"));
     else
-        replace(record, "misc_choice",
-                {.kind = UGC_K_EXTERNAL | UGC_K_INT32,
-                 .default_text = "0",
-                 .ext_addr = &g_part_scratch.misc_choice});
+        part_replace(record, "misc_choice",
+                     {.kind = UGC_K_EXTERNAL | UGC_K_INT32,
+                      .default_text = "0",
+                      .ext_addr = &g_part_scratch.misc_choice});
     return nullptr;
 }
 
@@ -275,12 +276,12 @@ ugc_dd_entry* fid_tab_adjust(ugc_dd_entry* record, ugc_file* file) {
     const bool counted =
         version <= PART_VERS_PAR_IDS_COUNTED_LAST || version == PART_VERS_PAR_IDS_COUNTED_ONLY;
     if (counted)
-        replace(record, "par_id_tab",
-                {.kind = UGC_K_COUNTED | UGC_K_INT32,
-                 .default_text = "NULL",
-                 .count_field = "par_size"});
+        part_replace(record, "par_id_tab",
+                     {.kind = UGC_K_COUNTED | UGC_K_INT32,
+                      .default_text = "NULL",
+                      .count_field = "par_size"});
     else
-        replace(record, "par_id_tab", f_ixar("par_id_tab", 0));
+        part_replace(record, "par_id_tab", f_ixar("par_id_tab", 0));
     fid_tab_read_scratch& s = g_fid_scratch;
     const struct {
         const char* name;

@@ -58,20 +58,20 @@ td_feature_record* cur_feature(sld_part* part, int32_t feat_id) {
     return rec;
 }
 
-void* live_record(sld_part* part, int32_t id) {
+void* create_live_record(sld_part* part, int32_t id) {
     if (part == nullptr || id < 0 || part->tab_key_struct == nullptr)
         return nullptr;
     return dbkey_get(part, id);
 }
 
-bool in_list(int32_t value, const int32_t* list, size_t n) {
+bool create_in_list(int32_t value, const int32_t* list, size_t n) {
     return std::find(list, list + n, value) != list + n;
 }
 
 bool type_always_recreatable(int32_t type) {
     static const int32_t singles[] = {0,    205,  214,  215,  218,  219,  2000, 2001,
                                       2017, 2030, 2035, 2038, 2040, 2041, 2046};
-    if (in_list(type, singles, std::size(singles)))
+    if (create_in_list(type, singles, std::size(singles)))
         return true;
     return (type >= 208 && type <= 210) || (type >= 250 && type <= 266) ||
            (type >= 402 && type <= 406) || (type >= 2003 && type <= 2005) ||
@@ -95,7 +95,7 @@ bool option_flags_allow(td_feature_record* feature) {
 bool feature_allows_new_surfaces(td_feature_record* feature) {
     const int32_t form = feat_form_type(feature);
     static const int32_t forms[] = {952, 953, 954, 955, 956, 958, 1003, 1019};
-    if (in_list(form, forms, std::size(forms)))
+    if (create_in_list(form, forms, std::size(forms)))
         return true;
     const feat_type* block = feature->feat_type_ptr;
     if (form == 941 && is_misc_choice(block, 9))
@@ -107,7 +107,7 @@ bool feature_allows_new_surfaces(td_feature_record* feature) {
     if (form == 949)
         return is_ncfm_ref_feat(feature) != 0 || is_misc_choice(block, 30);
     static const int32_t late_forms[] = {1086, 1101, 1102, 1130};
-    if (in_list(form, late_forms, std::size(late_forms)))
+    if (create_in_list(form, late_forms, std::size(late_forms)))
         return true;
     if (is_var_revolved_360_feat(feature) != 0 ||
         is_22_hole_thread_correction_allowed(feature) != 0 ||
@@ -121,7 +121,7 @@ bool recreation_allowed(sld_part* part, int32_t type) {
         return true;
     if (type_always_recreatable(type))
         return true;
-    auto* feature = static_cast<td_feature_record*>(live_record(part, cur_id_feat_id()));
+    auto* feature = static_cast<td_feature_record*>(create_live_record(part, cur_id_feat_id()));
     if (feature == nullptr)
         return false;
     if (feature->t_feature == FEAT_KIND_MEMBER)
@@ -131,7 +131,7 @@ bool recreation_allowed(sld_part* part, int32_t type) {
     if (feat_form_type(feature) == 934)
         return true;
     static const int32_t sweep_types[] = {200, 203, 204, 216, 2031, 2032};
-    if (!in_list(type, sweep_types, std::size(sweep_types)))
+    if (!create_in_list(type, sweep_types, std::size(sweep_types)))
         return false;
     return feature_allows_new_surfaces(feature);
 }
@@ -181,7 +181,7 @@ int32_t coincident_edge_id(sld_part* part, fid_tab* idtab, int32_t type, int32_t
     if (swapped_type >= 0) {
         const int32_t id = find_edge_id_by_hist(idtab, swapped_type, k2, k1, k3);
         if (id >= 0)
-            return live_record(part, id) ? -1 : id;
+            return create_live_record(part, id) ? -1 : id;
     }
     const int32_t partner = opposite_inters_hist_type(type);
     if (partner < 0)
@@ -288,7 +288,7 @@ geom_record* make_geom(int32_t type, int32_t key1, int32_t key2) {
         return nullptr;
     }
     bool reuse = id >= 0;
-    if (reuse && live_record(part, id))
+    if (reuse && create_live_record(part, id))
         reuse = resolve_duplicate(routine, id, type, CLASS_SURFACE,
                                   "%s: duplicate history for geom %d: %s %d %d\n",
                                   "an attempt to overwrite geom id %d\n\t\t        history keys =  "
@@ -333,7 +333,7 @@ edge_record* make_edge(int32_t type, int32_t key1, int32_t key2, int32_t key3) {
     if (id < 0 && (mode == KEY_REASSIGN || mode == KEY_REUSE))
         id = coincident_edge_id(part, idtab, type, key1, key2, key3);
     bool reuse = id >= 0;
-    if (reuse && live_record(part, id))
+    if (reuse && create_live_record(part, id))
         reuse = resolve_duplicate(routine, id, type, CLASS_EDGE,
                                   "%s: duplicate history for edge %d: %s %d %d %d\n",
                                   "an attempt to overwrite edge id %d\n\t\t        history keys =  "
@@ -407,7 +407,7 @@ void* make_feat_misc_low(int32_t kind, int32_t type, int32_t key1, int32_t key2,
         err_crash("make_feat_misc_low", "unable to add misc key in KEY_ASSIGN mode.");
     const bool keyed = kind != MISC_SEC_ENTITY_NOKEY;
     if (id >= 0 && keyed) {
-        void* old = live_record(part, id);
+        void* old = create_live_record(part, id);
         if (old && match_p_misc(old, kind, id, type)) {
             register_owner(part, id, static_cast<const int32_t*>(old)[1], old, feat_id);
             return old;
@@ -616,7 +616,7 @@ logical_object* make_lo(int32_t type, int32_t key1, int32_t key2, int32_t key3, 
     } else {
         if (mode == KEY_ASSIGN)
             err_crash("make_lo", "unable to add log. obj. in KEY_ASSIGN mode.");
-        auto* old = static_cast<logical_object*>(live_record(part, id));
+        auto* old = static_cast<logical_object*>(create_live_record(part, id));
         if (old && old->db_type == DB_TYPE_LOGICAL_OBJECT && old->lo_id == id &&
             old->lo_type == type && old->lo_subtype == key1) {
             old->model_ptr = part;
@@ -656,7 +656,7 @@ logical_object* make_lo_next(int32_t type, int32_t key1, int32_t* index) {
             int32_t id = -1, k2 = -1;
             LOhistGet(static_cast<lo_id_entry*>(list[i]), &id, nullptr, nullptr, &k2, nullptr,
                       nullptr);
-            if (id >= 0 && live_record(part, id) == nullptr) {
+            if (id >= 0 && create_live_record(part, id) == nullptr) {
                 next = k2;
                 found = true;
                 break;
@@ -690,7 +690,7 @@ int32_t next_free_srf_index(fid_tab* idtab, int32_t type, int32_t key1) {
         SurfhistGet(static_cast<srf_id_entry*>(list[i]), &id, nullptr, nullptr, &k2);
         if (k2 <= largest)
             continue;
-        if (live_record(part, id) == nullptr) {
+        if (create_live_record(part, id) == nullptr) {
             result = k2;
             break;
         }
@@ -728,7 +728,7 @@ int next_free_edge_index(fid_tab* idtab, int32_t type, int32_t key1, int32_t key
             if (id < 0)
                 continue;
             const int32_t varying = cls == 2 ? s2 : cls == 3 ? s3 : s4;
-            if (check && live_record(part, id) == nullptr) {
+            if (check && create_live_record(part, id) == nullptr) {
                 free_index = varying;
                 found = 1;
                 break;

@@ -57,11 +57,11 @@ const td_feature_record* as_feature(const void* record) {
 
 // Component features carry this block type; their model is a part or an assembly when its
 // object type says so.
-constexpr int32_t FEAT_FORM_COMPONENT = 1000;
+constexpr int32_t REVNUM_FORM_COMPONENT = 1000;
 
 bool is_model_component(const td_feature_record* feature) {
-    if (feature->t_feature != FEAT_KIND_FEATURE || feat_form_type(feature) != FEAT_FORM_COMPONENT ||
-        !feature->dat_ptr)
+    if (feature->t_feature != FEAT_KIND_FEATURE ||
+        feat_form_type(feature) != REVNUM_FORM_COMPONENT || !feature->dat_ptr)
         return false;
     const object_name* model = static_cast<const comp_data*>(feature->dat_ptr)->model_ptr;
     return model && (model->type == MODEL_TYPE_PART || model->type == MODEL_TYPE_ASSEMBLY);

@@ -35,7 +35,7 @@ constexpr int32_t NO_SHARE_PART_ATTRS[] = {2, 81, 256};
 constexpr int32_t FIX_BSPL_FAST_EVAL = 2561;
 constexpr int32_t BSPL_FAST_EVAL_DEGREE = 15;
 
-constexpr int32_t ARRAY_GROWTH = 4;
+constexpr int32_t PRIM_ARRAY_GROWTH = 4;
 constexpr int32_t NET_GROWTH = 20;
 constexpr int32_t XYZ = 3 * sizeof(double);
 
@@ -83,16 +83,16 @@ T* new_xyz(int32_t growth) {
     return static_cast<T*>(xar_alloc(0, XYZ, growth));
 }
 double* new_params() {
-    return static_cast<double*>(xar_alloc(0, sizeof(double), ARRAY_GROWTH));
+    return static_cast<double*>(xar_alloc(0, sizeof(double), PRIM_ARRAY_GROWTH));
 }
 
 // The six arrays of a Hermite spline surface; SPLSRF2DER starts with the same fields.
 void alloc_hermite(prim_splsrf* s) {
     s->tan_cond[0] = s->tan_cond[1] = 0;
-    s->i_points = new_xyz<double[3]>(ARRAY_GROWTH);
-    s->u_tangts = new_xyz<double[3]>(ARRAY_GROWTH);
-    s->v_tangts = new_xyz<double[3]>(ARRAY_GROWTH);
-    s->uv_deriv = new_xyz<double[3]>(ARRAY_GROWTH);
+    s->i_points = new_xyz<double[3]>(PRIM_ARRAY_GROWTH);
+    s->u_tangts = new_xyz<double[3]>(PRIM_ARRAY_GROWTH);
+    s->v_tangts = new_xyz<double[3]>(PRIM_ARRAY_GROWTH);
+    s->uv_deriv = new_xyz<double[3]>(PRIM_ARRAY_GROWTH);
     s->u_params = new_params();
     s->v_params = new_params();
 }
@@ -193,7 +193,7 @@ void release_list(sec_entity** slot) {
 }
 
 // Frees what a primitive owns, leaving the block.
-void release_owned(int32_t type, srf_prim* prim) {
+void release_prim_owned(int32_t type, srf_prim* prim) {
     switch (type) {
     case COONS:
         release_ent(&prim->coons.p_le_ent);
@@ -394,7 +394,7 @@ srf_prim* alloc_surf_prim(int32_t type) {
         void** ders[8];
         der_arrays(s, ders);
         for (void** holder : ders)
-            *holder = xar_alloc(0, XYZ, ARRAY_GROWTH);
+            *holder = xar_alloc(0, XYZ, PRIM_ARRAY_GROWTH);
         break;
     }
     case FILLET_SRF:
@@ -442,7 +442,7 @@ void release_surface(int32_t type, srf_prim* prim) {
             return;
         }
     }
-    release_owned(type, prim);
+    release_prim_owned(type, prim);
     rlsmem(prim);
 }
 
@@ -467,7 +467,7 @@ int copy_surface_prim(int32_t type, const srf_prim* source, srf_prim** out) {
     std::memcpy(static_cast<void*>(copy), source, size);
     reset_slot(type, copy);
     if (!dup_owned(type, copy)) {
-        release_owned(type, copy);
+        release_prim_owned(type, copy);
         rlsmem(copy);
         return K_FAILED;
     }
@@ -525,7 +525,7 @@ int replace_srf_prim(int32_t old_type, int32_t new_type, srf_prim* new_prim, srf
         return 1;
     if (old_type == FRGNSRF)
         dbg_err_crash("replace_srf_prim", "srf_type = FRGNSRF");
-    release_owned(old_type, old_prim);
+    release_prim_owned(old_type, old_prim);
     const shrsrf_rec kept =
         share_slot(old_type, old_prim) ? *share_slot(old_type, old_prim) : shrsrf_rec{0, -1};
     std::memcpy(static_cast<void*>(old_prim), new_prim, srf_prim_size(new_type));
@@ -641,14 +641,14 @@ int shrsrf_relink(sld_part* part, int32_t type, srf_prim** slot) {
     if (source == nullptr || source->db_type != DB_TYPE_GEOM || source->geom_type != type ||
         source->srf_prim_ptr == nullptr) {
         dbg_err_crash("shrsrf_relink", "Can not share surface primitive with geom id %d", other_id);
-        release_owned(type, *slot);
+        release_prim_owned(type, *slot);
         relmem(slot);
         return K_OK;
     }
     if (source->srf_prim_ptr == *slot)
         return K_OK;
     // The slot's own data was read for a surface that stands on the source's.
-    release_owned(type, *slot);
+    release_prim_owned(type, *slot);
     relmem(slot);
     if (g_sharing_on && g_save_other_ids_on && shrsrf_ref_inc(type, source->srf_prim_ptr) > 0)
         *slot = source->srf_prim_ptr;
@@ -693,12 +693,12 @@ int resize_splsrf(srf_prim* prim, int32_t nu, int32_t nv) {
         return K_INVALID_INPUT;
     prim_splsrf* s = &prim->splsrf;
     const int32_t points = nu * nv;
-    if (!xar_alloc_or_resize(&s->u_params, nu, sizeof(double), ARRAY_GROWTH) ||
-        !xar_alloc_or_resize(&s->v_params, nv, sizeof(double), ARRAY_GROWTH))
+    if (!xar_alloc_or_resize(&s->u_params, nu, sizeof(double), PRIM_ARRAY_GROWTH) ||
+        !xar_alloc_or_resize(&s->v_params, nv, sizeof(double), PRIM_ARRAY_GROWTH))
         return K_FAILED;
     void* arrays[] = {&s->i_points, &s->u_tangts, &s->v_tangts, &s->uv_deriv};
     for (void* holder : arrays)
-        if (!xar_alloc_or_resize(holder, points, XYZ, ARRAY_GROWTH))
+        if (!xar_alloc_or_resize(holder, points, XYZ, PRIM_ARRAY_GROWTH))
             return K_FAILED;
     return K_OK;
 }
@@ -709,8 +709,8 @@ int resize_b_splsrf(srf_prim* prim, int32_t nu, int32_t nv) {
     prim_b_splsrf* s = &prim->b_splsrf;
     const int32_t du = s->degree[0], dv = s->degree[1];
     const int32_t points = (du + nu - 1) * (dv + nv - 1);
-    if (!xar_alloc_or_resize(&s->u_params, nu + 2 * du, sizeof(double), ARRAY_GROWTH) ||
-        !xar_alloc_or_resize(&s->v_params, nv + 2 * dv, sizeof(double), ARRAY_GROWTH) ||
+    if (!xar_alloc_or_resize(&s->u_params, nu + 2 * du, sizeof(double), PRIM_ARRAY_GROWTH) ||
+        !xar_alloc_or_resize(&s->v_params, nv + 2 * dv, sizeof(double), PRIM_ARRAY_GROWTH) ||
         !xar_alloc_or_resize(&s->c_pnts, points, XYZ, NET_GROWTH))
         return K_FAILED;
     if (s->weights != nullptr && xar_resize(&s->weights, points) != 0)
@@ -732,8 +732,8 @@ int set_splsrf2der_boundary(srf_prim* prim, int32_t direction, int32_t side,
     s->crvt_cond[direction] |= side == 0 ? 1 : 2;
     auto* der2 = direction == 0 ? &s->u_der2[side] : &s->v_der2[side];
     auto* cross = direction == 0 ? &s->uuv[side] : &s->vvu[side];
-    if (!xar_alloc_or_resize(der2, count, XYZ, ARRAY_GROWTH) ||
-        !xar_alloc_or_resize(cross, count, XYZ, ARRAY_GROWTH))
+    if (!xar_alloc_or_resize(der2, count, XYZ, PRIM_ARRAY_GROWTH) ||
+        !xar_alloc_or_resize(cross, count, XYZ, PRIM_ARRAY_GROWTH))
         return K_FAILED;
     if (count > 0)
         std::memcpy(*der2, points, static_cast<size_t>(count) * XYZ);

@@ -20,7 +20,7 @@ namespace {
 
 enum : int32_t { FEATS_GROWTH = 5 };
 
-tmp_feat_record* record_of(const sld_part* part) {
+tmp_feat_record* tmp_record_of(const sld_part* part) {
     return unlink_registry_row(unlink_registry_index(part));
 }
 
@@ -135,7 +135,7 @@ td_feature_record* create_temp_feature(sld_part* part) {
     if (!part)
         part = get_cur_part();
     td_feature_record* feature = create_feature(part, 0);
-    tmp_feat_record* record = feature ? record_of(part) : nullptr;
+    tmp_feat_record* record = feature ? tmp_record_of(part) : nullptr;
     if (!record)
         return nullptr;
     if (!record->feats)
@@ -196,7 +196,7 @@ int set_aside_tmp_features(sld_part* part) {
 }
 
 int relink_tmp_features(sld_part* part) {
-    tmp_feat_record* record = record_of(part);
+    tmp_feat_record* record = tmp_record_of(part);
     if (!record)
         return K_NOT_FOUND;
     if (record->snapshot_switch)

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int FIXED = BSPL_MAX_FIXED_DEGREE + 1;
+constexpr int CURVE_FIXED = BSPL_MAX_FIXED_DEGREE + 1;
 constexpr int MAX_DERS = 3;
 
 // Binomial coefficients C(k, i) for the rational quotient rule, k, i <= 3.
@@ -41,7 +41,7 @@ void zero4(double out[4][3]) {
 
 // Unscaled basis derivative rows for k = 0..kmax on the stack.
 struct basis_rows {
-    double rows[MAX_DERS + 1][FIXED];
+    double rows[MAX_DERS + 1][CURVE_FIXED];
     double* ptr[MAX_DERS + 1];
     basis_rows() {
         for (int k = 0; k <= MAX_DERS; ++k)
@@ -189,8 +189,8 @@ int eval_bezier_seg(const void* seg, double u, int allocated_form, double* value
 
     // T[L][j] (each `dim` doubles) at T + (L * (p+1) + j) * dim.
     const int n = p + 1;
-    double fixed[FIXED * FIXED * 4];
-    double* T = n <= FIXED ? fixed : static_cast<double*>(getmem(sizeof(double) * 4 * n * n));
+    double fixed[CURVE_FIXED * CURVE_FIXED * 4];
+    double* T = n <= CURVE_FIXED ? fixed : static_cast<double*>(getmem(sizeof(double) * 4 * n * n));
     auto at = [T, n, dim](int L, int j) { return T + (L * n + j) * dim; };
 
     for (int j = 0; j <= p; ++j)
@@ -239,9 +239,9 @@ namespace {
 
 // The window of one segment of a B-spline entity, on the stack.
 struct span_window {
-    double knots[2 * FIXED];
-    double c_pnts[3 * FIXED];
-    double weights[FIXED];
+    double knots[2 * CURVE_FIXED];
+    double c_pnts[3 * CURVE_FIXED];
+    double weights[CURVE_FIXED];
 };
 
 void copy_requested(const double out[4][3], double* pnt, double* der1, double* der2, double* der3) {

@@ -23,9 +23,9 @@ namespace {
 
 using sectools_detail::as;
 
-constexpr double TWO_PI = 6.283185307179586476925286766559;
+constexpr double EVAL_TWO_PI = 6.283185307179586476925286766559;
 
-void zero3(double* v) {
+void eval_zero3(double* v) {
     if (v)
         v[0] = v[1] = v[2] = 0.0;
 }
@@ -36,16 +36,16 @@ void set3(double* out, double x, double y, double z) {
         out[2] = z;
     }
 }
-void copy3(double* out, const double* v) {
+void eval_copy3(double* out, const double* v) {
     if (out)
         copy_vector(v, out);
 }
 
 // A fixed position: the point, no motion.
 void eval_fixed(const double* at, double* pnt, double* der1, double* der2) {
-    copy3(pnt, at);
-    zero3(der1);
-    zero3(der2);
+    eval_copy3(pnt, at);
+    eval_zero3(der1);
+    eval_zero3(der2);
 }
 
 // P = a + t (b - a).
@@ -55,8 +55,8 @@ void eval_segment(const double* a, const double* b, double t, double* pnt, doubl
     vsub3(b, a, d);
     if (pnt)
         lincom(1.0, a, t, d, pnt);
-    copy3(der1, d);
-    zero3(der2);
+    eval_copy3(der1, d);
+    eval_zero3(der2);
 }
 
 // The circle of radius r about the origin of the XY plane at angle th, its derivatives by
@@ -125,16 +125,16 @@ int32_t point_count(const sec_entity* e) {
 void eval_polyline(const sec_entity* e, double t, double* pnt, double* der1, double* der2) {
     const sec_polyline* p = as<sec_polyline>(e);
     const int32_t n = point_count(e);
-    zero3(der2);
+    eval_zero3(der2);
     if (n <= 0 || !p->pnts || xar_count(&p->pnts) < n) {
         dbg_err_crash("eval_section_entity", "zero-point polyline");
-        zero3(pnt);
-        zero3(der1);
+        eval_zero3(pnt);
+        eval_zero3(der1);
         return;
     }
     if (n == 1) {
-        copy3(pnt, p->pnts[0]);
-        zero3(der1);
+        eval_copy3(pnt, p->pnts[0]);
+        eval_zero3(der1);
         return;
     }
     const double s = (n - 1) * t;
@@ -153,12 +153,12 @@ void eval_polyline(const sec_entity* e, double t, double* pnt, double* der1, dou
 void eval_multiline(const sec_entity* e, double t, double* pnt, double* der1, double* der2) {
     const sec_multiline* m = as<sec_multiline>(e);
     const int32_t n = point_count(e);
-    zero3(der2);
+    eval_zero3(der2);
     if (n <= 0 || !m->seg_starts || !m->seg_ends || xar_count(&m->seg_starts) < n ||
         xar_count(&m->seg_ends) < n) {
         dbg_err_crash("eval_section_entity", "zero-segment multiline");
-        zero3(pnt);
-        zero3(der1);
+        eval_zero3(pnt);
+        eval_zero3(der1);
         return;
     }
     const double s = n * t;
@@ -182,25 +182,25 @@ void eval_multiline(const sec_entity* e, double t, double* pnt, double* der1, do
 void eval_polygon(const sec_entity* e, double* pnt, double* der1, double* der2) {
     const sec_polygon* p = as<sec_polygon>(e);
     if (p->vertex && xar_count(&p->vertex) > 0)
-        copy3(pnt, p->vertex[0]);
+        eval_copy3(pnt, p->vertex[0]);
     else
-        zero3(pnt);
-    zero3(der1);
-    zero3(der2);
+        eval_zero3(pnt);
+    eval_zero3(der1);
+    eval_zero3(der2);
 }
 
 // An embedded object runs from its origin to the origin moved by its two extents; it has no
 // motion of its own, so a parameter takes the nearer of the two.
 void eval_ole(const sec_entity* e, double t, double* pnt, double* der1, double* der2) {
     const sec_ole_obj* b = as<sec_ole_ent>(e)->obj;
-    zero3(der1);
-    zero3(der2);
+    eval_zero3(der1);
+    eval_zero3(der2);
     if (!b) {
-        zero3(pnt);
+        eval_zero3(pnt);
         return;
     }
     if (t < 0.5)
-        copy3(pnt, b->point);
+        eval_copy3(pnt, b->point);
     else
         set3(pnt, b->point[0] + b->size[0], b->point[1] + b->size[1], b->point[2]);
 }
@@ -248,7 +248,8 @@ int eval_by_type(const sec_entity* e, double t, double* pnt, double* der1, doubl
     }
     case SEC_ENT_CIRCLE: {
         const sec_circle* c = as<sec_circle>(e);
-        eval_planar_circle(c->center, c->radius, TWO_PI * t, TWO_PI, pnt, der1, der2, der3);
+        eval_planar_circle(c->center, c->radius, EVAL_TWO_PI * t, EVAL_TWO_PI, pnt, der1, der2,
+                           der3);
         return K_OK;
     }
     case SEC_ENT_ARC_Z:
@@ -300,9 +301,9 @@ int eval_by_type(const sec_entity* e, double t, double* pnt, double* der1, doubl
     if (info && info->type == code && info->eval_fcn)
         return info->eval_fcn(e, t, pnt, der1, der2);
     dbg_err_crash("eval_section_entity", "unknown entity type %d", code);
-    zero3(pnt);
-    zero3(der1);
-    zero3(der2);
+    eval_zero3(pnt);
+    eval_zero3(der1);
+    eval_zero3(der2);
     return K_NOT_IMPLEMENTED;
 }
 
@@ -326,10 +327,10 @@ bool param_not_finite(double t) {
 
 int null_entity(double* pnt, double* der1, double* der2, double* der3) {
     dbg_err_crash("eval_section_entity", "Pointer is NULL.");
-    zero3(pnt);
-    zero3(der1);
-    zero3(der2);
-    zero3(der3);
+    eval_zero3(pnt);
+    eval_zero3(der1);
+    eval_zero3(der2);
+    eval_zero3(der3);
     return K_INVALID_INPUT;
 }
 
@@ -348,7 +349,7 @@ int eval_section_entity_low(const sec_entity* ent, double t, double* pnt, double
     const bool flipped = ent->flip == -1;
     if (flipped)
         t = 1.0 - t;
-    zero3(der3);
+    eval_zero3(der3);
     const int status = eval_by_type(ent, t, pnt, der1, der2, der3);
     if (flipped && !keeps_derivatives(ent->type & SEC_TYPE_CODE_MASK)) {
         negate(der1);
@@ -375,7 +376,7 @@ int eval_section_entity_limit_low(const sec_entity* ent, double t, int side, dou
         t = 1.0 - t;
     int status;
     if (code == SEC_ENT_COMPCRV) {
-        zero3(der3);
+        eval_zero3(der3);
         status = eval_compcrv(ent, t, side, pnt, der1, der2, der3);
     } else {
         status = eval_b_spline_limit(ent, t, 1, side, pnt, der1, der2, der3, nullptr);

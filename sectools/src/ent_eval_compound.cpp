@@ -31,7 +31,7 @@ constexpr double EQN_PERIOD_EPS = 1e-9;
 // Equation curves take their angular derivatives in degrees, like the angles themselves.
 constexpr int EQN_DEGREE_DERIVATIVES = 1;
 
-void zero3(double* v) {
+void compound_zero3(double* v) {
     if (v)
         v[0] = v[1] = v[2] = 0.0;
 }
@@ -137,9 +137,9 @@ int eval_compcrv(const sec_entity* ent, double t, int side, double* pnt, double*
     const sec_compcrv* c = as_compcrv(ent);
     const int32_t n = c->comprefs ? xar_count(&c->comprefs) : 0;
     if (n == 0) {
-        zero3(pnt);
-        zero3(der1);
-        zero3(der2);
+        compound_zero3(pnt);
+        compound_zero3(der1);
+        compound_zero3(der2);
         return K_EMPTY_ENTITY;
     }
     if (c->closed)
@@ -195,7 +195,7 @@ int eval_compcrv(const sec_entity* ent, double t, int side, double* pnt, double*
         scale3(comp_flip, der3);
     }
     if (der3 && (near_end(e, 0.0) || near_end(e, 1.0))) {
-        zero3(der3);
+        compound_zero3(der3);
         status = K_THIRD_AT_BREAK;
     }
     return status;
@@ -206,9 +206,9 @@ int eval_train(const sec_entity* ent, double t, double* pnt, double* der1, doubl
     const sec_train* tr = as_train(ent);
     const int32_t n = tr->components ? xar_count(&tr->components) : 0;
     if (n == 0) {
-        zero3(pnt);
-        zero3(der1);
-        zero3(der2);
+        compound_zero3(pnt);
+        compound_zero3(der1);
+        compound_zero3(der2);
         return K_EMPTY_ENTITY;
     }
     if (t < 0.0 || t > 1.0) {
@@ -250,7 +250,7 @@ int eval_train(const sec_entity* ent, double t, double* pnt, double* der1, doubl
     int status = eval_section_entity_limit_low(comp, p.local, 1, pnt, der1, der2, der3);
     scale_to_train(p, der1, der2, der3);
     if (der3 && (near_end(p.local, 0.0) || near_end(p.local, 1.0))) {
-        zero3(der3);
+        compound_zero3(der3);
         status = K_THIRD_AT_BREAK;
     }
     return status;

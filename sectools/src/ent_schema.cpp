@@ -979,3 +979,13 @@ void setup_entity_dictionary(void) {
 }
 
 } // extern "C"
+
+// The macros above are this file's own: a unity batch goes on with the next file.
+#undef HEAD
+#undef HEAD_COND
+#undef FLIP
+#undef LINK
+#undef ARC_FIELDS
+#undef SPLINE_FIELDS
+#undef REC
+#undef OWNED

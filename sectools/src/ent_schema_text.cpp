@@ -369,3 +369,6 @@ int32_t gen_text_type(int32_t type) {
 }
 
 } // extern "C"
+
+// The macros above are this file's own: a unity batch goes on with the next file.
+#undef TEXT_SHORT_FIELDS

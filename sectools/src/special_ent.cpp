@@ -24,7 +24,7 @@ constexpr int32_t VERTEX_GROWTH = 10;
 // Full-turn test of an arc: ranges and angles closer than this are equal, and a radius at most
 // this is none. Relative when it compares the radius with the distances to the ends.
 constexpr double ARC_TURN_TOL = 1e-9;
-constexpr double TWO_PI = 6.283185307179586476925286766559;
+constexpr double SPECIAL_TWO_PI = 6.283185307179586476925286766559;
 
 sec_sys43* copy_plane(const sec_sys43* plane) {
     auto* copy = static_cast<sec_sys43*>(getmem(sizeof(sec_sys43)));
@@ -381,7 +381,7 @@ int replace_one_360_arc(sec_entity** cell) {
         return 0;
     }
     // The end angle moved by whole turns to within half a turn of the start.
-    const double t1 = arc->t1 - TWO_PI * std::round((arc->t1 - arc->t0) / TWO_PI);
+    const double t1 = arc->t1 - SPECIAL_TWO_PI * std::round((arc->t1 - arc->t0) / SPECIAL_TWO_PI);
     if (std::fabs(t1 - arc->t0) > ARC_TURN_TOL) {
         return 0;
     }

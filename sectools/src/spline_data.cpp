@@ -22,7 +22,7 @@ sec_spline2nd* as_spline2nd(sec_entity* e) {
 sec_cyl_spline* as_cyl(sec_entity* e) {
     return reinterpret_cast<sec_cyl_spline*>(e);
 }
-sec_huge_spline* as_huge(sec_entity* e) {
+sec_huge_spline* spline_as_huge(sec_entity* e) {
     return reinterpret_cast<sec_huge_spline*>(e);
 }
 
@@ -70,7 +70,7 @@ void copy_arrays(const R* a, R* b) {
     copy_array(&a->params, &b->params);
 }
 
-sec_entity* alloc_of(int32_t type) {
+sec_entity* spline_alloc_of(int32_t type) {
     sec_entity* e = nullptr;
     return alloc_entity(type, &e) == 0 ? e : nullptr;
 }
@@ -80,19 +80,19 @@ sec_entity* alloc_of(int32_t type) {
 extern "C" {
 
 sec_entity* alloc_spline(void) {
-    return alloc_of(SEC_ENT_SPLINE);
+    return spline_alloc_of(SEC_ENT_SPLINE);
 }
 
 sec_entity* alloc_spline_w_2der(void) {
-    return alloc_of(SEC_ENT_SPLINE2ND);
+    return spline_alloc_of(SEC_ENT_SPLINE2ND);
 }
 
 sec_entity* alloc_cyl_spline(void) {
-    return alloc_of(SEC_ENT_CYL_SPLINE);
+    return spline_alloc_of(SEC_ENT_CYL_SPLINE);
 }
 
 sec_entity* alloc_huge_spline(void) {
-    return alloc_of(SEC_ENT_HUGE_SPLINE);
+    return spline_alloc_of(SEC_ENT_HUGE_SPLINE);
 }
 
 int spline_point_count(const sec_entity* e) {
@@ -167,7 +167,7 @@ void clean_cyl_spline(sec_entity* e) {
 }
 
 void init_huge_spline(sec_entity* e) {
-    sec_huge_spline* s = as_huge(e);
+    sec_huge_spline* s = spline_as_huge(e);
     s->tan_cond = 0;
     s->i_pnts = har_alloc(k_vec_bytes, SPL_HUGE_BLOCK);
     s->tangts = har_alloc(k_vec_bytes, SPL_HUGE_BLOCK);
@@ -177,7 +177,7 @@ void init_huge_spline(sec_entity* e) {
 void clean_huge_spline(sec_entity* e) {
     if (!e)
         return;
-    sec_huge_spline* s = as_huge(e);
+    sec_huge_spline* s = spline_as_huge(e);
     har_free(&s->i_pnts);
     har_free(&s->tangts);
     har_free(&s->params);
@@ -211,7 +211,7 @@ void resize_huge_spline(sec_entity* e, int32_t n) {
         dbg_err_crash("resize_huge_spline", "Bad argument.");
         return;
     }
-    sec_huge_spline* s = as_huge(e);
+    sec_huge_spline* s = spline_as_huge(e);
     har_resize(s->i_pnts, n);
     har_resize(s->tangts, n);
     har_resize(s->params, n);
