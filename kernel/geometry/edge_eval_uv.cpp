@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include "edge_param.h"
+
 namespace {
 
 // Index units below a knot at which t already belongs to the next segment.
@@ -98,14 +100,6 @@ void eval_components(const edge_pnt4* P, int32_t n, double t, int k0, int count,
     }
 }
 
-// A parameter that is no number has no place on the edge: reported under `caller`.
-bool param_ok(double t, const char* caller) {
-    if (std::isfinite(t))
-        return true;
-    dbg_err_crash(caller, "parameter %g is not finite", t);
-    return false;
-}
-
 bool side_ok(const edge_record* edge, int side, const char* caller) {
     if (edge == nullptr) {
         dbg_err_crash(caller, "NULL pointer");
@@ -127,7 +121,7 @@ void eval_uv_edge(const edge_record* edge, double t, double uv[4], double d1[4],
         dbg_err_crash("eval_uv_edge", "NULL pointer");
         return;
     }
-    if (!param_ok(t, "eval_uv_edge"))
+    if (!edge_param_ok(t, "eval_uv_edge"))
         return;
     const int32_t n = xar_count(&edge->crv_pnt_arr);
     if (n < 2)
@@ -137,7 +131,7 @@ void eval_uv_edge(const edge_record* edge, double t, double uv[4], double d1[4],
 
 int eval_uv_edge_side(const edge_record* edge, double t, double uv[2], double d1[2], double d2[2],
                       int side) {
-    if (!side_ok(edge, side, "eval_uv_edge_side") || !param_ok(t, "eval_uv_edge_side"))
+    if (!side_ok(edge, side, "eval_uv_edge_side") || !edge_param_ok(t, "eval_uv_edge_side"))
         return K_INVALID_INPUT;
     const int32_t n = xar_count(&edge->crv_pnt_arr);
     if (n >= 2)
@@ -147,7 +141,7 @@ int eval_uv_edge_side(const edge_record* edge, double t, double uv[2], double d1
 
 int eval_uv_edge_side_tan(const edge_record* edge, double t, double uv[2], double d1[2],
                           double d2[2], int side, const double end_tangents[4]) {
-    if (!side_ok(edge, side, "eval_uv_edge_side_tan") || !param_ok(t, "eval_uv_edge_side_tan"))
+    if (!side_ok(edge, side, "eval_uv_edge_side_tan") || !edge_param_ok(t, "eval_uv_edge_side_tan"))
         return K_INVALID_INPUT;
     if (end_tangents == nullptr)
         return eval_uv_edge_side(edge, t, uv, d1, d2, side);
@@ -161,7 +155,7 @@ int eval_uv_edge_side_ext(const edge_record* edge, const double* ends, double t,
                           double d1[2], double d2[2], int side) {
     if (ends == nullptr)
         return eval_uv_edge_side(edge, t, uv, d1, d2, side);
-    if (!side_ok(edge, side, "eval_uv_edge_side_ext") || !param_ok(t, "eval_uv_edge_side_ext"))
+    if (!side_ok(edge, side, "eval_uv_edge_side_ext") || !edge_param_ok(t, "eval_uv_edge_side_ext"))
         return K_INVALID_INPUT;
     const int32_t n = xar_count(&edge->crv_pnt_arr);
     if (n < 2)
@@ -179,7 +173,7 @@ int eval_uv_edge_on_srf_dir(const edge_record* edge, const geom_record* srf, dou
         dbg_err_crash("eval_uv_edge_on_srf_dir", "NULL pointer");
         return K_INVALID_INPUT;
     }
-    if (!param_ok(t, "eval_uv_edge_on_srf_dir"))
+    if (!edge_param_ok(t, "eval_uv_edge_on_srf_dir"))
         return K_INVALID_INPUT;
     int32_t side = 0, dir = 1;
     edge_points(edge, srf, nullptr, &side, &dir);

@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+#include "edge_param.h"
+
 namespace {
 
 // |t| and |t - 1| below this are the ends of the edge.
@@ -44,14 +46,6 @@ constexpr srf_unit_norm_ders_at_fn srf_unit_norm_ders_at_place = nullptr;
 using around_vertex_fn = int (*)(const edge_record*, int, int, edge_record**, int32_t*,
                                  geom_record**, int*);
 constexpr around_vertex_fn around_vertex_place = nullptr;
-
-// A parameter that is no number has no place on the edge: reported under `caller`.
-bool param_ok(double t, const char* caller) {
-    if (std::isfinite(t))
-        return true;
-    dbg_err_crash(caller, "parameter %g is not finite", t);
-    return false;
-}
 
 // Which of two surfaces evaluates an edge or a vertex: the simpler one.
 int simplicity_rank(const geom_record* srf) {
@@ -111,7 +105,7 @@ int eval_xyz_edge_on_geom_low(const edge_record* edge, const double* ends, const
         dbg_err_crash("eval_xyz_edge_on_geom_low", "NULL pointer");
         return K_INVALID_INPUT;
     }
-    if (!param_ok(t, "eval_xyz_edge_on_geom_low"))
+    if (!edge_param_ok(t, "eval_xyz_edge_on_geom_low"))
         return K_INVALID_INPUT;
     int32_t n = 0, side = 0;
     edge_points(edge, srf, &n, &side, nullptr);
@@ -180,7 +174,7 @@ void eval_xyz_edge(const edge_record* edge, double t, double pnt[3], double d1[3
         dbg_err_crash("eval_xyz_edge", "NULL pointer");
         return;
     }
-    if (!param_ok(t, "eval_xyz_edge"))
+    if (!edge_param_ok(t, "eval_xyz_edge"))
         return;
     const geom_record* srf = evaluating_srf(edge);
     if (srf == nullptr) {
@@ -208,7 +202,7 @@ void eval_xyz_edge_both_sides(const edge_record* edge, double t, double pnt[3],
         dbg_err_crash("eval_xyz_edge_both_sides", "NULL pointer");
         return;
     }
-    if (!param_ok(t, "eval_xyz_edge_both_sides"))
+    if (!edge_param_ok(t, "eval_xyz_edge_both_sides"))
         return;
     if (edge_is_one_sided(edge)) {
         eval_xyz_edge(edge, t, pnt, nullptr, nullptr, unit_tan);
@@ -244,7 +238,7 @@ void eval_xyz_edge_near_end(const edge_record* edge, double t, double pnt[3], do
         dbg_err_crash("eval_xyz_edge_near_end", "NULL pointer");
         return;
     }
-    if (!param_ok(t, "eval_xyz_edge_near_end"))
+    if (!edge_param_ok(t, "eval_xyz_edge_near_end"))
         return;
     if (around_vertex_place != nullptr) {
         edge_record* edges[VERTEX_FAN_CAPACITY];
@@ -277,7 +271,7 @@ void eval_xyz_edge_trf(const edge_record* edge, const double m[4][3], double t, 
         dbg_err_crash("eval_xyz_edge_trf", "NULL pointer");
         return;
     }
-    if (!param_ok(t, "eval_xyz_edge_trf"))
+    if (!edge_param_ok(t, "eval_xyz_edge_trf"))
         return;
     // An edge that cannot be evaluated leaves the outputs alone; nothing is mapped then.
     if (evaluating_srf(edge) == nullptr || xar_count(&edge->crv_pnt_arr) < 2) {
@@ -303,7 +297,7 @@ void eval_xyz_edge_trf(const edge_record* edge, const double m[4][3], double t, 
 
 int eval_uv_curve_low(const sec_entity* uv_curve, double x, int flag, double pnt[3], double d1[3],
                       double d2[3]) {
-    if (!param_ok(x, "eval_uv_curve_low"))
+    if (!edge_param_ok(x, "eval_uv_curve_low"))
         return K_INVALID_INPUT;
     const geom_record* srf = get_uv_curve_ref_geom(uv_curve);
     if (srf == nullptr) {

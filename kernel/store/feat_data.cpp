@@ -33,11 +33,8 @@ enum : int32_t {
     FIX_PLAIN_DATA = 78,
     DATA_KIND_PLAIN = 342, // first word of a data record that needs no fix
     ELEMENT_GROWTH = 4,
-    BOUNDARY_INVISIBLE = -1,
     FEAT_FLAG_KEEPS_INCREMENT = 19, // numbered flag: the feature's increment outlives regeneration
     DATA_KIND_GEOM_LISTS = 37,      // first word of a data record whose entries hold geometry lists
-    BOUNDARY_REF_GEOM = 6,          // reference geometry of an edge, not part geometry
-    BOUNDARY_VISIBLE = 0,
 };
 
 void release_increment(td_feature_record* feature) {

@@ -25,8 +25,7 @@
 namespace {
 
 enum : int32_t {
-    BOUNDARY_REF_GEOM = 6, // reference geometry of an edge, not part geometry
-    SRF_MARKED = -1,       // a surface so marked is refreshed only for features of attribute 9
+    SRF_MARKED = -1, // a surface so marked is refreshed only for features of attribute 9
     FEAT_ATTR_MARKED_SRFS = 9,
     FIX_COPY_PRIMS_MOVE = 2528,
     FORM_OWN_REF_IDS = 949,

@@ -41,15 +41,22 @@ struct topol_ref_rec {
 };
 
 // A surface of a part.
+// Values of a surface's `boundary_type` that the store itself tells apart.
+enum geom_boundary_type : int32_t {
+    BOUNDARY_INVISIBLE = -1, // a hidden surface
+    BOUNDARY_VISIBLE = 0,
+    BOUNDARY_REF_GEOM = 6, // reference geometry of an edge, not part geometry
+};
+
 struct geom_record {
     int32_t geom_id;
     int32_t db_type;   // DB_TYPE_GEOM
     int32_t geom_type; // surface type code (srf_type_code)
     int32_t feat_id;   // creating feature
     sld_part* model_ptr;
-    int32_t orient; // +1 or -1: sign of the surface normal
-    int32_t boundary_type;
-    int32_t geom_mark; // transient
+    int32_t orient;        // +1 or -1: sign of the surface normal
+    int32_t boundary_type; // geom_boundary_type
+    int32_t geom_mark;     // transient
     geom_record* next_geom_ptr;
     geom_record* geom_link; // transient
     double envlp[2][2];     // uv box: umin, vmin, then umax, vmax
