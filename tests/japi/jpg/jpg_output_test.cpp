@@ -249,6 +249,25 @@ TEST_F(JpgOutput, LogAfterConsoleOffGetsEverythingAndLosingItSilences) {
     unlink(log.c_str());
 }
 
+TEST_F(JpgOutput, ConsoleOffWithALogOpenKeepsTheLog) {
+    std::string log = unique_path("keep.log");
+    ASSERT_EQ(jpgLogOpen(log.c_str(), 0), 0);
+    StderrCapture cap;
+    jpgPrintf("both\n");
+    jpgSetConsole(0);
+    EXPECT_EQ(jpgOutputStateGet()->console, JPG_CONSOLE_LOG_ONLY);
+    jpgPrintf("log only\n");
+    jpgSetConsole(1234); // any other value turns the console off as well
+    EXPECT_EQ(jpgOutputStateGet()->console, JPG_CONSOLE_LOG_ONLY);
+    jpgSetConsole(2);
+    jpgPrintf("again\n");
+    EXPECT_EQ(cap.text(), "both\nagain\n");
+    jpgLogOpen(nullptr, 0);
+    EXPECT_EQ(jpgOutputStateGet()->console, JPG_CONSOLE_STDERR);
+    EXPECT_EQ(read_file(log), "both\nlog only\nagain\n");
+    unlink(log.c_str());
+}
+
 TEST_F(JpgOutput, UnopenableLogWarnsOnTheConsole) {
     std::string bad = temp_dir() + "/no_such_dir_jpg/y.log";
     StderrCapture cap;
