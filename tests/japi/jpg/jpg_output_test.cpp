@@ -561,6 +561,18 @@ TEST_F(JpgOutput, PromptKeyWithTheConsoleOff) {
     EXPECT_EQ(cap.text(), "\nPress key to continue...\n");
 }
 
+TEST_F(JpgOutput, FatalWaitsForAKeyWhenAsked) {
+    EXPECT_EXIT(
+        {
+            StdinFeed feed("x");
+            setenv("VISTR_FATAL_PROMPT", "", 1);
+            unsetenv("VISTR_FATAL_SPIN");
+            jpgSetConsole(0);
+            jpgFatal("halt\n");
+        },
+        testing::ExitedWithCode(255), "\nconv Fatal: halt\n\nPress key to continue...\n");
+}
+
 int g_callback_calls = 0;
 void count_callback() {
     ++g_callback_calls;
