@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "tfa_internal.h"
+
 namespace {
 
 // A client stream of the library's own over one open file. Closing it (DoClose or its
@@ -152,12 +154,7 @@ private:
 std::string existing_folder(const char* directory) {
     if (directory == nullptr)
         ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
-    std::string text = directory;
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
+    const std::string text = qb_tfa::slash_path(directory, true);
     if (text.empty())
         ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
     if (text == "/")

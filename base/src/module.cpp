@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tfa_internal.h"
+
 namespace {
 
 bool ends_with_nocase(const std::string& text, const char* suffix) {
@@ -27,11 +29,8 @@ bool ends_with_nocase(const std::string& text, const char* suffix) {
     return true;
 }
 
-std::string slashes(std::string text) {
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
-    return text;
+std::string slashes(const std::string& text) {
+    return qb_tfa::slash_path(text, false);
 }
 
 bool has_folder(const char* name) {

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tfa_internal.h"
+
 namespace {
 
 // The passwd entry of the effective user; empty strings when the user database has none.
@@ -173,12 +175,7 @@ int system_dir(const char* key, char16_t* buffer, size_t capacity) {
         dbg_err_syserr("system_dir", "TAL_DIRECTORY is not set");
         return QB_PLATFORM_UNKNOWN_ANSWER;
     }
-    std::string folder = root;
-    for (char& c : folder)
-        if (c == '\\')
-            c = '/';
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    std::string folder = qb_tfa::slash_path(root, true);
     if (!sub.empty())
         folder += (folder == "/" ? "" : "/") + sub;
     // Every UTF-8 byte gives at most one UTF-16 unit.

@@ -29,6 +29,8 @@ std::string full_name(const tal_file& record);
 int parse_path(tal_file& record, const char* path);
 // UTF-16 to UTF-8 without cutting; false for a null text.
 bool wide_to_utf8(const char16_t* text, std::string& out);
+// `path` with every "\" read as "/"; with `trim`, also without trailing "/" (a lone "/" stays).
+std::string slash_path(std::string path, bool trim);
 // Newest version of the record's name.ext in its folder (TFA_OK / TFA_NO_VERSION / TFA_FAILED).
 int latest_version(const tal_file& record, int32_t& version);
 

@@ -224,6 +224,15 @@ char ascii_lower(char c) {
 
 namespace qb_tfa {
 
+std::string slash_path(std::string path, bool trim) {
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    while (trim && path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 std::string leaf_name(const tal_file& record) {
     std::string leaf = record.name;
     if (!record.extension.empty()) {
@@ -574,14 +583,8 @@ int make_filepath(const char* folder, const char* name, char* out, size_t capaci
         dbg_err_crash("make_filepath", "NULL pointer");
         return TFA_BAD_ARG;
     }
-    std::string head = folder != nullptr ? folder : "";
-    std::string tail = name;
-    for (std::string* part : {&head, &tail})
-        for (char& c : *part)
-            if (c == '\\')
-                c = '/';
-    while (head.size() > 1 && head.back() == '/')
-        head.pop_back();
+    const std::string head = qb_tfa::slash_path(folder != nullptr ? folder : "", true);
+    std::string tail = qb_tfa::slash_path(name, false);
     size_t skip = tail.find_first_not_of('/');
     tail.erase(0, skip == std::string::npos ? tail.size() : skip);
     std::string path = head.empty() ? tail : head == "/" ? head + tail : head + "/" + tail;
@@ -598,10 +601,7 @@ int delete_file(const char* name) {
         dbg_err_crash("delete_file", "empty file name");
         return TFA_BAD_ARG;
     }
-    std::string path = name;
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
+    const std::string path = qb_tfa::slash_path(name, false);
     struct stat info;
     if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         dbg_err_crash("delete_file", "%s is a folder", path.c_str());
