@@ -357,20 +357,14 @@ edge_record* make_edge(int32_t type, int32_t key1, int32_t key2, int32_t key3) {
 
 namespace {
 
-// The owner feature of a section entity lives in the records of the kinds that carry one (points
-// and coordinate systems); the other kinds are owned through their feature's entity list.
+// The owner feature of a section entity lives in the records of the kinds that carry one (points,
+// filled points and coordinate systems); the other kinds are owned through their feature's entity
+// list. Filled points keep it like points; the data link covers the others.
 void link_entity_owner(sec_entity* ent, int32_t feat_id) {
-    switch (get_entity_type(ent)) {
-    case SEC_ENT_POINT:
-    case SEC_ENT_FILLED_POINT:
+    if (get_entity_type(ent) == SEC_ENT_FILLED_POINT)
         reinterpret_cast<sec_point*>(ent)->feat_id = feat_id;
-        break;
-    case SEC_ENT_COORD_SYS:
-        reinterpret_cast<sec_coord_sys*>(ent)->feat_id = feat_id;
-        break;
-    default:
-        break;
-    }
+    else
+        (void)set_entity_data_link(ent, feat_id);
 }
 
 } // namespace
