@@ -3,6 +3,7 @@
 
 #include "unit_internal.h"
 
+#include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <qb/registry.h>
@@ -105,10 +106,7 @@ private:
 
 // Instances share their units with their generic model, which alone is kept consistent.
 bool is_instance_model(sld_part* model) {
-    if (!tal_is_bound("is_instance"))
-        return false;
-    auto fn = reinterpret_cast<int (*)(sld_part*)>(tal_call("is_instance"));
-    return fn(model) != 0;
+    return is_instance(model) != 0;
 }
 
 // A part or assembly whose records and unit database are kept consistent.
