@@ -6,6 +6,7 @@
 // Analytic forms are written in local components (a, b, c) and mapped as a X + b Y + c Z.
 #include <geometry/srf_eval.h>
 
+#include <geometry/angle_sincos.h>
 #include <geometry/srf_eval_bspline.h>
 #include <geometry/srf_eval_fillet.h>
 #include <geometry/srf_eval_hermite.h>
@@ -136,7 +137,8 @@ inline bool normal_is_zero(const double* n) {
 [[gnu::always_inline]] inline void eval_cylinder(const geom_record* srf, const prim_cylinder* p,
                                                  const double uv[2], double* point, double* der1,
                                                  double* der2, double* der3, double* normal) {
-    const double c = std::cos(uv[0]), s = std::sin(uv[0]);
+    double s, c;
+    angle_sincos(uv[0], &s, &c);
     const srf_local_sys& ls = p->local_sys;
     const double r = p->radius;
     if (point)
@@ -164,7 +166,8 @@ inline bool normal_is_zero(const double* n) {
                                              double half_angle, double pole, const double uv[2],
                                              double* point, double* der1, double* der2,
                                              double* der3, double* normal) {
-    const double c = std::cos(uv[0]), s = std::sin(uv[0]);
+    double s, c;
+    angle_sincos(uv[0], &s, &c);
     const double t = std::tan(half_angle), w = uv[1] - pole, wt = w * t;
     if (point)
         place(ls, wt * c, wt * s, w, point);
@@ -204,8 +207,9 @@ inline bool normal_is_zero(const double* n) {
                                               double* der2, double* der3, double* normal) {
     const srf_local_sys& ls = p->local_sys;
     const double r1 = p->radius1, r2 = p->radius2;
-    const double c = std::cos(uv[0]), s = std::sin(uv[0]);
-    const double cb = std::cos(uv[1]), sb = std::sin(uv[1]);
+    double s, c, sb, cb;
+    angle_sincos(uv[0], &s, &c);
+    angle_sincos(uv[1], &sb, &cb);
     const double rho = r1 + r2 * cb;
     if (point)
         place(ls, rho * c, rho * s, r2 * sb, point);
@@ -252,13 +256,14 @@ inline void rot_in_place(const srf_local_sys ls, double* v) {
 // are compared, which costs a few vector operations and no branch; any other frame, even a zero
 // of the other sign, is mapped.
 inline bool is_world_frame(const srf_local_sys ls) {
-    static constexpr double kWorld[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    uint64_t a[12], b[12];
-    memcpy(a, ls, sizeof a);
-    memcpy(b, kWorld, sizeof b);
+    const double* f = &ls[0][0];
+    const uint64_t one = 0x3ff0000000000000; // the bits of 1.0
     uint64_t diff = 0;
-    for (int k = 0; k < 12; ++k)
-        diff |= a[k] ^ b[k];
+    for (int k = 0; k < 12; ++k) {
+        uint64_t b;
+        memcpy(&b, f + k, sizeof b);
+        diff |= b ^ (k % 4 == 0 && k < 12 ? one : 0); // the diagonal at 0, 4 and 8
+    }
     return diff == 0;
 }
 
@@ -339,6 +344,12 @@ bool uv_not_finite(const char* routine, const double uv[2]) {
         return false;
     dbg_err_crash(routine, "parameters (%g, %g) are not finite", uv[0], uv[1]);
     return true;
+}
+
+// Both parameters are numbers: x - x is zero for a finite x and no number for an infinite one or
+// none, and the sum keeps any such.
+inline bool uv_finite(const double uv[2]) {
+    return (uv[0] - uv[0]) + (uv[1] - uv[1]) == 0.0;
 }
 
 } // namespace
@@ -445,46 +456,91 @@ namespace {
 
 // The analytic workers as eval_srf reaches them: each its own function, entered by a jump, so
 // that its frame holds only what it uses; the plane, which calls nothing, is answered in eval_srf
-// itself. Cones and tori keep the repair of a zero normal (a degenerate frame); planes and
-// cylinders never need it.
+// itself. Order -1 answers any set of outputs, the normal among them; cones and tori then keep the
+// repair of a zero normal (a degenerate frame), which planes and cylinders never need. Orders 0,
+// 1 and 2 are the calls without a normal that ask for the point (or nothing), and Su and Sv up to
+// that order and nothing more: the outputs are fixed at compile time, so that one nobody asked
+// for costs not even its test, and fewer values have to outlive the calls of sin and cos.
+
+// An output the dispatcher has seen to be given.
+template <class T>
+[[gnu::always_inline]] inline T* given(T* p) {
+    if (!p)
+        __builtin_unreachable();
+    return p;
+}
+
+template <int Order>
 [[gnu::noinline]] int cylinder_srf(const geom_record* srf, const double uv[2], double* point,
                                    double* der1, double* der2, double* normal) {
-    eval_cylinder(srf, &srf->srf_prim_ptr->cylinder, uv, point, der1, der2, nullptr, normal);
+    const prim_cylinder& p = srf->srf_prim_ptr->cylinder;
+    if constexpr (Order < 0)
+        eval_cylinder(srf, &p, uv, point, der1, der2, nullptr, normal);
+    else
+        eval_cylinder(srf, &p, uv, point, Order >= 1 ? given(der1) : nullptr,
+                      Order >= 2 ? given(der2) : nullptr, nullptr, nullptr);
     return K_OK;
 }
 
+template <int Order>
 [[gnu::noinline]] int cone_srf(const geom_record* srf, const double uv[2], double* point,
                                double* der1, double* der2, double* normal) {
     const prim_cone& p = srf->srf_prim_ptr->cone;
-    eval_cone(srf, p.local_sys, p.half_angle, 0.0, uv, point, der1, der2, nullptr, normal);
-    if (normal && normal_is_zero(normal))
-        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    if constexpr (Order < 0) {
+        eval_cone(srf, p.local_sys, p.half_angle, 0.0, uv, point, der1, der2, nullptr, normal);
+        if (normal && normal_is_zero(normal))
+            (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    } else {
+        eval_cone(srf, p.local_sys, p.half_angle, 0.0, uv, point,
+                  Order >= 1 ? given(der1) : nullptr, Order >= 2 ? given(der2) : nullptr, nullptr,
+                  nullptr);
+    }
     return K_OK;
 }
 
+template <int Order>
 [[gnu::noinline]] int offset_cone_srf(const geom_record* srf, const double uv[2], double* point,
                                       double* der1, double* der2, double* normal) {
     const prim_offset_cone& p = srf->srf_prim_ptr->offset_cone;
-    eval_cone(srf, p.local_sys, p.half_angle, p.pole_v, uv, point, der1, der2, nullptr, normal);
-    if (normal && normal_is_zero(normal))
-        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    if constexpr (Order < 0) {
+        eval_cone(srf, p.local_sys, p.half_angle, p.pole_v, uv, point, der1, der2, nullptr, normal);
+        if (normal && normal_is_zero(normal))
+            (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    } else {
+        eval_cone(srf, p.local_sys, p.half_angle, p.pole_v, uv, point,
+                  Order >= 1 ? given(der1) : nullptr, Order >= 2 ? given(der2) : nullptr, nullptr,
+                  nullptr);
+    }
     return K_OK;
 }
 
+template <int Order>
 [[gnu::noinline]] int torus_srf(const geom_record* srf, const double uv[2], double* point,
                                 double* der1, double* der2, double* normal) {
-    eval_torus(srf, &srf->srf_prim_ptr->torus, uv, point, der1, der2, nullptr, normal);
-    if (normal && normal_is_zero(normal))
-        (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    const prim_torus& p = srf->srf_prim_ptr->torus;
+    if constexpr (Order < 0) {
+        eval_torus(srf, &p, uv, point, der1, der2, nullptr, normal);
+        if (normal && normal_is_zero(normal))
+            (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
+    } else {
+        eval_torus(srf, &p, uv, point, Order >= 1 ? given(der1) : nullptr,
+                   Order >= 2 ? given(der2) : nullptr, nullptr, nullptr);
+    }
     return K_OK;
 }
 
 // The kernel's own sphere, evaluated without the call through the primitive's function pointer;
 // a sphere holds its centre and axes itself, so its frame is mostly the world's and then needs no
 // mapping.
+template <int Order>
 [[gnu::noinline]] int sphere_srf(const geom_record* srf, const double uv[2], double* point,
                                  double* der1, double* der2, double* normal) {
     const prim_frgn_srf& p = srf->srf_prim_ptr->frgn_srf;
+    if constexpr (Order >= 0) {
+        der1 = Order >= 1 ? given(der1) : nullptr;
+        der2 = Order >= 2 ? given(der2) : nullptr;
+        normal = nullptr;
+    }
     eval_sphere_data(reinterpret_cast<const sphere_frgn_data*>(p.frgn_id), uv, point,
                      reinterpret_cast<double(*)[3]>(der1), reinterpret_cast<double(*)[3]>(der2),
                      normal);
@@ -499,6 +555,26 @@ namespace {
         (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
     return K_OK;
 }
+
+using srf_worker = int (*)(const geom_record*, const double*, double*, double*, double*, double*);
+
+// The worker of one type for the outputs asked for: the orders without a normal where they fit,
+// else the one that answers any set. Inlined with constant workers, it leaves direct jumps.
+[[gnu::always_inline]] inline int by_order(srf_worker any, srf_worker order0, srf_worker order1,
+                                           srf_worker order2, const geom_record* srf,
+                                           const double uv[2], double* point, double* der1,
+                                           double* der2, double* normal) {
+    if (!normal) {
+        if (!der2)
+            return der1 ? order1(srf, uv, point, der1, der2, normal)
+                        : order0(srf, uv, point, der1, der2, normal);
+        if (der1)
+            return order2(srf, uv, point, der1, der2, normal);
+    }
+    return any(srf, uv, point, der1, der2, normal);
+}
+
+#define QUARNEL_SRF_ORDERS(w) w<-1>, w<0>, w<1>, w<2>
 
 // Every other type, and every bad input, through the general body.
 [[gnu::noinline]] int general_srf(const geom_record* srf, const double uv[2], double* point,
@@ -515,26 +591,29 @@ int eval_srf(const geom_record* srf, const double uv[2], double* point, double* 
     // of tests rather than a switch reaches the plane and the cylinder in one or two compares,
     // without the table's indirect jump. A parameter that is no number goes to the general body,
     // which refuses it.
-    if (srf && uv && srf->srf_prim_ptr && std::isfinite(uv[0]) && std::isfinite(uv[1])) {
+    if (srf && uv && srf->srf_prim_ptr && uv_finite(uv)) {
         const int32_t type = srf->geom_type;
         if (type == PLANE) {
             eval_plane(srf, &srf->srf_prim_ptr->plane, uv, point, der1, der2, normal);
             return K_OK;
         }
         if (type == CYLINDER)
-            return cylinder_srf(srf, uv, point, der1, der2, normal);
+            return by_order(QUARNEL_SRF_ORDERS(cylinder_srf), srf, uv, point, der1, der2, normal);
         if (type == CONE)
-            return cone_srf(srf, uv, point, der1, der2, normal);
+            return by_order(QUARNEL_SRF_ORDERS(cone_srf), srf, uv, point, der1, der2, normal);
         if (type == TORUS)
-            return torus_srf(srf, uv, point, der1, der2, normal);
+            return by_order(QUARNEL_SRF_ORDERS(torus_srf), srf, uv, point, der1, der2, normal);
         if (type == FRGNSRF && srf->srf_prim_ptr->frgn_srf.eval_fcn == &eval_sphere_frgnsrf &&
             srf->srf_prim_ptr->frgn_srf.frgn_id != 0)
-            return sphere_srf(srf, uv, point, der1, der2, normal);
+            return by_order(QUARNEL_SRF_ORDERS(sphere_srf), srf, uv, point, der1, der2, normal);
         if (type == OFFSET_CONE)
-            return offset_cone_srf(srf, uv, point, der1, der2, normal);
+            return by_order(QUARNEL_SRF_ORDERS(offset_cone_srf), srf, uv, point, der1, der2,
+                            normal);
     }
     return general_srf(srf, uv, point, der1, der2, normal);
 }
+
+#undef QUARNEL_SRF_ORDERS
 
 int eval_srf_low(const geom_record* srf, const double uv[2], double* point, double* der1,
                  double* der2, double* der3, double* normal) {

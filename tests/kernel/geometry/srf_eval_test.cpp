@@ -380,15 +380,17 @@ srf_handle sphere_in(const frame& f, double radius) {
     return g;
 }
 
-TEST(EvalSrfAnalytic, DispatcherAnswersTheClosedFormsOfEveryAnalyticType) {
-    struct row {
-        const char* name;
-        srf_handle g;
-        frame f;
-        closed_form_fn form;
-    };
+// One surface of each analytic type and the sphere in two frames, with its frame and closed form.
+struct analytic_row {
+    const char* name;
+    srf_handle g;
+    frame f;
+    closed_form_fn form;
+};
+
+std::vector<analytic_row> analytic_rows() {
     const frame t = tilted_frame(), w = identity_frame();
-    std::vector<row> rows;
+    std::vector<analytic_row> rows;
     rows.push_back({"plane", make_plane(t), t, plane_form});
     rows.push_back({"cylinder", make_cylinder(t, 2.0), t,
                     [](double u, double v) { return cylinder_form(2.0, u, v); }});
@@ -402,8 +404,25 @@ TEST(EvalSrfAnalytic, DispatcherAnswersTheClosedFormsOfEveryAnalyticType) {
                     [](double u, double v) { return sphere_form(2.0, u, v); }});
     rows.push_back({"sphere in a turned frame", sphere_in(t, 2.0), t,
                     [](double u, double v) { return sphere_form(2.0, u, v); }});
+    return rows;
+}
+
+// The closed form of a row at (u, v) in world components: point, Su, Sv, Suu, Suv, Svv and the
+// normal for the record's orient.
+void closed_form_in_world(const analytic_row& r, double u, double v, double want[7][3]) {
+    const closed_form c = r.form(u, v);
+    r.f.point(c.p[0], c.p[1], c.p[2], want[0]);
+    const double* vectors[6] = {c.su, c.sv, c.suu, c.suv, c.svv, c.n};
+    for (int k = 0; k < 6; ++k)
+        r.f.vector(vectors[k][0], vectors[k][1], vectors[k][2], want[k + 1]);
+    for (double& x : want[6])
+        x *= r.g->orient < 0 ? -1.0 : 1.0;
+}
+
+TEST(EvalSrfAnalytic, DispatcherAnswersTheClosedFormsOfEveryAnalyticType) {
+    std::vector<analytic_row> rows = analytic_rows();
     const double uvs[][2] = {{0.7, 1.3}, {2.1, 0.9}, {5.5, 1.4}};
-    for (const row& r : rows) {
+    for (const analytic_row& r : rows) {
         for (int orient : {1, -1}) {
             r.g->orient = orient;
             for (const auto& uv : uvs) {
@@ -426,6 +445,67 @@ TEST(EvalSrfAnalytic, DispatcherAnswersTheClosedFormsOfEveryAnalyticType) {
                 EXPECT_VEC_NEAR(d2 + 3, want[4], 1e-13);
                 EXPECT_VEC_NEAR(d2 + 6, want[5], 1e-13);
                 EXPECT_VEC_NEAR(n, want[6], 1e-14);
+            }
+        }
+    }
+}
+
+// Without a normal, eval_srf answers the point, Su and Sv, and the second derivatives through
+// workers fixed to the outputs asked for. Each such set, with or without the point, at angles in
+// every quadrant and beyond one turn: the outputs asked for equal those of the full evaluation
+// and the closed forms, and nothing else is written.
+TEST(EvalSrfAnalytic, EachSetOfOutputsWithoutTheNormalMatchesTheFullEvaluation) {
+    constexpr double SENTINEL = -7.25e33;
+    std::vector<analytic_row> rows = analytic_rows();
+    const double uvs[][2] = {{0.3, 0.2},  {1.9, 1.1},  {3.5, 0.6},
+                             {5.2, 1.45}, {-2.4, 0.8}, {8.1, 1.2}};
+    // Outputs 0 point, 1 der1, 2 der2, 3 normal (never asked for here).
+    const int sizes[4] = {3, 6, 9, 3};
+    const bool sets[][3] = {{true, false, false}, {true, true, false}, {true, true, true},
+                            {false, true, false}, {false, true, true}, {false, false, true},
+                            {false, false, false}};
+    for (const analytic_row& r : rows) {
+        for (int orient : {1, -1}) {
+            r.g->orient = orient;
+            for (const auto& uv : uvs) {
+                double want[7][3];
+                closed_form_in_world(r, uv[0], uv[1], want);
+                double fp[3], fd1[6], fd2[9], fn[3];
+                ASSERT_EQ(eval_srf(r.g.get(), uv, fp, fd1, fd2, fn), K_OK);
+                const double* full[3] = {fp, fd1, fd2};
+                for (const auto& set : sets) {
+                    SCOPED_TRACE(testing::Message()
+                                 << r.name << " orient " << orient << " at (" << uv[0] << ", "
+                                 << uv[1] << ") outputs " << set[0] << set[1] << set[2]);
+                    double buf[4][12];
+                    for (auto& b : buf)
+                        for (double& x : b)
+                            x = SENTINEL;
+                    double* arg[3];
+                    for (int i = 0; i < 3; ++i)
+                        arg[i] = set[i] ? buf[i] : nullptr;
+                    ASSERT_EQ(eval_srf(r.g.get(), uv, arg[0], arg[1], arg[2], nullptr), K_OK);
+                    for (int i = 0; i < 3; ++i) {
+                        for (int k = 0; k < 12; ++k) {
+                            if (set[i] && k < sizes[i])
+                                EXPECT_EQ(buf[i][k], full[i][k])
+                                    << "output " << i << "[" << k << "]";
+                            else
+                                EXPECT_EQ(buf[i][k], SENTINEL) << "output " << i << "[" << k << "]";
+                        }
+                    }
+                    if (set[0])
+                        EXPECT_VEC_NEAR(buf[0], want[0], 1e-13);
+                    if (set[1]) {
+                        EXPECT_VEC_NEAR(buf[1], want[1], 1e-13);
+                        EXPECT_VEC_NEAR(buf[1] + 3, want[2], 1e-13);
+                    }
+                    if (set[2]) {
+                        EXPECT_VEC_NEAR(buf[2], want[3], 1e-13);
+                        EXPECT_VEC_NEAR(buf[2] + 3, want[4], 1e-13);
+                        EXPECT_VEC_NEAR(buf[2] + 6, want[5], 1e-13);
+                    }
+                }
             }
         }
     }

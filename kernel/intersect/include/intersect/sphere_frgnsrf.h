@@ -10,6 +10,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <geometry/angle_sincos.h>
 #include <quarnel/export.h>
 
 struct sphere_frgn_data {
@@ -31,12 +32,15 @@ QUARNEL_END_C
 
 // The evaluator's body, open to the surface dispatcher so that the commonest foreign kind is
 // evaluated without the call through the primitive's function pointer. `sphere` is not null.
-inline void eval_sphere_data(const sphere_frgn_data* sphere, const double uv[2], double point[3],
-                             double der1[2][3], double der2[3][3], double normal[3]) {
+[[gnu::always_inline]] inline void eval_sphere_data(const sphere_frgn_data* sphere,
+                                                    const double uv[2], double point[3],
+                                                    double der1[2][3], double der2[3][3],
+                                                    double normal[3]) {
     // Below this evaluation radius the sphere has collapsed to its centre.
     constexpr double ZERO_RADIUS = 1e-9;
-    const double ca = cos(uv[0]), sa = sin(uv[0]);
-    const double cb = cos(uv[1]), sb = sin(uv[1]);
+    double sa, ca, sb, cb;
+    angle_sincos(uv[0], &sa, &ca);
+    angle_sincos(uv[1], &sb, &cb);
     const double(*axes)[3] = sphere->axes;
     double r = sphere->eval_radius;
     if (fabs(r) < ZERO_RADIUS)
