@@ -134,11 +134,19 @@ inline bool normal_is_zero(const double* n) {
     }
 }
 
+// `trig`, where given, holds sin u and cos u (and, for the torus, sin v and cos v) found by the
+// caller; else the workers find them.
 [[gnu::always_inline]] inline void eval_cylinder(const geom_record* srf, const prim_cylinder* p,
                                                  const double uv[2], double* point, double* der1,
-                                                 double* der2, double* der3, double* normal) {
+                                                 double* der2, double* der3, double* normal,
+                                                 const double* trig = nullptr) {
     double s, c;
-    angle_sincos(uv[0], &s, &c);
+    if (trig) {
+        s = trig[0];
+        c = trig[1];
+    } else {
+        angle_sincos(uv[0], &s, &c);
+    }
     const srf_local_sys& ls = p->local_sys;
     const double r = p->radius;
     if (point)
@@ -165,9 +173,15 @@ inline bool normal_is_zero(const double* n) {
 [[gnu::always_inline]] inline void eval_cone(const geom_record* srf, const srf_local_sys& ls,
                                              double half_angle, double pole, const double uv[2],
                                              double* point, double* der1, double* der2,
-                                             double* der3, double* normal) {
+                                             double* der3, double* normal,
+                                             const double* trig = nullptr) {
     double s, c;
-    angle_sincos(uv[0], &s, &c);
+    if (trig) {
+        s = trig[0];
+        c = trig[1];
+    } else {
+        angle_sincos(uv[0], &s, &c);
+    }
     const double t = std::tan(half_angle), w = uv[1] - pole, wt = w * t;
     if (point)
         place(ls, wt * c, wt * s, w, point);
@@ -204,12 +218,19 @@ inline bool normal_is_zero(const double* n) {
 // Su, Suu and their u derivatives lie in the plane of X and Y, so those leave Z out.
 [[gnu::always_inline]] inline void eval_torus(const geom_record* srf, const prim_torus* p,
                                               const double uv[2], double* point, double* der1,
-                                              double* der2, double* der3, double* normal) {
+                                              double* der2, double* der3, double* normal,
+                                              const double* trig = nullptr) {
     const srf_local_sys& ls = p->local_sys;
     const double r1 = p->radius1, r2 = p->radius2;
     double s, c, sb, cb;
-    angle_sincos(uv[0], &s, &c);
-    angle_sincos(uv[1], &sb, &cb);
+    if (trig) {
+        s = trig[0];
+        c = trig[1];
+        sb = trig[2];
+        cb = trig[3];
+    } else {
+        angle_sincos2(uv[0], uv[1], &s, &c, &sb, &cb);
+    }
     const double rho = r1 + r2 * cb;
     if (point)
         place(ls, rho * c, rho * s, r2 * sb, point);
@@ -346,12 +367,6 @@ bool uv_not_finite(const char* routine, const double uv[2]) {
     return true;
 }
 
-// Both parameters are numbers: x - x is zero for a finite x and no number for an infinite one or
-// none, and the sum keeps any such.
-inline bool uv_finite(const double uv[2]) {
-    return (uv[0] - uv[0]) + (uv[1] - uv[1]) == 0.0;
-}
-
 } // namespace
 
 namespace {
@@ -474,11 +489,15 @@ template <int Order>
 [[gnu::noinline]] int cylinder_srf(const geom_record* srf, const double uv[2], double* point,
                                    double* der1, double* der2, double* normal) {
     const prim_cylinder& p = srf->srf_prim_ptr->cylinder;
-    if constexpr (Order < 0)
+    if constexpr (Order < 0) {
         eval_cylinder(srf, &p, uv, point, der1, der2, nullptr, normal);
-    else
+    } else {
+        double trig[2];
+        if (!angle_sincos_inline(uv[0], &trig[0], &trig[1]))
+            return cylinder_srf<-1>(srf, uv, point, der1, der2, normal);
         eval_cylinder(srf, &p, uv, point, Order >= 1 ? given(der1) : nullptr,
-                      Order >= 2 ? given(der2) : nullptr, nullptr, nullptr);
+                      Order >= 2 ? given(der2) : nullptr, nullptr, nullptr, trig);
+    }
     return K_OK;
 }
 
@@ -491,9 +510,12 @@ template <int Order>
         if (normal && normal_is_zero(normal))
             (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
     } else {
+        double trig[2];
+        if (!angle_sincos_inline(uv[0], &trig[0], &trig[1]))
+            return cone_srf<-1>(srf, uv, point, der1, der2, normal);
         eval_cone(srf, p.local_sys, p.half_angle, 0.0, uv, point,
                   Order >= 1 ? given(der1) : nullptr, Order >= 2 ? given(der2) : nullptr, nullptr,
-                  nullptr);
+                  nullptr, trig);
     }
     return K_OK;
 }
@@ -507,9 +529,12 @@ template <int Order>
         if (normal && normal_is_zero(normal))
             (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
     } else {
+        double trig[2];
+        if (!angle_sincos_inline(uv[0], &trig[0], &trig[1]))
+            return offset_cone_srf<-1>(srf, uv, point, der1, der2, normal);
         eval_cone(srf, p.local_sys, p.half_angle, p.pole_v, uv, point,
                   Order >= 1 ? given(der1) : nullptr, Order >= 2 ? given(der2) : nullptr, nullptr,
-                  nullptr);
+                  nullptr, trig);
     }
     return K_OK;
 }
@@ -523,8 +548,11 @@ template <int Order>
         if (normal && normal_is_zero(normal))
             (void)fix_zero_srf_normal(srf, uv, der1, der2, normal, 0, 0);
     } else {
+        double trig[4];
+        if (!angle_sincos2_inline(uv[0], uv[1], &trig[0], &trig[1], &trig[2], &trig[3]))
+            return torus_srf<-1>(srf, uv, point, der1, der2, normal);
         eval_torus(srf, &p, uv, point, Order >= 1 ? given(der1) : nullptr,
-                   Order >= 2 ? given(der2) : nullptr, nullptr, nullptr);
+                   Order >= 2 ? given(der2) : nullptr, nullptr, nullptr, trig);
     }
     return K_OK;
 }
@@ -536,14 +564,17 @@ template <int Order>
 [[gnu::noinline]] int sphere_srf(const geom_record* srf, const double uv[2], double* point,
                                  double* der1, double* der2, double* normal) {
     const prim_frgn_srf& p = srf->srf_prim_ptr->frgn_srf;
+    double trig[4];
     if constexpr (Order >= 0) {
+        if (!angle_sincos2_inline(uv[0], uv[1], &trig[0], &trig[1], &trig[2], &trig[3]))
+            return sphere_srf<-1>(srf, uv, point, der1, der2, normal);
         der1 = Order >= 1 ? given(der1) : nullptr;
         der2 = Order >= 2 ? given(der2) : nullptr;
         normal = nullptr;
     }
     eval_sphere_data(reinterpret_cast<const sphere_frgn_data*>(p.frgn_id), uv, point,
                      reinterpret_cast<double(*)[3]>(der1), reinterpret_cast<double(*)[3]>(der2),
-                     normal);
+                     normal, Order >= 0 ? trig : nullptr);
     if (!is_world_frame(p.local_sys)) {
         place_frgnsrf(srf, p.local_sys, point, der1, der2, normal);
     } else if (normal && srf->orient < 0) {
@@ -590,8 +621,8 @@ int eval_srf(const geom_record* srf, const double uv[2], double* point, double* 
     // evaluate: they skip the general body's frame, which costs as much as a plane itself. A chain
     // of tests rather than a switch reaches the plane and the cylinder in one or two compares,
     // without the table's indirect jump. A parameter that is no number goes to the general body,
-    // which refuses it.
-    if (srf && uv && srf->srf_prim_ptr && uv_finite(uv)) {
+    // which refuses it; so does a pair whose sum overflows, which that body then evaluates.
+    if (srf && uv && srf->srf_prim_ptr && std::isfinite(uv[0] + uv[1])) {
         const int32_t type = srf->geom_type;
         if (type == PLANE) {
             eval_plane(srf, &srf->srf_prim_ptr->plane, uv, point, der1, der2, normal);

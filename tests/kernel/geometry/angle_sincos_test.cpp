@@ -139,4 +139,71 @@ TEST(AngleSincos, HugeAndNonNumberAnglesAreTheLibrarys) {
     }
 }
 
+TEST(AngleSincos, TwoAnglesAtOnceGiveEachAngleAloneBitForBit) {
+    // Pairs from a sweep, with angles the single form treats apart (zero, tiny, pi/2 as a double,
+    // huge, no number) in either lane among them.
+    const double apart[] = {0.0,
+                            -0.0,
+                            1e-300,
+                            1.5707963267948966,
+                            -3.141592653589793,
+                            3.7e7,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity()};
+    std::mt19937_64 gen(29);
+    std::uniform_real_distribution<double> pick(-60.0, 60.0);
+    auto same = [](double a, double b) {
+        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    };
+    for (int i = 0; i < 100000; ++i) {
+        double a = pick(gen), b = pick(gen);
+        if (i % 97 == 0)
+            a = apart[(i / 97) % 8];
+        if (i % 89 == 0)
+            b = apart[(i / 89) % 8];
+        double s0, c0, s1, c1;
+        angle_sincos2(a, b, &s0, &c0, &s1, &c1);
+        const sc x = both(a), y = both(b);
+        ASSERT_TRUE(same(s0, x.s) && same(c0, x.c)) << a << " beside " << b;
+        ASSERT_TRUE(same(s1, y.s) && same(c1, y.c)) << b << " beside " << a;
+    }
+}
+
+TEST(AngleSincos, TheInlineFormsDeclineExactlyTheAnglesTheLibraryAnswers) {
+    // Declined: huge, no number, beside a multiple of pi/2 other than zero; the outputs then stay
+    // as they were. Taken: zero and tiny angles, and everything else.
+    struct row {
+        double x;
+        bool taken;
+    };
+    const row rows[] = {{0.0, true},
+                        {1e-300, true},
+                        {-2e-12, true},
+                        {0.5, true},
+                        {-1000.25, true},
+                        {1.5707963267948966, false},
+                        {-6.283185307179586, false},
+                        {1048576.0, false},
+                        {-1e22, false},
+                        {std::numeric_limits<double>::quiet_NaN(), false},
+                        {std::numeric_limits<double>::infinity(), false}};
+    for (const row& r : rows) {
+        double s = 7.0, c = 7.0;
+        EXPECT_EQ(angle_sincos_inline(r.x, &s, &c), r.taken) << r.x;
+        if (r.taken) {
+            EXPECT_LE(ulps_apart(s, std::sin(r.x)), 1) << r.x;
+            EXPECT_LE(ulps_apart(c, std::cos(r.x)), 1) << r.x;
+        } else {
+            EXPECT_EQ(s, 7.0) << r.x;
+            EXPECT_EQ(c, 7.0) << r.x;
+        }
+        // In a pair, a declined angle declines both; two taken ones are taken.
+        double out[4] = {7, 7, 7, 7};
+        EXPECT_EQ(angle_sincos2_inline(0.5, r.x, &out[0], &out[1], &out[2], &out[3]), r.taken)
+            << r.x;
+        EXPECT_EQ(angle_sincos2_inline(r.x, -0.5, &out[0], &out[1], &out[2], &out[3]), r.taken)
+            << r.x;
+    }
+}
+
 } // namespace

@@ -452,13 +452,21 @@ TEST(EvalSrfAnalytic, DispatcherAnswersTheClosedFormsOfEveryAnalyticType) {
 
 // Without a normal, eval_srf answers the point, Su and Sv, and the second derivatives through
 // workers fixed to the outputs asked for. Each such set, with or without the point, at angles in
-// every quadrant and beyond one turn: the outputs asked for equal those of the full evaluation
-// and the closed forms, and nothing else is written.
+// every quadrant, beyond one turn and where the library finds the sines: the outputs asked for
+// equal those of the full evaluation and the closed forms, and nothing else is written.
 TEST(EvalSrfAnalytic, EachSetOfOutputsWithoutTheNormalMatchesTheFullEvaluation) {
     constexpr double SENTINEL = -7.25e33;
     std::vector<analytic_row> rows = analytic_rows();
-    const double uvs[][2] = {{0.3, 0.2},  {1.9, 1.1},  {3.5, 0.6},
-                             {5.2, 1.45}, {-2.4, 0.8}, {8.1, 1.2}};
+    // The last two take the workers' way round for angles whose sines only the library finds
+    // (the double nearest pi/2, a huge angle), and a latitude of zero.
+    const double uvs[][2] = {{0.3, 0.2},
+                             {1.9, 1.1},
+                             {3.5, 0.6},
+                             {5.2, 1.45},
+                             {-2.4, 0.8},
+                             {8.1, 1.2},
+                             {1.5707963267948966, 0.0},
+                             {3.0e6, 0.7}};
     // Outputs 0 point, 1 der1, 2 der2, 3 normal (never asked for here).
     const int sizes[4] = {3, 6, 9, 3};
     const bool sets[][3] = {{true, false, false}, {true, true, false}, {true, true, true},

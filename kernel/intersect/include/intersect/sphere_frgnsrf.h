@@ -32,15 +32,23 @@ QUARNEL_END_C
 
 // The evaluator's body, open to the surface dispatcher so that the commonest foreign kind is
 // evaluated without the call through the primitive's function pointer. `sphere` is not null.
+// `trig`, where given, holds sin u, cos u, sin v and cos v as angle_sincos2 finds them.
 [[gnu::always_inline]] inline void eval_sphere_data(const sphere_frgn_data* sphere,
                                                     const double uv[2], double point[3],
                                                     double der1[2][3], double der2[3][3],
-                                                    double normal[3]) {
+                                                    double normal[3],
+                                                    const double* trig = nullptr) {
     // Below this evaluation radius the sphere has collapsed to its centre.
     constexpr double ZERO_RADIUS = 1e-9;
     double sa, ca, sb, cb;
-    angle_sincos(uv[0], &sa, &ca);
-    angle_sincos(uv[1], &sb, &cb);
+    if (trig) {
+        sa = trig[0];
+        ca = trig[1];
+        sb = trig[2];
+        cb = trig[3];
+    } else {
+        angle_sincos2(uv[0], uv[1], &sa, &ca, &sb, &cb);
+    }
     const double(*axes)[3] = sphere->axes;
     double r = sphere->eval_radius;
     if (fabs(r) < ZERO_RADIUS)
