@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -516,6 +517,34 @@ TEST(EvalSrfAnalytic, EachSetOfOutputsWithoutTheNormalMatchesTheFullEvaluation) 
                 }
             }
         }
+    }
+}
+
+// Parameters that are numbers are evaluated however large: a pair whose sum overflows is no
+// reason to refuse it.
+TEST(EvalSrfAnalytic, HugeFiniteParametersAreEvaluated) {
+    const frame t = tilted_frame();
+    srf_handle plane = make_plane(t);
+    srf_handle cylinder = make_cylinder(t, 2.0);
+    for (const auto& uv :
+         {std::array<double, 2>{1e308, 1e308}, {-1e308, 1e308}, {1.5e308, 1.5e308}}) {
+        SCOPED_TRACE(testing::Message() << "(" << uv[0] << ", " << uv[1] << ")");
+        double p[3] = {7, 7, 7}, want[3];
+        ASSERT_EQ(eval_srf(plane.get(), uv.data(), p, nullptr, nullptr, nullptr), K_OK);
+        t.point(uv[0], uv[1], 0.0, want);
+        for (int i = 0; i < 3; ++i) {
+            if (std::isfinite(want[i]))
+                EXPECT_NEAR(p[i], want[i], 1e-15 * std::fabs(want[i]));
+            else
+                EXPECT_EQ(p[i], want[i]);
+        }
+        double d1[6] = {}, n[3] = {};
+        ASSERT_EQ(eval_srf(cylinder.get(), uv.data(), p, d1, nullptr, n), K_OK);
+        const closed_form c = cylinder_form(2.0, uv[0], uv[1]);
+        t.vector(c.su[0], c.su[1], c.su[2], want);
+        EXPECT_VEC_NEAR(d1, want, 1e-13);
+        t.vector(c.n[0], c.n[1], c.n[2], want);
+        EXPECT_VEC_NEAR(n, want, 1e-14);
     }
 }
 
