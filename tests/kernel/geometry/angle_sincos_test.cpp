@@ -53,7 +53,7 @@ TEST(AngleSincos, ZeroKeepsItsSignInTheSineAndGivesCosineOne) {
     }
 }
 
-TEST(AngleSincos, KnownValuesOfTheSpecialAnglesInEveryQuadrant) {
+TEST(AngleSincos, KnownValuesAtMultiplesOfPiOverSixAndFourInEveryQuadrant) {
     const double pi = 3.141592653589793, h = std::sqrt(0.5), t = std::sqrt(3.0) / 2;
     struct row {
         double x, s, c;
