@@ -4,6 +4,7 @@
 #include <regen/store_geom.h>
 
 #include <geometry/geom_kinds.h>
+#include <geometry/srf_prim_checks.h>
 #include <kernel/status.h>
 #include <qb/report.h>
 #include <qb/xar.h>
@@ -82,7 +83,7 @@ int valid_ring(sld_part* part, const geom_record* srf, edge_record* first) {
 
 extern "C" {
 
-int valid_geom(sld_part* part, void* record, double) {
+int valid_geom(sld_part* part, void* record, double tol) {
     auto* geom = static_cast<geom_record*>(record);
     if (geom == nullptr)
         return GEOM_NOT_IN_DB;
@@ -108,10 +109,16 @@ int valid_geom(sld_part* part, void* record, double) {
             return GEOM_INCONSISTENT;
         }
     }
-    // The degenerate-primitive test and the repair of a surface's local system belong to the
-    // geometry family's primitive code (srf_prim_is_degenerate, fix_srf_loc_sys); until they
-    // exist a structurally sound surface passes here.
-    return status;
+    if (status != GEOM_VALID)
+        return status;
+    if (srf_prim_is_degenerate(part, geom, tol)) {
+        valid_geom_note("valid_geom: degenerate primitive surface in geom %d\n", geom->geom_id);
+        return GEOM_DEGENERATE;
+    }
+    // The one repair of the check: a local system drifted from orthonormal.
+    if (fix_srf_loc_sys(geom) == SRF_LOC_SYS_FIXED)
+        valid_geom_note("valid_geom: invalid loc_sys in geom %d was fixed.\n", geom->geom_id);
+    return GEOM_VALID;
 }
 
 int valid_geom_list(sld_part* part, void* first_record, double tol) {

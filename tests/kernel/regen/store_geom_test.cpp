@@ -4,6 +4,7 @@
 // picture drawn beside it.
 #include <regen/store_geom.h>
 
+#include <geometry/srf_prim.h>
 #include <store/dbkey.h>
 #include <store/geom_records.h>
 #include <store/geom_schema.h>
@@ -271,6 +272,33 @@ TEST_F(GeomValid, QuiltListFaults) {
     q3->next_quilt_ptr = nullptr;
     q2->data_type = DB_TYPE_GEOM; // not a quilt record
     EXPECT_EQ(valid_part_geometry(&part), GEOM_NOT_IN_DB);
+}
+
+TEST_F(GeomValid, CollapsedPrimitivesFailAndDriftedSystemsAreRepaired) {
+    geom_record* s = triangle(1);
+    srf_prim prim{};
+    s->srf_prim_ptr = &prim;
+    s->geom_type = CYLINDER;
+    for (int i = 0; i < 3; ++i)
+        prim.cylinder.local_sys[i][i] = 1.0;
+    prim.cylinder.radius = 0.004;
+    const int run_mode = get_run_mode();
+    set_run_mode(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(valid_geom(&part, s, 0.01), GEOM_DEGENERATE);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "valid_geom: degenerate primitive surface in geom " +
+                       std::to_string(s->geom_id) + "\n");
+    prim.cylinder.radius = 2.0;
+    prim.cylinder.local_sys[0][0] = 1.0 + 2e-13;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(valid_geom(&part, s, 0.01), GEOM_VALID);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "valid_geom: invalid loc_sys in geom " + std::to_string(s->geom_id) +
+                       " was fixed.\n");
+    EXPECT_NEAR(prim.cylinder.local_sys[0][0], 1.0, 1e-15);
+    set_run_mode(run_mode);
+    s->srf_prim_ptr = nullptr;
 }
 
 TEST_F(GeomValid, NoPart) {

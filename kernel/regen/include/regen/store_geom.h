@@ -64,8 +64,9 @@ enum geom_valid_status : int32_t {
 };
 
 // One surface: registered in `part` under its id as this record, each contour a closed ring of
-// registered edges that hold the surface on one side and have points. `tol` is the length
-// tolerance of the primitive test. Only reads.
+// registered edges that hold the surface on one side and have points; then its primitive must
+// not be degenerate within `tol` (geometry/srf_prim_checks.h). The check only reads, with one
+// repair: a local system drifted from orthonormal is made orthonormal again (and reported).
 QUARNEL_API int valid_geom(sld_part* part, void* geom, double tol);
 // A chain of surfaces linked through next_geom_ptr: the first status other than 0 and 224; 224
 // when a surface had no contours; a chain that loops gives 223.
