@@ -4,7 +4,10 @@
 #include <hooks/kernel_library.h>
 
 #include <geometry/float_compare.h>
+#include <intersect/feat_geom_link.h>
+#include <regen/old_format.h>
 #include <regen/part_backup.h>
+#include <regen/store_geom.h>
 #include <store/dbkey.h>
 #include <store/feat_type_read.h>
 #include <store/fix_bits.h>
@@ -183,6 +186,30 @@ TEST_F(LibraryDefaults, UvCurveStepsAndLocalGeometryComeFromTheStore) {
 // The store releases a feature's backup through the regeneration support, by name.
 TEST_F(LibraryDefaults, BackupReleaseComesFromTheRegenerationSupport) {
     EXPECT_EQ(tal_call("release_feat_backup"), reinterpret_cast<tal_func>(&release_feat_backup));
+}
+
+// What a store of a part asks of the families above it, each under its own name.
+TEST_F(LibraryDefaults, StoreStepsComeFromTheirFamiliesByName) {
+    const struct {
+        const char* name;
+        tal_func fn;
+    } rows[] = {
+        {"valid_part_geometry", reinterpret_cast<tal_func>(&valid_part_geometry)},
+        {"build_geom_index", reinterpret_cast<tal_func>(&build_geom_index)},
+        {"geom_index_holds", reinterpret_cast<tal_func>(&geom_index_holds)},
+        {"geom_index_feat_ids", reinterpret_cast<tal_func>(&geom_index_feat_ids)},
+        {"free_geom_index", reinterpret_cast<tal_func>(&free_geom_index)},
+        {"alloc_active_geom_sets", reinterpret_cast<tal_func>(&alloc_active_geom_sets)},
+        {"free_active_geom_sets", reinterpret_cast<tal_func>(&free_active_geom_sets)},
+        {"drop_faceted_for_old_files", reinterpret_cast<tal_func>(&drop_faceted_for_old_files)},
+        {"set_old_format_switch", reinterpret_cast<tal_func>(&set_old_format_switch)},
+        {"incr_to_old_format", reinterpret_cast<tal_func>(&incr_to_old_format)},
+        {"release_feat_increment", reinterpret_cast<tal_func>(&release_feat_increment)},
+        {"link_feat_geometry_after_read",
+         reinterpret_cast<tal_func>(&link_feat_geometry_after_read)},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(tal_call(row.name), row.fn) << row.name;
 }
 
 TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {
