@@ -6,9 +6,9 @@
 // prewrite_sld_prt, feature_read_start, fid_tab_after_read ...) stay empty here, and so do the
 // fields whose records come with later families: the placement record (place_rec_ptr) and the
 // key-table record (tab_key_struct, tab_key_ptr's record). The feature's topology increment is
-// placed by the increment schema's set-up (incr_schema.cpp). The geometry containers (active_geom, geometry, inactive_geom,
-// external_geom) and the local geometry of section curves (loc_geom) are placed by the geometry
-// schema's set-up (geom_schema.cpp).
+// placed by the increment schema's set-up (incr_schema.cpp). The geometry containers (active_geom,
+// geometry, inactive_geom, external_geom) and the local geometry of section curves (loc_geom) are
+// placed by the geometry schema's set-up (geom_schema.cpp).
 #include "part_schema_internal.h"
 
 #include <hooks/hooks.h>

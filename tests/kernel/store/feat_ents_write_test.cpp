@@ -148,16 +148,16 @@ TEST_F(ent_fixture, AllFlagLinksEveryComponent) {
 TEST_F(ent_fixture, CompositeWhoseComponentsAllFailIsRemovedWithItsReport) {
     ASSERT_EQ(feat_ents_prewrite(&list, 0), K_OK);
     // The ids name nothing any more (beyond the key table, second words cleared).
-    for (sec_compref& slot : {std::ref(as_comp(comp6)->comprefs[0]),
-                              std::ref(as_comp(comp6)->comprefs[1])}) {
+    for (sec_compref& slot :
+         {std::ref(as_comp(comp6)->comprefs[0]), std::ref(as_comp(comp6)->comprefs[1])}) {
         slot.component_ptr = reinterpret_cast<sec_entity*>(static_cast<intptr_t>(500));
         slot.component_flip = 0;
     }
     // The components linked in are entities of the list now.
     as_comp(comp6)->comprefs[0].copied = 0;
     as_comp(comp6)->comprefs[1].copied = 0;
-    const std::string out = qb_test::stderr_of(
-        [&] { EXPECT_EQ(postwrite_feat_ents(&part, &list, nullptr, 0), K_OK); });
+    const std::string out =
+        qb_test::stderr_of([&] { EXPECT_EQ(postwrite_feat_ents(&part, &list, nullptr, 0), K_OK); });
     EXPECT_NE(out.find("postwrite_feat_ents"), std::string::npos) << out;
     EXPECT_NE(out.find("Composite curve has NULL component pointers."), std::string::npos) << out;
     EXPECT_NE(out.find("zero size composite curve 6 removed"), std::string::npos) << out;
@@ -170,8 +170,8 @@ TEST_F(ent_fixture, CompositeWithoutComponentsIsRemovedWithTheSecondReportOnly) 
     xar_resize(&as_comp(comp6)->comprefs, 0);
     release_sec_entity(arc7);
     release_sec_entity(arc8);
-    const std::string out = qb_test::stderr_of(
-        [&] { EXPECT_EQ(postwrite_feat_ents(&part, &list, nullptr, 0), K_OK); });
+    const std::string out =
+        qb_test::stderr_of([&] { EXPECT_EQ(postwrite_feat_ents(&part, &list, nullptr, 0), K_OK); });
     EXPECT_EQ(out.find("NULL component pointers"), std::string::npos) << out;
     EXPECT_NE(out.find("zero size composite curve 6 removed"), std::string::npos) << out;
     EXPECT_EQ(ids_of(list), (std::vector<int32_t>{5, 9}));
