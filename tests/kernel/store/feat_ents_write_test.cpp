@@ -7,8 +7,8 @@
 #include <store/part.h>
 #include <store/part_accuracy.h>
 
-#include <regen/part_backup.h>
 #include <qb/ugc_file.h>
+#include <regen/part_backup.h>
 
 #include <kernel/status.h>
 #include <sectools/ent_alloc.h>
@@ -235,8 +235,7 @@ TEST_F(ent_fixture, OldFilesDropARestoreListThatStartsWithAComposite) {
         ugc_file_dispose(&file);
         // From 917 on the composite is post-read: without components it goes too, reported.
         EXPECT_EQ(element.entity_ptr, nullptr) << r.version;
-        EXPECT_EQ(out.find("zero size composite curve 40 removed") != std::string::npos,
-                  !r.dropped)
+        EXPECT_EQ(out.find("zero size composite curve 40 removed") != std::string::npos, !r.dropped)
             << r.version;
         EXPECT_EQ(element.entity_ptr2, line) << r.version;
         release_entity_list(element.entity_ptr);
