@@ -6,6 +6,7 @@
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/fix_bits.h>
+#include <store/model_pobj.h>
 #include <store/part.h>
 #include <store/part_subrecords.h>
 #include <store/revnum.h>
@@ -60,15 +61,23 @@ const uobj_id* cs_time_stamp(const td_feature_record* f) {
     return static_cast<const uobj_id*>(f->topology_increment->time_stamp);
 }
 
+// Second word x 65536 + first word, in the 32 bits of the stamp (it wraps).
 int32_t cs_from_id(const uobj_id* id) {
-    return id != nullptr ? id->time_usec * 65536 + id->time_sec : -1;
+    if (id == nullptr)
+        return -1;
+    const uint32_t value =
+        static_cast<uint32_t>(id->time_usec) * 65536u + static_cast<uint32_t>(id->time_sec);
+    return static_cast<int32_t>(value);
 }
 
-// The model's persistent id, through the name list of its model type: the persistent-object
-// layer's look-up. It waits for that layer; until then no model has one.
-int cs_model_persistent_id(const sld_part*, uobj_id** out) {
-    *out = nullptr;
-    return k_no_id;
+// The model's persistent id, through the name list of its model type; null when it has none.
+uobj_id* cs_model_persistent_id(const sld_part* model) {
+    uobj_id* id = nullptr;
+    if (get_model_persistent_id(model, &id) != K_OK) {
+        uobj_free(id);
+        return nullptr;
+    }
+    return id;
 }
 
 td_feature_record* cs_feature_of(const sld_part* model, int32_t id) {
@@ -184,8 +193,7 @@ int set_copy_stamp(sld_part* model, td_feature_record* feature) {
     copy_stamp* stamp = cs_stamp_of(model, true);
     stamp->feat_id = cs_is_feature(feature) ? feature->id : -1;
     if (cs_time_stamp(feature) != nullptr) {
-        uobj_id* id = nullptr;
-        cs_model_persistent_id(model, &id);
+        uobj_id* id = cs_model_persistent_id(model);
         uobj_free(stamp->persistent);
         stamp->persistent = id;
     }
