@@ -9,9 +9,10 @@
 
 QUARNEL_BEGIN_C
 
-// The tangents of the cubic spline through `n` points at the parameters `params` (n increasing
-// values), written into `tangents` (n x dim doubles, laid out like the points). Points are dim
-// doubles each, `stride` points apart; `first` is the 1-based index of the first point used.
+// The tangents of the cubic spline through `n` points at the parameters `params` (increasing),
+// written into `tangents` (dim doubles per point, laid out like the points). Points are dim
+// doubles each, `stride` points apart; `first` is the 1-based index of the first point used;
+// parameters are one double per point, taken with the same first index and stride.
 // End conditions (`tan_cond`, SPL_COND_* of sectools/spline.h): 0x1 / 0x2 the tangent at the start
 // / end is given (read from `tangents` on entry), 0x8 / 0x10 zero second derivative there, none
 // of them not-a-knot; the whole value 0x4 periodic (the last point closes on the first). Two
