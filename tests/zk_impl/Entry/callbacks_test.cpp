@@ -2,6 +2,7 @@
 // binding wins, and how the item state callback maps the kernel's codes onto an item.
 #include <zk/kkStartKernel.h>
 
+#include <store/intf_data.h>
 #include <xml/pobj.h>
 
 #include <qb/kexceptions.h>
@@ -66,6 +67,17 @@ TEST(KernelCallbacks, PersistentObjectRowsBindTheUniqueIdAndMetadataFunctions) {
         EXPECT_EQ(tal_call(row.name), row.function) << row.name;
     // Called by name as the kernel calls it: a null id is refused with 99.
     EXPECT_EQ(reinterpret_cast<int (*)(uobj_id*)>(tal_call("uobj_free"))(nullptr), 99);
+}
+
+TEST(KernelCallbacks, InterfaceDataRowBindsTheRecordOfImportedGeometry) {
+    ASSERT_EQ(kkBindKernelCallbacks(), 0);
+    ASSERT_TRUE(tal_is_bound("ddi_intf_dat_ptr_bind"));
+    // Called as the feature record's adjust calls it: the record entry of the interface data.
+    auto bound = reinterpret_cast<ugc_dd_entry* (*)(void)>(tal_call("ddi_intf_dat_ptr_bind"));
+    ugc_dd_entry* record = bound();
+    ASSERT_EQ(record, intf_data_entry());
+    EXPECT_STREQ(record->name, "(intf_data)");
+    EXPECT_EQ(record->elem_size, static_cast<int32_t>(sizeof(intf_data)));
 }
 
 TEST(KernelCallbacks, RowsWhoseCodeIsNotInTheLibraryBindNothing) {
