@@ -10,6 +10,7 @@
 #include <store/fid_tab.h>
 #include <store/geom_alloc.h>
 #include <store/id_owner.h>
+#include <store/model_arrays.h>
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
@@ -151,6 +152,7 @@ void free_g_model(sld_part* model) {
     xar_free(&model->annot_elems);
     xar_free(&model->annotation_planes);
     release_sld_appl_info(model);
+    release_model_arrays(model);
     free_revnum(model->revnum_ptr);
     // The neutral-file data belong to the neutral-file family, which binds their releases.
     using neutral_release_fn = void (*)(void*);

@@ -3,6 +3,7 @@
 #include <zk/kkStartKernel.h>
 
 #include <store/intf_data.h>
+#include <store/place_rec_schema.h>
 #include <xml/pobj.h>
 
 #include <qb/kexceptions.h>
@@ -78,6 +79,14 @@ TEST(KernelCallbacks, InterfaceDataRowBindsTheRecordOfImportedGeometry) {
     ASSERT_EQ(record, intf_data_entry());
     EXPECT_STREQ(record->name, "(intf_data)");
     EXPECT_EQ(record->elem_size, static_cast<int32_t>(sizeof(intf_data)));
+}
+
+TEST(KernelCallbacks, PlacementSchemaRowsBindTheStoresEntries) {
+    ASSERT_EQ(kkBindKernelCallbacks(), 0);
+    EXPECT_EQ(tal_call("init_place_rec_ptr_ddt_g"),
+              reinterpret_cast<tal_func>(&init_place_rec_ptr_ddt));
+    EXPECT_EQ(tal_call("ugc_re_place_rec_ptr_entry_aux"),
+              reinterpret_cast<tal_func>(&ugc_re_place_rec_ptr_entry_aux));
 }
 
 TEST(KernelCallbacks, RowsWhoseCodeIsNotInTheLibraryBindNothing) {

@@ -50,6 +50,7 @@ struct ae_obj;             // an annotation element
 struct new_faceted_qlt;    // a faceted representation (misc records of kind 503)
 struct rgerror;            // a regeneration geometry error of a feature
 struct backup_holder;      // a feature's parked geometry
+struct model_array_slot;   // one record array of a model by database type
 
 struct fid_tab;
 struct td_feature_record;
@@ -109,6 +110,11 @@ struct sld_part {
     // by the neutral-file family and released through its host functions.
     void* neut_part;
     void* neut_assem;
+    // Run-time: the model's record arrays by database type and, for a drawing-like model, its
+    // drawing tables and run-time attribute words (store/model_arrays.h); null until made.
+    model_array_slot* model_arrays; // growable arrays of slots
+    model_array_slot* dwg_tables;
+    int32_t* runtime_attr; // DWG_RUNTIME_ATTR_WORDS words from getmem
 };
 
 // A feature, chained through next_feat_ptr.
