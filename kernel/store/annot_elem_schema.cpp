@@ -57,6 +57,32 @@ ugc_dd_entry g_elem_fields[] = {
 
 ugc_dd_entry g_elem = record("annot_elem", UGC_K_PTR, PS_SIZE(ae_obj), g_elem_fields);
 
+#define RI(field) PS_OFF(ae_ref_info, field)
+
+constexpr ugc_dd_entry k_ref_attr_word = f_int("ref_attr", RI(ref_attr), "0");
+constexpr ugc_dd_entry k_ref_attr_array = f_iarr("ref_attr", RI(ref_attr), 1, "0");
+
+ugc_dd_entry g_ref_info_fields[] = {f_int("ref_db_idx", RI(ref_db_idx), "-1"),
+                                    f_int("ref_idx", RI(ref_idx), "-1"),
+                                    f_int("coll_type", RI(coll_type), "-1"),
+                                    f_int("srch_type", RI(srch_type), "-1"),
+                                    k_ref_attr_array,
+                                    f_wtext("ref_desc", RI(ref_desc), AE_REF_DESC_LEN, "NULL")};
+
+ugc_dd_entry make_ref_info() {
+    ugc_dd_entry r = record("ref_info", UGC_K_PTR, PS_SIZE(ae_ref_info), g_ref_info_fields);
+    r.after_read = &ref_info_after_read;
+    r.adjust = &ref_info_adjust;
+    return r;
+}
+
+ugc_dd_entry g_ref_info = make_ref_info();
+
+// The option bits of a file: one word before the array form's version.
+bool attr_is_array(const ugc_file* file) {
+    return file == nullptr || ugc_file_get_version(file) >= AE_ATTR_ARRAY_VERSION;
+}
+
 } // namespace
 
 ugc_dd_entry* annot_elem_dd_record(void) {
@@ -72,8 +98,7 @@ ugc_dd_entry* annot_elem_dd_place(ugc_dd_entry* record, int32_t mem_offset) {
 ugc_dd_entry* ae_header_adjust(ugc_dd_entry* header, ugc_file* file) {
     if (header == nullptr)
         return nullptr;
-    const bool array = file == nullptr || ugc_file_get_version(file) >= AE_ATTR_ARRAY_VERSION;
-    const ugc_dd_entry attr = array ? k_attr_array : k_attr_word;
+    const ugc_dd_entry attr = attr_is_array(file) ? k_attr_array : k_attr_word;
     ugc_replace_entry(header, "AE_Attr", &attr, HDR(attr));
     return header;
 }
@@ -84,6 +109,23 @@ int ae_header_after_read(void* header, ugc_dd_entry*, ugc_file*) {
     return 0;
 }
 
+ugc_dd_entry* annot_ref_info_dd_record(void) {
+    return &g_ref_info;
+}
+
+ugc_dd_entry* ref_info_adjust(ugc_dd_entry* record, ugc_file* file) {
+    if (record == nullptr)
+        return nullptr;
+    const ugc_dd_entry attr = attr_is_array(file) ? k_ref_attr_array : k_ref_attr_word;
+    ugc_replace_entry(record, "ref_attr", &attr, RI(ref_attr));
+    return record;
+}
+
+int ref_info_after_read(void*, ugc_dd_entry*, ugc_file*) {
+    return 0;
+}
+
 // The macros above are this file's own: a unity batch goes on with the next file.
 #undef AE
 #undef HDR
+#undef RI

@@ -4,9 +4,9 @@
 //
 // Callback slots that storing and retrieval fill (solid_read_start, solid_after_read,
 // prewrite_sld_prt, feature_read_start, fid_tab_after_read ...) stay empty here, and so do the
-// fields whose records come with later families: the feature increments (topology_increment,
-// newobj_table), the placement record (place_rec_ptr) and the key-table record (tab_key_struct,
-// tab_key_ptr's record). The geometry containers (active_geom, geometry, inactive_geom,
+// fields whose records come with later families: the placement record (place_rec_ptr) and the
+// key-table record (tab_key_struct, tab_key_ptr's record). The feature's topology increment is
+// placed by the increment schema's set-up (incr_schema.cpp). The geometry containers (active_geom, geometry, inactive_geom,
 // external_geom) and the local geometry of section curves (loc_geom) are placed by the geometry
 // schema's set-up (geom_schema.cpp).
 #include "part_schema_internal.h"
@@ -16,6 +16,7 @@
 #include <store/annot_elem_schema.h>
 #include <store/feat_type_read.h>
 #include <store/geom_schema.h>
+#include <store/incr_schema.h>
 #include <store/part_subrecords.h>
 #include <units/unit_db.h>
 
@@ -779,6 +780,7 @@ ugc_dd_entry* setup_model_schema(void) {
     feature_record_entries(&g_feature_record);
     fid_tab_entries(&g_fid_tab);
     setup_geom_schema();
+    setup_incr_schema();
 
     for (int32_t row = 0; row < VIEW_COUNT; ++row)
         g_section_rows[row].view = view(static_cast<view_index>(row));

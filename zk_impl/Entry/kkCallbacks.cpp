@@ -4,6 +4,7 @@
 #include <zk/kkStartKernel.h>
 
 #include <kernel/status.h>
+#include <store/intf_data.h>
 #include <xml/pobj.h>
 #include <zk/kkProduct.h>
 
@@ -119,7 +120,7 @@ int kkBindKernelCallbacks(void) {
         {"uobj_free", as_tal_func(&uobj_free)},
         {"ddf_uobj_id", as_tal_func(&ddf_uobj_id)},
         {"uobj_generate", as_tal_func(&uobj_generate)},
-        {"ddi_intf_dat_ptr_bind", nullptr},
+        {"ddi_intf_dat_ptr_bind", as_tal_func(&intf_data_entry)},
         {"is_quilt_displayed", nullptr},
         {"one_sided_edge_on_plane_is_arc", nullptr},
     };

@@ -1,7 +1,7 @@
 // The model-file schema of annotation elements: how an element is stored (as "annot_elems" of
 // the part's full data, and in backups and increments): the embedded header ("AE_Header": item,
 // option bits, annotation, application), owner ("AE_Owner") and general information
-// ("AE_GenInfo": transform and children). Files below version 1400 store the option bits as one
+// ("AE_GenInfo": transform and children), and the reference information of annotations. Files below version 1400 store the option bits as one
 // int32, later ones as an int32[1]; a header read from any file goes through the old-file
 // conversion of its application type.
 #pragma once
@@ -10,6 +10,18 @@
 #include <qb/ugc_dd.h>
 #include <qb/ugc_file.h>
 #include <quarnel/export.h>
+
+// A reference of an annotation: the database and index of what it refers to, how it is collected
+// and searched, option bits and a description.
+inline constexpr int32_t AE_REF_DESC_LEN = 81;
+struct ae_ref_info {
+    int32_t ref_db_idx;
+    int32_t ref_idx;
+    int32_t coll_type;
+    int32_t srch_type;
+    int32_t ref_attr;
+    char16_t ref_desc[AE_REF_DESC_LEN];
+};
 
 // The first file version whose option bits are an array of one word.
 inline constexpr int32_t AE_ATTR_ARRAY_VERSION = 1400;
@@ -29,5 +41,12 @@ ugc_dd_entry* annot_elem_dd_place(ugc_dd_entry* record, int32_t mem_offset);
 ugc_dd_entry* ae_header_adjust(ugc_dd_entry* header, ugc_file* file);
 // The header's after-read: postread_ae_header_struct on the header read. 0.
 int ae_header_after_read(void* header, ugc_dd_entry* entry, ugc_file* file);
+
+// The reference information record "ref_info": its option bits take the form of the file's
+// version as the header's do.
+ugc_dd_entry* annot_ref_info_dd_record(void);
+ugc_dd_entry* ref_info_adjust(ugc_dd_entry* record, ugc_file* file);
+// After the read of a reference: nothing of it needs converting in any version read so far. 0.
+int ref_info_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
 
 QUARNEL_END_C
