@@ -9,10 +9,13 @@
 #include <geometry/frgnsrf.h>
 #include <geometry/geom_outline.h>
 #include <intersect/cntr_trace_cache.h>
+#include <intersect/feat_geom_link.h>
 #include <regen/entity_attr.h>
+#include <regen/old_format.h>
 #include <regen/part_backup.h>
 #include <regen/quilt_state.h>
 #include <regen/regen_errors.h>
+#include <regen/store_geom.h>
 #include <spline/uv_curve_ref.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -208,6 +211,21 @@ const default_binding store_reach_rows[] = {
     {"transform_3d_entity_low", nullptr},
     {"transform_feat_step", nullptr},
     {"eval_xyz_edge", as_tal(&eval_xyz_edge)},
+    // What a store of a part asks: the geometry check, the geometry index, the store's active
+    // geometry set and the old-format conversions of the regeneration support, and the links of
+    // feature geometry after a read.
+    {"valid_part_geometry", as_tal(&valid_part_geometry)},
+    {"build_geom_index", as_tal(&build_geom_index)},
+    {"geom_index_holds", as_tal(&geom_index_holds)},
+    {"geom_index_feat_ids", as_tal(&geom_index_feat_ids)},
+    {"free_geom_index", as_tal(&free_geom_index)},
+    {"alloc_active_geom_sets", as_tal(&alloc_active_geom_sets)},
+    {"free_active_geom_sets", as_tal(&free_active_geom_sets)},
+    {"drop_faceted_for_old_files", as_tal(&drop_faceted_for_old_files)},
+    {"set_old_format_switch", as_tal(&set_old_format_switch)},
+    {"incr_to_old_format", as_tal(&incr_to_old_format)},
+    {"release_feat_increment", as_tal(&release_feat_increment)},
+    {"link_feat_geometry_after_read", as_tal(&link_feat_geometry_after_read)},
 };
 
 // Functions of families above the geometry that it reaches by name: the generic tessellation

@@ -1,6 +1,8 @@
 // Release of a feature's backup records: its topology increment and its parked geometry.
 #include <regen/part_backup.h>
 
+#include <regen/old_format.h>
+
 #include <kernel/status.h>
 #include <qb/har.h>
 #include <qb/mem.h>
@@ -312,4 +314,222 @@ int feat_saved_geoms_drop(sld_part* part, td_feature_record* feature) {
         return K_FAILED;
     release_saved_geoms(&idtab->save_geoms, part, feature);
     return K_OK;
+}
+
+// ---- The old-format copy of an increment ----------------------------------------------------
+
+namespace {
+
+// A fresh array duplicating the one in `*source` (null for an absent one).
+template <class T>
+T* incr_dup_xar(T* const* source) {
+    T* out = nullptr;
+    if (*source != nullptr)
+        xar_copy(source, &out);
+    return out;
+}
+
+void* incr_dup_har(void* source) {
+    if (source == nullptr)
+        return nullptr;
+    int32_t size = 0;
+    int32_t block = 0;
+    har_params(source, &size, &block, nullptr);
+    void* out = har_alloc(size, block);
+    har_append_har(out, source);
+    return out;
+}
+
+incr_diff* incr_dup_diff(const incr_diff* diff) {
+    if (diff == nullptr)
+        return nullptr;
+    auto* out = static_cast<incr_diff*>(getmem(sizeof(incr_diff)));
+    out->list_id = diff->list_id;
+    out->ids_inserted = incr_dup_xar(&diff->ids_inserted);
+    out->ids_removed = incr_dup_xar(&diff->ids_removed);
+    return out;
+}
+
+// An entity that the part registers is shared; a copy of one is copied again.
+sec_entity* incr_dup_entity(sec_entity* ent) {
+    return entity_is_copy(ent) ? curve_copy(ent) : ent;
+}
+
+void incr_dup_newobj(incr_newobj& entry) {
+    switch (entry.type) {
+    case NEWOBJ_MERGED_SRFS:
+    case NEWOBJ_SHEETMETAL_PAIRS: {
+        void* source = entry.data;
+        entry.data = nullptr;
+        if (source != nullptr)
+            xar_copy(&source, &entry.data);
+        break;
+    }
+    case NEWOBJ_COMPOSITE_SRFS:
+        if (const auto* comp = static_cast<const incr_composite_srfs*>(entry.data)) {
+            auto* out = static_cast<incr_composite_srfs*>(getmem(sizeof(incr_composite_srfs)));
+            out->cur_base_id = comp->cur_base_id;
+            out->comp_srf_arr = incr_dup_xar(&comp->comp_srf_arr);
+            entry.data = out;
+        }
+        break;
+    case NEWOBJ_ANNOT_ELEMS: {
+        auto* changes = static_cast<ae_incr*>(entry.data);
+        entry.data = incr_dup_xar(&changes);
+        each(static_cast<ae_incr*>(entry.data), [](ae_incr& c) {
+            c.elem.gen_info.Children_Ids = incr_dup_xar(&c.elem.gen_info.Children_Ids);
+        });
+        break;
+    }
+    default:
+        entry.data = nullptr; // a kind that holds nothing
+        break;
+    }
+}
+
+// Copies an owned primitive of a surface element; false when the copy fails (the slot is null).
+bool incr_dup_prim(int32_t type, int32_t flag, srf_prim** slot) {
+    if (*slot == nullptr || (flag & INCR_PRIM_NOT_OWNED))
+        return true;
+    srf_prim* copy = nullptr;
+    const bool done = copy_surface_prim(type, *slot, &copy) == K_OK;
+    *slot = done ? copy : nullptr;
+    return done;
+}
+
+} // namespace
+
+topo_increment* incr_to_old_format(sld_part* part, topo_increment* incr) {
+    if (incr == nullptr)
+        return nullptr;
+    cur_part_guard guard(part);
+    auto* out = static_cast<topo_increment*>(getmem(sizeof(topo_increment)));
+    std::memcpy(out, incr, sizeof(topo_increment));
+    bool complete = true;
+    out->orient = incr_dup_xar(&incr->orient);
+    out->next_srf = incr_dup_xar(&incr->next_srf);
+    out->srf_prim = incr_dup_xar(&incr->srf_prim);
+    each(out->srf_prim, [&complete](incr_srf_prim& p) {
+        const bool same = p.srf_prim_ptr2 == p.srf_prim_ptr;
+        complete &= incr_dup_prim(p.geom_type, p.copy_flag, &p.srf_prim_ptr);
+        if (same && !(p.copy_flag & INCR_PRIM_NOT_OWNED))
+            p.srf_prim_ptr2 = p.srf_prim_ptr;
+        else
+            complete &= incr_dup_prim(p.geom_type2, p.copy_flag2, &p.srf_prim_ptr2);
+    });
+    out->bnd_type = incr_dup_har(incr->bnd_type);
+    out->sheetm_info = incr_dup_xar(&incr->sheetm_info);
+    out->contours = incr_dup_xar(&incr->contours);
+    each(out->contours, [](incr_contours& c) {
+        c.start_crv_arr = incr_dup_xar(&c.start_crv_arr);
+        c.removed = incr_dup_xar(&c.removed);
+        c.inserted = incr_dup_xar(&c.inserted);
+        // Older files keep no previous contour of a removed contour.
+        each(c.removed, [](incr_cntr_descr& d) {
+            d.edges = incr_dup_xar(&d.edges);
+            d.prev_cntr_id = -1;
+        });
+        each(c.inserted, [](incr_cntr_descr& d) { d.edges = incr_dup_xar(&d.edges); });
+    });
+    out->next_crv = incr_dup_har(incr->next_crv);
+    out->crv_geom = incr_dup_har(incr->crv_geom);
+    out->crv_pnts = incr_dup_har(incr->crv_pnts);
+    each_chunked<incr_crv_pnts>(out->crv_pnts, [](incr_crv_pnts& p) {
+        p.crv_pnt_arr = incr_dup_xar(&p.crv_pnt_arr);
+        p.crv_pnt_arr2 = incr_dup_xar(&p.crv_pnt_arr2);
+    });
+    out->crv_dirs = incr_dup_xar(&incr->crv_dirs);
+    out->crv_type = incr_dup_xar(&incr->crv_type);
+    out->ref_geom = incr_dup_xar(&incr->ref_geom);
+    out->qlt_geom = incr_dup_xar(&incr->qlt_geom);
+    out->qlt_used = incr_dup_xar(&incr->qlt_used);
+    each(out->qlt_used, [](incr_qlt_used& q) { q.ids_in_quilt = incr_dup_xar(&q.ids_in_quilt); });
+    out->qlt_next = incr_dup_xar(&incr->qlt_next);
+    out->qlt_attr = incr_dup_xar(&incr->qlt_attr);
+    out->plc_flg = incr_dup_xar(&incr->plc_flg);
+    out->ent_blank = incr_dup_xar(&incr->ent_blank);
+    out->ent_restore = incr_dup_xar(&incr->ent_restore);
+    each(out->ent_restore, [&complete](incr_ent_restore& e) {
+        const bool same = e.entity_ptr2 == e.entity_ptr;
+        const bool had_second = e.entity_ptr2 != nullptr;
+        const bool had_first = e.entity_ptr != nullptr;
+        e.entity_ptr = incr_dup_entity(e.entity_ptr);
+        e.entity_ptr2 = same ? e.entity_ptr : incr_dup_entity(e.entity_ptr2);
+        complete &= (e.entity_ptr != nullptr) == had_first;
+        complete &= (e.entity_ptr2 != nullptr) == had_second;
+    });
+    out->lo_restore = incr_dup_xar(&incr->lo_restore);
+    each(out->lo_restore, [](incr_lo_restore& l) {
+        l.parent_arr = incr_dup_xar(&l.parent_arr);
+        l.children = incr_dup_xar(&l.children);
+        l.object_data = incr_dup_xar(&l.object_data);
+        l.new_object_data = incr_dup_xar(&l.new_object_data);
+        l.old_object_data = incr_dup_xar(&l.old_object_data);
+        l.parent_arr2 = incr_dup_xar(&l.parent_arr2);
+        l.children2 = incr_dup_xar(&l.children2);
+        l.object_data2 = incr_dup_xar(&l.object_data2);
+        l.new_object_data2 = incr_dup_xar(&l.new_object_data2);
+        l.old_object_data2 = incr_dup_xar(&l.old_object_data2);
+    });
+    // Older files have no faceted representations and no available parents.
+    out->fac_rep_restore = nullptr;
+    out->avail_feat_parents = nullptr;
+    out->newobj_table = incr_dup_xar(&incr->newobj_table);
+    each(out->newobj_table, incr_dup_newobj);
+    if (incr->xform_increment != nullptr) {
+        out->xform_increment = static_cast<incr_xform*>(getmem(sizeof(incr_xform)));
+        std::memcpy(out->xform_increment, incr->xform_increment, sizeof(incr_xform));
+    }
+    out->time_stamp = nullptr;
+    if (incr->time_stamp != nullptr) {
+        // The time stamp is the host's object, copied through the host's own copy.
+        const tal_func copy = tal_call("uobj_copy");
+        if (copy != tal_call_get_default())
+            reinterpret_cast<int (*)(const void*, void**)>(copy)(incr->time_stamp,
+                                                                 &out->time_stamp);
+    }
+    out->topology_parents = incr_dup_xar(&incr->topology_parents);
+    out->quilt_diff = incr_dup_diff(incr->quilt_diff);
+    out->lo_diff = incr_dup_diff(incr->lo_diff);
+    out->geom_diff = incr_dup_xar(&incr->geom_diff);
+    each(out->geom_diff, [](incr_diff*& d) { d = incr_dup_diff(d); });
+    if (const incr_objs_affected* objs = incr->objs_affected) {
+        out->objs_affected = static_cast<incr_objs_affected*>(getmem(sizeof(incr_objs_affected)));
+        out->objs_affected->geoms_affected = incr_dup_xar(&objs->geoms_affected);
+        out->objs_affected->edgs_affected = incr_dup_xar(&objs->edgs_affected);
+        out->objs_affected->qlts_affected = incr_dup_xar(&objs->qlts_affected);
+    }
+    if (const incr_spec_topol_refs* refs = incr->SpecTopolRefs) {
+        out->SpecTopolRefs =
+            static_cast<incr_spec_topol_refs*>(getmem(sizeof(incr_spec_topol_refs)));
+        out->SpecTopolRefs->refs_n_status = nullptr;
+        out->SpecTopolRefs->lists = nullptr;
+        if (const incr_refs_n_status* status = refs->refs_n_status) {
+            auto* s = static_cast<incr_refs_n_status*>(getmem(sizeof(incr_refs_n_status)));
+            s->edge_refs = incr_dup_xar(&status->edge_refs);
+            s->geom_refs = incr_dup_xar(&status->geom_refs);
+            out->SpecTopolRefs->refs_n_status = s;
+        }
+        if (const incr_ref_lists* lists = refs->lists) {
+            auto* l = static_cast<incr_ref_lists*>(getmem(sizeof(incr_ref_lists)));
+            l->ids_in_solid = incr_dup_xar(&lists->ids_in_solid);
+            l->ids_in_quilt_list = incr_dup_xar(&lists->ids_in_quilt_list);
+            l->ids_in_lo_list = incr_dup_xar(&lists->ids_in_lo_list);
+            out->SpecTopolRefs->lists = l;
+        }
+    }
+    // Run-time words are not part of any form of the increment.
+    out->replaced_srfs = nullptr;
+    out->replaced_edges = nullptr;
+    if (!complete) {
+        dbg_err_crash("incr_to_old_format",
+                      "a surface primitive or entity of the increment cannot be copied");
+        release_part_backup(out);
+        return nullptr;
+    }
+    return out;
+}
+
+void release_feat_increment(topo_increment* incr) {
+    release_part_backup(incr);
 }

@@ -6,6 +6,7 @@
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/report.h>
 #include <qb/xar.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -74,9 +75,17 @@ int rollback_part_to_feat_step(sld_part*, td_feature_record* feature, td_feature
 }
 // After features were set aside: the merged-surface lists and the part's topology brought in step.
 void refresh_part_after_set_aside(sld_part*) {}
-// Before the part outline of a regenerated feature: the part's geometry check, the tidy-ups of
-// trajectories and intersections, the id table's tidying.
-void regen_steps_before_settle(sld_part*, td_feature_record*, geom_record*) {}
+// Before the part outline of a regenerated feature: the part's geometry check (the regeneration
+// support's, reached by name; a part that fails it is reported and the updates go on), then the
+// tidy-ups of trajectories and intersections and the id table's tidying, which come with their
+// families.
+void regen_steps_before_settle(sld_part* part, td_feature_record*, geom_record*) {
+    using store_reach::valid_part_geometry_fn;
+    if (const auto check = store_reach::bound<valid_part_geometry_fn>("valid_part_geometry")) {
+        if (check(part) != K_OK)
+            dbg_err_crash("post_regen_updates", "invalid geometry");
+    }
+}
 void regen_steps_after_settle(sld_part*, td_feature_record*, geom_record*) {}
 
 } // namespace

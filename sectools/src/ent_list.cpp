@@ -51,6 +51,31 @@ void join(sec_entity* const* heads, int32_t n, sec_entity** first, sec_entity** 
     }
 }
 
+// Where a chain runs into itself: the entity whose forward link goes back to an entity met
+// before, or null for a proper chain. Two cursors, one at half the other's speed, meet inside a
+// cycle; a cursor from the start and one from the meeting point then meet at its entry.
+sec_entity* ent_list_cycle_end(sec_entity* first) {
+    sec_entity* slow = first;
+    sec_entity* fast = first;
+    do {
+        if (!fast->next_line_ptr || !fast->next_line_ptr->next_line_ptr) {
+            return nullptr;
+        }
+        fast = fast->next_line_ptr->next_line_ptr;
+        slow = slow->next_line_ptr;
+    } while (slow != fast);
+    sec_entity* entry = first;
+    while (entry != slow) {
+        entry = entry->next_line_ptr;
+        slow = slow->next_line_ptr;
+    }
+    sec_entity* end = entry;
+    while (end->next_line_ptr != entry) {
+        end = end->next_line_ptr;
+    }
+    return end;
+}
+
 } // namespace
 
 extern "C" {
@@ -60,13 +85,9 @@ int release_entity_list(sec_entity* first) {
         return K_OK;
     }
     // The back links are made from the forward links first: callers hand over lists whose
-    // back links were never kept.
-    first->prev_line_ptr = nullptr;
-    sec_entity* last = first;
-    while (last->next_line_ptr) {
-        last->next_line_ptr->prev_line_ptr = last;
-        last = last->next_line_ptr;
-    }
+    // back links were never kept (and a chain that runs into itself is cut there).
+    relink_entity_back_links(first);
+    sec_entity* last = chain_end(first);
     for (sec_entity* e = last; e;) {
         sec_entity* before = e->prev_line_ptr;
         if (release_sec_entity(e) != K_OK) {
@@ -78,6 +99,25 @@ int release_entity_list(sec_entity* first) {
         e = before;
     }
     return K_OK;
+}
+
+int release_sec_entities(sec_entity* first) {
+    return release_entity_list(first);
+}
+
+void relink_entity_back_links(sec_entity* first) {
+    if (!first) {
+        return;
+    }
+    if (sec_entity* end = ent_list_cycle_end(first)) {
+        dbg_err_crash("relink_entity_back_links", "entity list runs into itself after entity %d",
+                      end->id);
+        end->next_line_ptr = nullptr;
+    }
+    first->prev_line_ptr = nullptr;
+    for (sec_entity* e = first; e->next_line_ptr; e = e->next_line_ptr) {
+        e->next_line_ptr->prev_line_ptr = e;
+    }
 }
 
 int link_entity(sec_entity** head, sec_entity** tail_cursor, sec_entity* ent, int32_t mode) {

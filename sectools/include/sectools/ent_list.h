@@ -18,6 +18,13 @@ QUARNEL_BEGIN_C
 // Releases every entity of the list, from the last to the first. Null: K_OK. An entity of a
 // type without a size stops the walk (reported, K_FAILED); those before it stay allocated.
 int release_entity_list(sec_entity* first);
+// The same release under the name the store and the feature records use for a feature's chain.
+int release_sec_entities(sec_entity* first);
+
+// Sets each entity's back link from the order of the forward links; the first entity's becomes
+// null. A chain that runs into itself is cut where it comes back (that link becomes null and is
+// reported), so the walk ends and the list is a proper chain afterwards. Null is accepted.
+void relink_entity_back_links(sec_entity* first);
 
 // Appends `ent` (and the chain behind it) after the entity the cursor names, or after the last
 // entity of the list when there is no cursor or it is empty. K_FAILED for a null entity or head.
