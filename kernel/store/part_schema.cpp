@@ -2,13 +2,13 @@
 // stored order, the sub-records they point at, and the set-up that gives every field this
 // library stores its definition and place. The per-file adjusts are in part_schema_adjust.cpp.
 //
-// Callback slots that storing and retrieval fill (solid_read_start, solid_after_read,
-// prewrite_sld_prt, feature_read_start, fid_tab_after_read ...) stay empty here, and so do the
-// fields whose records come with later families: the placement record (place_rec_ptr) and the
+// The part, feature and id-table records run the callbacks of storing and retrieval
+// (store/model_file.h); the section views fill the one part record of the file. The fields
+// whose records come with later families: the placement record (place_rec_ptr) and the
 // key-table record (tab_key_struct, tab_key_ptr's record). The feature's topology increment is
-// placed by the increment schema's set-up (incr_schema.cpp). The geometry containers (active_geom, geometry, inactive_geom,
-// external_geom) and the local geometry of section curves (loc_geom) are placed by the geometry
-// schema's set-up (geom_schema.cpp).
+// placed by the increment schema's set-up (incr_schema.cpp). The geometry containers (active_geom,
+// geometry, inactive_geom, external_geom) and the local geometry of section curves (loc_geom) are
+// placed by the geometry schema's set-up (geom_schema.cpp).
 #include "part_schema_internal.h"
 
 #include <hooks/hooks.h>
@@ -17,7 +17,9 @@
 #include <store/feat_type_read.h>
 #include <store/geom_schema.h>
 #include <store/incr_schema.h>
+#include <store/model_file.h>
 #include <store/part_subrecords.h>
+#include <store/sret_info.h>
 #include <units/unit_db.h>
 
 #include <cstring>
@@ -782,8 +784,21 @@ ugc_dd_entry* setup_model_schema(void) {
     setup_geom_schema();
     setup_incr_schema();
 
-    for (int32_t row = 0; row < VIEW_COUNT; ++row)
+    for (int32_t row = 0; row < VIEW_COUNT; ++row) {
         g_section_rows[row].view = view(static_cast<view_index>(row));
+        g_section_rows[row].view->section_addr = &get_solidmem_addr;
+    }
+    g_solid.entry.on_read_start = &solid_read_start;
+    g_solid.entry.after_read = &solid_after_read;
+    g_solid.entry.before_write = &prewrite_sld_prt;
+    g_solid.entry.after_write = &solid_after_write;
+    g_feature_record.on_read_start = &feature_read_start;
+    g_feature_record.after_read = &feature_after_read;
+    g_feature_record.before_write = &feature_before_write;
+    g_feature_record.after_write = &feature_after_write;
+    g_fid_tab.after_read = &fid_tab_after_read;
+    g_fid_tab.before_write = &prewrite_fid_tab;
+    g_fid_tab.after_write = &fid_tab_after_write;
     ugc_dd_entry* large_text = ddf_largetext_bind_g();
     g_section_rows[SLD_SECTION_ROWS - 1].view = large_text;
     return large_text;
