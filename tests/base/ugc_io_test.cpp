@@ -100,8 +100,17 @@ protected:
         external_value() = 0;
     }
     void TearDown() override {
-        for (const std::string& name : folder_entries(folder))
+        // QUARNEL_UGC_SEEDS names a folder that keeps the files the tests wrote (the seeds of
+        // the reader's fuzz target).
+        const char* seeds = std::getenv("QUARNEL_UGC_SEEDS");
+        for (const std::string& name : folder_entries(folder)) {
+            if (seeds != nullptr && *seeds != 0)
+                write_bytes(std::string(seeds) + "/" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                "_" + name,
+                            read_bytes(folder + "/" + name));
             std::remove((folder + "/" + name).c_str());
+        }
         rmdir(folder.c_str());
         log().clear();
     }
@@ -339,10 +348,11 @@ TEST_F(UgcIo, EveryChangedByteIsRefused) {
             bad[i] ^= flip;
             ugc_file* in = ugc_open_input_bytes(bad.data(), bad.size(), UGC_KIND_ANY);
             EXPECT_EQ(in, nullptr) << i;
-            if (in != nullptr)
+            if (in != nullptr) {
                 ugc_close_input(in);
-            else if (i >= body && i < text.rfind("#END"))
+            } else if (i >= body && i < text.rfind("#END")) {
                 EXPECT_EQ(ugc_last_status(), UGC_E_CHECKSUM) << i;
+            }
         }
     }
 }
