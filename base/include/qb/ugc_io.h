@@ -211,6 +211,12 @@ QB_API int ugc_close_input(ugc_file* in);
 // left null.
 QB_API int ugc_readstruct(ugc_file* in, ugc_dd_entry* entry, void* place);
 
+// Frees what a read gave to `place` (as for ugc_readstruct) by `entry`: sub-records, arrays,
+// texts and chained lists that the entry's fields hold, and for a pointer entry the record
+// itself (the pointer is cleared). Data in external places is not the record's and stays. Null
+// arguments are allowed.
+QB_API void ugc_free_struct(ugc_dd_entry* entry, void* place);
+
 // Reads the section tagged `tag` by the section view `view` into the memory that the view's
 // section_addr answers (with the length of the view's record, elem_size), or into `record` when
 // the view has no section_addr. The view's adjust, on_read_start, fields and after_read run as
@@ -306,8 +312,8 @@ QB_API int set_ugc_version_string(const char* text);
 QB_API const char* get_ugc_version_string(void);
 
 // The default product id written into outputs (ugc_file_create's product id for outputs), and
-// the product version (major * 100 + minor) and build date code written with it. UGC_OK, or
-// UGC_E_BAD_ARG for a negative id.
+// the product version (major * 100 + minor) and build date code written with it. UGC_NO_VALUE
+// (the start-up setting) writes no product. UGC_OK, or UGC_E_BAD_ARG for another negative id.
 QB_API int file_set_default_prod_id(int32_t product_id, int32_t revision, int32_t build);
 QB_API int32_t file_get_default_prod_id(void);
 
