@@ -6,6 +6,7 @@
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
+#include <qb/har.h>
 #include <qb/mem.h>
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -169,6 +170,37 @@ void retr_resolve_pending_uv_curves(sld_part* part) {
     uv_curve_pending_release();
 }
 
+// Entries of an old history form (records of `words` int32 words each, in a huge or growable
+// array) join the table's current form; the scratch array is freed.
+void retr_old_hist_har(fid_tab* tab, int32_t type, void** scratch) {
+    const int32_t n = har_total(*scratch);
+    for (int32_t i = 0; i < n; ++i) {
+        const void* entry = har_access(*scratch, i);
+        fidtab_field_append(tab, type, 1, &entry);
+    }
+    har_free(scratch);
+}
+
+void retr_old_hist_xar(fid_tab* tab, int32_t type, size_t size, void** scratch) {
+    const int32_t n = xar_count(scratch);
+    for (int32_t i = 0; i < n; ++i) {
+        const void* entry = static_cast<const char*>(*scratch) + size * static_cast<size_t>(i);
+        fidtab_field_append(tab, type, 1, &entry);
+    }
+    xar_free(scratch);
+}
+
+// The old forms of the id table's histories that a file read into scratch places.
+void retr_old_id_forms(fid_tab* tab, fid_tab_read_scratch* s) {
+    retr_old_hist_har(tab, FIDTAB_SURF, &s->srf_id_tab);
+    retr_old_hist_har(tab, FIDTAB_EDGE, &s->edg_id_tab);
+    retr_old_hist_xar(tab, FIDTAB_MISC, sizeof(misc_id_entry), &s->misc_id_tab);
+    retr_old_hist_xar(tab, FIDTAB_LO, sizeof(lo_id_entry), &s->lo_id_tab);
+    // The oldest forms (bare id words) have no history keys to carry over.
+    har_free(&s->srf_id_arr);
+    har_free(&s->edg_id_arr);
+}
+
 } // namespace
 
 extern "C" {
@@ -285,6 +317,7 @@ int fid_tab_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     FeatureHisttkRestartAll(tab);
     for (int32_t kind = IDHIST_SURF; kind <= IDHIST_LO; ++kind)
         FeatureHisttkDelay(tab, kind);
+    retr_old_id_forms(tab, s);
     fidtab_field_alloc_if_null(tab, FIDTAB_SURF);
     const int32_t nsrf = xar_count(&tab->srf_id_tab_ptr);
     for (int32_t i = 0; i < nsrf; ++i) {
@@ -393,9 +426,23 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     if (auto link = store_reach::bound<store_reach::link_feat_geometry_after_read_fn>(
             "link_feat_geometry_after_read"))
         link(part);
+    // The geometry containers only carried the records, which their own read files into the
+    // part: the arrays go.
+    for (int32_t instance = GEOM_DD_ACTIVE; instance <= GEOM_DD_EXTERNAL; ++instance) {
+        geom_arrays* a = geom_dd_arrays(instance);
+        har_free(&a->srf_array);
+        har_free(&a->crv_array);
+        xar_free(&a->qlt_array);
+        xar_free(&a->lo_array);
+        xar_free(&a->faceted_qlt_array);
+        xar_free(&a->new_faceted_qlt_array);
+    }
     part->last_feat_ptr = retr_last_feat(part->first_feat_ptr);
     if (part->footer != nullptr)
         relink_footer_feat_chain(part, 9999);
+    // The custom units read into scratch have no place in the unit database yet: dropped.
+    for (void*& custom : g_unit_scratch.custom_unit_arr)
+        release_pointer_xar(&custom, &rlsmem);
     set_cur_part(part);
     // The old quilt list has no conversion here yet: it is dropped.
     xar_free(&g_part_scratch.quilt_list);

@@ -21,6 +21,7 @@
 #include <store/part_subrecords.h>
 #include <store/sret_info.h>
 #include <units/unit_db.h>
+#include <units/units.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -105,7 +106,9 @@ ugc_dd_entry g_xp_derived_fields[] = {
     f_iarr("_unit_ids", PS_OFF(Derived_unit_def, basic_ids), UM_BASIC_COUNT, "-1"),
     f_darr("_std_factor", PS_OFF(Derived_unit_def, std_factor), 2, 0, "-1.0"),
     f_int("_attr", PS_OFF(Derived_unit_def, flags), "0")};
-ugc_dd_entry g_conv_factor_fields[] = {f_darr("__scale", 0, 2)};
+// A system's conversion factors are one block of a pair per quantity (the units family's
+// cache), so they are stored as that block.
+ugc_dd_entry g_conv_factor_fields[] = {f_darr("__scale", 0, UM_QUANTITY_COUNT, 2)};
 ugc_dd_entry g_xp_sys_fields[] = {
     f_int("_id", PS_OFF(Sys_unit_def, id), "-1"),
     f_int("_obj_type", PS_OFF(Sys_unit_def, kind), "-1"),
@@ -117,8 +120,8 @@ ugc_dd_entry g_xp_sys_fields[] = {
      .dim2 = PART_NAME_LEN,
      .mem_offset = PS_OFF(Sys_unit_def, unit_names)},
     f_iarr("_unit_ids", PS_OFF(Sys_unit_def, unit_ids), UM_BASIC_COUNT, "-1"),
-    f_rec_xar("_conv_factors", PS_OFF(Sys_unit_def, factor_cache), PS_SIZE(um_pair),
-              g_conv_factor_fields, k_conv_factor_step)};
+    f_rec_ptr("_conv_factors", PS_OFF(Sys_unit_def, factor_cache),
+              PS_SIZE(um_pair) * UM_QUANTITY_COUNT, g_conv_factor_fields)};
 
 unit_info_read_scratch g_unit_scratch = {};
 
