@@ -34,6 +34,7 @@
 #include <store/sret_info.h>
 #include <xml/pobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,6 +191,83 @@ void retr_old_hist_xar(fid_tab* tab, int32_t type, size_t size, void** scratch) 
     xar_free(scratch);
 }
 
+// The legacy fix words each id table of the read came with. What the id table's after-read
+// would allocate waits for the end of the whole read (retr_finish_fid_tab): a read that fails
+// half-way is undone by the engine, which knows only the blocks it allocated itself.
+struct retr_legacy_words {
+    fid_tab* tab;
+    int32_t words[11];
+};
+std::vector<retr_legacy_words> g_retr_legacy;
+
+// What the read start of a part made outside the part record, so that a read the engine
+// abandons (freeing the record it allocated) leaves none of it behind.
+struct retr_started {
+    sld_part* part = nullptr; // compared, never read, once the read has failed
+    int32_t list = -1;
+    int32_t id = -1;
+    dbkey_table* keys = nullptr;
+};
+retr_started g_retr_started;
+
+// Undoes what the read start made for a part whose read failed.
+void retr_undo_start(bool part_freed) {
+    retr_started s = g_retr_started;
+    g_retr_started = {};
+    g_retr_legacy.clear();
+    if (s.part == nullptr)
+        return;
+    if (s.id >= 0 && get_name_list_item_model(s.list, s.id) == s.part)
+        remove_name_list_item(s.list, s.id);
+    if (part_freed && s.keys != nullptr) {
+        sld_part holder{};
+        holder.tab_key_struct = s.keys;
+        dbkey_release(&holder);
+    }
+    if (get_cur_part() == s.part)
+        set_cur_part(nullptr);
+    if (get_cur_solid_part() == s.part)
+        set_cur_solid_part(nullptr);
+}
+
+void retr_finish_fid_tab(fid_tab* tab, int32_t version) {
+    const int32_t* legacy = nullptr;
+    for (const retr_legacy_words& w : g_retr_legacy)
+        if (w.tab == tab)
+            legacy = w.words;
+    fidtab_fix_bits_ensure(tab, legacy);
+    if (version < 232)
+        fidtab_fix_bit_set(tab, 11, 0);
+    fidtab_field_alloc_if_null(tab, FIDTAB_PAIR);
+    if (tab->par_id_tab == nullptr)
+        tab->par_id_tab = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
+    FeatureHisttkRestartAll(tab);
+    for (int32_t kind = IDHIST_SURF; kind <= IDHIST_LO; ++kind)
+        FeatureHisttkDelay(tab, kind);
+    fidtab_field_alloc_if_null(tab, FIDTAB_SURF);
+    fidtab_field_alloc_if_null(tab, FIDTAB_EDGE);
+    fidtab_field_alloc_if_null(tab, FIDTAB_MISC);
+    for (int32_t kind = IDHIST_SURF; kind <= IDHIST_LO; ++kind)
+        FeatureIdhistReset(tab, kind);
+    if (tab->feat_dates_ptr == nullptr)
+        tab->feat_dates_ptr = static_cast<feat_dates*>(getmem(sizeof(feat_dates)));
+}
+
+// The rest of a feature's after-read that allocates (see retr_finish_fid_tab).
+void retr_finish_feature(td_feature_record* f, int32_t version) {
+    if (f->idtab_ptr != nullptr) {
+        retr_finish_fid_tab(f->idtab_ptr, version);
+        if (version >= 650 && version <= 700 && fidtab_fix_bit_test(f->idtab_ptr, 181)) {
+            fidtab_fix_bit_set(f->idtab_ptr, 181, 0);
+            fidtab_fix_bit_set(f->idtab_ptr, 184, 1);
+        }
+    }
+    if (f->intrs_pairs_ptr != nullptr)
+        for (int32_t** arr : {&f->intrs_pairs_ptr->srf_ids1, &f->intrs_pairs_ptr->srf_ids2})
+            if (*arr == nullptr)
+                *arr = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 5));
+}
+
 // The old forms of the id table's histories that a file read into scratch places.
 void retr_old_id_forms(fid_tab* tab, fid_tab_read_scratch* s) {
     retr_old_hist_har(tab, FIDTAB_SURF, &s->srf_id_tab);
@@ -260,20 +338,10 @@ int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
         if (version >= 879 && version <= 886 && t->type == 1069)
             t->type = 1066;
     }
-    if (version >= 650 && version <= 700 && f->idtab_ptr != nullptr &&
-        fidtab_fix_bit_test(f->idtab_ptr, 181)) {
-        fidtab_fix_bit_set(f->idtab_ptr, 181, 0);
-        fidtab_fix_bit_set(f->idtab_ptr, 184, 1);
-    }
     if (part != nullptr) {
         f->model_id = part->id;
         f->model_type = part->type;
         f->model_keys = part->tab_key_struct;
-    }
-    if (f->intrs_pairs_ptr != nullptr) {
-        for (int32_t** arr : {&f->intrs_pairs_ptr->srf_ids1, &f->intrs_pairs_ptr->srf_ids2})
-            if (*arr == nullptr)
-                *arr = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 5));
     }
     if (t != nullptr) {
         if (t->form == -1)
@@ -302,24 +370,15 @@ int fid_tab_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         return K_INVALID_INPUT;
     const int32_t version = file != nullptr ? ugc_file_get_version(file) : get_save_ver();
     fid_tab_read_scratch* s = part_dd_fid_tab_scratch();
-    int32_t legacy[11];
-    legacy[0] = s->cr_flags;
-    std::memcpy(legacy + 1, s->more_cr_flags, sizeof s->more_cr_flags);
-    fidtab_fix_bits_ensure(tab, legacy);
+    retr_legacy_words kept{tab, {}};
+    kept.words[0] = s->cr_flags;
+    std::memcpy(kept.words + 1, s->more_cr_flags, sizeof s->more_cr_flags);
+    g_retr_legacy.push_back(kept);
     s->cr_flags = 0;
     std::memset(s->more_cr_flags, 0, sizeof s->more_cr_flags);
     s->par_size = 0;
-    if (version < 232)
-        fidtab_fix_bit_set(tab, 11, 0);
-    fidtab_field_alloc_if_null(tab, FIDTAB_PAIR);
-    if (tab->par_id_tab == nullptr)
-        tab->par_id_tab = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
-    FeatureHisttkRestartAll(tab);
-    for (int32_t kind = IDHIST_SURF; kind <= IDHIST_LO; ++kind)
-        FeatureHisttkDelay(tab, kind);
     retr_old_id_forms(tab, s);
-    fidtab_field_alloc_if_null(tab, FIDTAB_SURF);
-    const int32_t nsrf = xar_count(&tab->srf_id_tab_ptr);
+    const int32_t nsrf = tab->srf_id_tab_ptr != nullptr ? xar_count(&tab->srf_id_tab_ptr) : 0;
     for (int32_t i = 0; i < nsrf; ++i) {
         srf_id_entry* e = tab->srf_id_tab_ptr[i];
         if (e == nullptr)
@@ -338,12 +397,6 @@ int fid_tab_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         else if (version <= 1300 && e->srch1 == 271)
             e->srch1 = 2044;
     }
-    fidtab_field_alloc_if_null(tab, FIDTAB_EDGE);
-    fidtab_field_alloc_if_null(tab, FIDTAB_MISC);
-    for (int32_t kind = IDHIST_SURF; kind <= IDHIST_LO; ++kind)
-        FeatureIdhistReset(tab, kind);
-    if (tab->feat_dates_ptr == nullptr)
-        tab->feat_dates_ptr = static_cast<feat_dates*>(getmem(sizeof(feat_dates)));
     return K_OK;
 }
 
@@ -405,6 +458,8 @@ int solid_read_start(void* record, ugc_dd_entry*, ugc_file* file) {
     // Features and entities are filed into the key table as they are read.
     if (part->tab_key_struct == nullptr)
         dbkey_init(part, 0, static_cast<char>(k_retr_key_kind));
+    g_retr_legacy.clear();
+    g_retr_started = {part, name_list_of_model_type(part->type), part->id, part->tab_key_struct};
     geom_sret_init_data(info, GEOM_SOLID_RETR_CUR_PART, part);
     geom_sret_init_data(info, GEOM_SOLID_RETR_CUR_ASM, part);
     return K_OK;
@@ -416,6 +471,17 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         return K_INVALID_INPUT;
     const int32_t version = file != nullptr ? ugc_file_get_version(file) : get_save_ver();
     part->attrib_count = part->attrib_array != nullptr ? xar_count(&part->attrib_array) : 0;
+    std::vector<td_feature_record*> finished;
+    for (td_feature_record* chain :
+         {part->first_feat_ptr,
+          part->footer != nullptr ? part->footer->foot_first_feat_ptr : nullptr})
+        for (td_feature_record* f = chain; f != nullptr; f = f->next_feat_ptr)
+            if (std::find(finished.begin(), finished.end(), f) == finished.end()) {
+                retr_finish_feature(f, version);
+                finished.push_back(f);
+            }
+    g_retr_legacy.clear();
+    g_retr_started = {};
     if (part->tab_key_struct == nullptr)
         dbkey_init(part, 0, static_cast<char>(k_retr_key_kind));
     dbkey_id_to_ptr(part, &part->frst_geom_ptr);
@@ -479,6 +545,7 @@ int read_solid_sections(ugc_file* in, int32_t mask, sld_part** model) {
             status = K_OK;
     }
     if (status != K_OK) {
+        retr_undo_start(false);
         retr_discard(part);
         return status < 0 ? K_NOT_FOUND : status;
     }
@@ -503,7 +570,8 @@ int read_solid_records(int32_t filter, ugc_file* in, sld_part** model, int32_t s
     sld_part* part = nullptr;
     const int status = ugc_readstruct(in, &part_dd_solid()->entry, &part);
     if (status != UGC_OK) {
-        // The engine frees what it read; the names and entity lists are the read's own.
+        // The engine frees what it read; the names, keys and entity lists are the read's own.
+        retr_undo_start(true);
         restore_feat_ents_from_arr(nullptr, 0, 0);
         return status < 0 ? K_NOT_FOUND : status;
     }
@@ -522,6 +590,9 @@ int read_solid_keep_cur(int32_t file_type, ugc_file* in, int32_t* version, sld_p
     geom_sret_fp_set_cur_retr_solid_type(in, file_type);
     set_retrieving_g_neutral(1);
     set_dbkey_translation(1);
+    // The feature chain is followed through the feature record's next field, which the record's
+    // adjust defines for the file: it must be in place before the engine meets the chain.
+    feature_record_adjust(part_dd_find_record("feature_record"), in);
     sld_part* part = nullptr;
     const int status = read_solid_records(filter, in, &part, sections);
     if (status == K_OK && part != nullptr && part->type != file_type && part->id >= 0) {

@@ -431,3 +431,47 @@ TEST(ModelRetrieve, DamagedFilesGiveAStatusAndLeaveNothingBehind) {
         EXPECT_EQ(get_cur_part(), p.part) << "case " << i;
     }
 }
+
+TEST(ModelRetrieve, FileReadBeforeAnyWriteOfTheProcessFollowsTheFeatureChain) {
+    // Under CTest each test runs in a process of its own: nothing was written before this read.
+    for (const char* leaf : {"/seed_single_record", "/seed_features_sections"}) {
+        char16_t path[MODEL_PATH_LEN] = {};
+        strtows((std::string(RETRIEVE_CORPUS) + leaf).c_str(), path, MODEL_PATH_LEN);
+        sld_part* read = nullptr;
+        int32_t version = -1;
+        ASSERT_EQ(retr_model(path, MODEL_TYPE_PART, 1, &version, &read, 0), K_OK) << leaf;
+        ASSERT_NE(read, nullptr);
+        int32_t features = 0;
+        for (td_feature_record* f = read->first_feat_ptr; f != nullptr; f = f->next_feat_ptr)
+            ++features;
+        EXPECT_EQ(features, 3) << leaf;
+        ASSERT_NE(read->last_feat_ptr, nullptr);
+        EXPECT_EQ(read->last_feat_ptr->next_feat_ptr, nullptr);
+        rt_release_read(read);
+    }
+}
+
+TEST(ModelRetrieve, FileWithoutBasicDataEndsWith4AndLeavesNothing) {
+    rt_part p;
+    const std::u16string path = rt_path("rt_nobasic.prt");
+    ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, get_save_ver());
+    ASSERT_NE(out, nullptr);
+    tal_setup_solid_retr_info_if_empty(out);
+    ugc_top_entry* solid = part_dd_solid();
+    // Every section but the first.
+    prewrite_sld_prt(p.part, nullptr, out);
+    for (int32_t r = 1; r < solid->row_count; ++r)
+        if (solid->rows[r].view != nullptr)
+            ASSERT_EQ(ugc_insert_tagstruct(out, solid->rows[r].tag, solid->rows[r].view, p.part),
+                      UGC_OK);
+    solid_after_write(p.part, nullptr, out);
+    ASSERT_GE(ugc_close_output(out), 0);
+    sld_part* read = nullptr;
+    int32_t version = -1;
+    EXPECT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0), K_NOT_FOUND);
+    EXPECT_EQ(read, nullptr);
+    EXPECT_FALSE(rt_name_listed(path));
+    EXPECT_EQ(get_cur_part(), p.part);
+    // The part written is whole after the write.
+    EXPECT_NE(p.part->first_feat_ptr, nullptr);
+}
