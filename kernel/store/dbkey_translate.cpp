@@ -17,6 +17,10 @@ extern "C" int set_dbkey_translation(int on) {
     return previous;
 }
 
+extern "C" int get_dbkey_translation(void) {
+    return dbkey_translation_on != 0;
+}
+
 extern "C" void* dbkey_ptr_to_id(void* field, int32_t /*kind*/) {
     if (field == nullptr || !dbkey_translation_on)
         return field;

@@ -2,10 +2,8 @@
 // kind, default and place, and the set-up that places the four containers and the local geometry
 // of uv curves. The per-file adjusts and the selects are in geom_schema_adjust.cpp.
 //
-// Callback slots that storing and retrieving fill (srf_after_read, srf_before_write,
-// crv_after_read, cntr_before_write, qlt_after_read, lo_after_read, fct_after_read,
-// newfct_before_write, topol_ref_after_read and the primitives' read and write steps) stay
-// empty here.
+// The records' read and write steps (geom_callbacks.cpp) are bound into the tables by the
+// set-up.
 #include "geom_schema_internal.h"
 #include "part_schema_internal.h"
 
@@ -538,6 +536,42 @@ ugc_dd_entry g_loc_geom = {.name = "loc_geom",
 
 using namespace geom_dd;
 
+namespace {
+
+void bind_steps(ugc_dd_entry& e, ugc_record_fn before, ugc_record_fn after_w,
+                ugc_record_fn after_r) {
+    e.before_write = before;
+    e.after_write = after_w;
+    e.after_read = after_r;
+}
+
+void bind_record_steps() {
+    for (auto& fields : g_geometry_fields) {
+        bind_steps(fields[0], &srf_before_write, &srf_after_write, &srf_after_read);
+        bind_steps(fields[1], &crv_before_write, &crv_after_write, &crv_after_read);
+        bind_steps(fields[2], &qlt_before_write, &qlt_after_write, &qlt_after_read);
+        bind_steps(fields[3], &lo_before_write, &lo_after_write, &lo_after_read);
+        bind_steps(fields[4], &fct_before_write, &fct_after_write, &fct_after_read);
+        bind_steps(fields[5], &newfct_before_write, &newfct_after_write, &newfct_after_read);
+    }
+    bind_steps(g_loc_geom, &srf_before_write, &srf_after_write, &srf_after_read);
+    g_cntr_list.before_write = &cntr_before_write;
+    g_cntr_list.after_write = &cntr_after_write;
+    g_topol_ref.after_read = &topol_ref_after_read;
+    for (ugc_dd_entry& alt : g_srf_prims) {
+        if (ugc_find_dd_entry(&alt, "shrsrf_data") == nullptr)
+            continue; // planes, cylinders, cones, tori, offset cones, foreign surfaces
+        alt.before_write = &srf_prim_before_write;
+        alt.after_write = &srf_prim_after_write;
+    }
+    g_srf_prims[prim_index(SPLSRF)].after_read = &splsrf_after_read;
+    g_srf_prims[prim_index(SPLSRF2DER)].after_read = &splsrf2der_after_read;
+    g_srf_prims[prim_index(FILLET_SRF)].after_read = &fillet_srf_after_read;
+    g_cyl_splsrf_fields[1].after_read = &splsrf_after_read;
+}
+
+} // namespace
+
 extern "C" {
 
 void geom_dd_set_curve_records(const ugc_dd_entry* spline, ugc_dd_entry* uv_curve) {
@@ -546,6 +580,7 @@ void geom_dd_set_curve_records(const ugc_dd_entry* spline, ugc_dd_entry* uv_curv
 }
 
 void setup_geom_schema(void) {
+    bind_record_steps();
     ugc_replace_entry(&g_solid.entry, "active_geom", &g_containers[GEOM_DD_ACTIVE], 0);
     ugc_replace_entry(view(V_VIS_GEOM), "active_geom", &g_containers[GEOM_DD_ACTIVE], 0);
     ugc_replace_entry(view(V_NONVIS_GEOM), "inactive_geom", &g_containers[GEOM_DD_INACTIVE], 0);

@@ -4,11 +4,13 @@
 //
 // The part, feature and id-table records run the callbacks of storing and retrieval
 // (store/model_file.h); the section views fill the one part record of the file. The fields
-// whose records come with later families: the placement record (place_rec_ptr) and the
-// key-table record (tab_key_struct, tab_key_ptr's record). The feature's topology increment is
-// placed by the increment schema's set-up (incr_schema.cpp). The geometry containers (active_geom,
-// geometry, inactive_geom, external_geom) and the local geometry of section curves (loc_geom) are
-// placed by the geometry schema's set-up (geom_schema.cpp).
+// whose records come with later families: the key-table record (tab_key_struct, tab_key_ptr's
+// record). The feature's topology increment is placed by the increment schema's set-up
+// (incr_schema.cpp). The placement record (place_rec_ptr) comes through the functions bound
+// under "init_place_rec_ptr_ddt_g" and "ugc_re_place_rec_ptr_entry_aux" (the library's own,
+// place_rec_schema.cpp, bound at kernel start-up, or a host's bound before it). The geometry
+// containers (active_geom, geometry, inactive_geom, external_geom) and the local geometry of
+// section curves (loc_geom) are placed by the geometry schema's set-up (geom_schema.cpp).
 #include "part_schema_internal.h"
 
 #include <hooks/hooks.h>

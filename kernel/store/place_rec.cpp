@@ -6,6 +6,7 @@
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/vec.h>
+#include <qb/xar.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_type.h>
 #include <sectools/sec_entity.h>
@@ -69,14 +70,120 @@ place_rec* alloc_place_rec(void) {
     placement->quilt_id = -1;
     placement->srf_id = -1;
     placement->edge_id = -1;
+    for (int i = 0; i < 3; ++i)
+        placement->local_sys[i][i] = 1.0;
+    placement->own_ref_id = -1;
+    placement->orient = 1;
     return placement;
+}
+
+void free_place_instr(place_instr* instruction) {
+    if (instruction == nullptr)
+        return;
+    xar_free(&instruction->memb_id_tab1);
+    xar_free(&instruction->memb_id_tab2);
+    for (int32_t i = 0; i < xar_count(&instruction->plin_info_arr); ++i) {
+        if (plin_info* info = instruction->plin_info_arr[i]) {
+            rlsmem(info->data);
+            rlsmem(info);
+        }
+    }
+    xar_free(&instruction->plin_info_arr);
+    rlsmem(instruction);
 }
 
 void free_place_rec(place_rec* placement) {
     if (placement == nullptr)
         return;
+    for (int32_t i = 0; i < xar_count(&placement->place_instruction_ptrs); ++i)
+        free_place_instr(placement->place_instruction_ptrs[i]);
+    xar_free(&placement->place_instruction_ptrs);
+    xar_free(&placement->trf_arr);
     rlsmem(placement->merge_topol);
     rlsmem(placement);
+}
+
+// ---- Plin info and attributes -----------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t k_plin_type_max = 99;
+constexpr int32_t k_plin_arr_growth = 4;
+using plin_spec_alloc_fn = void (*)(int32_t type, void** data);
+
+} // namespace
+
+int is_valid_plin_info_type(int32_t type) {
+    return type >= 1 && type <= k_plin_type_max && type != 28 && type != 42;
+}
+
+int alloc_plin_info(int32_t type, void* data, plin_info** out) {
+    if (out == nullptr)
+        return K_INVALID_INPUT;
+    *out = nullptr;
+    if (data != nullptr && !is_valid_plin_info_type(type)) {
+        dbg_err_crash("alloc_plin_info", "invalid plin info type");
+        return K_INVALID_INPUT;
+    }
+    if (data == nullptr) {
+        static const tal_func spec_alloc = tal_call("alloc_plin_spec_info");
+        if (spec_alloc != tal_call_get_default())
+            reinterpret_cast<plin_spec_alloc_fn>(spec_alloc)(type, &data);
+    }
+    auto* info = static_cast<plin_info*>(getmem(sizeof(plin_info)));
+    info->type = type;
+    info->data = data;
+    *out = info;
+    return K_OK;
+}
+
+int find_plin_info(const place_instr* instruction, int32_t type) {
+    if (instruction == nullptr) {
+        dbg_err_crash("find_plin_info", "invalid input");
+        return 0;
+    }
+    for (int32_t i = 0; i < xar_count(&instruction->plin_info_arr); ++i) {
+        const plin_info* info = instruction->plin_info_arr[i];
+        if (info != nullptr && info->type == type && info->data != nullptr)
+            return 1;
+    }
+    return 0;
+}
+
+int put_plin_info(place_instr* instruction, int32_t type, void* data) {
+    if (instruction == nullptr) {
+        dbg_err_crash("put_plin_info", "invalid input");
+        rlsmem(data);
+        return K_INVALID_INPUT;
+    }
+    if (find_plin_info(instruction, type)) {
+        dbg_err_crash("put_plin_info", "plin info of same type exists");
+        rlsmem(data);
+        return K_OK;
+    }
+    plin_info* info = nullptr;
+    if (const int status = alloc_plin_info(type, data, &info); status != K_OK) {
+        rlsmem(data);
+        return status;
+    }
+    if (instruction->plin_info_arr == nullptr)
+        instruction->plin_info_arr =
+            static_cast<plin_info**>(xar_alloc(0, sizeof(plin_info*), k_plin_arr_growth));
+    xar_append(&instruction->plin_info_arr, 1, &info);
+    return K_OK;
+}
+
+int instr_attr_is_set(const place_instr* instruction, int32_t bit) {
+    if (instruction == nullptr || bit < 0 || bit >= 32 * PLIN_ATTR_WORDS)
+        return 0;
+    return (static_cast<uint32_t>(instruction->attr[bit / 32]) >> (bit % 32)) & 1u;
+}
+
+void instr_attr_clear(place_instr* instruction, int32_t bit) {
+    if (instruction == nullptr || bit < 0 || bit >= 32 * PLIN_ATTR_WORDS)
+        return;
+    instruction->attr[bit / 32] = static_cast<int32_t>(
+        static_cast<uint32_t>(instruction->attr[bit / 32]) & ~(1u << (bit % 32)));
 }
 
 quilt_record* get_merge_ref_quilt(const sld_part* part, const place_rec* placement) {

@@ -5,6 +5,7 @@
 
 #include <kernel/status.h>
 #include <store/intf_data.h>
+#include <store/place_rec_schema.h>
 #include <xml/pobj.h>
 #include <zk/kkProduct.h>
 
@@ -106,8 +107,8 @@ int kkBindKernelCallbacks(void) {
         {"get_quarnel_product_id", as_tal_func(&get_quarnel_product_id)},
         {"prepare_second_split_srf_list", nullptr},
         {"running_quarnel_application", as_tal_func(&running_quarnel_application)},
-        {"ugc_re_place_rec_ptr_entry_aux", nullptr},
-        {"init_place_rec_ptr_ddt_g", nullptr},
+        {"ugc_re_place_rec_ptr_entry_aux", as_tal_func(&ugc_re_place_rec_ptr_entry_aux)},
+        {"init_place_rec_ptr_ddt_g", as_tal_func(&init_place_rec_ptr_ddt)},
         {"ext_or_retrim_for_part_shell", nullptr},
         {"rnd_get_expanded_one_geom_envlp", nullptr},
         {"cleanup_geom_list_array_before_attach", nullptr},

@@ -2,6 +2,7 @@
 // binding wins, and how the item state callback maps the kernel's codes onto an item.
 #include <zk/kkStartKernel.h>
 
+#include <store/place_rec_schema.h>
 #include <xml/pobj.h>
 
 #include <qb/kexceptions.h>
@@ -66,6 +67,14 @@ TEST(KernelCallbacks, PersistentObjectRowsBindTheUniqueIdAndMetadataFunctions) {
         EXPECT_EQ(tal_call(row.name), row.function) << row.name;
     // Called by name as the kernel calls it: a null id is refused with 99.
     EXPECT_EQ(reinterpret_cast<int (*)(uobj_id*)>(tal_call("uobj_free"))(nullptr), 99);
+}
+
+TEST(KernelCallbacks, PlacementSchemaRowsBindTheStoresEntries) {
+    ASSERT_EQ(kkBindKernelCallbacks(), 0);
+    EXPECT_EQ(tal_call("init_place_rec_ptr_ddt_g"),
+              reinterpret_cast<tal_func>(&init_place_rec_ptr_ddt));
+    EXPECT_EQ(tal_call("ugc_re_place_rec_ptr_entry_aux"),
+              reinterpret_cast<tal_func>(&ugc_re_place_rec_ptr_entry_aux));
 }
 
 TEST(KernelCallbacks, RowsWhoseCodeIsNotInTheLibraryBindNothing) {

@@ -32,6 +32,8 @@ QUARNEL_BEGIN_C
 // Sets the translation switch: non-zero on, 0 off. On at load and outside reads and writes.
 // Answers the previous setting.
 QUARNEL_API int set_dbkey_translation(int on);
+// The switch's setting (1 on, 0 off).
+QUARNEL_API int get_dbkey_translation(void);
 
 // With the switch on and a non-null pointer in the field at `field`: the field gets the id (the
 // first word) of the record it points to. `kind` names the record kind and is not needed.

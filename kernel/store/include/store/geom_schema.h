@@ -6,8 +6,7 @@
 // The tables list every stored field in stored order with its kind, default and place in the
 // record (offsetof); the adjusts patch them for each file. The primitives' tables list their
 // fields in stored order, which differs from memory order for B-spline and Coons surfaces.
-// Callback slots that storing and retrieving fill (srf_after_read, crv_before_write,
-// qlt_after_read, ...) stay empty here.
+// The records' read and write steps (below) are bound into the tables by the set-up.
 //
 // Four instances of the container exist, each with its own scratch arrays: the part's active,
 // inactive and external geometry and the feature record's geometry (always absent). The
@@ -29,6 +28,13 @@ struct logical_object;
 struct faceted_qlt;
 struct new_faceted_qlt;
 struct sec_entity;
+struct sld_part;
+
+// Registry names of what the read steps call in other families: the outline of a faceted quilt
+// read (void (new_faceted_qlt*)) and the reference surface of a uv curve (void (sec_entity*,
+// geom_record*)).
+#define GEOM_DD_FACETED_OUTLINE "faceted_quilt_outline"
+#define GEOM_DD_SET_UV_CURVE_REF "set_uv_curve_ref_geom"
 
 // Retrieval versions at which the stored form of the primitives changed.
 enum geom_schema_version : int32_t {
@@ -156,5 +162,76 @@ QUARNEL_API int postread_uv_curve_ent(sec_entity* curve);
 QUARNEL_API int32_t uv_curve_pending_count(void);
 QUARNEL_API sec_entity* uv_curve_pending_at(int32_t index);
 QUARNEL_API void uv_curve_pending_release(void);
+// After the whole part is read: each pending curve with a positive stored id gets the part's
+// surface under that id as its reference surface (through GEOM_DD_SET_UV_CURVE_REF); then the
+// list is released. A curve without a part surface (id 0 or less) is left as it is; an id that
+// names no surface of the part leaves the curve's id in place and answers
+// DBKEY_TRANSLATE_MISSING. K_FAILED (reported when curves wait) when the setter is not bound.
+QUARNEL_API int uv_curve_pending_resolve(const sld_part* part);
+
+// ---- References read before their record ---------------------------------------------------
+
+// Once the whole part is read: every field still holding an id becomes the record keyed under
+// it, null when none; the list is released. K_OK, or DBKEY_TRANSLATE_MISSING when an id named
+// no record.
+QUARNEL_API int geom_dd_resolve_read_refs(const sld_part* part);
+// Number of fields waiting; and the release of the list without resolving (a read given up).
+QUARNEL_API int32_t geom_dd_read_refs_waiting(void);
+QUARNEL_API void geom_dd_read_refs_release(void);
+
+// ---- Read and write steps of the records (record, entry, file) -> 0 --------------------------
+// Pointer fields become ids before a write and pointers again after it (the record's own part
+// for surfaces, edges and faceted quilts, else the current part). After a read (the current
+// part, which is the part being read) a record is first keyed under its id in the part (a
+// negative id is not keyed, nor anything while the part has no key table), then its fields'
+// ids become the records keyed under them; an id whose record is not keyed yet (one later in
+// the file) stays in its field until geom_dd_resolve_read_refs. Surfaces and edges take the
+// part as their owner. A null record changes nothing; with the translation switch off fields
+// keep what they hold.
+
+// Surface: the next surface. After a write the first surface written with a shared primitive
+// becomes its original; after a read the shared primitive is relinked.
+QUARNEL_API int srf_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int srf_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int srf_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Edge: its two surfaces, two next edges and two reference surfaces.
+QUARNEL_API int crv_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int crv_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int crv_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Contour: its first edge, around a write only; ids read wait for the part's after-read.
+QUARNEL_API int cntr_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int cntr_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Quilt: first surface and next quilt. After a read: kind 57, the attribute bit of the old type
+// word read, and for files up to version 1399 the attribute bits above 23 cleared.
+QUARNEL_API int qlt_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int qlt_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int qlt_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Logical object: the next logical object.
+QUARNEL_API int lo_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int lo_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int lo_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Old faceted quilt: the next representation; after a read kind 630 and the work word cleared.
+QUARNEL_API int fct_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int fct_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int fct_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Faceted quilt: the next representation, and its vertex, vertex-data and facet pointers stored
+// as positions in their own arrays (-1 for none). After a read: kind 630, the part as owner,
+// the outline (GEOM_DD_FACETED_OUTLINE; without it the outline flag 0x8 is cleared).
+QUARNEL_API int newfct_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int newfct_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int newfct_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Topology reference: flip data of version-1321 files is dropped.
+QUARNEL_API int topol_ref_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Shareable primitives (entry: their alternative). Before a write a primitive shared from an
+// original surface writes only its share slot; a spline writes its full derivative arrays. After
+// the write the fields' marks are as before.
+QUARNEL_API int srf_prim_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int srf_prim_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Splines read: the boundary scratch is released (its rebuild into the full arrays waits for
+// the spline family's derivatives, and is reported when needed).
+QUARNEL_API int splsrf_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int splsrf2der_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
+// Fillet read unshared with par_v_0 above par_v_1: the range of its centre spline's parameters.
+QUARNEL_API int fillet_srf_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
 
 QUARNEL_END_C

@@ -4,8 +4,8 @@
 // directly or through the assembly member it is reached through; the point a reference names is
 // found from its referenced record.
 //
-// The placement's instructions, transforms and local systems come with pointer translation and
-// the placement instructions of the model file; they will extend this record.
+// Its stored part: the local coordinate system, the own reference id and orientation, and the
+// placement instructions, each with typed extra data (plin info).
 #pragma once
 #include <stdint.h>
 
@@ -27,6 +27,33 @@ struct merge_topology {
     double max_part_size; // the largest part size the merge has seen
 };
 
+// Typed extra data of a placement instruction: a type (1 to 99 but 28 and 42) and a data block.
+struct plin_info {
+    int32_t type;
+    void* data; // from getmem, owned by the record; null when none
+};
+
+// Bits of an instruction's attribute set, numbered across its three words.
+inline constexpr int32_t PLIN_ATTR_WORDS = 3;
+inline constexpr int32_t PLIN_ATTR_QUERY_CONTEXT = 56; // never left set in a stored instruction
+
+// A placement instruction. Growable arrays are held as a pointer to their first element.
+struct place_instr {
+    int32_t type;
+    double offset;
+    int32_t dim_id;
+    int32_t geometry1_id; // the two reference geometries
+    int32_t geometry2_id;
+    int32_t* memb_id_tab1; // growable arrays of the member ids of each side
+    int32_t* memb_id_tab2;
+    int32_t memb_num1;
+    int32_t memb_num2;
+    plin_info** plin_info_arr; // growable array of records the instruction owns
+    int32_t attr[PLIN_ATTR_WORDS];
+    int32_t ref_id;
+    double uv[2];
+};
+
 struct place_rec {
     int32_t flags;        // place_flag_bit and the feature-data flags
     int32_t tail_feat_id; // the feature the merge ends in; -1 none
@@ -36,6 +63,12 @@ struct place_rec {
     int32_t edge_id;
     merge_topology* merge_topol;
     double points[3][3];
+    // The stored placement.
+    double local_sys[4][3];               // three axis rows and the origin
+    int32_t own_ref_id;                   // -1 none
+    int32_t orient;                       // 1
+    place_instr** place_instruction_ptrs; // growable array of instructions the record owns
+    double (*trf_arr)[4][3];              // growable array of transforms; never stored
 };
 
 // Kinds of the record a stored reference names.
@@ -73,16 +106,41 @@ struct stored_ref {
 // void (edge, t, point out, first derivative out, second derivative out, unit tangent out).
 #define PLACE_SRV_EVAL_XYZ_EDGE "eval_xyz_edge"
 typedef void (*place_srv_eval_edge_fn)(const edge_record* edge, double t, double* point,
-                                      double* der1, double* der2, double* tangent);
+                                       double* der1, double* der2, double* tangent);
 
 QUARNEL_BEGIN_C
 
 // ---- The record ----------------------------------------------------------------------------
 
-// A cleared placement: no flags, every id -1, no merge topology, zero points.
+// A cleared placement: no flags, every id -1, no merge topology, zero points, the identity as
+// local system, orientation 1, no instructions.
 place_rec* alloc_place_rec(void);
-// Frees the placement with its merge topology; null is ignored.
+// Frees the placement with its merge topology, its instructions and its transforms; null is
+// ignored.
 void free_place_rec(place_rec* placement);
+// Frees an instruction with its member ids and its plin info records; null is ignored.
+void free_place_instr(place_instr* instruction);
+
+// ---- Plin info and attributes of instructions -----------------------------------------------
+
+// Whether `type` is a plin info type: 1 to 99 but 28 and 42.
+int is_valid_plin_info_type(int32_t type);
+// A new plin info record {type, data} in *out. A non-null data block is taken over and needs a
+// valid type (else reported "invalid plin info type", K_INVALID_INPUT, nothing made); without
+// data the function bound under "alloc_plin_spec_info" (looked up once; type, address of the
+// data word), when bound, fills it.
+// K_OK; K_INVALID_INPUT for no output.
+int alloc_plin_info(int32_t type, void* data, plin_info** out);
+// 1 when the instruction holds a record of the type with data; 0 otherwise, and for a null
+// instruction (reported "invalid input").
+int find_plin_info(const place_instr* instruction, int32_t type);
+// Appends a record {type, data} (data taken over) unless one of the type with data is there
+// (reported "plin info of same type exists", the data is freed). K_OK; K_INVALID_INPUT for a
+// null instruction or an invalid type with data.
+int put_plin_info(place_instr* instruction, int32_t type, void* data);
+// Bit `bit` (0 to 95) of the attribute set; -1 and bits out of range answer 0 or do nothing.
+int instr_attr_is_set(const place_instr* instruction, int32_t bit);
+void instr_attr_clear(place_instr* instruction, int32_t bit);
 
 // ---- Merge placement accessors ---------------------------------------------------------------
 // Getters answer the record registered in the part under the id (null for -1, a missing record
