@@ -163,7 +163,8 @@ int postwrite_feat_ents(sld_part* part, sec_entity** list, td_feature_record* fe
         }
         if (has_null || n == 0) {
             if (has_null)
-                dbg_err_syserr("postwrite_feat_ents", "Composite curve has NULL component pointers.");
+                dbg_err_syserr("postwrite_feat_ents",
+                               "Composite curve has NULL component pointers.");
             dbg_err_syserr("postwrite_feat_ents", "zero size composite curve %d removed", e->id);
             if (next != nullptr && !fe_in_list(*list, next))
                 next = nullptr;

@@ -80,34 +80,33 @@ constexpr ugc_dd_entry with_adjust(ugc_dd_entry e, ugc_adjust_fn fn) {
 
 // ---- Member records ---------------------------------------------------------------------------
 
-ugc_dd_entry g_orient_fields[] = {
-    f_int("p_srf", OR(p_srf), "0"), f_int("srf_id", OR(srf_id), "-1"),
-    f_int("orient", OR(orient), "1"), f_int("orient2", OR(orient2), "-1")};
+ugc_dd_entry g_orient_fields[] = {f_int("p_srf", OR(p_srf), "0"), f_int("srf_id", OR(srf_id), "-1"),
+                                  f_int("orient", OR(orient), "1"),
+                                  f_int("orient2", OR(orient2), "-1")};
 ugc_dd_entry g_next_srf_fields[] = {f_int("p_srf", NS(p_srf), "0"),
                                     f_int("next_geom_ptr", NS(next_geom_ptr), "0")};
-ugc_dd_entry g_srf_prim_fields[] = {
-    f_int("p_srf", SP(p_srf), "0"),
-    f_int("srf_id", SP(srf_id), "-1"),
-    f_int("geom_type", SP(geom_type), "0"),
-    f_int("copy_flag", SP(copy_flag), "0"),
-    f_int("shared_srf_id", SP(shared_srf_id), "-1"),
-    {.name = "srf_prim_ptr",
-     .kind = UGC_K_CHOICE | UGC_K_PTR,
-     .default_text = "NULL",
-     .select = &incr_prim_select,
-     .mem_offset = SP(srf_prim_ptr)},
-    f_int("geom_type2", SP(geom_type2), "0"),
-    f_int("copy_flag2", SP(copy_flag2), "0"),
-    f_int("shared_srf_id2", SP(shared_srf_id2), "-1"),
-    {.name = "srf_prim_ptr2",
-     .kind = UGC_K_CHOICE | UGC_K_PTR,
-     .default_text = "NULL",
-     .select = &incr_prim2_select,
-     .mem_offset = SP(srf_prim_ptr2)}};
-ugc_dd_entry g_bnd_type_fields[] = {
-    f_int("p_srf", BT(p_srf), "0"), f_int("srf_id", BT(srf_id), "-1"),
-    f_int("boundary_type", BT(boundary_type), "0"),
-    f_int("boundary_type2", BT(boundary_type2), "0")};
+ugc_dd_entry g_srf_prim_fields[] = {f_int("p_srf", SP(p_srf), "0"),
+                                    f_int("srf_id", SP(srf_id), "-1"),
+                                    f_int("geom_type", SP(geom_type), "0"),
+                                    f_int("copy_flag", SP(copy_flag), "0"),
+                                    f_int("shared_srf_id", SP(shared_srf_id), "-1"),
+                                    {.name = "srf_prim_ptr",
+                                     .kind = UGC_K_CHOICE | UGC_K_PTR,
+                                     .default_text = "NULL",
+                                     .select = &incr_prim_select,
+                                     .mem_offset = SP(srf_prim_ptr)},
+                                    f_int("geom_type2", SP(geom_type2), "0"),
+                                    f_int("copy_flag2", SP(copy_flag2), "0"),
+                                    f_int("shared_srf_id2", SP(shared_srf_id2), "-1"),
+                                    {.name = "srf_prim_ptr2",
+                                     .kind = UGC_K_CHOICE | UGC_K_PTR,
+                                     .default_text = "NULL",
+                                     .select = &incr_prim2_select,
+                                     .mem_offset = SP(srf_prim_ptr2)}};
+ugc_dd_entry g_bnd_type_fields[] = {f_int("p_srf", BT(p_srf), "0"),
+                                    f_int("srf_id", BT(srf_id), "-1"),
+                                    f_int("boundary_type", BT(boundary_type), "0"),
+                                    f_int("boundary_type2", BT(boundary_type2), "0")};
 ugc_dd_entry g_sheetm_fields[] = {
     f_int("p_srf", SM(p_srf), "0"), f_int("sheetm_type", SM(sheetm_type), "0"),
     f_int("opp_geom_id", SM(opp_geom_id), "-1"), f_int("sheetm_type2", SM(sheetm_type2), "0"),
@@ -117,9 +116,9 @@ ugc_dd_entry g_sheetm_fields[] = {
 // previous contour can leave the removed ones alone.
 #define CNTR_DESCR_FIELDS                                                                          \
     {                                                                                              \
-        f_ixar("edges", CD(edges), k_cntr_edges_step), f_int("first_edge_id", CD(first_edge_id), "-1"), \
-            f_int("trv", CD(trv), "1"), f_int("prev_cntr_id", CD(prev_cntr_id), "-1"),             \
-            f_darr("envlp", CD(envlp), 2, 2)                                                       \
+        f_ixar("edges", CD(edges), k_cntr_edges_step),                                             \
+            f_int("first_edge_id", CD(first_edge_id), "-1"), f_int("trv", CD(trv), "1"),           \
+            f_int("prev_cntr_id", CD(prev_cntr_id), "-1"), f_darr("envlp", CD(envlp), 2, 2)        \
     }
 ugc_dd_entry g_removed_fields[] = CNTR_DESCR_FIELDS;
 ugc_dd_entry g_inserted_fields[] = CNTR_DESCR_FIELDS;
@@ -134,28 +133,34 @@ ugc_dd_entry g_contours_fields[] = {
     member("removed", CT(removed), PS_SIZE(incr_cntr_descr), g_removed_fields),
     member("inserted", CT(inserted), PS_SIZE(incr_cntr_descr), g_inserted_fields)};
 
-ugc_dd_entry g_next_crv_fields[] = {
-    f_int("p_crv", NC(p_crv), "0"),          f_int("crv_id", NC(crv_id), "-1"),
-    f_ptr_pair("next_crv", NC(next_crv)),    f_iarr("next_crv_id", NC(next_crv_id), 2, "-1"),
-    f_iarr("next_crv_id2", NC(next_crv_id2), 2, "-1"), f_ptr_pair("next_crv2", NC(next_crv2))};
-ugc_dd_entry g_crv_geom_fields[] = {
-    f_int("p_crv", CG(p_crv), "0"),          f_int("crv_id", CG(crv_id), "-1"),
-    f_ptr_pair("crv_geom", CG(geom)),        f_iarr("crv_geom_id", CG(geom_id), 2, "-1,-1"),
-    f_iarr("crv_geom_id2", CG(geom_id2), 2, "-1,-1"), f_ptr_pair("crv_geom2", CG(geom2))};
+ugc_dd_entry g_next_crv_fields[] = {f_int("p_crv", NC(p_crv), "0"),
+                                    f_int("crv_id", NC(crv_id), "-1"),
+                                    f_ptr_pair("next_crv", NC(next_crv)),
+                                    f_iarr("next_crv_id", NC(next_crv_id), 2, "-1"),
+                                    f_iarr("next_crv_id2", NC(next_crv_id2), 2, "-1"),
+                                    f_ptr_pair("next_crv2", NC(next_crv2))};
+ugc_dd_entry g_crv_geom_fields[] = {f_int("p_crv", CG(p_crv), "0"),
+                                    f_int("crv_id", CG(crv_id), "-1"),
+                                    f_ptr_pair("crv_geom", CG(geom)),
+                                    f_iarr("crv_geom_id", CG(geom_id), 2, "-1,-1"),
+                                    f_iarr("crv_geom_id2", CG(geom_id2), 2, "-1,-1"),
+                                    f_ptr_pair("crv_geom2", CG(geom2))};
 ugc_dd_entry g_crv_pnts_fields[] = {
     f_int("p_crv", CP(p_crv), "0"), f_int("crv_id", CP(crv_id), "-1"),
     f_pnt4_xar("crv_pnt_arr", CP(crv_pnt_arr)), f_pnt4_xar("crv_pnt_arr2", CP(crv_pnt_arr2))};
-ugc_dd_entry g_crv_dirs_fields[] = {
-    f_int("p_crv", CR(p_crv), "0"), f_int("crv_id", CR(crv_id), "-1"),
-    f_iarr("crv_pnt_dir", CR(crv_pnt_dir), 2, "0"),
-    f_iarr("crv_pnt_dir2", CR(crv_pnt_dir2), 2, "0")};
+ugc_dd_entry g_crv_dirs_fields[] = {f_int("p_crv", CR(p_crv), "0"),
+                                    f_int("crv_id", CR(crv_id), "-1"),
+                                    f_iarr("crv_pnt_dir", CR(crv_pnt_dir), 2, "0"),
+                                    f_iarr("crv_pnt_dir2", CR(crv_pnt_dir2), 2, "0")};
 ugc_dd_entry g_crv_type_fields[] = {
     f_int("p_crv", TY(p_crv), "0"), f_int("crv_id", TY(crv_id), "-1"),
     f_int("crv_type", TY(crv_type), "1"), f_int("crv_type2", TY(crv_type2), "1")};
-ugc_dd_entry g_ref_geom_fields[] = {
-    f_int("p_crv", CG(p_crv), "0"),          f_int("crv_id", CG(crv_id), "-1"),
-    f_ptr_pair("ref_geom", CG(geom)),        f_iarr("ref_geom_id", CG(geom_id), 2, "-1,-1"),
-    f_iarr("ref_geom_id2", CG(geom_id2), 2, "-1,-1"), f_ptr_pair("ref_geom2", CG(geom2))};
+ugc_dd_entry g_ref_geom_fields[] = {f_int("p_crv", CG(p_crv), "0"),
+                                    f_int("crv_id", CG(crv_id), "-1"),
+                                    f_ptr_pair("ref_geom", CG(geom)),
+                                    f_iarr("ref_geom_id", CG(geom_id), 2, "-1,-1"),
+                                    f_iarr("ref_geom_id2", CG(geom_id2), 2, "-1,-1"),
+                                    f_ptr_pair("ref_geom2", CG(geom2))};
 
 ugc_dd_entry g_qlt_geom_fields[] = {
     f_int("p_quilt", QG(p_quilt), "0"), f_int("first_geom", QG(first_geom), "0"),
@@ -166,9 +171,9 @@ ugc_dd_entry g_qlt_used_fields[] = {
     f_ixar("ids_in_quilt", QU(ids_in_quilt), k_ids_step)};
 ugc_dd_entry g_qlt_next_fields[] = {f_int("p_quilt", QN(p_quilt), "0"),
                                     f_int("next_quilt", QN(next_quilt), "0")};
-ugc_dd_entry g_qlt_attr_fields[] = {
-    f_int("p_quilt", QA(p_quilt), "0"), f_int("quilt_id", QA(quilt_id), "-1"),
-    f_int("attr", QA(attr), "0"), f_int("attr2", QA(attr2), "0")};
+ugc_dd_entry g_qlt_attr_fields[] = {f_int("p_quilt", QA(p_quilt), "0"),
+                                    f_int("quilt_id", QA(quilt_id), "-1"),
+                                    f_int("attr", QA(attr), "0"), f_int("attr2", QA(attr2), "0")};
 ugc_dd_entry g_plc_flg_fields[] = {f_int("feat_id", PF(feat_id), "0"),
                                    f_int("placed_flag", PF(placed_flag), "0"),
                                    f_int("placed_flag2", PF(placed_flag2), "0")};
@@ -197,8 +202,8 @@ ugc_dd_entry g_lo_restore_fields[] = {f_int("p_lo", LR(p_lo), "0"),
                                       placed_at("new_object_data2", LR(new_object_data2)),
                                       placed_at("old_object_data2", LR(old_object_data2))};
 ugc_dd_entry g_fac_rep_fields[] = {
-    f_int("p_fac_rep", FR(p_fac_rep), "0"), f_int("fac_id", FR(fac_id), "-1"),
-    f_int("next_fac_rep", FR(next_fac_rep), "0"), f_int("attributes", FR(attributes), "0"),
+    f_int("p_fac_rep", FR(p_fac_rep), "0"),         f_int("fac_id", FR(fac_id), "-1"),
+    f_int("next_fac_rep", FR(next_fac_rep), "0"),   f_int("attributes", FR(attributes), "0"),
     f_int("next_fac_rep2", FR(next_fac_rep2), "0"), f_int("attributes2", FR(attributes2), "0")};
 
 // ---- New objects ------------------------------------------------------------------------------
@@ -223,10 +228,9 @@ ugc_dd_entry g_smtl_pair_fields[] = {f_int("oper", PS_OFF(incr_smtl_pair, oper),
                                       .members = g_smtl_info_fields,
                                       .member_count = count_of(g_smtl_info_fields),
                                       .mem_offset = PS_OFF(incr_smtl_pair, geom_id)}};
-ugc_dd_entry g_comp_srf_fields[] = {
-    f_int("parent_id", PS_OFF(incr_comp_srf, parent_id), "-1"),
-    f_int("child_id", PS_OFF(incr_comp_srf, child_id), "-1"),
-    f_int("parent_type", PS_OFF(incr_comp_srf, parent_type), "0")};
+ugc_dd_entry g_comp_srf_fields[] = {f_int("parent_id", PS_OFF(incr_comp_srf, parent_id), "-1"),
+                                    f_int("child_id", PS_OFF(incr_comp_srf, child_id), "-1"),
+                                    f_int("parent_type", PS_OFF(incr_comp_srf, parent_type), "0")};
 ugc_dd_entry g_composite_fields[] = {
     f_int("cur_base_id", PS_OFF(incr_composite_srfs, cur_base_id), "-1"),
     f_rec_xar("comp_srf_arr", PS_OFF(incr_composite_srfs, comp_srf_arr), PS_SIZE(incr_comp_srf),
@@ -239,8 +243,7 @@ ugc_dd_entry g_ae_incr_fields[] = {f_int("AE_Incr_Oper", PS_OFF(ae_incr, kind), 
 // The alternatives lie in the element's data word, by type 0 to 3.
 ugc_dd_entry g_newobj_alternatives[k_newobj_count] = {
     f_rec_xar("(merged_srfs)", 0, PS_SIZE(incr_merged_srf), g_merged_srf_fields, k_newobj_step),
-    f_rec_xar("(sheetmetal_pairs)", 0, PS_SIZE(incr_smtl_pair), g_smtl_pair_fields,
-              k_newobj_step),
+    f_rec_xar("(sheetmetal_pairs)", 0, PS_SIZE(incr_smtl_pair), g_smtl_pair_fields, k_newobj_step),
     f_rec_ptr("(composite_srfs)", 0, PS_SIZE(incr_composite_srfs), g_composite_fields),
     f_rec_xar("(annot_elems)", 0, PS_SIZE(ae_incr), g_ae_incr_fields, k_newobj_step)};
 ugc_dd_entry g_newobj_fields[] = {f_int("type", PS_OFF(incr_newobj, type), "0"),
@@ -274,11 +277,11 @@ ugc_dd_entry g_ref_lists_fields[] = {
     f_ixar("ids_in_solid", PS_OFF(incr_ref_lists, ids_in_solid)),
     f_ixar("ids_in_quilt_list", PS_OFF(incr_ref_lists, ids_in_quilt_list)),
     f_ixar("ids_in_lo_list", PS_OFF(incr_ref_lists, ids_in_lo_list))};
-ugc_dd_entry g_spec_refs_fields[] = {
-    f_rec_ptr("refs_n_status", PS_OFF(incr_spec_topol_refs, refs_n_status),
-              PS_SIZE(incr_refs_n_status), g_refs_n_status_fields),
-    f_rec_ptr("lists", PS_OFF(incr_spec_topol_refs, lists), PS_SIZE(incr_ref_lists),
-              g_ref_lists_fields)};
+ugc_dd_entry g_spec_refs_fields[] = {f_rec_ptr("refs_n_status",
+                                               PS_OFF(incr_spec_topol_refs, refs_n_status),
+                                               PS_SIZE(incr_refs_n_status), g_refs_n_status_fields),
+                                     f_rec_ptr("lists", PS_OFF(incr_spec_topol_refs, lists),
+                                               PS_SIZE(incr_ref_lists), g_ref_lists_fields)};
 
 // ---- The increment ----------------------------------------------------------------------------
 
@@ -300,12 +303,12 @@ ugc_dd_entry g_incr_fields[k_incr_field_count] = {
      .ext_addr = &g_scratch.sheetm_info},
     with_adjust(member("contours", IN(contours), PS_SIZE(incr_contours), g_contours_fields),
                 &incr_contours_adjust),
-    with_after_read(member("next_crv", IN(next_crv), PS_SIZE(incr_next_crv), g_next_crv_fields,
-                           UGC_K_HUGE),
-                    &incr_next_crv_after_read),
-    with_after_read(member("crv_geom", IN(crv_geom), PS_SIZE(incr_crv_geom), g_crv_geom_fields,
-                           UGC_K_HUGE),
-                    &incr_crv_geom_after_read),
+    with_after_read(
+        member("next_crv", IN(next_crv), PS_SIZE(incr_next_crv), g_next_crv_fields, UGC_K_HUGE),
+        &incr_next_crv_after_read),
+    with_after_read(
+        member("crv_geom", IN(crv_geom), PS_SIZE(incr_crv_geom), g_crv_geom_fields, UGC_K_HUGE),
+        &incr_crv_geom_after_read),
     member("crv_pnts", IN(crv_pnts), PS_SIZE(incr_crv_pnts), g_crv_pnts_fields, UGC_K_HUGE),
     member("crv_dirs", IN(crv_dirs), PS_SIZE(incr_crv_dirs), g_crv_dirs_fields),
     member("crv_type", IN(crv_type), PS_SIZE(incr_crv_type), g_crv_type_fields),
@@ -318,19 +321,17 @@ ugc_dd_entry g_incr_fields[k_incr_field_count] = {
     member("plc_flg", IN(plc_flg), PS_SIZE(incr_plc_flg), g_plc_flg_fields),
     member("ent_blank", IN(ent_blank), PS_SIZE(incr_ent_blank), g_ent_blank_fields),
     [] {
-        ugc_dd_entry e = member("ent_restore", IN(ent_restore), PS_SIZE(incr_ent_restore),
-                                g_ent_restore_fields);
+        ugc_dd_entry e =
+            member("ent_restore", IN(ent_restore), PS_SIZE(incr_ent_restore), g_ent_restore_fields);
         e.before_write = &incr_ent_restore_before_write;
         e.after_write = &incr_ent_restore_after_write;
         e.after_read = &incr_ent_restore_after_read;
         e.adjust = &incr_ent_restore_adjust;
         return e;
     }(),
-    with_adjust(member("lo_restore", IN(lo_restore), PS_SIZE(incr_lo_restore),
-                       g_lo_restore_fields),
+    with_adjust(member("lo_restore", IN(lo_restore), PS_SIZE(incr_lo_restore), g_lo_restore_fields),
                 &incr_lo_restore_adjust),
-    member("fac_rep_restore", IN(fac_rep_restore), PS_SIZE(incr_fac_rep_restore),
-           g_fac_rep_fields),
+    member("fac_rep_restore", IN(fac_rep_restore), PS_SIZE(incr_fac_rep_restore), g_fac_rep_fields),
     f_int("first_geom", IN(first_geom), "0"),
     f_int("first_quilt", IN(first_quilt), "0"),
     f_int("first_lo", IN(first_lo), "0"),
@@ -369,35 +370,33 @@ ugc_dd_entry g_incr = {.name = "forward_incr",
 #define WL(f) PS_OFF(backup_holder, f)
 
 // The record arrays take their element records from the geometry schema at set-up.
-ugc_dd_entry g_backup_fields[] = {
-    placed_at("backup_srfs", GB(geoms)),
-    placed_at("backup_crvs", GB(curves)),
-    placed_at("backup_quilts", GB(quilts)),
-    {.name = "backup_ent_list",
-     .kind = UGC_K_CHAINED | UGC_K_PTR,
-     .default_text = "NULL",
-     .mem_offset = GB(ent_list)},
-    placed_at("backup_annot_elems", GB(annot_elems)),
-    {.name = "forward_incr",
-     .kind = UGC_K_PTR,
-     .default_text = "NULL",
-     .after_read = &incr_after_read,
-     .before_write = &incr_before_write,
-     .after_write = &incr_after_write,
-     .elem_size = PS_SIZE(topo_increment),
-     .members = g_incr_fields,
-     .member_count = k_incr_field_count,
-     .adjust = &incr_adjust,
-     .mem_offset = GB(forward_incr)}};
+ugc_dd_entry g_backup_fields[] = {placed_at("backup_srfs", GB(geoms)),
+                                  placed_at("backup_crvs", GB(curves)),
+                                  placed_at("backup_quilts", GB(quilts)),
+                                  {.name = "backup_ent_list",
+                                   .kind = UGC_K_CHAINED | UGC_K_PTR,
+                                   .default_text = "NULL",
+                                   .mem_offset = GB(ent_list)},
+                                  placed_at("backup_annot_elems", GB(annot_elems)),
+                                  {.name = "forward_incr",
+                                   .kind = UGC_K_PTR,
+                                   .default_text = "NULL",
+                                   .after_read = &incr_after_read,
+                                   .before_write = &incr_before_write,
+                                   .after_write = &incr_after_write,
+                                   .elem_size = PS_SIZE(topo_increment),
+                                   .members = g_incr_fields,
+                                   .member_count = k_incr_field_count,
+                                   .adjust = &incr_adjust,
+                                   .mem_offset = GB(forward_incr)}};
 ugc_dd_entry g_backup = record("backup_geom", UGC_K_PTR, PS_SIZE(geom_backup), g_backup_fields);
 
-ugc_dd_entry g_work_list_fields[] = {
-    f_ixar("new_edges", WL(new_edges), k_work_list_step),
-    f_ixar("new_quilts", WL(new_quilts), k_work_list_step),
-    f_ixar("new_srfs", WL(new_srfs), k_work_list_step),
-    f_int("sv_frst_geom", WL(sv_frst_geom), "-1"),
-    f_ixar("ids_in_list", WL(ids_in_list), k_work_list_step),
-    f_ixar("geom_iworks", WL(geom_iworks), k_work_list_step)};
+ugc_dd_entry g_work_list_fields[] = {f_ixar("new_edges", WL(new_edges), k_work_list_step),
+                                     f_ixar("new_quilts", WL(new_quilts), k_work_list_step),
+                                     f_ixar("new_srfs", WL(new_srfs), k_work_list_step),
+                                     f_int("sv_frst_geom", WL(sv_frst_geom), "-1"),
+                                     f_ixar("ids_in_list", WL(ids_in_list), k_work_list_step),
+                                     f_ixar("geom_iworks", WL(geom_iworks), k_work_list_step)};
 ugc_dd_entry g_work_list =
     record("work_list", UGC_K_PTR, PS_SIZE(backup_holder), g_work_list_fields);
 

@@ -5,9 +5,9 @@
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <store/dbkey.h>
+#include <store/dbkey_translate.h>
 #include <store/geom_alloc.h>
 #include <store/part_accuracy.h>
-#include <store/dbkey_translate.h>
 
 #include <sectools/ent_list.h>
 #include <sectools/sec_entity.h>
@@ -65,7 +65,8 @@ void incr_take_sheetm_scratch(topo_increment* incr) {
     if (pairs != nullptr && n > 0) {
         auto** data = reinterpret_cast<incr_smtl_pair**>(&pairs->data);
         if (*data == nullptr)
-            *data = static_cast<incr_smtl_pair*>(xar_alloc(0, sizeof(incr_smtl_pair), k_newobj_step));
+            *data =
+                static_cast<incr_smtl_pair*>(xar_alloc(0, sizeof(incr_smtl_pair), k_newobj_step));
         for (int32_t i = 0; i < n; ++i) {
             const incr_sheetm_info& s = g_scratch.sheetm_info[i];
             const incr_smtl_pair pair = {

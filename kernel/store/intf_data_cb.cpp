@@ -332,8 +332,7 @@ int compare_by_param(const void* a, const void* b) {
     return x < y ? -1 : 1;
 }
 
-int top_inst_data(const top_crv_inst* instance, void** geometry, double range[2],
-                  int32_t* side) {
+int top_inst_data(const top_crv_inst* instance, void** geometry, double range[2], int32_t* side) {
     enum : int32_t { k_edge = 6, k_trimmed_curve = 11 };
     if (instance == nullptr ||
         (instance->inst_type != k_edge && instance->inst_type != k_trimmed_curve))

@@ -51,15 +51,16 @@ int32_t g_patch_length = 0;
 // ---- Layers, item names, B-spline backups -----------------------------------------------------
 
 ugc_dd_entry g_intf_layer_fields[] = {f_wtext("name", LY(name), INTF_NAME_LEN),
-                                 f_ixar("ids", LY(ids), k_intf_step),
-                                 f_int("n_intersect", LY(n_intersect), "0")};
-ugc_dd_entry g_item_name_fields[] = {
-    f_int("id", IT(id), "0"), f_int("type", IT(type), "0"), f_int("subscript", IT(subscript), "0"),
-    {.name = "name",
-     .kind = UGC_K_PTR | UGC_K_WCHAR,
-     .default_text = "NULL",
-     .dim1 = INTF_NAME_LEN,
-     .mem_offset = IT(name)}};
+                                      f_ixar("ids", LY(ids), k_intf_step),
+                                      f_int("n_intersect", LY(n_intersect), "0")};
+ugc_dd_entry g_item_name_fields[] = {f_int("id", IT(id), "0"),
+                                     f_int("type", IT(type), "0"),
+                                     f_int("subscript", IT(subscript), "0"),
+                                     {.name = "name",
+                                      .kind = UGC_K_PTR | UGC_K_WCHAR,
+                                      .default_text = "NULL",
+                                      .dim1 = INTF_NAME_LEN,
+                                      .mem_offset = IT(name)}};
 ugc_dd_entry g_bsrf_fields[] = {f_iarr("tan_cond", BS(tan_cond), 2, "0"),
                                 f_iarr("degree", BS(degree), 2, "0"),
                                 f_dxar("u_params", BS(u_params), k_bsrf_step),
@@ -135,16 +136,16 @@ ugc_dd_entry g_crv_chain = {.name = "p_frst_crv",
                             .adjust = &top_chain_adjust,
                             .select = &top_chain_select};
 
-ugc_dd_entry g_curve_fields[] = {f_int("top_id", TC(top_id), "-1"),
-                                 intf_placed("p_frst_crv", TC(p_frst_crv)),
-                                 f_int("p_t_verts_0", TC(p_t_verts_0), "-1"),
-                                 f_int("p_t_verts_1", TC(p_t_verts_1), "-1"),
-                                 intf_placed("constraints", TC(constraints)),
-                                 f_int("constr_stat", TC(constr_stat), "-1"),
-                                 f_rec_ptr("outline", TC(outline), PS_SIZE(top_outline),
-                                           g_outline_fields),
-                                 f_int("level", TC(level), "-1"),
-                                 f_int("attributes", TC(attributes), "-1")};
+ugc_dd_entry g_curve_fields[] = {
+    f_int("top_id", TC(top_id), "-1"),
+    intf_placed("p_frst_crv", TC(p_frst_crv)),
+    f_int("p_t_verts_0", TC(p_t_verts_0), "-1"),
+    f_int("p_t_verts_1", TC(p_t_verts_1), "-1"),
+    intf_placed("constraints", TC(constraints)),
+    f_int("constr_stat", TC(constr_stat), "-1"),
+    f_rec_ptr("outline", TC(outline), PS_SIZE(top_outline), g_outline_fields),
+    f_int("level", TC(level), "-1"),
+    f_int("attributes", TC(attributes), "-1")};
 
 ugc_dd_entry g_vertex_fields[] = {f_int("top_id", TV(top_id), "-1"),
                                   f_ixar("top_crv_array", TV(top_crv_array), k_vertex_step),
@@ -155,17 +156,15 @@ ugc_dd_entry g_vertex_fields[] = {f_int("top_id", TV(top_id), "-1"),
                                   f_int("level", TV(level), "-1"),
                                   f_int("attributes", TV(attributes), "-1")};
 
-ugc_dd_entry g_domain_data_fields[] = {
-    f_ixar("ids", PS_OFF(top_domain_data, ids), 1),
-    {.name = "pnts",
-     .kind = UGC_K_XAR | UGC_K_DOUBLE,
-     .default_text = "NULL",
-     .dim1 = 1,
-     .dim2 = 3,
-     .mem_offset = PS_OFF(top_domain_data, pnts)}};
-ugc_dd_entry g_component_data_fields[] = {
-    f_ixar("tf_ids", PS_OFF(top_component_data, tf_ids), 1),
-    f_int("atomic", PS_OFF(top_component_data, atomic), "0")};
+ugc_dd_entry g_domain_data_fields[] = {f_ixar("ids", PS_OFF(top_domain_data, ids), 1),
+                                       {.name = "pnts",
+                                        .kind = UGC_K_XAR | UGC_K_DOUBLE,
+                                        .default_text = "NULL",
+                                        .dim1 = 1,
+                                        .dim2 = 3,
+                                        .mem_offset = PS_OFF(top_domain_data, pnts)}};
+ugc_dd_entry g_component_data_fields[] = {f_ixar("tf_ids", PS_OFF(top_component_data, tf_ids), 1),
+                                          f_int("atomic", PS_OFF(top_component_data, atomic), "0")};
 // The alternatives lie in the instance's face data word.
 ugc_dd_entry g_face_data_alternatives[k_face_data_count] = {
     f_int("(id)", 0, "0"),
@@ -220,13 +219,11 @@ ugc_dd_entry g_face_fields[] = {
     f_int("processed", TF(processed), "-1"),
     f_int("attributes", TF(attributes), "-1")};
 
-ugc_dd_entry g_topology_fields[] = {intf_placed("top_curves", TT(top_curves)),
-                                    intf_placed("top_verts", TT(top_verts)),
-                                    intf_placed("top_faces", TT(top_faces)),
-                                    f_int("top_id_count", TT(top_id_count), "-1"),
-                                    f_int("max_level", TT(max_level), "-1"),
-                                    f_int("attributes", TT(attributes), "1"),
-                                    f_dbl("model_eps", TT(model_eps), "-1.0")};
+ugc_dd_entry g_topology_fields[] = {
+    intf_placed("top_curves", TT(top_curves)), intf_placed("top_verts", TT(top_verts)),
+    intf_placed("top_faces", TT(top_faces)),   f_int("top_id_count", TT(top_id_count), "-1"),
+    f_int("max_level", TT(max_level), "-1"),   f_int("attributes", TT(attributes), "1"),
+    f_dbl("model_eps", TT(model_eps), "-1.0")};
 ugc_dd_entry g_topology = {.name = "topology_data",
                            .kind = UGC_K_PTR,
                            .default_text = "NULL",

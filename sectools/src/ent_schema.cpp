@@ -516,8 +516,9 @@ ugc_dd_entry g_records[R_COUNT] = {
     OWNED("(text_)", sec_text), // likewise
     OWNED("(dimen)", sec_dimen),
     REC("(axis_datum)", sec_axis_datum, g_axis_datum_fields),
-    // Its write and read steps (tangent compression) come with the spline computation.
-    REC("(spline)", sec_spline, g_spline_fields),
+    // A spline whose tangents follow from its points stores its end tangents only.
+    REC("(spline)", sec_spline, g_spline_fields, .after_read = &spline_postread,
+        .before_write = &spline_prewrite, .after_write = &spline_postwrite, ),
     REC("(coord_sys)", sec_coord_sys, g_coord_sys_fields),
     REC("(line3d)", sec_line3d, g_line3d_fields),
     REC("(conic)", sec_conic, g_conic_fields),
@@ -540,8 +541,9 @@ ugc_dd_entry g_records[R_COUNT] = {
         .after_read = &crv_set_postread, ),
     REC("(uv_curve)", sec_uv_curve, g_uv_curve_fields, .after_read = &uv_curve_postread,
         .before_write = &uv_curve_prewrite, .after_write = &uv_curve_postwrite, ),
-    // Its write and read steps come with the spline computation, as the spline's.
-    REC("(spline2ndDer)", sec_spline2nd, g_spline2nd_fields),
+    // As the spline, with its end second derivatives.
+    REC("(spline2ndDer)", sec_spline2nd, g_spline2nd_fields, .after_read = &spline2nd_postread,
+        .before_write = &spline2nd_prewrite, .after_write = &spline_postwrite, ),
     REC("(crv_fr_eqn)", sec_crv_fr_eqn, g_crv_fr_eqn_fields, .after_read = &crv_fr_eqn_postread, ),
     REC("(ole)", sec_ole_ent, g_ole_fields),
     REC("(sket_train)", sec_train, g_train_fields),

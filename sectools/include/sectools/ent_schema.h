@@ -85,6 +85,19 @@ int postwrite_text_(void* text, ugc_dd_entry* entry, ugc_file* file);
 // Read conversions of a text (record: sec_text) for the file's version; 0.
 int postread_text_(void* text, ugc_dd_entry* entry, ugc_file* file);
 
+// The tangents of "(spline)" and "(spline2ndDer)" (record: sec_spline, sec_spline2nd): before a
+// write, a spline whose inner tangents follow from its points (spline_tangents_recomputable)
+// stores only its end tangents, through the outside pair "end_tangts", and a periodic one none;
+// otherwise every tangent. The second-derivative spline also stores its end second derivatives
+// ("end_2ndder") and which it has ("curvt_cond": 1 start, 2 end) unless it is periodic. After the
+// write the default form is back (tangents skipped, end tangents written). After a read without
+// tangents, they are computed from the points, parameters and stored end tangents. All answer 0.
+int spline_prewrite(void* spline, ugc_dd_entry* entry, ugc_file* file);
+int spline_postwrite(void* spline, ugc_dd_entry* entry, ugc_file* file);
+int spline_postread(void* spline, ugc_dd_entry* entry, ugc_file* file);
+int spline2nd_prewrite(void* spline, ugc_dd_entry* entry, ugc_file* file);
+int spline2nd_postread(void* spline, ugc_dd_entry* entry, ugc_file* file);
+
 // The switch under which a text writes its `part_id`; answers `on`.
 int set_write_text_part_id(int on);
 

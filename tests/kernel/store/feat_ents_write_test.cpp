@@ -5,6 +5,10 @@
 #include <store/dbkey.h>
 #include <store/incr_schema.h>
 #include <store/part.h>
+#include <store/part_accuracy.h>
+
+#include <qb/ugc_file.h>
+#include <regen/part_backup.h>
 
 #include <kernel/status.h>
 #include <sectools/ent_alloc.h>
@@ -148,16 +152,16 @@ TEST_F(ent_fixture, AllFlagLinksEveryComponent) {
 TEST_F(ent_fixture, CompositeWhoseComponentsAllFailIsRemovedWithItsReport) {
     ASSERT_EQ(feat_ents_prewrite(&list, 0), K_OK);
     // The ids name nothing any more (beyond the key table, second words cleared).
-    for (sec_compref& slot : {std::ref(as_comp(comp6)->comprefs[0]),
-                              std::ref(as_comp(comp6)->comprefs[1])}) {
+    for (sec_compref& slot :
+         {std::ref(as_comp(comp6)->comprefs[0]), std::ref(as_comp(comp6)->comprefs[1])}) {
         slot.component_ptr = reinterpret_cast<sec_entity*>(static_cast<intptr_t>(500));
         slot.component_flip = 0;
     }
     // The components linked in are entities of the list now.
     as_comp(comp6)->comprefs[0].copied = 0;
     as_comp(comp6)->comprefs[1].copied = 0;
-    const std::string out = qb_test::stderr_of(
-        [&] { EXPECT_EQ(postwrite_feat_ents(&part, &list, nullptr, 0), K_OK); });
+    const std::string out =
+        qb_test::stderr_of([&] { EXPECT_EQ(postwrite_feat_ents(&part, &list, nullptr, 0), K_OK); });
     EXPECT_NE(out.find("postwrite_feat_ents"), std::string::npos) << out;
     EXPECT_NE(out.find("Composite curve has NULL component pointers."), std::string::npos) << out;
     EXPECT_NE(out.find("zero size composite curve 6 removed"), std::string::npos) << out;
@@ -170,8 +174,8 @@ TEST_F(ent_fixture, CompositeWithoutComponentsIsRemovedWithTheSecondReportOnly) 
     xar_resize(&as_comp(comp6)->comprefs, 0);
     release_sec_entity(arc7);
     release_sec_entity(arc8);
-    const std::string out = qb_test::stderr_of(
-        [&] { EXPECT_EQ(postwrite_feat_ents(&part, &list, nullptr, 0), K_OK); });
+    const std::string out =
+        qb_test::stderr_of([&] { EXPECT_EQ(postwrite_feat_ents(&part, &list, nullptr, 0), K_OK); });
     EXPECT_EQ(out.find("NULL component pointers"), std::string::npos) << out;
     EXPECT_NE(out.find("zero size composite curve 6 removed"), std::string::npos) << out;
     EXPECT_EQ(ids_of(list), (std::vector<int32_t>{5, 9}));
@@ -192,6 +196,51 @@ TEST_F(ent_fixture, ComponentHeldInTwoSlotsComesBackAsACopyInTheSecond) {
     // The copy is the composite's own from now on.
     as_comp(comp6)->comprefs[1].copied = 1;
     release_sec_entity(arc8);
+}
+
+// An entity-restore element of an increment: its lists go through the same steps.
+TEST_F(ent_fixture, EntityRestoreListsAreWrittenAndPutBack) {
+    incr_ent_restore element{};
+    element.feat_id = 3;
+    element.entity_ptr = list;
+    sld_part* previous = get_cur_part();
+    set_cur_part(&part);
+    EXPECT_EQ(incr_ent_restore_before_write(&element, nullptr, nullptr), 0);
+    EXPECT_EQ(ids_of(element.entity_ptr), (std::vector<int32_t>{5, 6, 7, 8, 9}));
+    EXPECT_EQ(element.entity_ptr2, nullptr);
+    EXPECT_EQ(incr_ent_restore_after_write(&element, nullptr, nullptr), 0);
+    EXPECT_EQ(ids_of(element.entity_ptr), (std::vector<int32_t>{5, 6, 9}));
+    EXPECT_EQ(as_comp(comp6)->comprefs[0].component_ptr, arc7);
+    set_cur_part(previous);
+    list = element.entity_ptr;
+}
+
+TEST_F(ent_fixture, OldFilesDropARestoreListThatStartsWithAComposite) {
+    const struct {
+        int32_t version;
+        bool dropped;
+    } rows[] = {{916, true}, {917, false}};
+    for (const auto& r : rows) {
+        sec_entity* comp = make_ent(SEC_ENT_COMPCRV, 40);
+        sec_entity* line = make_ent(SEC_ENT_LINE, 41);
+        incr_ent_restore element{};
+        element.entity_ptr = comp;
+        element.entity_ptr2 = line;
+        ugc_file* file = ugc_file_create(UGC_FILE_INPUT, r.version, -1, 0);
+        sld_part* previous = get_cur_part();
+        set_cur_part(&part);
+        const std::string out = qb_test::stderr_of(
+            [&] { EXPECT_EQ(incr_ent_restore_after_read(&element, nullptr, file), 0); });
+        set_cur_part(previous);
+        ugc_file_dispose(&file);
+        // From 917 on the composite is post-read: without components it goes too, reported.
+        EXPECT_EQ(element.entity_ptr, nullptr) << r.version;
+        EXPECT_EQ(out.find("zero size composite curve 40 removed") != std::string::npos, !r.dropped)
+            << r.version;
+        EXPECT_EQ(element.entity_ptr2, line) << r.version;
+        release_entity_list(element.entity_ptr);
+        release_entity_list(element.entity_ptr2);
+    }
 }
 
 TEST(FeatEntsWrite, NullArgumentsAnswerAStatus) {

@@ -46,16 +46,19 @@ struct file_ctx {
 
 TEST_F(IncrSchema, IncrementFieldsInStoredOrder) {
     const std::vector<std::string> names = {
-        "orient",        "next_srf",         "srf_prim",          "bnd_type",
-        "sheetm_info",   "contours",         "next_crv",          "crv_geom",
-        "crv_pnts",      "crv_dirs",         "crv_type",          "ref_geom",
-        "qlt_geom",      "qlt_used",         "qlt_next",          "qlt_attr",
-        "plc_flg",       "ent_blank",        "ent_restore",       "lo_restore",
-        "fac_rep_restore", "first_geom",     "first_quilt",       "first_lo",
-        "outline",       "max_part_size",    "cur_max_size",      "newobj_table",
-        "xform_increment", "roll_back_id",   "time_stamp",        "topology_parents",
-        "avail_feat_parents", "quilt_diff",  "geom_diff",         "lo_diff",
-        "attributes",    "objs_affected",    "SpecTopolRefs"};
+        "orient",       "next_srf",         "srf_prim",
+        "bnd_type",     "sheetm_info",      "contours",
+        "next_crv",     "crv_geom",         "crv_pnts",
+        "crv_dirs",     "crv_type",         "ref_geom",
+        "qlt_geom",     "qlt_used",         "qlt_next",
+        "qlt_attr",     "plc_flg",          "ent_blank",
+        "ent_restore",  "lo_restore",       "fac_rep_restore",
+        "first_geom",   "first_quilt",      "first_lo",
+        "outline",      "max_part_size",    "cur_max_size",
+        "newobj_table", "xform_increment",  "roll_back_id",
+        "time_stamp",   "topology_parents", "avail_feat_parents",
+        "quilt_diff",   "geom_diff",        "lo_diff",
+        "attributes",   "objs_affected",    "SpecTopolRefs"};
     int32_t count = 0;
     const ugc_dd_entry* fields = incr_fields(&count);
     ASSERT_EQ(count, static_cast<int32_t>(names.size()));
@@ -71,7 +74,8 @@ TEST_F(IncrSchema, TheFeatureRecordCarriesTheIncrementWithItsCallbacks) {
     EXPECT_EQ(field->kind, UGC_K_PTR);
     EXPECT_EQ(field->members, incr_fields(nullptr));
     EXPECT_EQ(field->elem_size, static_cast<int32_t>(sizeof(topo_increment)));
-    EXPECT_EQ(field->mem_offset, static_cast<int32_t>(offsetof(td_feature_record, topology_increment)));
+    EXPECT_EQ(field->mem_offset,
+              static_cast<int32_t>(offsetof(td_feature_record, topology_increment)));
     EXPECT_EQ(field->after_read, &incr_after_read);
     EXPECT_EQ(field->before_write, &incr_before_write);
     EXPECT_EQ(field->after_write, &incr_after_write);
@@ -88,7 +92,8 @@ TEST_F(IncrSchema, MemberFormsAndGrowthSteps) {
     } rows[] = {
         {"orient", UGC_K_XAR, 2, sizeof(incr_orient)},
         {"bnd_type", UGC_K_HUGE, 2, sizeof(incr_bnd_type)},
-        {"sheetm_info", UGC_K_NOT_WRITTEN | UGC_K_EXTERNAL | UGC_K_XAR, 2, sizeof(incr_sheetm_info)},
+        {"sheetm_info", UGC_K_NOT_WRITTEN | UGC_K_EXTERNAL | UGC_K_XAR, 2,
+         sizeof(incr_sheetm_info)},
         {"next_crv", UGC_K_HUGE, 2, sizeof(incr_next_crv)},
         {"crv_geom", UGC_K_HUGE, 2, sizeof(incr_crv_geom)},
         {"crv_pnts", UGC_K_HUGE, 2, sizeof(incr_crv_pnts)},
@@ -154,8 +159,12 @@ TEST_F(IncrSchema, NewObjectChoiceByType) {
     const struct {
         int32_t type;
         const char* name;
-    } rows[] = {{0, "(merged_srfs)"},       {1, "(sheetmetal_pairs)"}, {2, "(composite_srfs)"},
-                {3, "(annot_elems)"},       {4, nullptr},              {-1, nullptr}};
+    } rows[] = {{0, "(merged_srfs)"},
+                {1, "(sheetmetal_pairs)"},
+                {2, "(composite_srfs)"},
+                {3, "(annot_elems)"},
+                {4, nullptr},
+                {-1, nullptr}};
     for (const auto& r : rows) {
         incr_newobj element = {r.type, nullptr};
         const ugc_dd_entry* alt = newobj_select(choice, &element);
@@ -205,8 +214,8 @@ TEST_F(IncrSchema, PrimitiveChoicesFollowTheirOwnTypeWords) {
 TEST_F(IncrSchema, BackupAndWorkListFields) {
     int32_t n = 0;
     const ugc_dd_entry* backup = backup_geom_fields(&n);
-    const std::vector<std::string> backup_names = {"backup_srfs",   "backup_crvs",
-                                                   "backup_quilts", "backup_ent_list",
+    const std::vector<std::string> backup_names = {"backup_srfs",        "backup_crvs",
+                                                   "backup_quilts",      "backup_ent_list",
                                                    "backup_annot_elems", "forward_incr"};
     ASSERT_EQ(n, static_cast<int32_t>(backup_names.size()));
     for (int32_t i = 0; i < n; ++i)
@@ -278,7 +287,8 @@ TEST_F(IncrSchema, TimeStampUnboundStoresNothingAndScratchIsPlaced) {
     EXPECT_EQ(ugc_find_dd_entry(incr, "sheetm_info")->ext_addr, incr_dd_sheetm_scratch());
 }
 
-// ---- After read -----------------------------------------------------------------------------------
+// ---- After read
+// -----------------------------------------------------------------------------------
 
 TEST_F(IncrSchema, ZeroInAStoredIdPairReadsBackAsNone) {
     const struct {
@@ -330,9 +340,8 @@ TEST_F(IncrSchema, OldFileGainsASheetMetalElementEvenWithoutOne) {
 TEST_F(IncrSchema, SheetMetalScratchBecomesPairsAndIsCleared) {
     auto** scratch = reinterpret_cast<incr_sheetm_info**>(incr_dd_sheetm_scratch());
     *scratch = static_cast<incr_sheetm_info*>(xar_alloc(0, sizeof(incr_sheetm_info), 2));
-    const incr_sheetm_info rows[] = {
-        {reinterpret_cast<geom_record*>(intptr_t{12}), 1, 30, 2, 31},
-        {reinterpret_cast<geom_record*>(intptr_t{14}), 0, -1, 3, 40}};
+    const incr_sheetm_info rows[] = {{reinterpret_cast<geom_record*>(intptr_t{12}), 1, 30, 2, 31},
+                                     {reinterpret_cast<geom_record*>(intptr_t{14}), 0, -1, 3, 40}};
     xar_append(scratch, 2, rows);
     // The table has merged surfaces already: the pairs come as a second element.
     topo_increment incr{};
@@ -358,8 +367,7 @@ ae_incr* one_annot_change() {
     changes[0].kind = AE_INCR_ADD;
     changes[0].elem.gen_info.AE_trf[3][0] = 5.0; // a translated element
     const int32_t child = 44;
-    changes[0].elem.gen_info.Children_Ids =
-        static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 5));
+    changes[0].elem.gen_info.Children_Ids = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 5));
     xar_append(&changes[0].elem.gen_info.Children_Ids, 1, &child);
     return changes;
 }
@@ -388,7 +396,8 @@ TEST_F(IncrSchema, OldAnnotationChangesLoseChildrenAndTransformsByVersion) {
     }
 }
 
-// ---- Write: pointers become ids and come back -------------------------------------------------------
+// ---- Write: pointers become ids and come back
+// -------------------------------------------------------
 
 TEST_F(IncrSchema, WriteTurnsThePointersIntoIdsAndBackExactly) {
     sld_part part{};

@@ -25,7 +25,8 @@ intptr_t word(const void* p) {
     return reinterpret_cast<intptr_t>(p);
 }
 
-// ---- Stored form ---------------------------------------------------------------------------------
+// ---- Stored form
+// ---------------------------------------------------------------------------------
 
 TEST(IntfDataSchema, FieldsInStoredOrderWithTheOlderOnesOverSharedWords) {
     const ugc_dd_entry* r = intf_data_entry();
@@ -33,14 +34,35 @@ TEST(IntfDataSchema, FieldsInStoredOrderWithTheOlderOnesOverSharedWords) {
     EXPECT_STREQ(r->name, "(intf_data)");
     EXPECT_EQ(r->kind, UGC_K_PTR);
     EXPECT_EQ(r->adjust, &intf_data_adjust);
-    const std::vector<std::string> names = {
-        "type", "filename", "model_size", "model_eps", "make_solid_feature", "op_type",
-        "time_stamp", "source_rev_number", "potentially_modified", "reread", "layers",
-        "quilt_ids", "item_names", "bsrf_bkps", "ignore_topobus", "vkl_vrev_num",
-        "vkl_vrev_time", "vkl_vforced_outofdate", "vkl_verr", "config_name", "vkl_asm_level",
-        "op_type_crctd", "ignore_topobus_crctd", "vkl_vrev_num_crctd", "vkl_vrev_time_crctd",
-        "vkl_vforced_outofdate_crctd", "vkl_verr_crctd", "vkl_asm_level_crctd",
-        "topology_data"};
+    const std::vector<std::string> names = {"type",
+                                            "filename",
+                                            "model_size",
+                                            "model_eps",
+                                            "make_solid_feature",
+                                            "op_type",
+                                            "time_stamp",
+                                            "source_rev_number",
+                                            "potentially_modified",
+                                            "reread",
+                                            "layers",
+                                            "quilt_ids",
+                                            "item_names",
+                                            "bsrf_bkps",
+                                            "ignore_topobus",
+                                            "vkl_vrev_num",
+                                            "vkl_vrev_time",
+                                            "vkl_vforced_outofdate",
+                                            "vkl_verr",
+                                            "config_name",
+                                            "vkl_asm_level",
+                                            "op_type_crctd",
+                                            "ignore_topobus_crctd",
+                                            "vkl_vrev_num_crctd",
+                                            "vkl_vrev_time_crctd",
+                                            "vkl_vforced_outofdate_crctd",
+                                            "vkl_verr_crctd",
+                                            "vkl_asm_level_crctd",
+                                            "topology_data"};
     ASSERT_EQ(r->member_count, static_cast<int32_t>(names.size()));
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(r->members[i].name, names[i]) << i;
@@ -143,7 +165,8 @@ TEST(IntfDataSchema, TopologyAdjustPlacesTheElementArraysWithTheirCallbacks) {
     EXPECT_EQ(ugc_find_dd_entry(topology, "model_eps")->default_text, std::string("-1.0"));
 }
 
-// ---- Writing the general topology ----------------------------------------------------------------
+// ---- Writing the general topology
+// ----------------------------------------------------------------
 
 TEST(IntfTopologyWrite, RingOfThreeIsWrittenAsAChainAndClosedAgain) {
     top_face face{};
@@ -296,7 +319,8 @@ TEST(IntfTopologyWrite, ConstraintIsWrittenWithAuxMinusOneAndKeepsItsOwn) {
     EXPECT_EQ(bare.aux, nullptr);
 }
 
-// ---- Reading -------------------------------------------------------------------------------------
+// ---- Reading
+// -------------------------------------------------------------------------------------
 
 TEST(IntfTopologyRead, CurveArraysBecomeArraysOfGrowthOneHoldingTheIds) {
     top_vertex v{};
@@ -320,7 +344,8 @@ TEST(IntfTopologyRead, CurveArraysBecomeArraysOfGrowthOneHoldingTheIds) {
     EXPECT_EQ(none.top_crv_array, nullptr);
 }
 
-// ---- Services ------------------------------------------------------------------------------------
+// ---- Services
+// ------------------------------------------------------------------------------------
 
 TEST(IntfTopologyServices, CompareByParamWithinOneBillionth) {
     const struct {

@@ -2,6 +2,7 @@
 // binding wins, and how the item state callback maps the kernel's codes onto an item.
 #include <zk/kkStartKernel.h>
 
+#include <store/intf_data.h>
 #include <store/place_rec_schema.h>
 #include <xml/pobj.h>
 
@@ -75,6 +76,17 @@ TEST(KernelCallbacks, PlacementSchemaRowsBindTheStoresEntries) {
               reinterpret_cast<tal_func>(&init_place_rec_ptr_ddt));
     EXPECT_EQ(tal_call("ugc_re_place_rec_ptr_entry_aux"),
               reinterpret_cast<tal_func>(&ugc_re_place_rec_ptr_entry_aux));
+}
+
+TEST(KernelCallbacks, InterfaceDataRowBindsTheRecordOfImportedGeometry) {
+    ASSERT_EQ(kkBindKernelCallbacks(), 0);
+    ASSERT_TRUE(tal_is_bound("ddi_intf_dat_ptr_bind"));
+    // Called as the feature record's adjust calls it: the record entry of the interface data.
+    auto bound = reinterpret_cast<ugc_dd_entry* (*)(void)>(tal_call("ddi_intf_dat_ptr_bind"));
+    ugc_dd_entry* record = bound();
+    ASSERT_EQ(record, intf_data_entry());
+    EXPECT_STREQ(record->name, "(intf_data)");
+    EXPECT_EQ(record->elem_size, static_cast<int32_t>(sizeof(intf_data)));
 }
 
 TEST(KernelCallbacks, RowsWhoseCodeIsNotInTheLibraryBindNothing) {

@@ -1,9 +1,9 @@
 // The model-file schema of annotation elements: how an element is stored (as "annot_elems" of
 // the part's full data, and in backups and increments): the embedded header ("AE_Header": item,
 // option bits, annotation, application), owner ("AE_Owner") and general information
-// ("AE_GenInfo": transform and children), and the reference information of annotations. Files below version 1400 store the option bits as one
-// int32, later ones as an int32[1]; a header read from any file goes through the old-file
-// conversion of its application type.
+// ("AE_GenInfo": transform and children), and the reference information of annotations. Files below
+// version 1400 store the option bits as one int32, later ones as an int32[1]; a header read from
+// any file goes through the old-file conversion of its application type.
 #pragma once
 #include <stdint.h>
 

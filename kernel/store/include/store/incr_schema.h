@@ -27,7 +27,7 @@ struct incr_newobj;
 
 // File versions at which the increment's stored form changed.
 enum incr_schema_version : int32_t {
-    INCR_VERS_OLD_MERGED_LAST = 716,   // up to here merged surfaces are in their old form
+    INCR_VERS_OLD_MERGED_LAST = 716,    // up to here merged surfaces are in their old form
     INCR_VERS_SHEETM_SCRATCH_END = 571, // below this, sheet-metal pairs come through scratch
     INCR_VERS_OLD_ANNOT_LAST = 1314,    // up to here annotation elements are in their old form
     INCR_VERS_ENT_POSTREAD_FIRST = 917, // from here entity-restore lists are post-read

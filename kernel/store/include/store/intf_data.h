@@ -99,7 +99,7 @@ enum top_face_data_type : int32_t {
     TOP_FACE_DATA_COMPONENT = 13,
 };
 struct top_domain_data {
-    int32_t* ids;        // growable arrays
+    int32_t* ids; // growable arrays
     double (*pnts)[3];
 };
 struct top_component_data {
@@ -113,9 +113,9 @@ struct top_face_inst {
     int32_t priority;     // -1
     int32_t release_data; // -1
     union {
-        int32_t id;                      // TOP_FACE_DATA_ID
-        top_domain_data* domain_data;    // TOP_FACE_DATA_DOMAIN
-        top_component_data* component;   // TOP_FACE_DATA_COMPONENT
+        int32_t id;                    // TOP_FACE_DATA_ID
+        top_domain_data* domain_data;  // TOP_FACE_DATA_DOMAIN
+        top_component_data* component; // TOP_FACE_DATA_COMPONENT
         void* word;
     } face_data;
     int32_t p_top_face; // the face's top_id
@@ -141,14 +141,14 @@ struct top_face {
     int32_t attributes;
 };
 struct top_topology {
-    void* top_curves;      // chunked array of top_curve*
-    void* top_verts;       // chunked array of top_vertex*
-    top_face** top_faces;  // growable array
-    int32_t top_id_count;  // the next free id
-    int32_t max_level;     // -1
-    int32_t attributes;    // 1
-    double model_eps;      // -1.0
-    void* id_index;        // run-time: chunked array of element pointers by top_id
+    void* top_curves;     // chunked array of top_curve*
+    void* top_verts;      // chunked array of top_vertex*
+    top_face** top_faces; // growable array
+    int32_t top_id_count; // the next free id
+    int32_t max_level;    // -1
+    int32_t attributes;   // 1
+    double model_eps;     // -1.0
+    void* id_index;       // run-time: chunked array of element pointers by top_id
 };
 
 // The interface data record. The six older fields that the file still carries share the word of
@@ -223,10 +223,8 @@ QUARNEL_API int top_crv_inst_before_write(void* instance, ugc_dd_entry* entry, u
 QUARNEL_API int top_crv_inst_after_write(void* instance, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int top_face_inst_before_write(void* instance, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int top_face_inst_after_write(void* instance, ugc_dd_entry* entry, ugc_file* file);
-QUARNEL_API int top_constraint_before_write(void* constraint, ugc_dd_entry* entry,
-                                            ugc_file* file);
-QUARNEL_API int top_constraint_after_write(void* constraint, ugc_dd_entry* entry,
-                                           ugc_file* file);
+QUARNEL_API int top_constraint_before_write(void* constraint, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int top_constraint_after_write(void* constraint, ugc_dd_entry* entry, ugc_file* file);
 
 // ---- Topology services ------------------------------------------------------------------------
 
