@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,11 +86,12 @@ struct Output {
 struct Input {
     std::vector<uint8_t> bytes;
     ugc_header header{};
-    std::vector<Item> items;
-    size_t items_end = 0;       // where the table of contents or the end line starts
-    size_t pos = 0;             // next byte ugc_gets reads
-    int pending = -1;           // the item whose start line ugc_gets gave last, or -1
-    tal_file* stream = nullptr; // owned once opened through ugc_tfa_open_input
+    std::vector<Item> items;                // in file order
+    std::map<std::string, size_t> sections; // tag -> its item
+    size_t items_end = 0;                   // where the table of contents or the end line starts
+    size_t pos = 0;                         // next byte ugc_gets reads
+    int pending = -1;                       // the item whose start line ugc_gets gave last, or -1
+    tal_file* stream = nullptr;             // owned once opened through ugc_tfa_open_input
     std::string banner;
 };
 

@@ -402,11 +402,10 @@ int parse_file(Input& in, std::string& why) {
                 why = "a bad section line";
                 return UGC_E_MALFORMED;
             }
-            for (const Item& other : in.items)
-                if (other.section && other.tag == item.tag) {
-                    why = "a section tag given twice";
-                    return UGC_E_MALFORMED;
-                }
+            if (!in.sections.emplace(item.tag, in.items.size()).second) {
+                why = "a section tag given twice";
+                return UGC_E_MALFORMED;
+            }
         } else {
             item.name = t[0];
             if (!good_token(item.name, true)) {
@@ -435,11 +434,9 @@ int parse_file(Input& in, std::string& why) {
             return UGC_E_MALFORMED;
         }
         for (const TocRow& row : toc) {
-            const auto hit = std::find_if(in.items.begin(), in.items.end(), [&](const Item& i) {
-                return i.section && i.tag == row.tag && i.line_start == row.offset &&
-                       i.body_length == row.length;
-            });
-            if (hit == in.items.end()) {
+            const auto hit = in.sections.find(row.tag);
+            if (hit == in.sections.end() || in.items[hit->second].line_start != row.offset ||
+                in.items[hit->second].body_length != row.length) {
                 why = "the table of contents does not match the sections";
                 return UGC_E_MALFORMED;
             }
@@ -784,10 +781,7 @@ int should_use_solid_tags(const ugc_file* file) {
                    ? 1
                    : 0;
     }
-    for (const Item& item : file->io->in.items)
-        if (item.section)
-            return 1;
-    return 0;
+    return file->io->in.sections.empty() ? 0 : 1;
 }
 
 int ugc_init_file_toc(ugc_file* out) {
@@ -979,8 +973,12 @@ int ugc_readstruct(ugc_file* in, ugc_dd_entry* entry, void* place) {
     int found = -1;
     if (i.pending >= 0 && !i.items[i.pending].section && i.items[i.pending].name == entry->name)
         found = i.pending;
-    for (size_t k = 0; found < 0 && k < i.items.size(); ++k)
-        if (!i.items[k].section && i.items[k].line_start >= i.pos && i.items[k].name == entry->name)
+    const auto from =
+        std::lower_bound(i.items.begin(), i.items.end(), i.pos,
+                         [](const Item& it, size_t at) { return it.line_start < at; });
+    for (size_t k = static_cast<size_t>(from - i.items.begin()); found < 0 && k < i.items.size();
+         ++k)
+        if (!i.items[k].section && i.items[k].name == entry->name)
             found = static_cast<int>(k);
     if (found < 0) {
         dbg_err_syserr("ugc_readstruct", "no record \"%s\" follows", entry->name);
@@ -1001,10 +999,10 @@ int ugc_read_tagstruct(ugc_file* in, ugc_dd_entry* view, const char16_t* tag, vo
         return UGC_E_BAD_ARG;
     }
     const Input& i = in->io->in;
-    const auto hit = std::find_if(i.items.begin(), i.items.end(),
-                                  [&](const Item& item) { return item.section && item.tag == t; });
-    if (hit == i.items.end())
+    const auto found = i.sections.find(t);
+    if (found == i.sections.end())
         return UGC_NOT_IN_FILE;
+    const Item* hit = &i.items[found->second];
     void* memory =
         view->section_addr != nullptr ? view->section_addr(view->elem_size, view, in) : record;
     if (memory == nullptr) {
@@ -1018,10 +1016,7 @@ int is_ugc_tag_in_file(const ugc_file* in, const char16_t* tag) {
     std::string t;
     if (in == nullptr || in->io == nullptr || in->io->output || !tag_text(tag, t))
         return 0;
-    for (const Item& item : in->io->in.items)
-        if (item.section && item.tag == t)
-            return 1;
-    return 0;
+    return in->io->in.sections.count(t) != 0 ? 1 : 0;
 }
 
 int ugc_neutral_data_propagate(ugc_file* in) {
@@ -1072,13 +1067,12 @@ int ugc_gets(ugc_file* in, char* line, int32_t size) {
     // Where did the line start? At the start of an item, ugc_gets passes over its body.
     i.pos += n;
     if (i.pos == line_end) {
-        for (size_t k = 0; k < i.items.size(); ++k) {
-            const Item& item = i.items[k];
-            if (item.body_start == line_end) {
-                i.pending = static_cast<int>(k);
-                i.pos = item.body_start + item.body_length;
-                break;
-            }
+        const auto item =
+            std::lower_bound(i.items.begin(), i.items.end(), line_end,
+                             [](const Item& it, size_t at) { return it.body_start < at; });
+        if (item != i.items.end() && item->body_start == line_end) {
+            i.pending = static_cast<int>(item - i.items.begin());
+            i.pos = item->body_start + item->body_length;
         }
     }
     return UGC_OK;

@@ -588,6 +588,9 @@ struct Reader {
     std::vector<Undo> undo;
     int depth = 0;
     uint64_t budget; // bytes the read may still allocate
+    // Choices read into the records being filled, with the alternative the file named: each is
+    // checked against the record's own select once all the record's fields are in.
+    std::vector<std::pair<ugc_dd_entry*, ugc_dd_entry*>> choices;
 
     bool charge(uint64_t bytes, const char* what) {
         if (bytes > budget) {
@@ -1014,6 +1017,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
         Span body = value;
         if (int rc = read_element_record(r, alt, target, body, nullptr); rc != UGC_OK)
             return rc;
+        r.choices.emplace_back(&e, alt);
         return body.n == 0 ? UGC_OK : malformed("bytes after a record", field);
     }
     case SH_CHAIN: {
@@ -1063,6 +1067,10 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
             const ugc_dd_entry* next = next_member(*element, e);
             if (int rc = read_element_record(r, element, node, value, next); rc != UGC_OK)
                 return rc;
+            // The element's own data must tell the alternative the file named; a record that
+            // says otherwise would be taken for a record of another size.
+            if (choice && (e.select == nullptr || e.select(&e, node) != element))
+                return malformed("an element whose data names another alternative", field);
             link = next != nullptr
                        ? reinterpret_cast<void**>(static_cast<char*>(node) + next->mem_offset)
                        : nullptr;
@@ -1182,6 +1190,7 @@ int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body) {
     }
     adjust_once(r.file, entry);
     apply_defaults(entry, record, 0);
+    const size_t choices_before = r.choices.size();
     int status = run_read_callback(r, entry->on_read_start, record, entry, "on_read_start");
     while (status == UGC_OK) {
         uint64_t ref;
@@ -1213,6 +1222,12 @@ int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body) {
     }
     if (status == UGC_OK && body.n != 0)
         status = malformed("bytes after the end of a record", name_of(entry));
+    for (size_t k = choices_before; status == UGC_OK && k < r.choices.size(); ++k) {
+        ugc_dd_entry* choice = r.choices[k].first;
+        if (choice->select == nullptr || choice->select(choice, record) != r.choices[k].second)
+            status = malformed("a choice whose record names another alternative", choice->name);
+    }
+    r.choices.resize(choices_before);
     if (status == UGC_OK)
         status = run_read_callback(r, entry->after_read, record, entry, "after_read");
     --r.depth;
@@ -1425,7 +1440,7 @@ int write_item(ugc_file* file, ugc_dd_entry* entry, void* place, bool fields_onl
 
 int read_item(ugc_file* file, ugc_dd_entry* entry, void* place, bool fields_only,
               const uint8_t* body, size_t length) {
-    Reader r{file, {}, {}, 0, 0};
+    Reader r{file, {}, {}, 0, 0, {}};
     r.budget = (uint64_t{16} << 20) + uint64_t{256} * file->io->in.bytes.size();
     Span s{body, length};
     int rc = read_names(r, s);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -473,6 +474,45 @@ TEST_F(UgcIo, AFailedReadGivesBackWhatItAllocated) {
     ugc_close_input(in);
 }
 
+void* g_liar = nullptr;
+ugc_dd_entry* select_by_identity(ugc_dd_entry* choice, void* node) {
+    return node == g_liar ? &choice->members[1] : select_mix(choice, node);
+}
+
+// The file names an alternative that the record's own data contradicts: reading it as the
+// alternative its data names would take the record for one of another size.
+TEST_F(UgcIo, AChoiceWhoseDataNamesAnotherAlternativeIsRefused) {
+    Schema writer;
+    make_schema(writer);
+    writer.rec_fields[22].select = &select_by_identity;
+    Rec* sample = make_sample();
+    auto* second = static_cast<MixB*>(static_cast<MixA*>(sample->mixed)->next);
+    second->type = 1; // a "(mix_b)" element whose type word says "(mix_a)"
+    g_liar = second;
+    ugc_file* out = ugc_open_output(widen(path("liar.prt")).c_str(), UGC_KIND_PART, 1400);
+    ASSERT_EQ(ugc_writestruct(out, &writer.rec, &sample), UGC_OK);
+    ASSERT_EQ(ugc_close_output(out), UGC_OK);
+    second->type = 2;
+    ugc_free_struct(&schema.rec, &sample);
+    ugc_file* in = ugc_open_input_char(path("liar.prt").c_str(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    Rec* r = nullptr;
+    EXPECT_EQ(ugc_readstruct(in, &schema.rec, &r), UGC_E_MALFORMED);
+    EXPECT_EQ(r, nullptr);
+    ugc_close_input(in);
+
+    // An inline alternative whose discriminating field the reader does not get.
+    sample = make_sample();
+    ASSERT_EQ(save(path("inline.prt"), sample), UGC_OK);
+    ugc_free_struct(&schema.rec, &sample);
+    schema.rec_fields[23].kind |= UGC_K_ABSENT; // alt_kind stays 0: no alternative
+    in = ugc_open_input_char(path("inline.prt").c_str(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ugc_readstruct(in, &schema.rec, &r), UGC_E_MALFORMED);
+    EXPECT_EQ(r, nullptr);
+    ugc_close_input(in);
+}
+
 TEST_F(UgcIo, SectionsAreFoundByTagAndAMissingOneAnswersFour) {
     Rec* sample = make_sample();
     ugc_file* out = ugc_open_output(widen(path("sections.prt")).c_str(), UGC_KIND_PART, 1400);
@@ -777,6 +817,36 @@ TEST_F(UgcIo, CommentsInsideARecordArePassedOverByTheReader) {
     EXPECT_EQ(r->leaf->b, 1.5);
     ugc_free_struct(&schema.rec, &r);
     ugc_close_input(in);
+}
+
+} // namespace
+
+namespace {
+
+// Many small sections: the checks at the open, the table of contents and a walk over every line
+// take time in proportion to the file, not to the square of its items.
+TEST(UgcIoScale, AFileOfManySectionsOpensAndIsWalkedInTime) {
+    HandFile f;
+    constexpr int sections = 150000;
+    f.items.reserve(sections * 32u);
+    const std::vector<uint8_t> body = {0, 3, 0};
+    for (int k = 0; k < sections; ++k)
+        f.record("@s" + std::to_string(k) + " V", body);
+    const std::vector<uint8_t> bytes = f.bytes();
+    const auto start = std::chrono::steady_clock::now();
+    ugc_file* in = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    char line[UGC_LINE_MAX];
+    int lines = 0;
+    while (ugc_gets(in, line, sizeof line) == UGC_OK)
+        ++lines;
+    EXPECT_EQ(lines, sections);
+    EXPECT_EQ(is_ugc_tag_in_file(in, u"s149999"), 1);
+    ugc_close_input(in);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A few seconds even on a loaded machine; checking the items pair by pair takes minutes.
+    EXPECT_LT(seconds, 30.0);
 }
 
 } // namespace
