@@ -14,6 +14,7 @@
 #include <qb/ugc_io.h>
 #include <qb/xar.h>
 #include <sectools/ent_list.h>
+#include <sectools/ent_schema.h>
 #include <store/dbkey.h>
 #include <store/dbkey_translate.h>
 #include <store/feat_access.h>
@@ -617,6 +618,8 @@ int ugc_store_g_model(sld_part* part, const char16_t* path, int32_t save_option)
     geom_sret_fp_set_cur_retr_solid_type(out, part->type);
     sld_part* kept_cur = get_cur_part();
     set_cur_part(part);
+    // Text entities do not write their part id into a model file.
+    set_write_text_part_id(0);
     int status;
     if (sections) {
         status = write_solid_sections(out, part);
@@ -624,6 +627,7 @@ int ugc_store_g_model(sld_part* part, const char16_t* path, int32_t save_option)
         sld_part* holder = part;
         status = ugc_writestruct(out, &part_dd_solid()->entry, &holder);
     }
+    set_write_text_part_id(1);
     set_cur_part(kept_cur);
     if (switched)
         set_lang_env(previous_lang);
