@@ -3,6 +3,8 @@
 #include <qb/report.h>
 #include <qb/ugc_file.h>
 
+#include "ugc_internal.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -12,14 +14,6 @@ struct tal_sret_info {
         void* state;
     };
     std::vector<Slot> slots; // in order of creation
-};
-
-struct ugc_file {
-    int32_t mode;
-    int32_t version;
-    int32_t retr_version;
-    int32_t product_id;
-    tal_sret_info* sret; // owned; null until set up
 };
 
 namespace {
@@ -112,8 +106,12 @@ ugc_file* ugc_file_create(int32_t mode, int32_t version, int32_t retr_version, i
         dbg_err_crash("ugc_file_create", "bad version %d", version);
         return nullptr;
     }
-    auto* file = new ugc_file{mode, version, retr_version < 0 ? version : retr_version,
-                              product_id < 0 ? UGC_NO_VALUE : product_id, nullptr};
+    auto* file = new ugc_file{mode,
+                              version,
+                              retr_version < 0 ? version : retr_version,
+                              product_id < 0 ? UGC_NO_VALUE : product_id,
+                              nullptr,
+                              nullptr};
     if (mode == UGC_FILE_INPUT)
         open_inputs().push_back(file);
     return file;
@@ -125,6 +123,8 @@ void ugc_file_dispose(ugc_file** file) {
     ugc_file* doomed = *file;
     *file = nullptr;
     free_sret_info(doomed);
+    if (doomed->io != nullptr)
+        ugc_io_release(doomed);
     auto& inputs = open_inputs();
     inputs.erase(std::remove(inputs.begin(), inputs.end(), doomed), inputs.end());
     delete doomed;

@@ -26,6 +26,7 @@
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
+#include <store/sret_info.h>
 #include <tessellation/feat_facets.h>
 #include <tessellation/srf_mesh_step.h>
 
@@ -325,9 +326,10 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(store_reach_rows);
     bind_rows(geometry_reach_rows);
     set_default_applinfotab();
-    // The kernel's own solid-retrieval callback (tal_solid_retr_register) is registered here when
-    // retrieval exists; the base library's own retrieval state is set up now.
+    // Every model file set up afterwards carries the base library's retrieval state and the
+    // kernel's (the part being read, its record, its type and name).
     coreutils_sret_initialize();
+    register_geom_sret_info();
     bind_by_default("correctfile_main", as_tal(&correctfile_default));
     // The base library files records into the current part's key table through this name.
     if (tal_is_bound("partkey_put"))

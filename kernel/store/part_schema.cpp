@@ -2,16 +2,15 @@
 // stored order, the sub-records they point at, and the set-up that gives every field this
 // library stores its definition and place. The per-file adjusts are in part_schema_adjust.cpp.
 //
-// Callback slots that storing and retrieval fill (solid_read_start, solid_after_read,
-// prewrite_sld_prt, feature_read_start, fid_tab_after_read ...) stay empty here, and so do the
-// fields whose records come with a later family: the key-table record (tab_key_struct,
-// tab_key_ptr's record). The feature's topology increment is placed by the increment schema's
-// set-up (incr_schema.cpp). The placement record (place_rec_ptr) comes through the functions
-// bound under "init_place_rec_ptr_ddt_g" and "ugc_re_place_rec_ptr_entry_aux" (the library's
-// own, place_rec_schema.cpp, bound at kernel start-up, or a host's bound before it). The
-// geometry containers (active_geom, geometry, inactive_geom, external_geom) and the local
-// geometry of section curves (loc_geom) are placed by the geometry schema's set-up
-// (geom_schema.cpp).
+// The part, feature and id-table records run the callbacks of storing and retrieval
+// (store/model_file.h); the section views fill the one part record of the file. The fields
+// whose records come with later families: the key-table record (tab_key_struct, tab_key_ptr's
+// record). The feature's topology increment is placed by the increment schema's set-up
+// (incr_schema.cpp). The placement record (place_rec_ptr) comes through the functions bound
+// under "init_place_rec_ptr_ddt_g" and "ugc_re_place_rec_ptr_entry_aux" (the library's own,
+// place_rec_schema.cpp, bound at kernel start-up, or a host's bound before it). The geometry
+// containers (active_geom, geometry, inactive_geom, external_geom) and the local geometry of
+// section curves (loc_geom) are placed by the geometry schema's set-up (geom_schema.cpp).
 #include "part_schema_internal.h"
 
 #include <hooks/hooks.h>
@@ -20,8 +19,11 @@
 #include <store/feat_type_read.h>
 #include <store/geom_schema.h>
 #include <store/incr_schema.h>
+#include <store/model_file.h>
 #include <store/part_subrecords.h>
+#include <store/sret_info.h>
 #include <units/unit_db.h>
+#include <units/units.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -106,7 +108,9 @@ ugc_dd_entry g_xp_derived_fields[] = {
     f_iarr("_unit_ids", PS_OFF(Derived_unit_def, basic_ids), UM_BASIC_COUNT, "-1"),
     f_darr("_std_factor", PS_OFF(Derived_unit_def, std_factor), 2, 0, "-1.0"),
     f_int("_attr", PS_OFF(Derived_unit_def, flags), "0")};
-ugc_dd_entry g_conv_factor_fields[] = {f_darr("__scale", 0, 2)};
+// A system's conversion factors are one block of a pair per quantity (the units family's
+// cache), so they are stored as that block.
+ugc_dd_entry g_conv_factor_fields[] = {f_darr("__scale", 0, UM_QUANTITY_COUNT, 2)};
 ugc_dd_entry g_xp_sys_fields[] = {
     f_int("_id", PS_OFF(Sys_unit_def, id), "-1"),
     f_int("_obj_type", PS_OFF(Sys_unit_def, kind), "-1"),
@@ -118,8 +122,8 @@ ugc_dd_entry g_xp_sys_fields[] = {
      .dim2 = PART_NAME_LEN,
      .mem_offset = PS_OFF(Sys_unit_def, unit_names)},
     f_iarr("_unit_ids", PS_OFF(Sys_unit_def, unit_ids), UM_BASIC_COUNT, "-1"),
-    f_rec_xar("_conv_factors", PS_OFF(Sys_unit_def, factor_cache), PS_SIZE(um_pair),
-              g_conv_factor_fields, k_conv_factor_step)};
+    f_rec_ptr("_conv_factors", PS_OFF(Sys_unit_def, factor_cache),
+              PS_SIZE(um_pair) * UM_QUANTITY_COUNT, g_conv_factor_fields)};
 
 unit_info_read_scratch g_unit_scratch = {};
 
@@ -785,8 +789,21 @@ ugc_dd_entry* setup_model_schema(void) {
     setup_geom_schema();
     setup_incr_schema();
 
-    for (int32_t row = 0; row < VIEW_COUNT; ++row)
+    for (int32_t row = 0; row < VIEW_COUNT; ++row) {
         g_section_rows[row].view = view(static_cast<view_index>(row));
+        g_section_rows[row].view->section_addr = &get_solidmem_addr;
+    }
+    g_solid.entry.on_read_start = &solid_read_start;
+    g_solid.entry.after_read = &solid_after_read;
+    g_solid.entry.before_write = &prewrite_sld_prt;
+    g_solid.entry.after_write = &solid_after_write;
+    g_feature_record.on_read_start = &feature_read_start;
+    g_feature_record.after_read = &feature_after_read;
+    g_feature_record.before_write = &feature_before_write;
+    g_feature_record.after_write = &feature_after_write;
+    g_fid_tab.after_read = &fid_tab_after_read;
+    g_fid_tab.before_write = &prewrite_fid_tab;
+    g_fid_tab.after_write = &fid_tab_after_write;
     ugc_dd_entry* large_text = ddf_largetext_bind_g();
     g_section_rows[SLD_SECTION_ROWS - 1].view = large_text;
     return large_text;

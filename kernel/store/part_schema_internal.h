@@ -14,7 +14,6 @@ namespace part_dd {
 inline constexpr int32_t k_material_step = 4;
 inline constexpr int32_t k_temp_prop_step = 2;
 inline constexpr int32_t k_property_step = 10;
-inline constexpr int32_t k_conv_factor_step = 2;
 inline constexpr int32_t k_quilt_list_step = 2;
 inline constexpr int32_t k_owners_step = 10;
 inline constexpr int32_t k_comp_hist_step = 3;

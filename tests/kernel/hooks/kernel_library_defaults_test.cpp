@@ -17,6 +17,7 @@
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_schema.h>
+#include <store/sret_info.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -149,6 +150,16 @@ TEST_F(LibraryDefaults, RunsOnceAndASecondCallAnswersZeroLeavingTheTablesAlone) 
     EXPECT_EQ(get_ent_info_by_type(SEC_ENT_LINE), line);
     EXPECT_EQ(tal_call("get_cur_part"), reinterpret_cast<tal_func>(&is_run_mode_minus_151));
     tal_bind("get_cur_part", reinterpret_cast<tal_func>(&get_cur_part));
+}
+
+TEST_F(LibraryDefaults, EveryModelFileCarriesTheKernelsRetrievalState) {
+    ugc_file* file = ugc_file_create(UGC_FILE_INPUT, 1400, -1, UGC_NO_VALUE);
+    ASSERT_EQ(tal_setup_solid_retr_info_if_empty(file), UGC_OK);
+    const GeomSolidRetrInfo* info = geom_sret_fp_get_info(file);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->kind, GEOM_SRET_KIND);
+    EXPECT_EQ(info->cur_retr_solid_type, -1);
+    ugc_file_dispose(&file);
 }
 
 TEST_F(LibraryDefaults, TheStoredPartsSchemaIsSetUp) {

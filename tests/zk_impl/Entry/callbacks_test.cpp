@@ -70,6 +70,14 @@ TEST(KernelCallbacks, PersistentObjectRowsBindTheUniqueIdAndMetadataFunctions) {
     EXPECT_EQ(reinterpret_cast<int (*)(uobj_id*)>(tal_call("uobj_free"))(nullptr), 99);
 }
 
+TEST(KernelCallbacks, PlacementSchemaRowsBindTheStoresEntries) {
+    ASSERT_EQ(kkBindKernelCallbacks(), 0);
+    EXPECT_EQ(tal_call("init_place_rec_ptr_ddt_g"),
+              reinterpret_cast<tal_func>(&init_place_rec_ptr_ddt));
+    EXPECT_EQ(tal_call("ugc_re_place_rec_ptr_entry_aux"),
+              reinterpret_cast<tal_func>(&ugc_re_place_rec_ptr_entry_aux));
+}
+
 TEST(KernelCallbacks, InterfaceDataRowBindsTheRecordOfImportedGeometry) {
     ASSERT_EQ(kkBindKernelCallbacks(), 0);
     ASSERT_TRUE(tal_is_bound("ddi_intf_dat_ptr_bind"));
@@ -79,14 +87,6 @@ TEST(KernelCallbacks, InterfaceDataRowBindsTheRecordOfImportedGeometry) {
     ASSERT_EQ(record, intf_data_entry());
     EXPECT_STREQ(record->name, "(intf_data)");
     EXPECT_EQ(record->elem_size, static_cast<int32_t>(sizeof(intf_data)));
-}
-
-TEST(KernelCallbacks, PlacementSchemaRowsBindTheStoresEntries) {
-    ASSERT_EQ(kkBindKernelCallbacks(), 0);
-    EXPECT_EQ(tal_call("init_place_rec_ptr_ddt_g"),
-              reinterpret_cast<tal_func>(&init_place_rec_ptr_ddt));
-    EXPECT_EQ(tal_call("ugc_re_place_rec_ptr_entry_aux"),
-              reinterpret_cast<tal_func>(&ugc_re_place_rec_ptr_entry_aux));
 }
 
 TEST(KernelCallbacks, RowsWhoseCodeIsNotInTheLibraryBindNothing) {

@@ -1,0 +1,477 @@
+// A part stored into a model file and read back is the part it was, field by field; bad files
+// give a status and leave nothing of a half-read part behind.
+#include <store/model_file.h>
+
+#include <kernel/status.h>
+#include <store/dbkey.h>
+#include <store/feat_access.h>
+#include <store/feat_create.h>
+#include <store/feat_list.h>
+#include <store/fid_tab.h>
+#include <store/fidtab_field.h>
+#include <store/fix_bits.h>
+#include <store/geom_alloc.h>
+#include <store/idhist.h>
+#include <store/name_list.h>
+#include <store/part_accuracy.h>
+#include <store/part_model.h>
+#include <store/part_schema.h>
+#include <store/part_subrecords.h>
+#include <store/sret_info.h>
+#include <units/unit_db.h>
+#include <xml/pobj.h>
+
+#include <qb/mem.h>
+#include <qb/report.h>
+#include <qb/text.h>
+#include <qb/ugc_io.h>
+#include <qb/xar.h>
+#include <sectools/ent_schema.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ModelFileEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_EQ(um_initiate_std(0), K_OK);
+        bind_name_list_funcs();
+        part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());
+        setup_model_schema();
+        ASSERT_EQ(register_geom_sret_info(), K_OK);
+    }
+};
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new ModelFileEnvironment);
+
+std::string rt_narrow(const char* leaf) {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
+}
+
+std::u16string rt_path(const char* leaf) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
+    char16_t wide[MODEL_PATH_LEN] = {};
+    strtows(p.c_str(), wide, MODEL_PATH_LEN);
+    return wide;
+}
+
+// ---- The structural comparison ---------------------------------------------------------------
+
+// Compares what a file carries of two parts, field by field; every difference is a failure
+// naming the field.
+void expect_same_idtab(const fid_tab* a, const fid_tab* b, int32_t feat) {
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    fid_tab* ma = const_cast<fid_tab*>(a);
+    fid_tab* mb = const_cast<fid_tab*>(b);
+    for (int32_t type : {FIDTAB_SURF, FIDTAB_MISC}) {
+        const int32_t n = fidtab_field_count(ma, type);
+        ASSERT_EQ(fidtab_field_count(mb, type), n) << "feature " << feat << " history " << type;
+        const size_t words = type == FIDTAB_SURF ? 4 : 5;
+        for (int32_t i = 0; i < n; ++i) {
+            const auto* ea = static_cast<const int32_t*>(fidtab_field_access(ma, type, i));
+            const auto* eb = static_cast<const int32_t*>(fidtab_field_access(mb, type, i));
+            ASSERT_NE(ea, nullptr);
+            ASSERT_NE(eb, nullptr);
+            for (size_t w = 0; w < words; ++w)
+                EXPECT_EQ(eb[w], ea[w])
+                    << "feature " << feat << " history " << type << " entry " << i << " word " << w;
+        }
+    }
+    for (int32_t fix : {11, 181, 184, 232})
+        EXPECT_EQ(fidtab_fix_bit_test(b, fix), fidtab_fix_bit_test(a, fix))
+            << "feature " << feat << " fix " << fix;
+    ASSERT_EQ(a->feat_dates_ptr != nullptr, b->feat_dates_ptr != nullptr);
+    if (a->feat_dates_ptr != nullptr) {
+        EXPECT_EQ(b->feat_dates_ptr->creat_date, a->feat_dates_ptr->creat_date);
+        EXPECT_EQ(b->feat_dates_ptr->regen_date, a->feat_dates_ptr->regen_date);
+    }
+}
+
+// Attribute words a file of `version` carries: 4 up to 1161, 5 up to 1300, 6 up to 1399, then 7.
+int32_t rt_attr_words(int32_t version) {
+    return version <= 1161 ? 4 : version <= 1300 ? 5 : version <= 1399 ? 6 : 7;
+}
+
+void expect_same_feature(const td_feature_record* a, const td_feature_record* b, int32_t version) {
+    EXPECT_EQ(b->id, a->id);
+    EXPECT_EQ(b->t_feature, a->t_feature);
+    EXPECT_EQ(b->indep_attributes, a->indep_attributes);
+    EXPECT_EQ(b->revnum, a->revnum) << "feature " << a->id;
+    EXPECT_EQ(b->first_geom_id, a->first_geom_id);
+    ASSERT_NE(b->feat_type_ptr, nullptr);
+    EXPECT_EQ(b->feat_type_ptr->type, a->feat_type_ptr->type);
+    EXPECT_EQ(b->feat_type_ptr->form, a->feat_type_ptr->form);
+    EXPECT_EQ(b->feat_type_ptr->table_id, a->feat_type_ptr->table_id);
+    EXPECT_EQ(b->feat_type_ptr->placement, a->feat_type_ptr->placement);
+    for (int32_t attr = 1; attr <= 32 * rt_attr_words(version); ++attr)
+        EXPECT_EQ(feat_attr_is_set(b, attr), feat_attr_is_set(a, attr))
+            << "feature " << a->id << " attribute " << attr;
+    ASSERT_EQ(a->sect_name != nullptr, b->sect_name != nullptr) << "feature " << a->id;
+    if (a->sect_name != nullptr)
+        EXPECT_EQ(std::u16string(b->sect_name), std::u16string(a->sect_name));
+    expect_same_idtab(a->idtab_ptr, b->idtab_ptr, a->id);
+}
+
+void expect_same_part(const sld_part* a, const sld_part* b, int32_t version = get_save_ver()) {
+    EXPECT_EQ(b->type, a->type);
+    EXPECT_EQ(b->rel_part_eps, a->rel_part_eps);
+    EXPECT_EQ(b->model_eps, a->model_eps);
+    EXPECT_EQ(b->fixed_model_eps, a->fixed_model_eps);
+    EXPECT_EQ(b->max_part_size, a->max_part_size);
+    EXPECT_EQ(b->first_ent_id, a->first_ent_id);
+    EXPECT_EQ(b->insert_layer_id, a->insert_layer_id);
+    EXPECT_EQ(b->tab_key, a->tab_key);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(b->outline[i][j], a->outline[i][j]) << i << "," << j;
+    const sld_part* pa = a;
+    sld_part* pb = const_cast<sld_part*>(b);
+    ASSERT_EQ(xar_count(&pb->attrib_array), xar_count(&const_cast<sld_part*>(pa)->attrib_array));
+    for (int32_t i = 0; i < xar_count(&pb->attrib_array); ++i)
+        EXPECT_EQ(b->attrib_array[i], a->attrib_array[i]) << "attribute word " << i;
+    ASSERT_EQ(b->layer_count, a->layer_count);
+    const int32_t layers = xar_count(&const_cast<sld_part*>(pa)->layer_list);
+    ASSERT_EQ(xar_count(&pb->layer_list), layers);
+    for (int32_t i = 0; i < layers; ++i) {
+        EXPECT_EQ(b->layer_list[i].feat_id, a->layer_list[i].feat_id);
+        EXPECT_EQ(b->layer_list[i].layer_id, a->layer_list[i].layer_id);
+    }
+    const td_feature_record* fa = a->first_feat_ptr;
+    const td_feature_record* fb = b->first_feat_ptr;
+    for (; fa != nullptr && fb != nullptr; fa = fa->next_feat_ptr, fb = fb->next_feat_ptr) {
+        expect_same_feature(fa, fb, version);
+        // The key table of the part read holds each feature under its id.
+        EXPECT_EQ(dbkey_get(b, fb->id), fb);
+    }
+    EXPECT_EQ(fa, nullptr) << "the part read has fewer features";
+    EXPECT_EQ(fb, nullptr) << "the part read has more features";
+    EXPECT_EQ(b->last_feat_ptr != nullptr ? b->last_feat_ptr->id : -1,
+              a->last_feat_ptr != nullptr ? a->last_feat_ptr->id : -1);
+}
+
+// A part with features of several kinds, histories, fix bits, attributes and layers; current.
+struct rt_part {
+    sld_part* kept = get_cur_part();
+    sld_part* part = alloc_part_model();
+    rt_part() {
+        set_cur_part(part);
+        part->rel_part_eps = 0.0025;
+        part->max_part_size = 123.5;
+        part->outline[0][0] = -1.5;
+        part->outline[1][2] = 42.25;
+        part->first_ent_id = 17;
+        const int32_t types[] = {917, 921, 1051};
+        const int32_t forms[] = {0, 0x40, 4096};
+        for (int k = 0; k < 3; ++k) {
+            td_feature_record* f = create_feature(part, 0);
+            EXPECT_NE(f, nullptr);
+            f->feat_type_ptr->type = types[k];
+            f->feat_type_ptr->form = forms[k];
+            f->revnum = 10 + k;
+            f->first_geom_id = 100 * (k + 1);
+            set_feat_attr(f, 3 + k);
+            set_feat_attr(f, 150); // beyond the four words of files up to 1161
+            const char16_t* names[] = {u"BASE", u"CUT_1", u"SLOT"};
+            feat_set_sectname(f, names[k]);
+            const srf_id_entry s1{1000 + k, 210, 1, 2};
+            const srf_id_entry s2{1010 + k, 2017, 3, 0};
+            const srf_id_entry* srf[] = {&s1, &s2};
+            EXPECT_EQ(fidtab_field_append(f->idtab_ptr, FIDTAB_SURF, 2, srf), K_OK);
+            const misc_id_entry m1{2000 + k, 501, 7, 8, 500};
+            const misc_id_entry* misc[] = {&m1};
+            EXPECT_EQ(fidtab_field_append(f->idtab_ptr, FIDTAB_MISC, 1, misc), K_OK);
+            fidtab_fix_bit_set(f->idtab_ptr, 181 + k, 1);
+        }
+        put_part_attr(part, 5);
+        put_part_attr(part, 70);
+    }
+    ~rt_part() {
+        set_cur_part(kept);
+        free_g_model(part);
+    }
+};
+
+std::vector<char> rt_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void rt_write_bytes(const std::string& path, const std::vector<char>& bytes, size_t n) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(n));
+}
+
+// Nothing of a part read from `path` is left in the session's lists.
+bool rt_name_listed(const std::u16string& path) {
+    for (int32_t t : {MODEL_TYPE_ASSEMBLY, MODEL_TYPE_PART})
+        if (model_by_path(name_list_of_model_type(t), path.c_str()) != nullptr)
+            return true;
+    return false;
+}
+
+// Removes the name list item of a part read, before the part goes.
+void rt_release_read(sld_part* read) {
+    if (read == nullptr)
+        return;
+    const int32_t list = name_list_of_model_type(read->type);
+    if (read->id >= 0 && get_name_list_item_model(list, read->id) == read)
+        remove_name_list_item(list, read->id);
+    if (get_cur_part() == read)
+        set_cur_part(nullptr);
+    if (get_cur_solid_part() == read)
+        set_cur_solid_part(nullptr);
+    free_g_model(read);
+}
+
+} // namespace
+
+TEST(ModelRoundTrip, PartWithFeaturesHistoriesAndLayersComesBackFieldByField) {
+    rt_part p;
+    const std::u16string path = rt_path("rt_features.prt");
+    ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), 0), K_OK);
+    int32_t version = -1;
+    sld_part* read = nullptr;
+    ASSERT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0), K_OK);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(version, get_save_ver());
+    EXPECT_NE(read, p.part);
+    expect_same_part(p.part, read);
+    // The caller's current part is the one it had; the part read is listed under its name.
+    EXPECT_EQ(get_cur_part(), read);
+    EXPECT_TRUE(rt_name_listed(path));
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
+
+TEST(ModelRoundTrip, SingleRecordFileComesBackFieldByField) {
+    rt_part p;
+    const std::u16string path = rt_path("rt_single.prt");
+    // An output of a file version before tagged sections holds the part as one record.
+    ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, 900);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(should_use_solid_tags(out), 0);
+    tal_setup_solid_retr_info_if_empty(out);
+    sld_part* holder = p.part;
+    ASSERT_EQ(ugc_writestruct(out, &part_dd_solid()->entry, &holder), UGC_OK);
+    ASSERT_GE(ugc_close_output(out), 0);
+    sld_part* read = nullptr;
+    int32_t version = -1;
+    ASSERT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0), K_OK);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(version, 900);
+    expect_same_part(p.part, read, version);
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
+
+TEST(ModelRoundTrip, AssemblyComesBackAsAnAssembly) {
+    rt_part p;
+    p.part->type = MODEL_TYPE_ASSEMBLY;
+    const std::u16string path = rt_path("rt_assembly.asm");
+    ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), 0), K_OK);
+    EXPECT_EQ(model_file_inst_type(path.c_str()), UGC_KIND_ASSEMBLY);
+    sld_part* read = nullptr;
+    int32_t version = -1;
+    ASSERT_EQ(retr_model(path.c_str(), MODEL_TYPE_ASSEMBLY, 1, &version, &read, 0), K_OK);
+    ASSERT_NE(read, nullptr);
+    expect_same_part(p.part, read);
+    EXPECT_EQ(get_cur_solid_part(), read);
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
+
+TEST(ModelStore, InstanceTypeOfAPartIsPartAtEveryVersionAndOfAnAssemblyFrom1350) {
+    struct row {
+        int32_t model_type, save_option, inst;
+    } rows[] = {{MODEL_TYPE_PART, 0, UGC_KIND_PART},
+                {MODEL_TYPE_PART, 3, UGC_KIND_PART},
+                {MODEL_TYPE_ASSEMBLY, 2, UGC_KIND_PART},     // 1300
+                {MODEL_TYPE_ASSEMBLY, 3, UGC_KIND_ASSEMBLY}, // 1350
+                {MODEL_TYPE_ASSEMBLY, 0, UGC_KIND_ASSEMBLY}};
+    for (const row& r : rows) {
+        rt_part p;
+        p.part->type = r.model_type;
+        const std::u16string path = rt_path("rt_inst.mdl");
+        ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), r.save_option), K_OK);
+        EXPECT_EQ(model_file_inst_type(path.c_str()), r.inst)
+            << r.model_type << " option " << r.save_option;
+    }
+}
+
+TEST(ModelStore, OutputThatCannotBeOpenedAnswers9AndKeepsTheLanguage) {
+    rt_part p;
+    set_lang_env(3);
+    const int32_t before = get_lang_env();
+    EXPECT_EQ(ugc_store_g_model(p.part, u"/nonexistent-folder/x/y.prt", 2), K_NO_OUTPUT);
+    EXPECT_EQ(get_lang_env(), before);
+    set_lang_env(-1);
+    EXPECT_EQ(ugc_store_g_model(nullptr, u"/tmp/x.prt", 0), K_INVALID_INPUT);
+    EXPECT_EQ(ugc_store_g_model_char(p.part, nullptr, 0), K_INVALID_INPUT);
+}
+
+TEST(ModelStore, Version1161WritesEightSections) {
+    rt_part p;
+    const std::u16string path = rt_path("rt_1161.prt");
+    ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, 1161);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(should_use_solid_tags(out), 1);
+    tal_setup_solid_retr_info_if_empty(out);
+    ASSERT_EQ(write_solid_sections(out, p.part), K_OK);
+    ASSERT_GE(ugc_close_output(out), 0);
+    ugc_file* in = ugc_open_input(path.c_str(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    for (const char16_t* tag : {u"BasicData", u"BasicText", u"GeomDepen", u"VisibGeom",
+                                u"ActEntity", u"AllFeatur", u"FullMData", u"NovisGeom"})
+        EXPECT_EQ(is_ugc_tag_in_file(in, tag), 1);
+    for (const char16_t* tag : {u"NeuPrtSld", u"NeuAsmSld", u"LargeText"})
+        EXPECT_EQ(is_ugc_tag_in_file(in, tag), 0);
+    ugc_close_input(in);
+    // Without the optional sections the file reads.
+    sld_part* read = nullptr;
+    int32_t version = -1;
+    ASSERT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0), K_OK);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(version, 1161);
+    expect_same_part(p.part, read, version);
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
+
+TEST(ModelRetrieve, BasicFilterReadsOnlyTheBasicData) {
+    rt_part p;
+    const std::u16string path = rt_path("rt_basic.prt");
+    ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), 0), K_OK);
+    sld_part* read = nullptr;
+    int32_t version = -1;
+    ASSERT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, RETR_FILTER_BASIC),
+              K_OK);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->rel_part_eps, p.part->rel_part_eps);
+    EXPECT_EQ(read->outline[1][2], 42.25);
+    EXPECT_EQ(read->max_part_size, 123.5);
+    // Nothing of the other views.
+    EXPECT_EQ(read->first_feat_ptr, nullptr);
+    EXPECT_EQ(read->p_unit_info, nullptr);
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
+
+TEST(ModelRetrieve, UnknownTypeReadsAPartFile) {
+    rt_part p;
+    const std::string narrow = rt_narrow("rt_unknown.prt");
+    const std::u16string path = rt_path("rt_unknown.prt");
+    ASSERT_EQ(ugc_store_g_model_char(p.part, narrow.c_str(), 0), K_OK);
+    sld_part* read = nullptr;
+    int32_t version = -1;
+    ASSERT_EQ(retr_model_char(narrow.c_str(), -1, 5, &version, &read), K_OK);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->type, MODEL_TYPE_PART);
+    expect_same_part(p.part, read);
+    rt_release_read(read);
+    set_cur_part(p.part);
+    // A null model out: the read runs all the same.
+    EXPECT_EQ(retr_model_char(narrow.c_str(), MODEL_TYPE_PART, 1, &version, nullptr), K_OK);
+    sld_part* again = model_by_path(name_list_of_model_type(MODEL_TYPE_PART), path.c_str());
+    ASSERT_NE(again, nullptr);
+    rt_release_read(again);
+    set_cur_part(p.part);
+}
+
+TEST(ModelRetrieve, MissingFileAnswers4AfterBothAttempts) {
+    sld_part* kept = get_cur_part();
+    sld_part* read = reinterpret_cast<sld_part*>(&read);
+    int32_t version = -1;
+    EXPECT_EQ(retr_model_char("/nonexistent-folder/none.prt", -1, 1, &version, &read), K_NOT_FOUND);
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(retr_model_char(nullptr, 2, 1, &version, &read), K_NOT_FOUND);
+    EXPECT_EQ(retr_model(u"", 2, 1, &version, &read, 0), K_NOT_FOUND);
+    std::string longer(400, 'a');
+    EXPECT_EQ(retr_model_char(longer.c_str(), 2, 1, &version, &read), K_NOT_FOUND);
+    EXPECT_EQ(get_cur_part(), kept);
+    EXPECT_EQ(model_file_inst_type(u"/nonexistent-folder/none.prt"), -1);
+    EXPECT_EQ(model_file_inst_type(nullptr), -1);
+}
+
+TEST(ModelRetrieve, DamagedFilesGiveAStatusAndLeaveNothingBehind) {
+    rt_part p;
+    const std::u16string good = rt_path("rt_good.prt");
+    ASSERT_EQ(ugc_store_g_model(p.part, good.c_str(), 0), K_OK);
+    const std::vector<char> bytes = rt_bytes(rt_narrow("rt_good.prt"));
+    ASSERT_GT(bytes.size(), 64u);
+    const std::string bad = rt_narrow("rt_bad.prt");
+    const std::u16string bad_w = rt_path("rt_bad.prt");
+    std::vector<std::vector<char>> cases;
+    // Truncated at a spread of places, a wrong banner, a flipped byte in the middle.
+    for (size_t cut : {size_t{0}, size_t{10}, bytes.size() / 3, bytes.size() / 2, bytes.size() - 5})
+        cases.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::vector<char> banner = bytes;
+    banner[0] = static_cast<char>(banner[0] ^ 0x20);
+    cases.push_back(banner);
+    std::vector<char> flipped = bytes;
+    flipped[bytes.size() * 2 / 3] = static_cast<char>(flipped[bytes.size() * 2 / 3] ^ 0x5a);
+    cases.push_back(flipped);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        rt_write_bytes(bad, cases[i], cases[i].size());
+        sld_part* read = nullptr;
+        int32_t version = -1;
+        const int status = retr_model(bad_w.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0);
+        EXPECT_NE(status, K_OK) << "case " << i;
+        EXPECT_EQ(read, nullptr) << "case " << i;
+        EXPECT_FALSE(rt_name_listed(bad_w)) << "case " << i;
+        EXPECT_EQ(get_cur_part(), p.part) << "case " << i;
+    }
+}
+
+TEST(ModelRetrieve, FileReadBeforeAnyWriteOfTheProcessFollowsTheFeatureChain) {
+    // Under CTest each test runs in a process of its own: nothing was written before this read.
+    for (const char* leaf : {"/seed_single_record", "/seed_features_sections"}) {
+        char16_t path[MODEL_PATH_LEN] = {};
+        strtows((std::string(RETRIEVE_CORPUS) + leaf).c_str(), path, MODEL_PATH_LEN);
+        sld_part* read = nullptr;
+        int32_t version = -1;
+        ASSERT_EQ(retr_model(path, MODEL_TYPE_PART, 1, &version, &read, 0), K_OK) << leaf;
+        ASSERT_NE(read, nullptr);
+        int32_t features = 0;
+        for (td_feature_record* f = read->first_feat_ptr; f != nullptr; f = f->next_feat_ptr)
+            ++features;
+        EXPECT_EQ(features, 3) << leaf;
+        ASSERT_NE(read->last_feat_ptr, nullptr);
+        EXPECT_EQ(read->last_feat_ptr->next_feat_ptr, nullptr);
+        rt_release_read(read);
+    }
+}
+
+TEST(ModelRetrieve, FileWithoutBasicDataEndsWith4AndLeavesNothing) {
+    rt_part p;
+    const std::u16string path = rt_path("rt_nobasic.prt");
+    ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, get_save_ver());
+    ASSERT_NE(out, nullptr);
+    tal_setup_solid_retr_info_if_empty(out);
+    ugc_top_entry* solid = part_dd_solid();
+    // Every section but the first.
+    prewrite_sld_prt(p.part, nullptr, out);
+    for (int32_t r = 1; r < solid->row_count; ++r)
+        if (solid->rows[r].view != nullptr)
+            ASSERT_EQ(ugc_insert_tagstruct(out, solid->rows[r].tag, solid->rows[r].view, p.part),
+                      UGC_OK);
+    solid_after_write(p.part, nullptr, out);
+    ASSERT_GE(ugc_close_output(out), 0);
+    sld_part* read = nullptr;
+    int32_t version = -1;
+    EXPECT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0), K_NOT_FOUND);
+    EXPECT_EQ(read, nullptr);
+    EXPECT_FALSE(rt_name_listed(path));
+    EXPECT_EQ(get_cur_part(), p.part);
+    // The part written is whole after the write.
+    EXPECT_NE(p.part->first_feat_ptr, nullptr);
+}
