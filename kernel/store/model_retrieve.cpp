@@ -156,21 +156,6 @@ bool retr_ent_registrable(const sec_entity* e) {
     return (e->type & 0xff) != 50 && e->id != -1;
 }
 
-void retr_resolve_pending_uv_curves(sld_part* part) {
-    using set_ref_fn = void (*)(sec_entity*, geom_record*);
-    auto set_ref = store_reach::bound<set_ref_fn>("set_uv_curve_ref_geom");
-    const int32_t n = uv_curve_pending_count();
-    for (int32_t i = 0; i < n && set_ref != nullptr; ++i) {
-        sec_entity* curve = uv_curve_pending_at(i);
-        // The stored reference surface of the curve is its ref_geom id.
-        const int32_t ref = reinterpret_cast<const sec_uv_curve*>(curve)->ref_geom;
-        auto* srf = static_cast<geom_record*>(dbkey_match(nullptr, part, ref, OBJ_TYPE_SURFACE));
-        if (srf != nullptr)
-            set_ref(curve, srf);
-    }
-    uv_curve_pending_release();
-}
-
 // Entries of an old history form (records of `words` int32 words each, in a huge or growable
 // array) join the table's current form; the scratch array is freed.
 void retr_old_hist_har(fid_tab* tab, int32_t type, void** scratch) {
@@ -215,6 +200,9 @@ void retr_undo_start(bool part_freed) {
     retr_started s = g_retr_started;
     g_retr_started = {};
     g_retr_legacy.clear();
+    // The waiting references point into records the engine has freed with the part.
+    geom_dd_read_refs_release();
+    uv_curve_pending_release();
     if (s.part == nullptr)
         return;
     if (s.id >= 0 && get_name_list_item_model(s.list, s.id) == s.part)
@@ -484,11 +472,13 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     g_retr_started = {};
     if (part->tab_key_struct == nullptr)
         dbkey_init(part, 0, static_cast<char>(k_retr_key_kind));
+    // References to records later in the file kept their ids until the whole part was read.
+    geom_dd_resolve_read_refs(part);
     dbkey_id_to_ptr(part, &part->frst_geom_ptr);
     dbkey_id_to_ptr(part, &part->first_quilt_ptr);
     dbkey_id_to_ptr(part, &part->first_lo_ptr);
     restore_feat_ents_from_arr(part, 1, version);
-    retr_resolve_pending_uv_curves(part);
+    uv_curve_pending_resolve(part);
     if (auto link = store_reach::bound<store_reach::link_feat_geometry_after_read_fn>(
             "link_feat_geometry_after_read"))
         link(part);
