@@ -7,13 +7,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Start-up steps of the attribute tables, the current folder and the system language. Each runs
-// when it is linked in; until then the start-up goes on without it.
-extern "C" {
-void jpgAttrInit(void) __attribute__((weak));
-void jpgCurrentDirInit(void) __attribute__((weak));
-void jpgSystemLanguageInit(void) __attribute__((weak));
-}
+#include "jpg/jpg_charset.h"
+#include "jpg/jpg_path.h"
+
+// ATTR-INIT: start-up of the attribute tables; runs when it is linked in, until then the start-up
+// goes on without it.
+extern "C" void jpgAttrInit(void) __attribute__((weak));
 
 namespace {
 
@@ -107,10 +106,8 @@ void jpgInit(void) {
 
     if (jpgAttrInit)
         jpgAttrInit();
-    if (jpgCurrentDirInit)
-        jpgCurrentDirInit();
-    if (jpgSystemLanguageInit)
-        jpgSystemLanguageInit();
+    jpgCurrentDirInit();
+    jpgSystemLanguageInit();
 }
 
 } // extern "C"

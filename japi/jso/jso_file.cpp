@@ -3,14 +3,12 @@
 
 #include "jpg/jpg_init.h"
 #include "jpg/jpg_output.h"
+#include "jpg/jpg_path.h"
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-
-// File-name correction of the runtime; names are used as given until it is linked in.
-extern "C" char* jpgFileNameCorrect(const char* name) __attribute__((weak));
 
 namespace {
 
@@ -42,7 +40,7 @@ jsoFile* jsoFileOpen(const char* name, int check) {
         return nullptr;
     if (jso_tracing(kJsoTraceOpen))
         jpgPrintf("jsoFileOpen: Called with %s\n", name);
-    char* normal = jpgFileNameCorrect ? jpgFileNameCorrect(name) : jpgStrdup(name);
+    char* normal = jpgFileNameCorrect(name);
     if (!normal)
         normal = jpgStrdup(name);
     for (jsoFile* entry = g_jso_list; entry; entry = entry->next) {

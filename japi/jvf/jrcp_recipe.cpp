@@ -2,8 +2,10 @@
 // the process-wide values and search folders.
 #include "jvf/jrcp.h"
 
+#include "jpg/jpg_charset.h"
 #include "jpg/jpg_init.h"
 #include "jpg/jpg_output.h"
+#include "jpg/jpg_path.h"
 #include "jvcon/jvcon.h"
 
 #include <ctype.h>
@@ -27,8 +29,6 @@ void* jregNodeSetValue(jregNode* node, const char* name, const char* text) __att
 void* ijregNodeSetValueCreate(jregNode* node, const char* name, const char* text)
     __attribute__((weak));
 int jregAppendAddedValues(jregNode* registry, const char* path) __attribute__((weak));
-char* jpgRootDir(void) __attribute__((weak));
-char* jpgFileNameCorrect(const char* name) __attribute__((weak));
 }
 
 namespace {
@@ -232,7 +232,7 @@ jrcpFile* jrcpFileLoad(const char* program, const char* userRecipe) {
         if (folder.back() != '/')
             folder += '/';
     } else {
-        char* root = jpgRootDir ? jpgRootDir() : nullptr;
+        char* root = jpgRootDir();
         if (!root) {
             jpgErrorReport(10000, 1,
                            "Failed to load default recipe - $VISTR_HOME has not been set\n");
@@ -330,7 +330,7 @@ jrcpFile* jrcpFileLoad(const char* program, const char* userRecipe) {
 
     // 6. The recipe record.
     jrcpFile* recipe = (jrcpFile*)jpgCalloc(1, sizeof(jrcpFile));
-    char* corrected = jpgFileNameCorrect ? jpgFileNameCorrect(path.c_str()) : nullptr;
+    char* corrected = jpgFileNameCorrect(path.c_str());
     recipe->path = corrected ? corrected : jpgStrdup(path.c_str());
     recipe->program = jpgStrdup(program);
     recipe->registry = registry;
@@ -390,6 +390,22 @@ int jrcpFileFree(jrcpFile* recipe) {
     free(recipe->program);
     free(recipe);
     return 0;
+}
+
+void jrcpFileApplyCharSets(jrcpFile* recipe) {
+    jregNode* settings = recipe ? recipe->settings : nullptr;
+    const char* system_set = jrcpGetText(settings, "systemCharSet", nullptr);
+    if (system_set) {
+        // Installing makes a set the interface's; here it becomes the system's instead.
+        int api = jpgApiCharSet;
+        jpgCharSetInstall(system_set);
+        jpgSystemCharSet = jpgApiCharSet;
+        jpgApiCharSet = api;
+    }
+    jpgLanguageSetByName(jrcpGetText(settings, "language", nullptr));
+    const char* api_set = jrcpGetText(settings, "charSet", nullptr);
+    if (api_set)
+        jpgCharSetInstall(api_set);
 }
 
 double jrcpFileUnitFactor(jrcpFile* recipe) {

@@ -8,6 +8,7 @@
 
 #include "jpg/jpg_init.h"
 #include "jpg/jpg_output.h"
+#include "jpg/jpg_path.h"
 #include "jso/jso_file.h"
 #include "jvf/jrcp.h"
 
@@ -16,15 +17,6 @@
 #include <unistd.h>
 
 #include <string>
-
-// File names of the runtime (path tokens, joining and correction).
-extern "C" {
-char* jpgPathWithTokens(const char* name, const char* report_extension, const char* workspace,
-                        const char* part, const char* form) __attribute__((weak));
-char* jpgPathJoin(const char* folder, const char* name, const char* extension)
-    __attribute__((weak));
-char* jpgFileNameCorrect(const char* name) __attribute__((weak));
-}
 
 namespace {
 
@@ -100,9 +92,6 @@ int jvconWgmLoad(jrcpFile* recipe) {
         return jpgErrorReport(
             13027, 1,
             "Environment variable QEL_WGM_HOME not set - please check VWGM configuration\n");
-    if (!jpgPathJoin || !jpgFileNameCorrect)
-        return jpgErrorReport(
-            13034, 1, "Failed to find VWGM DLL \"%s\" - please check VWGM configuration\n", dll);
     std::string folder = wgm_slashes(home);
     char* joined = jpgPathJoin(folder.c_str(), dll, nullptr);
     char* path = jpgFileNameCorrect(joined ? joined : dll);
@@ -199,8 +188,7 @@ int jvconWgmAccess(jrcpFile* recipe, const char* source, const char* workspace, 
         jpgErrorReport(13031, 1, "VWGM worker not available, cannot access Velquist dataset.\n");
         return 0;
     }
-    char* composite =
-        jpgPathWithTokens ? jpgPathWithTokens(source, nullptr, workspace, part, form) : nullptr;
+    char* composite = jpgPathWithTokens(source, nullptr, workspace, part, form);
     if (cad_handle)
         *cad_handle = nullptr;
     if (wgm_monitor())
