@@ -6,6 +6,7 @@
 #include "jpg/jpg_init.h"
 #include "jpg/jpg_output.h"
 #include "jpg/jpg_path.h"
+#include "jreg/jreg.h"
 #include "jvcon/jvcon.h"
 
 #include <ctype.h>
@@ -16,20 +17,6 @@
 
 #include <charconv>
 #include <string>
-
-// REGISTRY-DEPS: settings registry and file names of the runtime.
-extern "C" {
-void jregInit(void) __attribute__((weak));
-jregNode* jregOpen(jregNode* registry, const char* path) __attribute__((weak));
-int jregClose(jregNode* registry) __attribute__((weak));
-jregNode* jregNodeGetCreateChildFromName(jregNode* node, const char* path, int create)
-    __attribute__((weak));
-void* jregNodeGetValue(jregNode* node, const char* name, const char** text) __attribute__((weak));
-void* jregNodeSetValue(jregNode* node, const char* name, const char* text) __attribute__((weak));
-void* ijregNodeSetValueCreate(jregNode* node, const char* name, const char* text)
-    __attribute__((weak));
-int jregAppendAddedValues(jregNode* registry, const char* path) __attribute__((weak));
-}
 
 namespace {
 
@@ -54,7 +41,7 @@ bool jrcp_trace(unsigned bit) {
 
 const char* jrcp_value(jregNode* node, const char* key) {
     const char* text = nullptr;
-    if (!node || !key || !jregNodeGetValue)
+    if (!node || !key)
         return nullptr;
     if (!jregNodeGetValue(node, key, &text))
         return nullptr;
@@ -108,7 +95,7 @@ bool jrcp_exists(const std::string& path) {
 
 // Closes a registry that could not become a recipe; answers the load's failure result.
 jrcpFile* jrcp_close(jregNode* registry) {
-    if (registry && jregClose)
+    if (registry)
         jregClose(registry);
     return nullptr;
 }
@@ -128,8 +115,7 @@ extern "C" {
 void jrcpInit(void) {
     if (g_jrcp_channel != 0)
         return;
-    if (jregInit)
-        jregInit();
+    jregInit();
     g_jrcp_channel = jpgChannelRegister("jrcp");
     jpgChannelSetInfo(g_jrcp_channel, "Recipe File Library", JPG_VERSION_TEXT, 0, 0);
 }
@@ -158,7 +144,7 @@ double jrcpGetDouble(jregNode* node, const char* key, double def) {
 }
 
 void jrcpSetValueByPath(jregNode* node, const char* path, const char* value) {
-    if (!node || !path || !ijregNodeSetValueCreate)
+    if (!node || !path)
         return;
     const char* slash = strrchr(path, '/');
     jregNode* target = node;
@@ -246,7 +232,7 @@ jrcpFile* jrcpFileLoad(const char* program, const char* userRecipe) {
     std::string path = folder + program + ".zrr";
     if (jrcp_trace(JRCP_TRACE_OPEN))
         jpgPrintf("Opening default recipe [%s]\n", path.c_str());
-    jregNode* registry = jregOpen ? jregOpen(nullptr, path.c_str()) : nullptr;
+    jregNode* registry = jregOpen(nullptr, path.c_str());
     if (!registry) {
         jpgErrorReport(10001, 1, "Failed to load \"%s\" default recipe file [%s]\n", program,
                        path.c_str());
@@ -383,7 +369,7 @@ int jrcpFileLoadSourceOverlay(jrcpFile* recipe, const char* folder) {
 int jrcpFileFree(jrcpFile* recipe) {
     if (!recipe)
         return 0;
-    if (recipe->saveAdded && recipe->registry && recipe->path && jregAppendAddedValues)
+    if (recipe->saveAdded && recipe->registry && recipe->path)
         jregAppendAddedValues(recipe->registry, recipe->path);
     jrcp_close(recipe->registry);
     free(recipe->path);

@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-struct jregNode;
+#include "jreg/jreg.h"
 
 // One loaded recipe (allocated zero-filled, released with jrcpFileFree).
 typedef struct jrcpFile {
