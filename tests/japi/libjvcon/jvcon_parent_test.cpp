@@ -3,6 +3,7 @@
 #include "jvcon/jvcon.h"
 
 #include "jpg/jpg_output.h"
+#include "jvf/jrcp.h"
 
 #include "japi_capture.h"
 
@@ -145,6 +146,63 @@ TEST_F(JvconParent, WorkerModeWithoutTimeoutsSendsNoTimeLines) {
     jvconExitCleanup();
     err.text();
     EXPECT_EQ(parent.received(), "");
+}
+
+// A recipe with the given timeouts, loaded from a scratch folder.
+jrcpFile* recipe_with_timeouts(const japi_test::ScratchDir& dir, const char* lines) {
+    EXPECT_TRUE(dir.put("conv.zrr", std::string("file=conv-zrr\nver=5\n") + lines));
+    setenv("VISTR_CONV_RECIPE", dir.path().c_str(), 1);
+    jrcpFile* r = jrcpFileLoad("conv", nullptr);
+    unsetenv("VISTR_CONV_RECIPE");
+    EXPECT_NE(r, nullptr);
+    return r;
+}
+
+TEST_F(JvconParent, WorkerModeSendsTimeLinesAtTheRecipesIntervals) {
+    japi_test::ScratchDir dir("tmo");
+    set_mode("-EWtype");
+    jrcpFile* r = recipe_with_timeouts(dir, "adapter/timeoutShort=1\nadapter/timeoutLong=2\n");
+    jvconTimeoutsSet(r);
+    jrcpFileFree(r);
+    StandInParent parent;
+    japi_test::FdCapture err(2);
+    ASSERT_EQ(jvconConnect("127.0.0.1", parent.port()), 0);
+    jvconProgressStart(JVCON_PHASE_LONG, "Long");
+    jpgProgressTick(); // the first tick is due a second later
+    usleep(1050 * 1000);
+    jpgProgressTick();
+    jvconProgressComplete(); // its tick is not due yet
+    jvconProgressStart(JVCON_PHASE_SHORT, "Short");
+    usleep(550 * 1000);
+    jvconProgressComplete();
+    jvconProgressStart(0, "None");
+    jpgProgressTick();
+    jvconExitCleanup();
+    std::string console = err.text();
+    EXPECT_EQ(parent.received(), "$TIME$ 2 Long$TIME$ 2$TIME$ 1 Short$TIME$ 1");
+    EXPECT_NE(console.find("Long : COMPLETE\nShort : COMPLETE\nNone : "), std::string::npos)
+        << console;
+
+    // One timeout missing or not positive turns both off.
+    for (const char* lines : {"adapter/timeoutShort=0\nadapter/timeoutLong=5\n",
+                              "adapter/timeoutShort=3\n", "adapter/timeoutShort=-1\n"}) {
+        StandInParent quiet;
+        ASSERT_EQ(jvconConnect("127.0.0.1", quiet.port()), 0);
+        r = recipe_with_timeouts(dir, lines);
+        jvconTimeoutsSet(r);
+        jrcpFileFree(r);
+        japi_test::FdCapture more(2);
+        jvconProgressStart(JVCON_PHASE_LONG, "Long");
+        jvconProgressStart(JVCON_PHASE_SHORT, "Short");
+        jpgProgressTick();
+        jvconExitCleanup();
+        more.text();
+        EXPECT_EQ(quiet.received(), "") << lines;
+    }
+    // Back to the interval a process starts with.
+    r = recipe_with_timeouts(dir, "adapter/timeoutShort=1\nadapter/timeoutLong=1\n");
+    jvconTimeoutsSet(r);
+    jrcpFileFree(r);
 }
 
 TEST_F(JvconParent, PipeModeWritesToStandardOutput) {
