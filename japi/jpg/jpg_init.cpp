@@ -7,12 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "jpg/jpg_attr.h"
 #include "jpg/jpg_charset.h"
 #include "jpg/jpg_path.h"
-
-// ATTR-INIT: start-up of the attribute tables; runs when it is linked in, until then the start-up
-// goes on without it.
-extern "C" void jpgAttrInit(void) __attribute__((weak));
 
 namespace {
 
@@ -104,8 +101,7 @@ void jpgInit(void) {
             jpgPrintLevel(1, "Unknown units [%s] set by VISTR_UNIT\n", unit);
     }
 
-    if (jpgAttrInit)
-        jpgAttrInit();
+    jpgAttrInit();
     jpgCurrentDirInit();
     jpgSystemLanguageInit();
 }

@@ -104,11 +104,11 @@ TEST_F(JrcpLoad, DefaultRecipeChecks) {
         std::string printed;
         jrcpFile* r = load(nullptr, &printed);
         EXPECT_EQ(r != nullptr, c.loads) << c.text;
-        if (c.loads)
-            EXPECT_EQ(printed, "");
-        else
-            EXPECT_EQ(printed, "conv Error:10002: Incompatible \"conv\" default recipe [" +
-                                   dir_.file("conv.zrr") + "]\nPlease re-install\n");
+        std::string expected = c.loads
+                                   ? std::string()
+                                   : "conv Error:10002: Incompatible \"conv\" default recipe [" +
+                                         dir_.file("conv.zrr") + "]\nPlease re-install\n";
+        EXPECT_EQ(printed, expected);
         jrcpFileFree(r);
     }
     unlink(dir_.file("conv.zrr").c_str());
@@ -309,10 +309,7 @@ TEST_F(JrcpLoad, SubPathBelowASearchFolder) {
                  {"/other/z.prt", nullptr}};
     for (const Case& c : cases) {
         const char* rest = jrcpFileSourceSubPath(r, c.path);
-        if (c.rest)
-            EXPECT_STREQ(rest, c.rest) << c.path;
-        else
-            EXPECT_EQ(rest, nullptr) << c.path;
+        EXPECT_STREQ(rest ? rest : "(null)", c.rest ? c.rest : "(null)") << c.path;
     }
     EXPECT_EQ(jrcpFileSourceSubPath(r, nullptr), nullptr);
     jrcpFileFree(r);

@@ -14,6 +14,7 @@ extern "C" {
 #endif
 
 #include "jreg/jreg.h"
+#include "jrx/jrx.h"
 
 // One loaded recipe (allocated zero-filled, released with jrcpFileFree).
 typedef struct jrcpFile {
@@ -66,8 +67,8 @@ char* jrcpFileStripExtension(jrcpFile* recipe, const char* name);
 const char* jrcpFileSourceSubPath(jrcpFile* recipe, const char* path);
 char* jrcpFileCreateSourceName(jrcpFile* recipe, const char* name, const char* workspace,
                                const char* part, const char* form);
-char* jrcpFileFindSrcFileTest(const char* name, void* pattern);
-char* jrcpFileSearchTree(const char* name, const char* folder, int depth, void* pattern);
+char* jrcpFileFindSrcFileTest(const char* name, jrxPattern* pattern);
+char* jrcpFileSearchTree(const char* name, const char* folder, int depth, jrxPattern* pattern);
 char* jrcpFileFindSourceFile(jrcpFile* recipe, const char* name, const char* relatedPath);
 
 #ifdef __cplusplus
