@@ -119,14 +119,12 @@ TEST_F(JvconOptions, MonitorFlagsOfTheMainProgramAndOfANamedChannel) {
 }
 
 TEST_F(JvconOptions, ModesFlavoursDepthAndDefinitions) {
-    parse({"conv", "-EWtype", "-d7", "-quillon"});
+    parse({"conv", "-EWtype", "-d7"});
     EXPECT_EQ(jvconMode(), JVCON_MODE_WORKER);
     EXPECT_STREQ(jvconWorkerType(), "type");
     EXPECT_EQ(jvconDepthLimit(), 7);
-    EXPECT_EQ(jvconOutputFlavour(), JVCON_FLAVOUR_QUILLON);
-    parse({"conv", "-ED", "-orrinlink", "-TI", "x", "-TDy"});
+    parse({"conv", "-ED", "-TI", "x", "-TDy"});
     EXPECT_EQ(jvconMode(), JVCON_MODE_JVCONVERT);
-    EXPECT_EQ(jvconOutputFlavour(), JVCON_FLAVOUR_ORRINLINK);
     parse({"conv", "-EP"});
     EXPECT_EQ(jvconMode(), JVCON_MODE_PUBLISH);
 
@@ -229,6 +227,21 @@ TEST_F(JvconOptions, HelpPagesListTheirOptions) {
               std::string::npos);
 }
 
+TEST_F(JvconOptions, HelpNamesTheFilesTheRecipeAccepts) {
+    japi_test::ScratchDir dir("help");
+    ASSERT_TRUE(dir.put("conv.zrr", "file=conv-zrr\nver=5\nadapter/mask=*.zrs;*.ol\n"));
+    ASSERT_TRUE(dir.put("user.rcp", "file=conv-rcp\nver=5\nadapter/mask=*.bgf\n"));
+    setenv("VISTR_CONV_RECIPE", dir.path().c_str(), 1);
+    japi_test::FdCapture err(2);
+    parse({"conv", "-h"});
+    parse({"conv", "-ruser.rcp", "-?"});
+    std::string text = err.text();
+    unsetenv("VISTR_CONV_RECIPE");
+    size_t first = text.find("\nFiles in:  *.zrs;*.ol\n\nCommand Line : conv [options] <files>\n");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find("\nFiles in:  *.bgf\n", first), std::string::npos) << text;
+}
+
 TEST_F(JvconOptions, IdentifyListsTheRegisteredLibrariesOnlyWhenFull) {
     jvconInit();
     japi_test::FdCapture err(2);
@@ -307,6 +320,25 @@ TEST(JvconOptionsDeathTest, AParentThatCannotBeReachedIsFatal) {
                 "Connecting to server \"127.0.0.1\" on port ([0-9]+)\nconv Error:13002: Failed "
                 "to connect to 127.0.0.1:[0-9]+ \\([0-9]+\\)\n\nconv Fatal: Failed to "
                 "initialize socket connection to 127.0.0.1:[0-9]+\n");
+}
+
+TEST(JvconOptionsDeathTest, FlavoursStayForTheProcess) {
+    // The flavour cannot be unset: the parses run in a process of their own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            japi_test::reset_output();
+            setenv("VISTR_CORE_DUMP", "1", 1);
+            bool ok = jvconOutputFlavour() == JVCON_FLAVOUR_PLAIN;
+            parse({"conv", "-quillon"});
+            ok = ok && jvconOutputFlavour() == JVCON_FLAVOUR_QUILLON;
+            parse({"conv"});
+            ok = ok && jvconOutputFlavour() == JVCON_FLAVOUR_QUILLON;
+            parse({"conv", "-orrinlink"});
+            ok = ok && jvconOutputFlavour() == JVCON_FLAVOUR_ORRINLINK;
+            exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(JvconOptionsDeathTest, TerminationSignalsEndThroughTheFatalPath) {
