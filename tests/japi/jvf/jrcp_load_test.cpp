@@ -275,6 +275,24 @@ TEST_F(JrcpLoad, SourceOverlays) {
     jrcpFileFree(r);
 }
 
+TEST_F(JrcpLoad, AddedValuesAreSavedWhenAsked) {
+    put("conv.zrr", kDefault);
+    std::string printed;
+    jrcpFile* r = load(nullptr, &printed);
+    ASSERT_NE(r, nullptr);
+    jrcpSetValueByPath(r->registry, "adapter/learnt", "a/b=c");
+    jregNodeGetValue(r->settings, "learnt", nullptr)->added = 1;
+    r->saveAdded = 1;
+    jrcpFileFree(r);
+    std::string text = japi_test::read_file(dir_.file("conv.zrr"));
+    EXPECT_EQ(text, std::string(kDefault) + "adapter/learnt=a\\/b\\=c\n");
+    // Read back, the value is the one saved.
+    r = load(nullptr, &printed);
+    ASSERT_NE(r, nullptr) << printed;
+    EXPECT_STREQ(jrcpGetText(r->settings, "learnt", nullptr), "a/b=c");
+    jrcpFileFree(r);
+}
+
 TEST_F(JrcpLoad, UnitFactors) {
     struct Case {
         const char* unit;

@@ -17,6 +17,7 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -103,6 +104,31 @@ TEST_F(JvconOptions, LevelsStampsConsoleAndVerbosity) {
     EXPECT_EQ(s->stamp_mode, JPG_STAMP_RUN_TIME);
     parse({"conv", "-vc2"});
     EXPECT_EQ(s->console, JPG_CONSOLE_STDERR);
+}
+
+TEST_F(JvconOptions, LogOptionsNumberAndAppend) {
+    japi_test::ScratchDir dir("logs");
+    std::string stem = dir.file("run");
+    parse({"conv", "-vn" + stem});
+    parse({"conv", "-vn", stem});
+    jpgLogOpen(nullptr, 0);
+    EXPECT_EQ(access((stem + "_1.log").c_str(), F_OK), 0);
+    EXPECT_EQ(access((stem + "_2.log").c_str(), F_OK), 0);
+    EXPECT_NE(access((stem + "_3.log").c_str(), F_OK), 0);
+    std::string log = dir.file("a.log");
+    parse({"conv", "-vl" + log});
+    jpgPrintf("one\n");
+    parse({"conv", "-vL" + log});
+    jpgPrintf("two\n");
+    parse({"conv", "-vl" + dir.file("b.log")});
+    jpgLogOpen(nullptr, 0);
+    const std::string banner = "conv - Version : 12.1.50.12 - M050 i486_nt\n";
+    std::string text = japi_test::read_file(log);
+    EXPECT_EQ(text.compare(0, banner.size(), banner), 0) << text;
+    size_t one = text.find("one\n");
+    ASSERT_NE(one, std::string::npos) << text;
+    EXPECT_EQ(text.find(banner, one), one + 4); // the appended run starts with its banner
+    EXPECT_EQ(text.substr(text.size() - 4), "two\n");
 }
 
 TEST_F(JvconOptions, MonitorFlagsOfTheMainProgramAndOfANamedChannel) {
