@@ -367,6 +367,7 @@ int jpgKeyValueListParse(const char* text, char*** keys, char*** values) {
         }
         free(ks);
         free(vs);
+        jpgPrintLevel(1, "Bad key=value list [%s] after %d pairs\n", text, count);
         return -1;
     }
     *keys = ks;

@@ -126,8 +126,8 @@ void jreg_read_file(FILE* file, jregNode* registry) {
 int jreg_expand(const char* in, char* out) {
     size_t n = 0;
     for (const char* p = in; *p;) {
-        const char* piece = p;
-        size_t piece_len = 1;
+        const char* chunk = p;
+        size_t chunk_len = 1;
         char name[JREG_LINE_MAX + 1];
         if (p[0] == '$' && p[1] == '{') {
             const char* close = strchr(p + 2, '}');
@@ -137,16 +137,16 @@ int jreg_expand(const char* in, char* out) {
             memcpy(name, p + 2, nl);
             name[nl] = '\0';
             const char* value = getenv(name);
-            piece = value ? value : "";
-            piece_len = strlen(piece);
+            chunk = value ? value : "";
+            chunk_len = strlen(chunk);
             p = close + 1;
         } else {
             ++p;
         }
-        if (n + piece_len >= JREG_INCLUDE_NAME_MAX)
+        if (n + chunk_len >= JREG_INCLUDE_NAME_MAX)
             return JREG_ERR_INCLUDE_LONG;
-        memcpy(out + n, piece, piece_len);
-        n += piece_len;
+        memcpy(out + n, chunk, chunk_len);
+        n += chunk_len;
     }
     out[n] = '\0';
     return 0;

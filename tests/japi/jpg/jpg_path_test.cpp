@@ -270,11 +270,14 @@ TEST(JpgPath, KeyValueLists) {
     free(keys);
     free(values);
 
+    LogCapture log;
     EXPECT_EQ(-1, jpgKeyValueListParse("alpha", &keys, &values));
     EXPECT_EQ(nullptr, keys);
     EXPECT_EQ(nullptr, values);
-    EXPECT_EQ(-1, jpgKeyValueListParse("a=1, b='x", &keys, &values));
+    EXPECT_EQ(-1, jpgKeyValueListParse("a=1, b='x", &keys, &values)); // unterminated string
     EXPECT_EQ(nullptr, keys);
+    EXPECT_EQ(1, log.count("Warning: Bad key=value list [alpha] after 0 pairs"));
+    EXPECT_EQ(1, log.count("Warning: Bad key=value list [a=1, b='x] after 1 pairs"));
     EXPECT_EQ(0, jpgKeyValueListParse("  ", &keys, &values));
     EXPECT_EQ(-1, jpgKeyValueListParse(nullptr, &keys, &values));
 

@@ -39,7 +39,7 @@ int jpgStrUpper(char* text);
 // described at the definition.
 int jpgTokenRead(char* out, const char** cursor, int stop);
 // Parses "key=value, key=value ..."; answers the number of pairs with two new arrays of new
-// texts (null for an empty list), or -1 with both outputs null.
+// texts (null for an empty list), or -1 with both outputs null and a warning.
 int jpgKeyValueListParse(const char* text, char*** keys, char*** values);
 
 // File names.
