@@ -363,6 +363,7 @@ TEST_F(JrcpLoad, CharacterSetsFromTheSettings) {
 
 // The flavour is fixed for the rest of a process: each case runs in a process of its own.
 void load_with_flavour(const char* option, const char* folder) {
+    japi_test::remove_at_exit(folder);
     japi_test::reset_output();
     setenv("VISTR_CORE_DUMP", "1", 1);
     setenv("VISTR_CONV_RECIPE", folder, 1);

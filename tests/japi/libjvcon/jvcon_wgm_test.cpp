@@ -239,6 +239,7 @@ TEST(JvconWgmDeathTest, AWrongMethodIsFatal) {
     setenv("JVCON_WGM_DIR", dir.path().c_str(), 1);
     EXPECT_EXIT(
         {
+            japi_test::remove_at_exit(getenv("JVCON_WGM_DIR"));
             japi_test::reset_output();
             setenv("VISTR_CONV_RECIPE", getenv("JVCON_WGM_DIR"), 1);
             jrcpFile* r = jrcpFileLoad("conv", nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace japi_test {
 
@@ -67,6 +68,20 @@ public:
 private:
     std::string path_;
 };
+
+// Removes `folder` when the process exits: a death test's child leaves through exit() and never
+// reaches the destructors of its scratch folders.
+inline void remove_at_exit(const std::string& folder) {
+    static std::vector<std::string>* folders = nullptr;
+    if (!folders) {
+        folders = new std::vector<std::string>;
+        atexit([] {
+            for (const std::string& f : *folders)
+                system(("rm -rf '" + f + "'").c_str());
+        });
+    }
+    folders->push_back(folder);
+}
 
 // Captures what descriptor `fd` receives while it lives.
 class FdCapture {
