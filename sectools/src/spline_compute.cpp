@@ -1,4 +1,4 @@
-// Tangents of interpolating cubic splines. With h_k = t[k+1] - t[k] and d_k the chord of piece k
+// Tangents of interpolating cubic splines. With h_k = t[k+1] - t[k] and d_k the chord of span k
 // over h_k, C2 continuity at an inner point i asks
 //     h_i m[i-1] + 2 (h[i-1] + h_i) m[i] + h[i-1] m[i+1] = 3 (h_i d[i-1] + h[i-1] d_i);
 // a given end tangent fixes m there, a zero second derivative asks 2 m[0] + m[1] = 3 d_0 at the
@@ -189,7 +189,7 @@ int compute_spline(int32_t n, int32_t first, int32_t dim, const double* points, 
         }
         return SPL_OK;
     }
-    // Two points with one end free, or three with both ends free: one piece of lower degree
+    // Two points with one end free, or three with both ends free: one span of lower degree
     // (the not-a-knot rule has no inner knot to act on).
     if (n == 2 && (start_rule == 0 || end_rule == 0)) {
         const int32_t given = start_rule == 0 ? (end_rule & SPL_COND_TAN_END ? 1 : -1)
