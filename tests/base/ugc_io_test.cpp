@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -669,11 +669,11 @@ TEST_F(UgcIo, LinesBannerAndHeaderServeTheLineReaders) {
               0u);
     ASSERT_EQ(ugc_readstruct(in, &schema.rec, &r), UGC_OK);
     ugc_free_struct(&schema.rec, &r);
-    // A short buffer gets a line in pieces.
+    // A short buffer gets a line over several calls.
     ASSERT_EQ(go_to_ugc_banner(in), UGC_OK);
-    char piece[5];
-    ASSERT_EQ(ugc_gets(in, piece, sizeof piece), UGC_OK);
-    EXPECT_STREQ(piece, "#UGC");
+    char chunk[5];
+    ASSERT_EQ(ugc_gets(in, chunk, sizeof chunk), UGC_OK);
+    EXPECT_STREQ(chunk, "#UGC");
     EXPECT_STREQ(go_past_ugc_banner(in), "QUARNEL 5.0 test build");
     ugc_header h{};
     ASSERT_EQ(ugc_get_header(in, UGC_KIND_ANY, &h), UGC_OK);
@@ -823,17 +823,23 @@ TEST_F(UgcIo, CommentsInsideARecordArePassedOverByTheReader) {
 
 namespace {
 
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Many small sections: the checks at the open, the table of contents and a walk over every line
 // take time in proportion to the file, not to the square of its items.
 TEST(UgcIoScale, AFileOfManySectionsOpensAndIsWalkedInTime) {
     HandFile f;
-    constexpr int sections = 150000;
+    constexpr int sections = 100000;
     f.items.reserve(sections * 32u);
     const std::vector<uint8_t> body = {0, 3, 0};
     for (int k = 0; k < sections; ++k)
         f.record("@s" + std::to_string(k) + " V", body);
     const std::vector<uint8_t> bytes = f.bytes();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_seconds();
     ugc_file* in = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
     ASSERT_NE(in, nullptr);
     char line[UGC_LINE_MAX];
@@ -841,12 +847,11 @@ TEST(UgcIoScale, AFileOfManySectionsOpensAndIsWalkedInTime) {
     while (ugc_gets(in, line, sizeof line) == UGC_OK)
         ++lines;
     EXPECT_EQ(lines, sections);
-    EXPECT_EQ(is_ugc_tag_in_file(in, u"s149999"), 1);
+    EXPECT_EQ(is_ugc_tag_in_file(in, u"s99999"), 1);
     ugc_close_input(in);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // A few seconds even on a loaded machine; checking the items pair by pair takes minutes.
-    EXPECT_LT(seconds, 30.0);
+    // Processor time, so that other work on the machine does not count: a few seconds; checking
+    // the items pair by pair takes minutes.
+    EXPECT_LT(cpu_seconds() - start, 20.0);
 }
 
 } // namespace

@@ -241,9 +241,9 @@ QB_API int go_to_ugc_banner(ugc_file* in);
 QB_API const char* go_past_ugc_banner(ugc_file* in);
 
 // Reads the next text line of the input into `line` (at most size - 1 bytes, kept with its
-// "\n"; a longer line comes in pieces): header lines, comment lines and the start lines of
-// records and sections; the bytes of a record or section are passed over. UGC_OK, UGC_NOT_IN_FILE
-// at the end of the input, UGC_E_BAD_ARG.
+// "\n"; a longer line is given over several calls): header lines, comment lines and the start lines
+// of records and sections; the bytes of a record or section are passed over. UGC_OK,
+// UGC_NOT_IN_FILE at the end of the input, UGC_E_BAD_ARG.
 QB_API int ugc_gets(ugc_file* in, char* line, int32_t size);
 
 // The values of a header.
