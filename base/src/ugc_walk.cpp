@@ -98,7 +98,7 @@ Shape shape_of(const ugc_dd_entry& e) {
             return SH_PTR_REC;
         if (t == UGC_K_WCHAR)
             return SH_TEXT_PTR;
-        return t == 0 ? SH_SKIP : SH_BAD;
+        return t == 0 || t == UGC_K_RUNTIME_LINK ? SH_SKIP : SH_BAD;
     }
     if (k & UGC_K_COUNTED)
         return bytes > 0 ? SH_COUNTED : SH_BAD;

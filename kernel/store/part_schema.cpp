@@ -266,7 +266,7 @@ ugc_dd_entry g_comp_data_fields[] = {
     f_int("placed_flag", PS_OFF(comp_data, placed_flag), "-1"),
     f_int("subst_asm_ref_id", PS_OFF(comp_data, subst_asm_ref_id), "-1"),
     {.name = "instance",
-     .kind = UGC_K_PTR | k_elem_type_3,
+     .kind = UGC_K_PTR | UGC_K_RUNTIME_LINK,
      .default_text = "NULL",
      .mem_offset = PS_OFF(comp_data, instance)},
     {.name = "stamp", .mem_offset = PS_OFF(comp_data, stamp)},

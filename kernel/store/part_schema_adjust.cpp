@@ -298,12 +298,15 @@ ugc_dd_entry* fid_tab_adjust(ugc_dd_entry* record, ugc_file* file) {
 }
 
 ugc_dd_entry* dat_ptr_select(ugc_dd_entry* choice, void* record) {
-    if (record == nullptr)
+    // The engine asks with the record that holds the choice, the feature; the kind is the first
+    // word of the feature's data record.
+    const auto* feature = static_cast<const td_feature_record*>(record);
+    if (feature == nullptr || feature->dat_ptr == nullptr)
         return nullptr;
     ugc_dd_entry* alternatives =
         choice != nullptr && choice->members != nullptr ? choice->members : g_dat_alternatives;
     int32_t kind = 0;
-    std::memcpy(&kind, record, sizeof kind);
+    std::memcpy(&kind, feature->dat_ptr, sizeof kind);
     if (kind == FEAT_DAT_COMPONENT)
         return &alternatives[0];
     if (kind == FEAT_DAT_INTERFACE)

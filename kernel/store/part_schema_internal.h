@@ -20,8 +20,6 @@ inline constexpr int32_t k_comp_hist_step = 3;
 inline constexpr int32_t k_component_ids_step = 5;
 // Characters of a stored unit expression.
 inline constexpr int32_t k_unit_expr_len = 260;
-// Element type 3 of the kind word: its meaning is the engine's.
-inline constexpr int32_t k_elem_type_3 = 0x3;
 
 // The section views of "Solid", in the order of the section table's first ten rows.
 enum view_index : int32_t {

@@ -29,6 +29,9 @@ enum {
     // UGC_K_FIXED dim1 texts of dim2 characters; with UGC_K_PTR a pointer to a wide text.
     UGC_K_WCHAR = 0xa,
     UGC_K_RECPTR = 0xb, // record pointer
+    // With UGC_K_PTR: a link the record keeps only while it is in memory (such as a component's
+    // loaded instance); the file does not hold it, and a record read has it null.
+    UGC_K_RUNTIME_LINK = 0x3,
 
     // Growable array of the base library held by the record (null allowed); dim1 is its growth
     // step. Its elements are the element type, whole sub-records (with a member list) or, with

@@ -475,3 +475,42 @@ TEST(ModelRetrieve, FileWithoutBasicDataEndsWith4AndLeavesNothing) {
     // The part written is whole after the write.
     EXPECT_NE(p.part->first_feat_ptr, nullptr);
 }
+
+// A feature's own data record is chosen by its kind word and comes back as the same alternative
+// with its fields.
+TEST(ModelRoundTrip, FeatureWithComponentDataKeepsItsData) {
+    rt_part p;
+    td_feature_record* f = p.part->first_feat_ptr;
+    ASSERT_NE(f, nullptr);
+    auto* data = static_cast<comp_data*>(getmem(sizeof(comp_data)));
+    *data = comp_data{};
+    data->type = FEAT_DAT_COMPONENT;
+    data->placed_flag = 5;
+    data->subst_asm_ref_id = 11;
+    data->dep_id = 7;
+    data->ref_contr_flags = 3;
+    f->dat_ptr = data;
+    const std::u16string path = rt_path("rt_comp_data.prt");
+    const int stored = ugc_store_g_model(p.part, path.c_str(), 0);
+    int32_t version = -1;
+    sld_part* read = nullptr;
+    const int retrieved = retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0);
+    f->dat_ptr = nullptr;
+    relmem(&data);
+    ASSERT_EQ(stored, K_OK);
+    ASSERT_EQ(retrieved, K_OK);
+    ASSERT_NE(read, nullptr);
+    td_feature_record* g = read->first_feat_ptr;
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->dat_ptr, nullptr);
+    const auto* back = static_cast<const comp_data*>(g->dat_ptr);
+    EXPECT_EQ(back->type, FEAT_DAT_COMPONENT);
+    EXPECT_EQ(back->placed_flag, 5);
+    EXPECT_EQ(back->subst_asm_ref_id, 11);
+    EXPECT_EQ(back->dep_id, 7);
+    EXPECT_EQ(back->ref_contr_flags, 3);
+    EXPECT_EQ(back->model_ptr, nullptr);
+    relmem(&g->dat_ptr);
+    rt_release_read(read);
+    set_cur_part(p.part);
+}

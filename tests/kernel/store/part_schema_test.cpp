@@ -485,11 +485,17 @@ TEST_F(PartSchema, FeatureDataChoiceByTheDataKind) {
         int32_t kind;
         int index; // -1: none
     } cases[] = {{123, 0}, {342, 1}, {0, -1}, {-1, -1}, {124, -1}};
+    // The engine asks with the feature that holds the choice, not with the data record.
     for (const auto& c : cases) {
         int32_t data[4] = {c.kind, 0, 0, 0};
-        ugc_dd_entry* chosen = dat->select(dat, data);
+        td_feature_record holder{};
+        holder.id = 123; // the feature's own first word must not decide
+        holder.dat_ptr = data;
+        ugc_dd_entry* chosen = dat->select(dat, &holder);
         EXPECT_EQ(chosen, c.index < 0 ? nullptr : &dat->members[c.index]) << c.kind;
     }
+    td_feature_record without_data{};
+    EXPECT_EQ(dat->select(dat, &without_data), nullptr);
     EXPECT_EQ(dat->select(dat, nullptr), nullptr);
 }
 
