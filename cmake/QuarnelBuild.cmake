@@ -20,6 +20,8 @@ endif()
 option(QUARNEL_FUZZ "Instrument for libFuzzer and link the fuzz targets with it (clang only)" OFF)
 if(QUARNEL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # Readers skip what only blocks mutated inputs (checksums); never set outside fuzzing builds.
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 
 # Unity builds: each library compiles its sources in batches, so that the headers every source

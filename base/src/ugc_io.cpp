@@ -23,6 +23,14 @@
 
 namespace ugc_io_detail {
 
+// A fuzzing build reads past checksums that do not match, so that mutated inputs reach the
+// record parser instead of stopping at the first check; every other build refuses them.
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+constexpr bool k_ugc_check_crc = false;
+#else
+constexpr bool k_ugc_check_crc = true;
+#endif
+
 using namespace ugc_eng;
 
 constexpr const char* BANNER_MARK = "#UGC ";
@@ -334,7 +342,7 @@ int parse_file(Input& in, std::string& why) {
                 why = "a bad end line";
                 return UGC_E_MALFORMED;
             }
-            if (crc != crc_of(b.data(), start)) {
+            if (k_ugc_check_crc && crc != crc_of(b.data(), start)) {
                 why = "the file's checksum does not match";
                 return UGC_E_CHECKSUM;
             }
@@ -418,7 +426,7 @@ int parse_file(Input& in, std::string& why) {
             why = "a record or section longer than the rest of the file";
             return UGC_E_TRUNCATED;
         }
-        if (crc_of(b.data() + pos, item.body_length) != crc) {
+        if (k_ugc_check_crc && crc_of(b.data() + pos, item.body_length) != crc) {
             why = "the checksum of \"" + (section ? item.tag : item.name) + "\" does not match";
             return UGC_E_CHECKSUM;
         }
