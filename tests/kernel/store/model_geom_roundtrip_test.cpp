@@ -442,3 +442,126 @@ TEST(ModelGeomRoundTrip, QuiltComesBackWithItsFirstSurface) {
     grt_release_read(read);
     set_cur_part(p.part);
 }
+
+namespace {
+
+// A bilinear B-spline patch (degrees 1, knots 0 0 1 1) over the corners (0,0,0), (0,3,0),
+// (2,0,0), (2,3,1): its corners are its first and last control points whatever the order of the
+// net, its middle the mean of the four, (1, 1.5, 0.25).
+geom_record* grt_add_bilinear(grt_part& p) {
+    geom_record* g = p.add_surface(PLANE, 7);
+    release_surface(PLANE, g->srf_prim_ptr);
+    g->geom_type = B_SPLSRF;
+    srf_prim* prim = alloc_surf_prim(B_SPLSRF);
+    prim->b_splsrf.degree[0] = 1;
+    prim->b_splsrf.degree[1] = 1;
+    EXPECT_EQ(resize_b_splsrf(prim, 2, 2), K_OK);
+    const double knots[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        prim->b_splsrf.u_params[i] = knots[i];
+        prim->b_splsrf.v_params[i] = knots[i];
+    }
+    const double net[4][3] = {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}, {2, 3, 1}};
+    std::memcpy(prim->b_splsrf.c_pnts, net, sizeof net);
+    g->srf_prim_ptr = prim;
+    return g;
+}
+
+} // namespace
+
+TEST(ModelGeomRoundTrip, BSplineSurfaceComesBackWithItsNetAndEvaluatesAsKnown) {
+    grt_part p;
+    geom_record* a = grt_add_bilinear(p);
+    sld_part* read = grt_checked_read(p, "grt_bspline.prt");
+    ASSERT_NE(read, nullptr);
+    const auto* b = static_cast<const geom_record*>(dbkey_get(read, a->geom_id));
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->geom_type, B_SPLSRF);
+    const prim_b_splsrf& pa = a->srf_prim_ptr->b_splsrf;
+    const prim_b_splsrf& pb = b->srf_prim_ptr->b_splsrf;
+    EXPECT_EQ(pb.degree[0], 1);
+    EXPECT_EQ(pb.degree[1], 1);
+    EXPECT_EQ(pb.tan_cond[0], pa.tan_cond[0]);
+    EXPECT_EQ(pb.tan_cond[1], pa.tan_cond[1]);
+    EXPECT_EQ(pb.max_deg_fast_eval, pa.max_deg_fast_eval);
+    auto* ua = pa.u_params;
+    auto* ub = pb.u_params;
+    ASSERT_NE(ub, nullptr);
+    ASSERT_EQ(xar_count(&ub), xar_count(&ua));
+    for (int32_t i = 0; i < xar_count(&ua); ++i) {
+        EXPECT_EQ(ub[i], ua[i]);
+        EXPECT_EQ(pb.v_params[i], pa.v_params[i]);
+    }
+    EXPECT_EQ(pb.weights == nullptr, pa.weights == nullptr);
+    auto* ca = pa.c_pnts;
+    auto* cb = pb.c_pnts;
+    ASSERT_NE(cb, nullptr);
+    ASSERT_EQ(xar_count(&cb), xar_count(&ca));
+    for (int32_t i = 0; i < xar_count(&ca); ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(cb[i][j], ca[i][j]) << "control point " << i;
+    const struct {
+        double uv[2];
+        double known[3];
+    } rows[] = {{{0, 0}, {0, 0, 0}}, {{1, 1}, {2, 3, 1}}, {{0.5, 0.5}, {1, 1.5, 0.25}}};
+    for (const auto& r : rows) {
+        double xa[3] = {}, xb[3] = {};
+        ASSERT_EQ(eval_srf(a, r.uv, xa, nullptr, nullptr, nullptr), K_OK);
+        ASSERT_EQ(eval_srf(b, r.uv, xb, nullptr, nullptr, nullptr), K_OK);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(xb[j], xa[j]) << r.uv[0] << "," << r.uv[1];
+            EXPECT_NEAR(xb[j], r.known[j], 1e-12) << r.uv[0] << "," << r.uv[1];
+        }
+    }
+    grt_release_read(read);
+    set_cur_part(p.part);
+}
+
+// The store collects surfaces, edges, quilts and faceted quilts from the features' id tables into
+// the containers it writes, but nothing puts a logical object in a container's lo_array
+// (model_store.cpp, store_gather_feature): the part's first_lo_ptr is written as an id that names
+// no record of the file, and the logical object is lost. Waits for the gathering of logical
+// objects on the write side.
+TEST(ModelGeomRoundTrip, DISABLED_LogicalObjectComesBackWithItsElements) {
+    grt_part p;
+    auto* lo = static_cast<logical_object*>(getmem(sizeof(logical_object)));
+    std::memset(lo, 0, sizeof(logical_object));
+    lo->db_type = DB_TYPE_LOGICAL_OBJECT;
+    lo->lo_type = 3;
+    lo->lo_subtype = 1;
+    lo->feat_id = p.feat->id;
+    lo->attributes = 0x1;
+    lo->object_data = static_cast<lo_element*>(xar_alloc(0, sizeof(lo_element), 4));
+    lo_element e1{};
+    e1.elt_type = LO_ELEM_GEOM;
+    e1.gen_ent.geom.geom_id = p.srfs[0]->geom_id;
+    lo_element e2{};
+    e2.elt_type = LO_ELEM_VERT;
+    e2.gen_ent.vert.edge_id = p.edge->crv_id;
+    e2.gen_ent.vert.end_idx = 1;
+    xar_append(&lo->object_data, 1, &e1);
+    xar_append(&lo->object_data, 1, &e2);
+    lo->lo_id = dbkey_add_default(p.part, lo);
+    p.part->first_lo_ptr = lo;
+    const lo_id_entry le{lo->lo_id, 700, p.feat->id, 0, 0, 3};
+    const lo_id_entry* llist[] = {&le};
+    ASSERT_EQ(fidtab_field_append(p.feat->idtab_ptr, FIDTAB_LO, 1, llist), K_OK);
+    sld_part* read = grt_checked_read(p, "grt_lo.prt");
+    ASSERT_NE(read, nullptr);
+    const auto* b = static_cast<const logical_object*>(dbkey_get(read, lo->lo_id));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(read->first_lo_ptr, b);
+    EXPECT_EQ(b->lo_type, 3);
+    EXPECT_EQ(b->lo_subtype, 1);
+    EXPECT_EQ(b->feat_id, p.feat->id);
+    auto* data = b->object_data;
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(xar_count(&data), 2);
+    EXPECT_EQ(data[0].elt_type, LO_ELEM_GEOM);
+    EXPECT_EQ(data[0].gen_ent.geom.geom_id, p.srfs[0]->geom_id);
+    EXPECT_EQ(data[1].elt_type, LO_ELEM_VERT);
+    EXPECT_EQ(data[1].gen_ent.vert.edge_id, p.edge->crv_id);
+    EXPECT_EQ(data[1].gen_ent.vert.end_idx, 1);
+    grt_release_read(read);
+    set_cur_part(p.part);
+}
