@@ -362,6 +362,21 @@ TEST(ModelGeomRoundTrip, SurfacesReadEvaluateAsTheOriginalAndAsKnownByHand) {
             }
         }
     }
+    // Every surface read, cones included, evaluates as its original.
+    for (const geom_record* a : p.srfs) {
+        const auto* b = static_cast<const geom_record*>(dbkey_get(read, a->geom_id));
+        ASSERT_NE(b, nullptr);
+        const double params[2][2] = {{0.3, 0.7}, {2.0, 1.5}};
+        for (const auto& uv : params) {
+            double xa[3] = {}, xb[3] = {}, na[3] = {}, nb[3] = {};
+            ASSERT_EQ(eval_srf(a, uv, xa, nullptr, nullptr, na), K_OK) << a->geom_type;
+            ASSERT_EQ(eval_srf(b, uv, xb, nullptr, nullptr, nb), K_OK) << a->geom_type;
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_EQ(xb[j], xa[j]) << "type " << a->geom_type;
+                EXPECT_EQ(nb[j], na[j]) << "type " << a->geom_type << " normal";
+            }
+        }
+    }
     // A cylinder read keeps its radius: every point lies 2.5 from the axis through (1, 2).
     const auto* cyl = static_cast<const geom_record*>(dbkey_get(read, p.srfs[1]->geom_id));
     ASSERT_NE(cyl, nullptr);
@@ -520,14 +535,15 @@ TEST(ModelGeomRoundTrip, BSplineSurfaceComesBackWithItsNetAndEvaluatesAsKnown) {
 // The store collects surfaces, edges, quilts and faceted quilts from the features' id tables into
 // the containers it writes, but nothing puts a logical object in a container's lo_array
 // (model_store.cpp, store_gather_feature): the part's first_lo_ptr is written as an id that names
-// no record of the file, and the logical object is lost. Waits for the gathering of logical
-// objects on the write side.
+// no record of the file, and the logical object is lost. With the objects of each feature's
+// logical-object ids appended to the container's lo_array the test passes. Waits for the
+// gathering of logical objects on the write side.
 TEST(ModelGeomRoundTrip, DISABLED_LogicalObjectComesBackWithItsElements) {
     grt_part p;
     auto* lo = static_cast<logical_object*>(getmem(sizeof(logical_object)));
     std::memset(lo, 0, sizeof(logical_object));
     lo->db_type = DB_TYPE_LOGICAL_OBJECT;
-    lo->lo_type = 3;
+    lo->lo_type = 700;
     lo->lo_subtype = 1;
     lo->feat_id = p.feat->id;
     lo->attributes = 0x1;
@@ -543,7 +559,7 @@ TEST(ModelGeomRoundTrip, DISABLED_LogicalObjectComesBackWithItsElements) {
     xar_append(&lo->object_data, 1, &e2);
     lo->lo_id = dbkey_add_default(p.part, lo);
     p.part->first_lo_ptr = lo;
-    const lo_id_entry le{lo->lo_id, 700, p.feat->id, 0, 0, 3};
+    const lo_id_entry le{lo->lo_id, 700, p.feat->id, 0, 0, 700};
     const lo_id_entry* llist[] = {&le};
     ASSERT_EQ(fidtab_field_append(p.feat->idtab_ptr, FIDTAB_LO, 1, llist), K_OK);
     sld_part* read = grt_checked_read(p, "grt_lo.prt");
@@ -551,7 +567,7 @@ TEST(ModelGeomRoundTrip, DISABLED_LogicalObjectComesBackWithItsElements) {
     const auto* b = static_cast<const logical_object*>(dbkey_get(read, lo->lo_id));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(read->first_lo_ptr, b);
-    EXPECT_EQ(b->lo_type, 3);
+    EXPECT_EQ(b->lo_type, 700);
     EXPECT_EQ(b->lo_subtype, 1);
     EXPECT_EQ(b->feat_id, p.feat->id);
     auto* data = b->object_data;
