@@ -50,10 +50,13 @@ const sld_part* owning_part(const sld_part* model) {
 }
 
 // Keys a read record under its id in the part; a negative id (a record private to its holder)
-// is not keyed, nor is anything while the part has no key table yet.
+// is not keyed, nor is anything while the part has no key table yet. The part being read starts
+// with an empty main table: it grows to hold the id, as it does for the features read.
 void key_read_record(sld_part* part, void* record, int32_t id) {
     if (part == nullptr || part->tab_key_struct == nullptr || id < 0)
         return;
+    if (!is_subtable_key(id) && id >= dbkey_count(part))
+        dbkey_resize(part, id + 1);
     dbkey_put(part, record, id);
 }
 
@@ -334,7 +337,12 @@ int srf_after_read(void* record, ugc_dd_entry*, ugc_file*) {
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
     key_read_record(part, geom, geom->geom_id);
+    // The kind word is not stored.
+    geom->db_type = DB_TYPE_GEOM;
     read_ref(part, geom->next_geom_ptr);
+    // The contours came with the surface; their first edges come later in the file and wait.
+    for (contour_record* c = geom->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr)
+        read_ref(part, c->frst_cntr_crv_hdr_ptr);
     geom->model_ptr = part;
     if (geom->srf_prim_ptr != nullptr)
         shrsrf_relink(part, geom->geom_type, &geom->srf_prim_ptr);
@@ -378,6 +386,7 @@ int crv_after_read(void* record, ugc_dd_entry*, ugc_file*) {
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
     key_read_record(part, edge, edge->crv_id);
+    edge->db_type = DB_TYPE_EDGE; // not stored
     for (int side = 0; side < 2; ++side) {
         read_ref(part, edge->crv_hdr_geom_ptr[side]);
         read_ref(part, edge->next_crv_hdr_ptr[side]);
@@ -387,7 +396,7 @@ int crv_after_read(void* record, ugc_dd_entry*, ugc_file*) {
     return 0;
 }
 
-// ---- Contours: ids read stay until the part-level after-read ----------------------------------
+// ---- Contours: ids read are resolved by their surface's after-read --------------------------
 
 int cntr_before_write(void* record, ugc_dd_entry*, ugc_file*) {
     if (auto* cntr = static_cast<contour_record*>(record))

@@ -189,7 +189,8 @@ QUARNEL_API void geom_dd_read_refs_release(void);
 // part as their owner. A null record changes nothing; with the translation switch off fields
 // keep what they hold.
 
-// Surface: the next surface. After a write the first surface written with a shared primitive
+// Surface: the next surface and its contours' first edges; the kind word (not stored) is set on
+// read, as for edges. After a write the first surface written with a shared primitive
 // becomes its original; after a read the shared primitive is relinked.
 QUARNEL_API int srf_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int srf_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
@@ -198,7 +199,8 @@ QUARNEL_API int srf_after_read(void* record, ugc_dd_entry* entry, ugc_file* file
 QUARNEL_API int crv_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int crv_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int crv_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
-// Contour: its first edge, around a write only; ids read wait for the part's after-read.
+// Contour: its first edge, around a write; after a read the surface's after-read resolves it
+// (or queues it for geom_dd_resolve_read_refs, the edge being later in the file).
 QUARNEL_API int cntr_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int cntr_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 // Quilt: first surface and next quilt. After a read: kind 57, the attribute bit of the old type
