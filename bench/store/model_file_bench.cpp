@@ -3,7 +3,9 @@
 // edges with their histories and keys; scales 4 and 16 have 4 and 16 times the features. The
 // counters give bytes and records (surfaces plus edges) per second each way, the file size, and
 // the process's peak resident size. Run one scale per process
-// (--benchmark_filter=Model.*/16$) for a peak that belongs to that scale alone.
+// (--benchmark_filter=Model.*/16/real_time$) for a peak that belongs to that scale alone; the peak
+// of a retrieval includes the part built and stored before it is read. keyed_back counts the
+// surfaces and edges the part read holds under their keys.
 #include "model_file_part.h"
 
 #include <qb/text.h>
