@@ -119,10 +119,14 @@ void free_g_model(sld_part* model) {
         return;
     if (get_cur_part() == model)
         set_cur_part(nullptr);
-    // A model in the session's name list leaves it with its record.
-    if (model->id >= 0 && (model->type == MODEL_TYPE_PART || model->type == MODEL_TYPE_ASSEMBLY))
-        remove_name_list_item(
-            model->type == MODEL_TYPE_ASSEMBLY ? NL_LIST_ASSEMBLIES : NL_LIST_PARTS, model->id);
+    // A model in the session's name list leaves it with its record; the item under its id may
+    // be another model's (a copy, or a model that was never listed), which stays.
+    if (model->id >= 0 && (model->type == MODEL_TYPE_PART || model->type == MODEL_TYPE_ASSEMBLY)) {
+        const int32_t list =
+            model->type == MODEL_TYPE_ASSEMBLY ? NL_LIST_ASSEMBLIES : NL_LIST_PARTS;
+        if (get_name_list_item_model(list, model->id) == model)
+            remove_name_list_item(list, model->id);
+    }
     auto** unchained =
         static_cast<td_feature_record**>(xar_alloc(0, sizeof(td_feature_record*), 8));
     collect_unchained(model, model->layer_list, &unchained);
