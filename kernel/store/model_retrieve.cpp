@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace part_dd;
@@ -459,15 +460,14 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         return K_INVALID_INPUT;
     const int32_t version = file != nullptr ? ugc_file_get_version(file) : get_save_ver();
     part->attrib_count = part->attrib_array != nullptr ? xar_count(&part->attrib_array) : 0;
-    std::vector<td_feature_record*> finished;
+    // A feature in both chains is finished once; a set keeps that linear in the features.
+    std::unordered_set<td_feature_record*> finished;
     for (td_feature_record* chain :
          {part->first_feat_ptr,
           part->footer != nullptr ? part->footer->foot_first_feat_ptr : nullptr})
         for (td_feature_record* f = chain; f != nullptr; f = f->next_feat_ptr)
-            if (std::find(finished.begin(), finished.end(), f) == finished.end()) {
+            if (finished.insert(f).second)
                 retr_finish_feature(f, version);
-                finished.push_back(f);
-            }
     g_retr_legacy.clear();
     g_retr_started = {};
     if (part->tab_key_struct == nullptr)
