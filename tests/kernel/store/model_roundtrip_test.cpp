@@ -619,3 +619,45 @@ TEST(ModelRoundTrip, UnitFactorsNotComputedComeBackMarkedSo) {
     rt_release_read(read);
     set_cur_part(p.part);
 }
+
+TEST(ModelRoundTrip, ReferenceRevisionsAndSurfacePairsComeBackAndGoWithTheirFeature) {
+    rt_part p;
+    td_feature_record* f = p.part->first_feat_ptr;
+    ASSERT_NE(f, nullptr);
+    f->rev_rec = static_cast<feat_rev_rec*>(getmem(sizeof(feat_rev_rec)));
+    f->rev_rec->num_plins = 2;
+    f->rev_rec->largest_prev_rev = 12;
+    auto* ref = static_cast<feat_ref_revnum*>(getmem(sizeof(feat_ref_revnum)));
+    *ref = {1, 2, 30, 40, 5, 0, nullptr};
+    ref->memb_tab_revnums = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
+    const int32_t membs[] = {7, 8};
+    xar_append(&ref->memb_tab_revnums, 2, membs);
+    f->rev_rec->revnums = static_cast<feat_ref_revnum**>(xar_alloc(0, sizeof(void*), 2));
+    xar_append(&f->rev_rec->revnums, 1, &ref);
+    f->intrs_pairs_ptr = static_cast<intrs_pairs*>(getmem(sizeof(intrs_pairs)));
+    f->intrs_pairs_ptr->srf_ids1 = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
+    f->intrs_pairs_ptr->srf_ids2 = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
+    const int32_t ids1[] = {101, 102}, ids2[] = {201, 202};
+    xar_append(&f->intrs_pairs_ptr->srf_ids1, 2, ids1);
+    xar_append(&f->intrs_pairs_ptr->srf_ids2, 2, ids2);
+    sld_part* read = rt_write_read_at(p.part, get_save_ver(), "rt_revs.prt");
+    ASSERT_NE(read, nullptr);
+    const td_feature_record* g = read->first_feat_ptr;
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->rev_rec, nullptr);
+    EXPECT_EQ(g->rev_rec->num_plins, 2);
+    EXPECT_EQ(g->rev_rec->largest_prev_rev, 12);
+    ASSERT_EQ(xar_count(&g->rev_rec->revnums), 1);
+    const feat_ref_revnum* got = g->rev_rec->revnums[0];
+    EXPECT_EQ(got->ref_id, 30);
+    EXPECT_EQ(got->owner_id, 40);
+    ASSERT_EQ(xar_count(&got->memb_tab_revnums), 2);
+    EXPECT_EQ(got->memb_tab_revnums[1], 8);
+    ASSERT_NE(g->intrs_pairs_ptr, nullptr);
+    ASSERT_EQ(xar_count(&g->intrs_pairs_ptr->srf_ids2), 2);
+    EXPECT_EQ(g->intrs_pairs_ptr->srf_ids1[0], 101);
+    EXPECT_EQ(g->intrs_pairs_ptr->srf_ids2[1], 202);
+    // Both parts' releases free these records: the leak check of the run sees nothing left.
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
