@@ -32,6 +32,7 @@
 #include <store/part_model.h>
 #include <store/record_checks.h>
 #include <store/sret_info.h>
+#include <units/unit_db.h>
 #include <xml/pobj.h>
 
 #include <algorithm>
@@ -424,6 +425,58 @@ int param_choice_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         c->misc_choice[2] = 0;
     if (version < 1360)
         c->misc_choice[3] = 0;
+    return K_OK;
+}
+
+int footer_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+    auto* footer = static_cast<part_footer*>(record);
+    if (footer == nullptr)
+        return K_INVALID_INPUT;
+    td_feature_record* last = footer->foot_first_feat_ptr;
+    // A chain that comes back on itself has no end: bounded by a second walker at half speed.
+    for (td_feature_record* slow = last; last != nullptr && last->next_feat_ptr != nullptr;) {
+        last = last->next_feat_ptr;
+        if (last->next_feat_ptr == nullptr)
+            break;
+        last = last->next_feat_ptr;
+        slow = slow->next_feat_ptr;
+        if (slow == last) {
+            last = nullptr;
+            break;
+        }
+    }
+    footer->foot_last_feat_ptr = last;
+    static constexpr int32_t k_cursor_start[FOOTER_CURSOR_WORDS] = {0, 0, -1, 0, 0};
+    std::memcpy(footer->foot_cursor, k_cursor_start, sizeof footer->foot_cursor);
+    return K_OK;
+}
+
+int xp_unit_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+    auto* unit = static_cast<Unit_def*>(record);
+    if (unit == nullptr)
+        return K_INVALID_INPUT;
+    if (unit->std_factor.scale == 0.0)
+        unit->std_factor = {-1.0, 0.0};
+    return K_OK;
+}
+
+int custom_sys_unit_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+    auto* system = static_cast<Sys_unit_def*>(record);
+    if (system == nullptr)
+        return K_INVALID_INPUT;
+    // The factors are one block of a pair per quantity; quantities a file of an older release
+    // did not know come in as the stored default (0, 0), which no factor can be.
+    if (system->factor_cache == nullptr) {
+        system->factor_cache = static_cast<um_pair*>(getmem(sizeof(um_pair) * UM_QUANTITY_COUNT));
+        for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q)
+            system->factor_cache[q] = {-1.0, 0.0};
+        return K_OK;
+    }
+    for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q) {
+        um_pair& p = system->factor_cache[q];
+        if (p.scale == 0.0 && p.offset == 0.0)
+            p = {-1.0, 0.0};
+    }
     return K_OK;
 }
 

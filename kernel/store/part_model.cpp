@@ -88,6 +88,15 @@ void release_feat_record(td_feature_record* feature) {
     free_local_sys_rec(&feature->local_sys);
     xar_free(&feature->appl_data);
     free_place_rec(feature->place_rec_ptr);
+    if (feature->rev_rec) {
+        clear_revnum_table(feature->rev_rec);
+        rlsmem(feature->rev_rec);
+    }
+    if (intrs_pairs* pairs = feature->intrs_pairs_ptr) {
+        xar_free(&pairs->srf_ids1);
+        xar_free(&pairs->srf_ids2);
+        rlsmem(pairs);
+    }
     if (feat_type* type = feature->feat_type_ptr) {
         rlsmem(type->feattype_key);
         if (type->param_choice_ptr) {

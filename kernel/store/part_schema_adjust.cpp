@@ -6,6 +6,7 @@
 
 #include <hooks/hooks.h>
 #include <qb/report.h>
+#include <store/model_file.h>
 #include <store/part_accuracy.h>
 
 #include <climits>
@@ -51,7 +52,8 @@ ugc_dd_entry layer_list_entry() {
 }
 
 ugc_dd_entry merged_srfs_entry() {
-    return f_rec_xar("merged_srfs", 0, PS_SIZE(merged_srf*), g_merged_list_fields);
+    return with_after_read(f_rec_xar("merged_srfs", 0, PS_SIZE(merged_srf*), g_merged_list_fields),
+                           &merged_srfs_after_read);
 }
 
 void feature_list_fields(ugc_dd_entry* record) {
@@ -60,6 +62,7 @@ void feature_list_fields(ugc_dd_entry* record) {
     part_replace(record, "merged_srfs", merged_srfs_entry());
     ugc_dd_entry footer = f_rec_ptr("footer", 0, PS_SIZE(part_footer), g_footer_fields);
     footer.adjust = &footer_adjust;
+    footer.after_read = &footer_after_read;
     part_replace(record, "footer", footer);
     part_replace(
         record, "id_owner_cache",
@@ -252,6 +255,7 @@ ugc_dd_entry* feat_type_adjust(ugc_dd_entry* record, ugc_file* file) {
     ugc_dd_entry choice =
         f_rec_ptr("param_choice_ptr", 0, PS_SIZE(feat_param_choice), g_param_choice_fields);
     choice.adjust = &param_choice_adjust;
+    choice.after_read = &param_choice_after_read;
     part_replace(record, "param_choice_ptr", choice);
     return nullptr;
 }

@@ -95,6 +95,12 @@ constexpr ugc_dd_entry not_written(ugc_dd_entry e) {
     return e;
 }
 
+// The same entry with a read callback run after each of its records.
+constexpr ugc_dd_entry with_after_read(ugc_dd_entry e, ugc_record_fn after_read) {
+    e.after_read = after_read;
+    return e;
+}
+
 // A record entry: a record kind with its field list.
 template <size_t N>
 constexpr ugc_dd_entry record(const char* name, int32_t kind, int32_t size,

@@ -336,3 +336,47 @@ TEST(ActiveEdgeToStore, SideThatIsNoSurfaceIsReportedAsCorrupt) {
     EXPECT_EQ(answer, 1);
     xar_free(&edge.crv_pnt_arr);
 }
+
+TEST(FooterAfterRead, LastFeatureIsTheEndOfTheChainAndTheCursorStartsOver) {
+    td_feature_record feats[3]{};
+    feats[0].next_feat_ptr = &feats[1];
+    feats[1].next_feat_ptr = &feats[2];
+    part_footer footer{};
+    footer.foot_first_feat_ptr = &feats[0];
+    for (int32_t& w : footer.foot_cursor)
+        w = 9;
+    ASSERT_EQ(footer_after_read(&footer, nullptr, nullptr), K_OK);
+    EXPECT_EQ(footer.foot_last_feat_ptr, &feats[2]);
+    const int32_t start[FOOTER_CURSOR_WORDS] = {0, 0, -1, 0, 0};
+    for (int32_t i = 0; i < FOOTER_CURSOR_WORDS; ++i)
+        EXPECT_EQ(footer.foot_cursor[i], start[i]) << i;
+    // One feature: it is also the last; none: no last.
+    footer.foot_first_feat_ptr = &feats[2];
+    ASSERT_EQ(footer_after_read(&footer, nullptr, nullptr), K_OK);
+    EXPECT_EQ(footer.foot_last_feat_ptr, &feats[2]);
+    footer.foot_first_feat_ptr = nullptr;
+    ASSERT_EQ(footer_after_read(&footer, nullptr, nullptr), K_OK);
+    EXPECT_EQ(footer.foot_last_feat_ptr, nullptr);
+    // A damaged chain that loops has no end, and the walk stops.
+    feats[2].next_feat_ptr = &feats[1];
+    footer.foot_first_feat_ptr = &feats[0];
+    ASSERT_EQ(footer_after_read(&footer, nullptr, nullptr), K_OK);
+    EXPECT_EQ(footer.foot_last_feat_ptr, nullptr);
+    EXPECT_EQ(footer_after_read(nullptr, nullptr, nullptr), K_INVALID_INPUT);
+}
+
+TEST(UnitAfterRead, NullRecordsAnswerInvalidInput) {
+    EXPECT_EQ(xp_unit_after_read(nullptr, nullptr, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(custom_sys_unit_after_read(nullptr, nullptr, nullptr), K_INVALID_INPUT);
+}
+
+TEST(UnitAfterRead, SystemWithoutFactorsGetsOneNotComputedPairPerQuantity) {
+    Sys_unit_def sys{};
+    ASSERT_EQ(custom_sys_unit_after_read(&sys, nullptr, nullptr), K_OK);
+    ASSERT_NE(sys.factor_cache, nullptr);
+    for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q) {
+        EXPECT_EQ(sys.factor_cache[q].scale, -1.0) << q;
+        EXPECT_EQ(sys.factor_cache[q].offset, 0.0) << q;
+    }
+    rlsmem(sys.factor_cache);
+}

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -511,6 +512,191 @@ TEST(ModelRoundTrip, FeatureWithComponentDataKeepsItsData) {
     EXPECT_EQ(back->ref_contr_flags, 3);
     EXPECT_EQ(back->model_ptr, nullptr);
     relmem(&g->dat_ptr);
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
+
+// ---- After-reads of the smaller records, through a file ------------------------------------
+
+namespace {
+
+// Writes `part` at `version` as sections and reads it back; the part read, or null.
+sld_part* rt_write_read_at(sld_part* part, int32_t version, const char* leaf) {
+    const std::u16string path = rt_path(leaf);
+    ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, version);
+    EXPECT_NE(out, nullptr);
+    if (out == nullptr)
+        return nullptr;
+    tal_setup_solid_retr_info_if_empty(out);
+    EXPECT_EQ(write_solid_sections(out, part), K_OK);
+    EXPECT_GE(ugc_close_output(out), 0);
+    sld_part* read = nullptr;
+    int32_t got = -1;
+    EXPECT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &got, &read, 0), K_OK);
+    EXPECT_EQ(got, version);
+    return read;
+}
+
+} // namespace
+
+TEST(ModelRoundTrip, MergedSurfacesOfOneSurfaceComeBackAsOneEntrySpanningAll) {
+    rt_part p;
+    merged_srf* list = static_cast<merged_srf*>(xar_alloc(0, sizeof(merged_srf), 4));
+    const merged_srf entries[] = {{7, 1, {{0.0, 2.0}, {1.0, 3.0}}},
+                                  {7, 2, {{-1.0, 1.0}, {2.0, 4.0}}},
+                                  {7, 3, {{0.5, 5.0}, {-2.0, 2.5}}}};
+    xar_append(&list, 3, entries);
+    p.part->merged_srfs = static_cast<merged_srf**>(xar_alloc(0, sizeof(merged_srf*), 2));
+    xar_append(&p.part->merged_srfs, 1, &list);
+    sld_part* read = rt_write_read_at(p.part, get_save_ver(), "rt_merged.prt");
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->merged_srfs, nullptr);
+    ASSERT_EQ(xar_count(&read->merged_srfs), 1);
+    merged_srf* got = read->merged_srfs[0];
+    ASSERT_EQ(xar_count(&got), 1);
+    EXPECT_EQ(got[0].geom_id, 7);
+    EXPECT_EQ(got[0].feat_id, 1);
+    // Smallest of 0, -1, 0.5; largest of 2, 1, 5; smallest of 1, 2, -2; largest of 3, 4, 2.5.
+    EXPECT_EQ(got[0].old_envlp[0][0], -1.0);
+    EXPECT_EQ(got[0].old_envlp[0][1], 5.0);
+    EXPECT_EQ(got[0].old_envlp[1][0], -2.0);
+    EXPECT_EQ(got[0].old_envlp[1][1], 4.0);
+    // The part's release does not own the merged lists.
+    free_xar_xar(&read->merged_srfs);
+    free_xar_xar(&p.part->merged_srfs);
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
+
+TEST(ModelRoundTrip, ChoiceWordsUnknownToTheFilesReleaseComeBackCleared) {
+    struct row {
+        int32_t version;
+        int32_t third, fourth;
+    } rows[] = {{1161, 0, 0}, {1300, 33, 0}, {get_save_ver(), 33, 44}};
+    for (const row& r : rows) {
+        rt_part p;
+        for (td_feature_record* f = p.part->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
+            ASSERT_NE(f->feat_type_ptr->param_choice_ptr, nullptr);
+            int32_t* words = f->feat_type_ptr->param_choice_ptr->misc_choice;
+            words[0] = 11;
+            words[1] = 22;
+            words[2] = 33;
+            words[3] = 44;
+        }
+        sld_part* read = rt_write_read_at(p.part, r.version, "rt_choice.prt");
+        ASSERT_NE(read, nullptr);
+        int32_t seen = 0;
+        for (td_feature_record* f = read->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
+            ASSERT_NE(f->feat_type_ptr->param_choice_ptr, nullptr);
+            const int32_t* words = f->feat_type_ptr->param_choice_ptr->misc_choice;
+            EXPECT_EQ(words[0], 11) << r.version;
+            EXPECT_EQ(words[1], 22) << r.version;
+            EXPECT_EQ(words[2], r.third) << r.version;
+            EXPECT_EQ(words[3], r.fourth) << r.version;
+            ++seen;
+        }
+        EXPECT_EQ(seen, 3);
+        rt_release_read(read);
+        set_cur_part(p.part);
+    }
+}
+
+TEST(ModelRoundTrip, UnitFactorsNotComputedComeBackMarkedSo) {
+    rt_part p;
+    // The part's own unit database, which its release frees, gets two units and a system.
+    unit_info* info = p.part->p_unit_info;
+    ASSERT_NE(info, nullptr);
+    const int32_t units_before = xar_count(&info->units);
+    const int32_t systems_before = xar_count(&info->systems);
+    auto* plain = static_cast<Unit_def*>(getmem(sizeof(Unit_def)));
+    plain->id = UM_MODEL_ID_BASE;
+    std::memcpy(plain->name, u"furlong", sizeof u"furlong");
+    plain->quantity = 0;
+    plain->scale = 201.168;
+    plain->std_factor = {0.0, 0.0};
+    auto* known = static_cast<Unit_def*>(getmem(sizeof(Unit_def)));
+    known->id = UM_MODEL_ID_BASE + 1;
+    std::memcpy(known->name, u"span", sizeof u"span");
+    known->quantity = 0;
+    known->scale = 0.2286;
+    known->std_factor = {9.0, 0.0};
+    if (info->units == nullptr)
+        info->units = static_cast<Unit_def**>(xar_alloc(0, sizeof(Unit_def*), 2));
+    xar_append(&info->units, 1, &plain);
+    xar_append(&info->units, 1, &known);
+    auto* sys = static_cast<Sys_unit_def*>(getmem(sizeof(Sys_unit_def)));
+    sys->id = UM_MODEL_ID_BASE + 2;
+    sys->kind = UM_OBJ_SYSTEM;
+    std::memcpy(sys->name, u"mine", sizeof u"mine");
+    sys->factor_cache = static_cast<um_pair*>(getmem(sizeof(um_pair) * UM_QUANTITY_COUNT));
+    sys->factor_cache[0] = {25.4, 0.0}; // computed
+    sys->factor_cache[1] = {-1.0, 0.0}; // not computed
+    // Pairs 2 and up stay (0, 0), as an older release that knew fewer quantities leaves them.
+    if (info->systems == nullptr)
+        info->systems = static_cast<Sys_unit_def**>(xar_alloc(0, sizeof(Sys_unit_def*), 2));
+    xar_append(&info->systems, 1, &sys);
+    sld_part* read = rt_write_read_at(p.part, get_save_ver(), "rt_units.prt");
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->p_unit_info, nullptr);
+    unit_info* got = read->p_unit_info;
+    ASSERT_EQ(xar_count(&got->units), units_before + 2);
+    const Unit_def* got_plain = got->units[units_before];
+    EXPECT_EQ(std::u16string(got_plain->name), u"furlong");
+    EXPECT_EQ(got_plain->std_factor.scale, -1.0);
+    EXPECT_EQ(got_plain->std_factor.offset, 0.0);
+    EXPECT_EQ(got_plain->scale, 201.168);
+    EXPECT_EQ(got->units[units_before + 1]->std_factor.scale, 9.0);
+    ASSERT_EQ(xar_count(&got->systems), systems_before + 1);
+    EXPECT_EQ(std::u16string(got->systems[systems_before]->name), u"mine");
+    const um_pair* cache = got->systems[systems_before]->factor_cache;
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache[0].scale, 25.4);
+    for (int32_t q = 1; q < UM_QUANTITY_COUNT; ++q) {
+        EXPECT_EQ(cache[q].scale, -1.0) << q;
+        EXPECT_EQ(cache[q].offset, 0.0) << q;
+    }
+    rt_release_read(read);
+    set_cur_part(p.part);
+}
+
+TEST(ModelRoundTrip, ReferenceRevisionsAndSurfacePairsComeBackAndGoWithTheirFeature) {
+    rt_part p;
+    td_feature_record* f = p.part->first_feat_ptr;
+    ASSERT_NE(f, nullptr);
+    f->rev_rec = static_cast<feat_rev_rec*>(getmem(sizeof(feat_rev_rec)));
+    f->rev_rec->num_plins = 2;
+    f->rev_rec->largest_prev_rev = 12;
+    auto* ref = static_cast<feat_ref_revnum*>(getmem(sizeof(feat_ref_revnum)));
+    *ref = {1, 2, 30, 40, 5, 0, nullptr};
+    ref->memb_tab_revnums = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
+    const int32_t membs[] = {7, 8};
+    xar_append(&ref->memb_tab_revnums, 2, membs);
+    f->rev_rec->revnums = static_cast<feat_ref_revnum**>(xar_alloc(0, sizeof(void*), 2));
+    xar_append(&f->rev_rec->revnums, 1, &ref);
+    f->intrs_pairs_ptr = static_cast<intrs_pairs*>(getmem(sizeof(intrs_pairs)));
+    f->intrs_pairs_ptr->srf_ids1 = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
+    f->intrs_pairs_ptr->srf_ids2 = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 2));
+    const int32_t ids1[] = {101, 102}, ids2[] = {201, 202};
+    xar_append(&f->intrs_pairs_ptr->srf_ids1, 2, ids1);
+    xar_append(&f->intrs_pairs_ptr->srf_ids2, 2, ids2);
+    sld_part* read = rt_write_read_at(p.part, get_save_ver(), "rt_revs.prt");
+    ASSERT_NE(read, nullptr);
+    const td_feature_record* g = read->first_feat_ptr;
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->rev_rec, nullptr);
+    EXPECT_EQ(g->rev_rec->num_plins, 2);
+    EXPECT_EQ(g->rev_rec->largest_prev_rev, 12);
+    ASSERT_EQ(xar_count(&g->rev_rec->revnums), 1);
+    const feat_ref_revnum* got = g->rev_rec->revnums[0];
+    EXPECT_EQ(got->ref_id, 30);
+    EXPECT_EQ(got->owner_id, 40);
+    ASSERT_EQ(xar_count(&got->memb_tab_revnums), 2);
+    EXPECT_EQ(got->memb_tab_revnums[1], 8);
+    ASSERT_NE(g->intrs_pairs_ptr, nullptr);
+    ASSERT_EQ(xar_count(&g->intrs_pairs_ptr->srf_ids2), 2);
+    EXPECT_EQ(g->intrs_pairs_ptr->srf_ids1[0], 101);
+    EXPECT_EQ(g->intrs_pairs_ptr->srf_ids2[1], 202);
+    // Both parts' releases free these records: the leak check of the run sees nothing left.
     rt_release_read(read);
     set_cur_part(p.part);
 }

@@ -21,7 +21,6 @@ inline constexpr int32_t FEAT_ATTR_WORDS = 7;
 // Number of words of a choice record's misc_choice.
 inline constexpr int32_t FEAT_MISC_CHOICE_WORDS = 4;
 
-
 // Mass properties of a part or assembly, as computed or assigned.
 struct mass_prop {
     int32_t type;
@@ -71,11 +70,17 @@ struct merged_srf {
     double old_envlp[2][2];
 };
 
+// Words of the footer's walking cursor.
+inline constexpr int32_t FOOTER_CURSOR_WORDS = 5;
+
 // Trailing copy of the feature list and the layers, written after everything else.
 struct part_footer {
     td_feature_record* foot_first_feat_ptr;
     int32_t foot_layer_count;
     layer_entry* foot_layer_list; // growable array
+    // Run-time, not stored: the end of the chain and the walking cursor over it, set by a read.
+    td_feature_record* foot_last_feat_ptr;
+    int32_t foot_cursor[FOOTER_CURSOR_WORDS];
 };
 
 // Key shifts of a range of features.
