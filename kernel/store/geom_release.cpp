@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include <geometry/feat_forms.h>
+#include <geometry/geom_kinds.h>
 
 #include "store_reach.h"
 
@@ -70,16 +71,9 @@ constexpr int32_t SECT_NAME_MAX = 32;
 // Surface and edge histories of imported and backup geometry, the import feature's own edge
 // types among them.
 bool is_import_or_backup_hist(int32_t type) {
-    if (is_intf_edge_hist_type(type))
+    if (is_intf_edge_hist_type(type) || is_listed_ref_type(type))
         return true;
     switch (type) {
-    case 212:
-    case 2006:
-    case 2023:
-    case 2033:
-    case 2036:
-    case 2037:
-    case 2039:
     case SRF_HIST_BACKUP:
     case EDGE_HIST_BACKUP:
         return true;

@@ -5,6 +5,7 @@
 #include <store/part.h>
 #include <store/part_subrecords.h>
 
+#include <geometry/geom_kinds.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <qb/registry.h>
@@ -315,14 +316,9 @@ int feat_type_932_967_968(const td_feature_record* feature) {
 }
 
 int hist_type_always_stored(int32_t type) {
+    if (is_listed_ref_type(type))
+        return 1;
     switch (type) {
-    case 212:
-    case 2006:
-    case 2023:
-    case 2033:
-    case 2036:
-    case 2037:
-    case 2039:
     case 265:
     case 285:
         return 1;
