@@ -3,6 +3,7 @@
 #pragma once
 
 #include "jpg/jpg_output.h"
+#include "support/japi_capture.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,37 +12,11 @@
 
 namespace japi_test {
 
-inline std::string temp_dir() {
-    const char* t = getenv("TMPDIR");
-    return t && *t ? t : "/tmp";
-}
-
 // A fresh path under the temporary folder, unique to this process and stem.
 inline std::string unique_path(const std::string& stem) {
     static int serial = 0;
     return temp_dir() + "/japi_" + stem + "_" + std::to_string(getpid()) + "_" +
            std::to_string(++serial);
-}
-
-inline std::string read_file(const std::string& path) {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
 }
 
 // While alive, everything printed goes to a log file only; text() reads it back.
