@@ -225,9 +225,16 @@ void bm_peer(benchmark::State& st, const srf_case* c, const peer::surface* p, in
     double sum = 0;
     for (auto _ : st) {
         // The same checksum as the peer's loop keeps the results alive on both sides.
+        // The record and the samples are read into locals before the loop, as the peer's loop
+        // holds its surface and sample pointer: otherwise the call, opaque to the compiler, makes
+        // it reload both from the case on every sample, a cost of the harness and not of eval_srf.
+        const geom_record* srf = c->srf;
+        const double* uv = c->uv.data();
+        double* d1 = level >= 1 ? out + 3 : nullptr;
+        double* d2 = level >= 2 ? out + 9 : nullptr;
         const auto t0 = clock::now();
         for (int k = 0; k < kSamples; ++k) {
-            eval_ours(*c, level, k, out);
+            eval_srf(srf, uv + 2 * k, out, d1, d2, nullptr);
             sum += level == 0   ? out[0]
                    : level == 1 ? out[0] + out[4] + out[8]
                                 : out[0] + out[4] + out[8] + out[9] + out[13] + out[17];
