@@ -32,6 +32,7 @@
 #include <store/part_model.h>
 #include <store/record_checks.h>
 #include <store/sret_info.h>
+#include <units/model_units.h>
 #include <units/unit_db.h>
 #include <xml/pobj.h>
 
@@ -256,6 +257,19 @@ void retr_finish_feature(td_feature_record* f, int32_t version) {
         for (int32_t** arr : {&f->intrs_pairs_ptr->srf_ids1, &f->intrs_pairs_ptr->srf_ids2})
             if (*arr == nullptr)
                 *arr = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 5));
+}
+
+// The units of a part or assembly read: records from the database the file carried (or the
+// defaults when it carried none), then a database of this session built from those records.
+void retr_finish_units(sld_part* part, int32_t version) {
+    if (part->type != MODEL_TYPE_PART && part->type != MODEL_TYPE_ASSEMBLY)
+        return;
+    if (part->unit_arr == nullptr)
+        alloc_init_model_units(part);
+    if (part->p_unit_info != nullptr)
+        unit_mgr_to_unit_rec_arr(part, 0);
+    um_free_model_sysunits(part);
+    um_new_db(part, 0, version);
 }
 
 // The old forms of the id table's histories that a file read into scratch places.
@@ -549,7 +563,8 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     part->last_feat_ptr = retr_last_feat(part->first_feat_ptr);
     if (part->footer != nullptr)
         relink_footer_feat_chain(part, 9999);
-    // The custom units read into scratch have no place in the unit database yet: dropped.
+    retr_finish_units(part, version);
+    // The custom units read into scratch have no place in the unit database: dropped.
     for (void*& custom : g_unit_scratch.custom_unit_arr)
         release_pointer_xar(&custom, &rlsmem);
     set_cur_part(part);

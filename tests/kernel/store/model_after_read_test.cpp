@@ -1,0 +1,186 @@
+// What the end of a read makes of a part: its units come from the unit database the file carried
+// and the part gets a database of the session built from them.
+#include <store/model_file.h>
+
+#include <kernel/status.h>
+#include <store/name_list.h>
+#include <store/part_accuracy.h>
+#include <store/part_model.h>
+#include <store/part_schema.h>
+#include <store/sret_info.h>
+#include <units/model_units.h>
+#include <units/unit_db.h>
+#include <xml/pobj.h>
+
+#include <qb/mem.h>
+#include <qb/text.h>
+#include <qb/ugc_io.h>
+#include <qb/xar.h>
+#include <sectools/ent_schema.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class AfterReadEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_EQ(um_initiate_std(0), K_OK);
+        bind_name_list_funcs();
+        part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());
+        setup_model_schema();
+        ASSERT_EQ(register_geom_sret_info(), K_OK);
+    }
+};
+const ::testing::Environment* const g_ar_env =
+    ::testing::AddGlobalTestEnvironment(new AfterReadEnvironment);
+
+std::u16string ar_path(const char* leaf) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string p = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
+    char16_t wide[MODEL_PATH_LEN] = {};
+    strtows(p.c_str(), wide, MODEL_PATH_LEN);
+    return wide;
+}
+
+// A new part, current while the test runs.
+struct ar_part {
+    sld_part* kept = get_cur_part();
+    sld_part* part = alloc_part_model();
+    ar_part() { set_cur_part(part); }
+    ~ar_part() {
+        set_cur_part(kept);
+        free_g_model(part);
+    }
+    ar_part(const ar_part&) = delete;
+    ar_part& operator=(const ar_part&) = delete;
+};
+
+// Stores `part` and reads it back as a part; the part read (its name list item taken out), or
+// null.
+sld_part* ar_round_trip(sld_part* part, const char* leaf) {
+    const std::u16string path = ar_path(leaf);
+    EXPECT_EQ(ugc_store_g_model(part, path.c_str(), 0), K_OK);
+    sld_part* read = nullptr;
+    int32_t version = -1;
+    EXPECT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0), K_OK);
+    if (read != nullptr) {
+        const int32_t list = name_list_of_model_type(read->type);
+        if (read->id >= 0 && get_name_list_item_model(list, read->id) == read)
+            remove_name_list_item(list, read->id);
+    }
+    return read;
+}
+
+void ar_release(sld_part* read, sld_part* current) {
+    if (get_cur_solid_part() == read)
+        set_cur_solid_part(nullptr);
+    free_g_model(read);
+    set_cur_part(current);
+}
+
+std::u16string ar_principal(sld_part* model) {
+    unit_info* info = um_get_unit_info(model);
+    return info != nullptr ? std::u16string(info->principal_name) : u"(none)";
+}
+
+} // namespace
+
+// ---- Units -------------------------------------------------------------------------------------
+
+// The file's database names metres and kilograms while the records it carries still say inches
+// and pounds: the records are made from the database (1 m = 1 / 0.0254 in; 1 kg = 2.2046 lb to
+// the five figures the units table carries the pound to), and the part's database is one of the
+// session, built from those records.
+TEST(AfterReadUnits, RecordsComeFromThePrincipalSystemTheFileCarried) {
+    ar_part p;
+    ASSERT_NE(p.part->p_unit_info, nullptr);
+    ASSERT_EQ(um_set_principal_by_name(p.part, u"Meter Kilogram Second (MKS)"), K_OK);
+    unit_rec* length = find_model_unit_rec(p.part, UNIT_KIND_LENGTH);
+    ASSERT_NE(length, nullptr);
+    build_unit_rec(length, UNIT_INCH);
+    unit_info* written = p.part->p_unit_info;
+    sld_part* read = ar_round_trip(p.part, "ar_units_mks.prt");
+    ASSERT_NE(read, nullptr);
+    const unit_rec* got_length = find_model_unit_rec(read, UNIT_KIND_LENGTH);
+    const unit_rec* got_mass = find_model_unit_rec(read, UNIT_KIND_MASS);
+    ASSERT_NE(got_length, nullptr);
+    ASSERT_NE(got_mass, nullptr);
+    EXPECT_EQ(got_length->type, UNIT_M);
+    EXPECT_NEAR(got_length->factor, 1.0 / 0.0254, 1e-9);
+    EXPECT_EQ(got_mass->type, UNIT_KILOGRAM);
+    EXPECT_NEAR(got_mass->factor, 1.0 / 0.45359237, 2e-5);
+    ASSERT_NE(read->p_unit_info, nullptr);
+    EXPECT_NE(read->p_unit_info, written);
+    EXPECT_EQ(ar_principal(read), u"Meter Kilogram Second (MKS)");
+    ar_release(read, p.part);
+}
+
+// A part stored without unit records or database comes back with the default records (inch,
+// pound, hours, each of factor 1) and the default system made from them.
+TEST(AfterReadUnits, PartStoredWithoutUnitsGetsTheDefaults) {
+    ar_part p;
+    um_free_model_sysunits(p.part);
+    free_model_units(p.part);
+    ASSERT_EQ(p.part->unit_arr, nullptr);
+    sld_part* read = ar_round_trip(p.part, "ar_units_none.prt");
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(model_unit_count(read), 3);
+    const struct {
+        int32_t kind, type;
+        const char16_t* name;
+    } want[] = {{UNIT_KIND_LENGTH, UNIT_INCH, u"INCH"},
+                {UNIT_KIND_MASS, UNIT_POUND, u"POUND"},
+                {UNIT_KIND_TIME, UNIT_HOURS, u"HOURS"}};
+    for (const auto& w : want) {
+        const unit_rec* rec = find_model_unit_rec(read, w.kind);
+        ASSERT_NE(rec, nullptr) << w.kind;
+        EXPECT_EQ(rec->type, w.type) << w.kind;
+        EXPECT_EQ(rec->factor, 1.0) << w.kind;
+        EXPECT_EQ(std::u16string(rec->name), w.name) << w.kind;
+    }
+    EXPECT_EQ(ar_principal(read), u"Inch lbm Second (Talvex Default)");
+    ar_release(read, p.part);
+}
+
+// A principal system of the model's own, in furlongs (201.168 m = 7920 in) and kilograms: the
+// length record read names the furlong with its factor in inches, the mass record is the
+// kilogram's (a unit name after the system's first comes through the file too), and the new
+// database holds both in a system made from the records.
+TEST(AfterReadUnits, OwnUnitOfThePrincipalSystemSurvivesTheNewDatabase) {
+    ar_part p;
+    const um_pair in_metres{201.168, 0.0};
+    ASSERT_EQ(um_define_custom_unit(p.part, u"furlong", UM_LENGTH, &in_metres, u"m", 0, 0), K_OK);
+    char16_t names[UM_BASIC_COUNT][UM_NAME_MAX + 1] = {};
+    wscpy(names[UM_LENGTH], u"furlong");
+    wscpy(names[UM_MASS], u"kg");
+    wscpy(names[UM_TIME], u"sec");
+    wscpy(names[UM_TEMPERATURE], u"F");
+    wscpy(names[UM_ANGLE], u"rad");
+    Sys_unit_def* system = nullptr;
+    ASSERT_EQ(um_create_su(p.part, u"Furlongs", UM_SYS_MLT, names, &system), K_OK);
+    ASSERT_EQ(um_set_principal_by_name(p.part, u"Furlongs"), K_OK);
+    sld_part* read = ar_round_trip(p.part, "ar_units_furlong.prt");
+    ASSERT_NE(read, nullptr);
+    const unit_rec* length = find_model_unit_rec(read, UNIT_KIND_LENGTH);
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->type, UNIT_TYPE_USER);
+    EXPECT_EQ(std::u16string(length->name), u"furlong");
+    EXPECT_NEAR(length->factor, 7920.0, 1e-9);
+    const unit_rec* mass = find_model_unit_rec(read, UNIT_KIND_MASS);
+    ASSERT_NE(mass, nullptr);
+    EXPECT_EQ(mass->type, UNIT_KILOGRAM);
+    // The database read went; the system of the new one is made from the records.
+    EXPECT_EQ(ar_principal(read), u"Custom");
+    unit_info* info = um_get_unit_info(read);
+    ASSERT_NE(info, nullptr);
+    Sys_unit_def* principal = um_find_sys_unit(info, info->principal_name, nullptr);
+    ASSERT_NE(principal, nullptr);
+    EXPECT_EQ(std::u16string(principal->unit_names[UM_LENGTH]), u"furlong");
+    EXPECT_EQ(std::u16string(principal->unit_names[UM_MASS]), u"kg");
+    ar_release(read, p.part);
+}
