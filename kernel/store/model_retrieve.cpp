@@ -259,6 +259,28 @@ void retr_finish_feature(td_feature_record* f, int32_t version) {
                 *arr = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 5));
 }
 
+// Factor pairs (0, 0) are factors not known to the file: they get the "not computed" pair.
+void retr_default_missing_factors(um_pair* factors) {
+    for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q)
+        if (factors[q].scale == 0.0 && factors[q].offset == 0.0)
+            factors[q] = {-1.0, 0.0};
+}
+
+// The systems of the unit database read that came without factors get a block of "not
+// computed" pairs, now that the read can no longer fail.
+void retr_finish_sys_units(unit_info* info) {
+    if (info == nullptr)
+        return;
+    const int32_t n = info->systems != nullptr ? xar_count(&info->systems) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        Sys_unit_def* system = info->systems[i];
+        if (system == nullptr || system->factor_cache != nullptr)
+            continue;
+        system->factor_cache = static_cast<um_pair*>(getmem(sizeof(um_pair) * UM_QUANTITY_COUNT));
+        retr_default_missing_factors(system->factor_cache);
+    }
+}
+
 // The units of a part or assembly read: records from the database the file carried (or the
 // defaults when it carried none), then a database of this session built from those records.
 void retr_finish_units(sld_part* part, int32_t version) {
@@ -478,19 +500,12 @@ int custom_sys_unit_after_read(void* record, ugc_dd_entry*, ugc_file*) {
     auto* system = static_cast<Sys_unit_def*>(record);
     if (system == nullptr)
         return K_INVALID_INPUT;
-    // The factors are one block of a pair per quantity; quantities a file of an older release
-    // did not know come in as the stored default (0, 0), which no factor can be.
-    if (system->factor_cache == nullptr) {
-        system->factor_cache = static_cast<um_pair*>(getmem(sizeof(um_pair) * UM_QUANTITY_COUNT));
-        for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q)
-            system->factor_cache[q] = {-1.0, 0.0};
-        return K_OK;
-    }
-    for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q) {
-        um_pair& p = system->factor_cache[q];
-        if (p.scale == 0.0 && p.offset == 0.0)
-            p = {-1.0, 0.0};
-    }
+    // Quantities a file of an older release did not know come in as the stored default (0, 0),
+    // which no factor can be. A system stored without factors gets its block only once the whole
+    // part is read (retr_finish_sys_units): a read that fails later frees the records it made
+    // but would not know this block.
+    if (system->factor_cache != nullptr)
+        retr_default_missing_factors(system->factor_cache);
     return K_OK;
 }
 
@@ -563,6 +578,7 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     part->last_feat_ptr = retr_last_feat(part->first_feat_ptr);
     if (part->footer != nullptr)
         relink_footer_feat_chain(part, 9999);
+    retr_finish_sys_units(part->p_unit_info);
     retr_finish_units(part, version);
     // The custom units read into scratch have no place in the unit database: dropped.
     for (void*& custom : g_unit_scratch.custom_unit_arr)

@@ -1,5 +1,6 @@
 // What the end of a read makes of a part: its units come from the unit database the file carried
-// and the part gets a database of the session built from them.
+// and the part gets a database of the session built from them; a read that fails half-way leaves
+// no block behind.
 #include <store/model_file.h>
 
 #include <kernel/status.h>
@@ -16,13 +17,17 @@
 #include <qb/text.h>
 #include <qb/ugc_io.h>
 #include <qb/xar.h>
+#include <qb_test/alloc_counter.h>
 #include <sectools/ent_schema.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,4 +188,64 @@ TEST(AfterReadUnits, OwnUnitOfThePrincipalSystemSurvivesTheNewDatabase) {
     EXPECT_EQ(std::u16string(principal->unit_names[UM_LENGTH]), u"furlong");
     EXPECT_EQ(std::u16string(principal->unit_names[UM_MASS]), u"kg");
     ar_release(read, p.part);
+}
+
+// ---- A system stored without factors -----------------------------------------------------------
+
+// During the read a system's after-read allocates nothing: a system without factors stays
+// without; factors the file did not know get the not-computed pair.
+TEST(AfterReadUnits, SystemAfterReadAllocatesNothing) {
+    Sys_unit_def bare{};
+    {
+        qb_test::alloc_window window;
+        ASSERT_EQ(custom_sys_unit_after_read(&bare, nullptr, nullptr), K_OK);
+        EXPECT_EQ(window.count(), 0);
+    }
+    EXPECT_EQ(bare.factor_cache, nullptr);
+    Sys_unit_def held{};
+    held.factor_cache = static_cast<um_pair*>(getmem(sizeof(um_pair) * UM_QUANTITY_COUNT));
+    held.factor_cache[0] = {25.4, 0.0};
+    held.factor_cache[1] = {0.0, 3.0}; // an offset alone is a factor
+    ASSERT_EQ(custom_sys_unit_after_read(&held, nullptr, nullptr), K_OK);
+    EXPECT_EQ(held.factor_cache[0].scale, 25.4);
+    EXPECT_EQ(held.factor_cache[1].scale, 0.0);
+    EXPECT_EQ(held.factor_cache[1].offset, 3.0);
+    for (int32_t q = 2; q < UM_QUANTITY_COUNT; ++q) {
+        EXPECT_EQ(held.factor_cache[q].scale, -1.0) << q;
+        EXPECT_EQ(held.factor_cache[q].offset, 0.0) << q;
+    }
+    rlsmem(held.factor_cache);
+}
+
+// A file whose unit database holds a system stored without factors, and whose read fails in a
+// later record (a fuzzing finding): everything the read took is given back.
+TEST(AfterReadUnits, FailedReadAfterASystemWithoutFactorsLeavesNoBlock) {
+    std::ifstream in(std::string(RETRIEVE_CORPUS) + "/leak-custom-sys-unit-failed-read",
+                     std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 0u);
+    sld_part* kept = get_cur_part();
+    auto read_once = [&bytes]() -> int {
+        ugc_file* file = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
+        EXPECT_NE(file, nullptr);
+        if (file == nullptr)
+            return K_FAILED;
+        sld_part* part = nullptr;
+        int32_t version = -1;
+        const int status = read_solid_keep_cur(MODEL_TYPE_PART, file, &version, &part, 1, 0);
+        ugc_close_input(file);
+        EXPECT_EQ(part, nullptr);
+        free_g_model(part);
+        return status;
+    };
+    // The first read sets up what the process keeps (schema views, tables).
+    EXPECT_NE(read_once(), K_OK);
+    long live = 0;
+    {
+        qb_test::alloc_window window;
+        EXPECT_NE(read_once(), K_OK);
+        live = window.live();
+    }
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(get_cur_part(), kept);
 }
