@@ -18,7 +18,9 @@
 #include <store/dbkey.h>
 #include <store/dbkey_translate.h>
 #include <store/feat_access.h>
+#include <store/feat_choice.h>
 #include <store/feat_list.h>
+#include <store/fid_tab_copy.h>
 #include <store/fidtab_field.h>
 #include <store/fix_bits.h>
 #include <store/geom_alloc.h>
@@ -52,6 +54,13 @@ constexpr int32_t k_retr_neutral_from = 1250; // files read with the neutral-awa
 constexpr int32_t k_retr_dbms_op = 9;         // the database operation of a retrieval
 constexpr int32_t k_retr_key_kind = 'H';
 constexpr int32_t k_retr_header_bytes = 1024;
+constexpr int32_t k_retr_misc_ids_current_from = 559; // older misc id tables want the host's update
+// A surface copy reusing its source's ids: type, form bit, choice and the attribute that marks it.
+constexpr int32_t k_retr_srfcpy_type = 942;
+constexpr int32_t k_retr_srfcpy_form = 4096;
+constexpr int32_t k_retr_srfcpy_choice = 18;
+constexpr int32_t k_retr_srfcpy_attr = 45;
+constexpr size_t k_retr_sect_name_max = 32;
 
 // Rows whose section may be missing from a file.
 bool retr_optional_row(int32_t bit) {
@@ -238,6 +247,8 @@ void retr_finish_fid_tab(fid_tab* tab, int32_t version) {
     fidtab_field_alloc_if_null(tab, FIDTAB_SURF);
     fidtab_field_alloc_if_null(tab, FIDTAB_EDGE);
     fidtab_field_alloc_if_null(tab, FIDTAB_MISC);
+    if (version < k_retr_misc_ids_current_from)
+        upd_misc_id_tab(tab);
     for (int32_t kind = IDHIST_SURF; kind <= IDHIST_LO; ++kind)
         FeatureIdhistReset(tab, kind);
     if (tab->feat_dates_ptr == nullptr)
@@ -257,6 +268,14 @@ void retr_finish_feature(td_feature_record* f, int32_t version) {
         for (int32_t** arr : {&f->intrs_pairs_ptr->srf_ids1, &f->intrs_pairs_ptr->srf_ids2})
             if (*arr == nullptr)
                 *arr = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 5));
+    // The section name is set again from the name read, so that a stored default name leaves
+    // the feature without one of its own.
+    if (f->sect_name != nullptr) {
+        char16_t name[k_retr_sect_name_max + 1] = {};
+        for (size_t i = 0; i < k_retr_sect_name_max && f->sect_name[i] != 0; ++i)
+            name[i] = f->sect_name[i];
+        feat_set_sectname(f, name);
+    }
 }
 
 // Factor pairs (0, 0) are factors not known to the file: they get the "not computed" pair.
@@ -292,6 +311,23 @@ void retr_finish_units(sld_part* part, int32_t version) {
         unit_mgr_to_unit_rec_arr(part, 0);
     um_free_model_sysunits(part);
     um_new_db(part, 0, version);
+}
+
+// Datum axes are fitted to the part's box as read. Fitting them must leave the box, the accuracy
+// reference and its rule as they were, and the part current.
+void retr_fit_axes(sld_part* part) {
+    double outline[2][3];
+    std::memcpy(outline, part->outline, sizeof outline);
+    const double reference = get_accuracy_size();
+    const int rule = swap_accuracy_use_outline(0);
+    sld_part* current = get_cur_part();
+    set_cur_part(part);
+    axis_update(part, 0, &part->outline[0][0]);
+    trim_axis_lines(part, 0);
+    std::memcpy(part->outline, outline, sizeof outline);
+    set_cur_part(current);
+    set_accuracy_size(reference);
+    swap_accuracy_use_outline(rule);
 }
 
 // The old forms of the id table's histories that a file read into scratch places.
@@ -377,8 +413,15 @@ int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
     }
     if (f->entity != nullptr)
         feat_ents_post_read(part, f, version);
-    if (feat_block_type_1061(f))
+    // A surface copy that reuses its source's ids is marked so.
+    if (part != nullptr && t != nullptr && t->type == k_retr_srfcpy_type &&
+        (t->form & k_retr_srfcpy_form) != 0 && is_misc_choice(t, k_retr_srfcpy_choice))
+        set_feat_attr(f, k_retr_srfcpy_attr);
+    if (feat_block_type_1061(f)) {
+        if (part != nullptr)
+            grow_key_subtable_for_feat(part, f);
         set_dbkey_translation(1);
+    }
     if (version < 950 && t != nullptr && feat_attr_is_set(f, 59)) {
         clear_feat_attr(f, 59);
         set_feat_attr(f, 60);
@@ -586,6 +629,11 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     set_cur_part(part);
     // The old quilt list has no conversion here yet: it is dropped.
     xar_free(&g_part_scratch.quilt_list);
+    // The host's and the annotation module's records of the part; the part keeps no member list
+    // yet, so the tolerances have no first member to start from.
+    post_read_gtol_bind_g(nullptr, part, version);
+    postread_aux_sections_bind_g(part, version);
+    retr_fit_axes(part);
     geom_sret_fp_set_orig_model_name(file, nullptr);
     return K_OK;
 }

@@ -4,10 +4,16 @@
 #include <store/model_file.h>
 
 #include <kernel/status.h>
+#include <store/dbkey.h>
+#include <store/feat_access.h>
+#include <store/feat_create.h>
+#include <store/fidtab_field.h>
+#include <store/geom_alloc.h>
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_schema.h>
+#include <store/part_subrecords.h>
 #include <store/sret_info.h>
 #include <units/model_units.h>
 #include <units/unit_db.h>
@@ -23,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -217,35 +224,135 @@ TEST(AfterReadUnits, SystemAfterReadAllocatesNothing) {
     rlsmem(held.factor_cache);
 }
 
-// A file whose unit database holds a system stored without factors, and whose read fails in a
-// later record (a fuzzing finding): everything the read took is given back.
-TEST(AfterReadUnits, FailedReadAfterASystemWithoutFactorsLeavesNoBlock) {
-    std::ifstream in(std::string(RETRIEVE_CORPUS) + "/leak-custom-sys-unit-failed-read",
-                     std::ios::binary);
+namespace {
+
+// Reads the bytes of a file of the retrieval corpus as the retrieval reads any input; the status,
+// and the blocks the read left behind (what the process keeps for later reads is set up by a
+// first read outside the count).
+struct ar_replay {
+    int status = K_OK;
+    bool model = false;
+    long live = 0;
+};
+
+ar_replay ar_replay_corpus(const char* leaf) {
+    std::ifstream in(std::string(RETRIEVE_CORPUS) + "/" + leaf, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_GT(bytes.size(), 0u);
-    sld_part* kept = get_cur_part();
-    auto read_once = [&bytes]() -> int {
+    EXPECT_GT(bytes.size(), 0u) << leaf;
+    ar_replay result;
+    auto read_once = [&bytes, &result]() {
         ugc_file* file = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
         EXPECT_NE(file, nullptr);
         if (file == nullptr)
-            return K_FAILED;
+            return;
         sld_part* part = nullptr;
         int32_t version = -1;
-        const int status = read_solid_keep_cur(MODEL_TYPE_PART, file, &version, &part, 1, 0);
+        result.status = read_solid_keep_cur(MODEL_TYPE_PART, file, &version, &part, 1, 0);
         ugc_close_input(file);
-        EXPECT_EQ(part, nullptr);
+        result.model = part != nullptr;
         free_g_model(part);
-        return status;
     };
-    // The first read sets up what the process keeps (schema views, tables).
-    EXPECT_NE(read_once(), K_OK);
-    long live = 0;
+    read_once();
     {
         qb_test::alloc_window window;
-        EXPECT_NE(read_once(), K_OK);
-        live = window.live();
+        read_once();
+        result.live = window.live();
     }
-    EXPECT_EQ(live, 0);
+    return result;
+}
+
+} // namespace
+
+// A file whose unit database holds a system stored without factors, and whose read fails in a
+// later record (a fuzzing finding): everything the read took is given back.
+TEST(AfterReadUnits, FailedReadAfterASystemWithoutFactorsLeavesNoBlock) {
+    sld_part* kept = get_cur_part();
+    const ar_replay r = ar_replay_corpus("leak-custom-sys-unit-failed-read");
+    EXPECT_NE(r.status, K_OK);
+    EXPECT_FALSE(r.model);
+    EXPECT_EQ(r.live, 0);
     EXPECT_EQ(get_cur_part(), kept);
+}
+
+// ---- Features ----------------------------------------------------------------------------------
+
+namespace {
+
+// A feature of `type` and `form` on the part, with misc choice 18 when asked.
+td_feature_record* ar_feature(sld_part* part, int32_t type, int32_t form, bool choice_18) {
+    td_feature_record* f = create_feature(part, 0);
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr)
+        return nullptr;
+    f->feat_type_ptr->type = type;
+    f->feat_type_ptr->form = form;
+    EXPECT_NE(f->feat_type_ptr->param_choice_ptr, nullptr);
+    if (choice_18)
+        f->feat_type_ptr->param_choice_ptr->misc_choice[0] |= 1 << 18;
+    return f;
+}
+
+td_feature_record* ar_nth(sld_part* part, int n) {
+    td_feature_record* f = part->first_feat_ptr;
+    for (int i = 0; i < n && f != nullptr; ++i)
+        f = f->next_feat_ptr;
+    return f;
+}
+
+} // namespace
+
+// A surface copy that reuses its source's ids (type 942, form bit 4096, choice 18) comes back
+// marked with attribute 45; without the choice, or without the form bit, it does not.
+TEST(AfterReadFeatures, SurfaceCopyReusingIdsIsMarked) {
+    ar_part p;
+    ar_feature(p.part, 942, 4096, true);
+    ar_feature(p.part, 942, 4096, false);
+    ar_feature(p.part, 942, 0, true);
+    ar_feature(p.part, 917, 4096, true);
+    sld_part* read = ar_round_trip(p.part, "ar_srfcpy.prt");
+    ASSERT_NE(read, nullptr);
+    const bool want[] = {true, false, false, false};
+    for (int i = 0; i < 4; ++i) {
+        td_feature_record* f = ar_nth(read, i);
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_EQ(feat_attr_is_set(f, 45) != 0, want[i]) << i;
+    }
+    ar_release(read, p.part);
+}
+
+// A feature of block type 1061 whose history names a key of sub-table 2 at index 9: the part read
+// has that sub-table grown to hold it.
+TEST(AfterReadFeatures, BlockType1061GrowsItsKeySubTable) {
+    ar_part p;
+    td_feature_record* f = ar_feature(p.part, 1061, 0, false);
+    ASSERT_NE(f, nullptr);
+    const srf_id_entry entry{dbkey_make_subtable_key(2, 9), 2017, 0, 0};
+    const srf_id_entry* entries[] = {&entry};
+    ASSERT_EQ(fidtab_field_append(f->idtab_ptr, FIDTAB_SURF, 1, entries), K_OK);
+    ASSERT_LT(dbkey_count_in(p.part, 2), 10);
+    sld_part* read = ar_round_trip(p.part, "ar_1061.prt");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(dbkey_count_in(read, 2), 10);
+    ar_release(read, p.part);
+}
+
+// A section name stored as the default "no_name" leaves the feature read without a name of its
+// own; another name is kept.
+TEST(AfterReadFeatures, DefaultSectionNameLeavesNoNameOfItsOwn) {
+    ar_part p;
+    td_feature_record* named = ar_feature(p.part, 917, 0, false);
+    td_feature_record* plain = ar_feature(p.part, 917, 0, false);
+    ASSERT_EQ(feat_set_sectname(named, u"SLOT"), K_OK);
+    // Stored as it stands, past the setter that would not keep it.
+    plain->sect_name = static_cast<char16_t*>(getmem(sizeof u"no_name"));
+    std::memcpy(plain->sect_name, u"no_name", sizeof u"no_name");
+    sld_part* read = ar_round_trip(p.part, "ar_sectname.prt");
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(ar_nth(read, 0), nullptr);
+    ASSERT_NE(ar_nth(read, 1), nullptr);
+    ASSERT_NE(ar_nth(read, 0)->sect_name, nullptr);
+    EXPECT_EQ(std::u16string(ar_nth(read, 0)->sect_name), u"SLOT");
+    EXPECT_EQ(ar_nth(read, 1)->sect_name, nullptr);
+    EXPECT_EQ(std::u16string(feat_get_sectname(ar_nth(read, 1))), u"no_name");
+    ar_release(read, p.part);
 }
