@@ -62,6 +62,11 @@ constexpr int32_t k_retr_srfcpy_choice = 18;
 constexpr int32_t k_retr_srfcpy_attr = 45;
 constexpr size_t k_retr_sect_name_max = 32;
 
+// A part or an assembly: the only models a model file holds.
+bool retr_known_model_type(int32_t type) {
+    return type == MODEL_TYPE_PART || type == MODEL_TYPE_ASSEMBLY;
+}
+
 // Rows whose section may be missing from a file.
 bool retr_optional_row(int32_t bit) {
     return bit == SLD_SEC_LARGE_TEXT || bit == SLD_SEC_NONVIS_GEOM || bit == SLD_SEC_NEUT_PART ||
@@ -125,6 +130,9 @@ void retr_register_name(ugc_file* in, const char16_t* name, sld_part* part, int3
 void retr_discard(sld_part* part) {
     if (part == nullptr)
         return;
+    // A model type the file damaged would keep the release from giving back the units read.
+    if (!retr_known_model_type(part->type))
+        part->type = MODEL_TYPE_PART;
     const int32_t list = name_list_of_model_type(part->type);
     if (part->id >= 0 && get_name_list_item_model(list, part->id) == part)
         remove_name_list_item(list, part->id);
@@ -666,6 +674,8 @@ int read_solid_sections(ugc_file* in, int32_t mask, sld_part** model) {
         if (status == UGC_NOT_IN_FILE && retr_optional_row(row.bit))
             status = K_OK;
     }
+    if (status == K_OK && !retr_known_model_type(part->type))
+        status = K_NOT_FOUND;
     if (status != K_OK) {
         retr_undo_start(false);
         retr_discard(part);
@@ -690,13 +700,25 @@ int read_solid_records(int32_t filter, ugc_file* in, sld_part** model, int32_t s
     }
     ugc_gets(in, line, UGC_LINE_MAX);
     sld_part* part = nullptr;
-    const int status = ugc_readstruct(in, &part_dd_solid()->entry, &part);
+    // The part's after-read allocates: it runs once the engine can no longer fail and free the
+    // records it made, which would leave what the after-read made behind.
+    ugc_dd_entry& solid = part_dd_solid()->entry;
+    const ugc_record_fn after_read = solid.after_read;
+    solid.after_read = nullptr;
+    const int status = ugc_readstruct(in, &solid, &part);
+    solid.after_read = after_read;
     if (status != UGC_OK) {
         // The engine frees what it read; the names, keys and entity lists are the read's own.
         retr_undo_start(true);
         restore_feat_ents_from_arr(nullptr, 0, 0);
         return status < 0 ? K_NOT_FOUND : status;
     }
+    if (part == nullptr || !retr_known_model_type(part->type)) {
+        retr_undo_start(false);
+        retr_discard(part);
+        return K_NOT_FOUND;
+    }
+    solid_after_read(part, &solid, in);
     *model = part;
     return K_OK;
 }

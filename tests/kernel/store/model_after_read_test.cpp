@@ -274,6 +274,48 @@ TEST(AfterReadUnits, FailedReadAfterASystemWithoutFactorsLeavesNoBlock) {
     EXPECT_EQ(get_cur_part(), kept);
 }
 
+// ---- Damaged files (fuzzing findings) ----------------------------------------------------------
+
+// A part file whose model type word is neither part nor assembly (2560, as a damaged file had it)
+// is refused: no model, and nothing of it left (its units would not have been released with a
+// model of that type).
+TEST(AfterReadDamaged, ModelOfNoKnownTypeIsRefused) {
+    ar_part p;
+    const std::u16string path = ar_path("ar_type_2560.prt");
+    p.part->type = 2560;
+    const int stored = ugc_store_g_model(p.part, path.c_str(), 0);
+    p.part->type = MODEL_TYPE_PART;
+    ASSERT_EQ(stored, K_OK);
+    auto read_once = [&path]() {
+        sld_part* read = nullptr;
+        int32_t version = -1;
+        EXPECT_EQ(retr_model(path.c_str(), MODEL_TYPE_PART, 1, &version, &read, 0), K_NOT_FOUND);
+        EXPECT_EQ(read, nullptr);
+        free_g_model(read);
+    };
+    read_once();
+    long live = 0;
+    {
+        qb_test::alloc_window window;
+        read_once();
+        live = window.live();
+    }
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(get_cur_part(), p.part);
+}
+
+// A file read as one record whose record fails after the part's own record was complete: what
+// the end of the part's read makes (units, key table, feature tables) is made only once the read
+// succeeded, so nothing is left behind.
+TEST(AfterReadDamaged, SingleRecordFileFailingAfterThePartLeavesNothing) {
+    sld_part* kept = get_cur_part();
+    const ar_replay r = ar_replay_corpus("leak-single-record-after-part");
+    EXPECT_NE(r.status, K_OK);
+    EXPECT_FALSE(r.model);
+    EXPECT_EQ(r.live, 0);
+    EXPECT_EQ(get_cur_part(), kept);
+}
+
 // ---- Features ----------------------------------------------------------------------------------
 
 namespace {
