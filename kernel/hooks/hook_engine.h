@@ -178,10 +178,31 @@ struct hk_engine<R(A...)> {
     // A default that runs code must have exactly the hook's signature.
     static R apply_default(fn d, A... a) { return d(a...); }
 
-    static R call_bound(hk_pass, tal_func e, A... a) { return reinterpret_cast<fn>(e)(a...); }
+    // The registry's default entry, which a hook that does not ask whether its key is bound
+    // caches when nothing is, takes no arguments: it is called as what it is, and its answer
+    // becomes the hook's result.
+    static R call_registry_default() {
+        const intptr_t answer = tal_call_default_func();
+        if constexpr (std::is_void_v<R>) {
+            (void)answer;
+        } else if constexpr (std::is_pointer_v<R>) {
+            return reinterpret_cast<R>(answer);
+        } else {
+            return static_cast<R>(answer);
+        }
+    }
+
+    static R call_bound(hk_pass, tal_func e, A... a) {
+        if (e == tal_call_get_default())
+            return call_registry_default();
+        return reinterpret_cast<fn>(e)(a...);
+    }
     template <typename T>
     static R call_bound(hk_then<T> t, tal_func e, A... a) {
-        reinterpret_cast<fn>(e)(a...);
+        if (e == tal_call_get_default())
+            call_registry_default();
+        else
+            reinterpret_cast<fn>(e)(a...);
         if constexpr (!std::is_void_v<R>) {
             return static_cast<R>(t.v);
         }

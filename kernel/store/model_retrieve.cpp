@@ -18,7 +18,9 @@
 #include <store/dbkey.h>
 #include <store/dbkey_translate.h>
 #include <store/feat_access.h>
+#include <store/feat_choice.h>
 #include <store/feat_list.h>
+#include <store/fid_tab_copy.h>
 #include <store/fidtab_field.h>
 #include <store/fix_bits.h>
 #include <store/geom_alloc.h>
@@ -32,6 +34,7 @@
 #include <store/part_model.h>
 #include <store/record_checks.h>
 #include <store/sret_info.h>
+#include <units/model_units.h>
 #include <units/unit_db.h>
 #include <xml/pobj.h>
 
@@ -51,6 +54,18 @@ constexpr int32_t k_retr_neutral_from = 1250; // files read with the neutral-awa
 constexpr int32_t k_retr_dbms_op = 9;         // the database operation of a retrieval
 constexpr int32_t k_retr_key_kind = 'H';
 constexpr int32_t k_retr_header_bytes = 1024;
+constexpr int32_t k_retr_misc_ids_current_from = 559; // older misc id tables want the host's update
+// A surface copy reusing its source's ids: type, form bit, choice and the attribute that marks it.
+constexpr int32_t k_retr_srfcpy_type = 942;
+constexpr int32_t k_retr_srfcpy_form = 4096;
+constexpr int32_t k_retr_srfcpy_choice = 18;
+constexpr int32_t k_retr_srfcpy_attr = 45;
+constexpr size_t k_retr_sect_name_max = 32;
+
+// A part or an assembly: the only models a model file holds.
+bool retr_known_model_type(int32_t type) {
+    return type == MODEL_TYPE_PART || type == MODEL_TYPE_ASSEMBLY;
+}
 
 // Rows whose section may be missing from a file.
 bool retr_optional_row(int32_t bit) {
@@ -115,6 +130,9 @@ void retr_register_name(ugc_file* in, const char16_t* name, sld_part* part, int3
 void retr_discard(sld_part* part) {
     if (part == nullptr)
         return;
+    // A model type the file damaged would keep the release from giving back the units read.
+    if (!retr_known_model_type(part->type))
+        part->type = MODEL_TYPE_PART;
     const int32_t list = name_list_of_model_type(part->type);
     if (part->id >= 0 && get_name_list_item_model(list, part->id) == part)
         remove_name_list_item(list, part->id);
@@ -237,6 +255,8 @@ void retr_finish_fid_tab(fid_tab* tab, int32_t version) {
     fidtab_field_alloc_if_null(tab, FIDTAB_SURF);
     fidtab_field_alloc_if_null(tab, FIDTAB_EDGE);
     fidtab_field_alloc_if_null(tab, FIDTAB_MISC);
+    if (version < k_retr_misc_ids_current_from)
+        upd_misc_id_tab(tab);
     for (int32_t kind = IDHIST_SURF; kind <= IDHIST_LO; ++kind)
         FeatureIdhistReset(tab, kind);
     if (tab->feat_dates_ptr == nullptr)
@@ -256,6 +276,66 @@ void retr_finish_feature(td_feature_record* f, int32_t version) {
         for (int32_t** arr : {&f->intrs_pairs_ptr->srf_ids1, &f->intrs_pairs_ptr->srf_ids2})
             if (*arr == nullptr)
                 *arr = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 5));
+    // The section name is set again from the name read, so that a stored default name leaves
+    // the feature without one of its own.
+    if (f->sect_name != nullptr) {
+        char16_t name[k_retr_sect_name_max + 1] = {};
+        for (size_t i = 0; i < k_retr_sect_name_max && f->sect_name[i] != 0; ++i)
+            name[i] = f->sect_name[i];
+        feat_set_sectname(f, name);
+    }
+}
+
+// Factor pairs (0, 0) are factors not known to the file: they get the "not computed" pair.
+void retr_default_missing_factors(um_pair* factors) {
+    for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q)
+        if (factors[q].scale == 0.0 && factors[q].offset == 0.0)
+            factors[q] = {-1.0, 0.0};
+}
+
+// The systems of the unit database read that came without factors get a block of "not
+// computed" pairs, now that the read can no longer fail.
+void retr_finish_sys_units(unit_info* info) {
+    if (info == nullptr)
+        return;
+    const int32_t n = info->systems != nullptr ? xar_count(&info->systems) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        Sys_unit_def* system = info->systems[i];
+        if (system == nullptr || system->factor_cache != nullptr)
+            continue;
+        system->factor_cache = static_cast<um_pair*>(getmem(sizeof(um_pair) * UM_QUANTITY_COUNT));
+        retr_default_missing_factors(system->factor_cache);
+    }
+}
+
+// The units of a part or assembly read: records from the database the file carried (or the
+// defaults when it carried none), then a database of this session built from those records.
+void retr_finish_units(sld_part* part, int32_t version) {
+    if (part->type != MODEL_TYPE_PART && part->type != MODEL_TYPE_ASSEMBLY)
+        return;
+    if (part->unit_arr == nullptr)
+        alloc_init_model_units(part);
+    if (part->p_unit_info != nullptr)
+        unit_mgr_to_unit_rec_arr(part, 0);
+    um_free_model_sysunits(part);
+    um_new_db(part, 0, version);
+}
+
+// Datum axes are fitted to the part's box as read. Fitting them must leave the box, the accuracy
+// reference and its rule as they were, and the part current.
+void retr_fit_axes(sld_part* part) {
+    double outline[2][3];
+    std::memcpy(outline, part->outline, sizeof outline);
+    const double reference = get_accuracy_size();
+    const int rule = swap_accuracy_use_outline(0);
+    sld_part* current = get_cur_part();
+    set_cur_part(part);
+    axis_update(part, 0, &part->outline[0][0]);
+    trim_axis_lines(part, 0);
+    std::memcpy(part->outline, outline, sizeof outline);
+    set_cur_part(current);
+    set_accuracy_size(reference);
+    swap_accuracy_use_outline(rule);
 }
 
 // The old forms of the id table's histories that a file read into scratch places.
@@ -341,8 +421,15 @@ int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
     }
     if (f->entity != nullptr)
         feat_ents_post_read(part, f, version);
-    if (feat_block_type_1061(f))
+    // A surface copy that reuses its source's ids is marked so.
+    if (part != nullptr && t != nullptr && t->type == k_retr_srfcpy_type &&
+        (t->form & k_retr_srfcpy_form) != 0 && is_misc_choice(t, k_retr_srfcpy_choice))
+        set_feat_attr(f, k_retr_srfcpy_attr);
+    if (feat_block_type_1061(f)) {
+        if (part != nullptr)
+            grow_key_subtable_for_feat(part, f);
         set_dbkey_translation(1);
+    }
     if (version < 950 && t != nullptr && feat_attr_is_set(f, 59)) {
         clear_feat_attr(f, 59);
         set_feat_attr(f, 60);
@@ -464,19 +551,12 @@ int custom_sys_unit_after_read(void* record, ugc_dd_entry*, ugc_file*) {
     auto* system = static_cast<Sys_unit_def*>(record);
     if (system == nullptr)
         return K_INVALID_INPUT;
-    // The factors are one block of a pair per quantity; quantities a file of an older release
-    // did not know come in as the stored default (0, 0), which no factor can be.
-    if (system->factor_cache == nullptr) {
-        system->factor_cache = static_cast<um_pair*>(getmem(sizeof(um_pair) * UM_QUANTITY_COUNT));
-        for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q)
-            system->factor_cache[q] = {-1.0, 0.0};
-        return K_OK;
-    }
-    for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q) {
-        um_pair& p = system->factor_cache[q];
-        if (p.scale == 0.0 && p.offset == 0.0)
-            p = {-1.0, 0.0};
-    }
+    // Quantities a file of an older release did not know come in as the stored default (0, 0),
+    // which no factor can be. A system stored without factors gets its block only once the whole
+    // part is read (retr_finish_sys_units): a read that fails later frees the records it made
+    // but would not know this block.
+    if (system->factor_cache != nullptr)
+        retr_default_missing_factors(system->factor_cache);
     return K_OK;
 }
 
@@ -549,12 +629,19 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     part->last_feat_ptr = retr_last_feat(part->first_feat_ptr);
     if (part->footer != nullptr)
         relink_footer_feat_chain(part, 9999);
-    // The custom units read into scratch have no place in the unit database yet: dropped.
+    retr_finish_sys_units(part->p_unit_info);
+    retr_finish_units(part, version);
+    // The custom units read into scratch have no place in the unit database: dropped.
     for (void*& custom : g_unit_scratch.custom_unit_arr)
         release_pointer_xar(&custom, &rlsmem);
     set_cur_part(part);
     // The old quilt list has no conversion here yet: it is dropped.
     xar_free(&g_part_scratch.quilt_list);
+    // The host's and the annotation module's records of the part; the part keeps no member list
+    // yet, so the tolerances have no first member to start from.
+    post_read_gtol_bind_g(nullptr, part, version);
+    postread_aux_sections_bind_g(part, version);
+    retr_fit_axes(part);
     geom_sret_fp_set_orig_model_name(file, nullptr);
     return K_OK;
 }
@@ -587,6 +674,8 @@ int read_solid_sections(ugc_file* in, int32_t mask, sld_part** model) {
         if (status == UGC_NOT_IN_FILE && retr_optional_row(row.bit))
             status = K_OK;
     }
+    if (status == K_OK && !retr_known_model_type(part->type))
+        status = K_NOT_FOUND;
     if (status != K_OK) {
         retr_undo_start(false);
         retr_discard(part);
@@ -611,13 +700,25 @@ int read_solid_records(int32_t filter, ugc_file* in, sld_part** model, int32_t s
     }
     ugc_gets(in, line, UGC_LINE_MAX);
     sld_part* part = nullptr;
-    const int status = ugc_readstruct(in, &part_dd_solid()->entry, &part);
+    // The part's after-read allocates: it runs once the engine can no longer fail and free the
+    // records it made, which would leave what the after-read made behind.
+    ugc_dd_entry& solid = part_dd_solid()->entry;
+    const ugc_record_fn after_read = solid.after_read;
+    solid.after_read = nullptr;
+    const int status = ugc_readstruct(in, &solid, &part);
+    solid.after_read = after_read;
     if (status != UGC_OK) {
         // The engine frees what it read; the names, keys and entity lists are the read's own.
         retr_undo_start(true);
         restore_feat_ents_from_arr(nullptr, 0, 0);
         return status < 0 ? K_NOT_FOUND : status;
     }
+    if (part == nullptr || !retr_known_model_type(part->type)) {
+        retr_undo_start(false);
+        retr_discard(part);
+        return K_NOT_FOUND;
+    }
+    solid_after_read(part, &solid, in);
     *model = part;
     return K_OK;
 }

@@ -2,6 +2,7 @@
 #include <store/part_model.h>
 
 #include <hooks/hooks.h>
+#include <sectools/ent_list.h>
 #include <store/annot_elem.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -13,6 +14,7 @@
 #include <store/model_arrays.h>
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
+#include <store/part_schema.h>
 #include <store/part_subrecords.h>
 #include <store/place_rec.h>
 #include <store/revnum.h>
@@ -69,6 +71,19 @@ void collect_unchained(sld_part* model, const layer_entry* list, td_feature_reco
     }
 }
 
+// A feature's data record by its kind: a component's keeps its model's name record; an import
+// feature's data goes through the import family's clean-up; a copy's is one flat block.
+void release_feat_dat(void** slot) {
+    if (*slot == nullptr)
+        return;
+    const int32_t kind = *static_cast<const int32_t*>(*slot);
+    if (kind == FEAT_DAT_COMPONENT)
+        relmem(&static_cast<comp_data*>(*slot)->model_ptr);
+    else if (kind == FEAT_DAT_INTERFACE)
+        clean_core_intf_feat_data(*slot);
+    relmem(slot);
+}
+
 void init_units(sld_part* model) {
     alloc_init_model_units(model);
     build_unit_rec(find_model_unit_rec(model, UNIT_KIND_LENGTH), get_user_unit_length());
@@ -82,6 +97,17 @@ void init_units(sld_part* model) {
 void release_feat_record(td_feature_record* feature) {
     if (!feature)
         return;
+    // What the feature owns beyond its own records: its section entities, its increment (whose
+    // layout the regeneration support knows) and its data record.
+    release_sec_entities(feature->entity);
+    feature->entity = nullptr;
+    if (feature->topology_increment)
+        if (const auto release =
+                store_reach::bound<store_reach::release_part_backup_fn>("release_part_backup")) {
+            release(feature->topology_increment);
+            feature->topology_increment = nullptr;
+        }
+    release_feat_dat(&feature->dat_ptr);
     free_fid_tab(feature->idtab_ptr);
     for (void*& data : feature->local_data)
         xar_free(&data);
@@ -147,6 +173,7 @@ void free_g_model(sld_part* model) {
     release_feat_chain(model, model->first_feat_ptr);
     model->first_feat_ptr = model->last_feat_ptr = nullptr;
     xar_free(&model->layer_list);
+    free_xar_xar(&model->merged_srfs);
     if (part_footer* footer = model->footer) {
         release_feat_chain(model, footer->foot_first_feat_ptr);
         xar_free(&footer->foot_layer_list);

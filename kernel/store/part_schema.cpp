@@ -116,10 +116,11 @@ ugc_dd_entry g_xp_sys_fields[] = {
     f_int("_obj_type", PS_OFF(Sys_unit_def, kind), "-1"),
     f_wtext("name", PS_OFF(Sys_unit_def, name), PART_NAME_LEN),
     f_int("type", PS_OFF(Sys_unit_def, type), "-1"),
+    // Six texts of up to 32 characters, each in its own terminated row of the record.
     {.name = "unit_names",
      .kind = UGC_K_FIXED | UGC_K_WCHAR,
      .dim1 = UM_BASIC_COUNT,
-     .dim2 = PART_NAME_LEN,
+     .dim2 = UM_NAME_MAX + 1,
      .mem_offset = PS_OFF(Sys_unit_def, unit_names)},
     f_iarr("_unit_ids", PS_OFF(Sys_unit_def, unit_ids), UM_BASIC_COUNT, "-1"),
     f_rec_ptr("_conv_factors", PS_OFF(Sys_unit_def, factor_cache),

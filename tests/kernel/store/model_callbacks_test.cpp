@@ -370,13 +370,9 @@ TEST(UnitAfterRead, NullRecordsAnswerInvalidInput) {
     EXPECT_EQ(custom_sys_unit_after_read(nullptr, nullptr, nullptr), K_INVALID_INPUT);
 }
 
-TEST(UnitAfterRead, SystemWithoutFactorsGetsOneNotComputedPairPerQuantity) {
+TEST(UnitAfterRead, SystemWithoutFactorsIsLeftWithoutUntilThePartIsRead) {
+    // Its block comes with the end of the part's read, which a failed read never reaches.
     Sys_unit_def sys{};
     ASSERT_EQ(custom_sys_unit_after_read(&sys, nullptr, nullptr), K_OK);
-    ASSERT_NE(sys.factor_cache, nullptr);
-    for (int32_t q = 0; q < UM_QUANTITY_COUNT; ++q) {
-        EXPECT_EQ(sys.factor_cache[q].scale, -1.0) << q;
-        EXPECT_EQ(sys.factor_cache[q].offset, 0.0) << q;
-    }
-    rlsmem(sys.factor_cache);
+    EXPECT_EQ(sys.factor_cache, nullptr);
 }

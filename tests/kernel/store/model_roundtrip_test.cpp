@@ -18,6 +18,7 @@
 #include <store/part_schema.h>
 #include <store/part_subrecords.h>
 #include <store/sret_info.h>
+#include <units/model_units.h>
 #include <units/unit_db.h>
 #include <xml/pobj.h>
 
@@ -350,6 +351,9 @@ TEST(ModelStore, Version1161WritesEightSections) {
 
 TEST(ModelRetrieve, BasicFilterReadsOnlyTheBasicData) {
     rt_part p;
+    unit_rec* seconds = find_model_unit_rec(p.part, UNIT_KIND_TIME);
+    ASSERT_NE(seconds, nullptr);
+    build_time_unit_rec(seconds, UNIT_SECS);
     const std::u16string path = rt_path("rt_basic.prt");
     ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), 0), K_OK);
     sld_part* read = nullptr;
@@ -360,9 +364,12 @@ TEST(ModelRetrieve, BasicFilterReadsOnlyTheBasicData) {
     EXPECT_EQ(read->rel_part_eps, p.part->rel_part_eps);
     EXPECT_EQ(read->outline[1][2], 42.25);
     EXPECT_EQ(read->max_part_size, 123.5);
-    // Nothing of the other views.
+    // Nothing of the other views: the units are the defaults of a part read without any (hours,
+    // where the part written counted in seconds).
     EXPECT_EQ(read->first_feat_ptr, nullptr);
-    EXPECT_EQ(read->p_unit_info, nullptr);
+    const unit_rec* time = find_model_unit_rec(read, UNIT_KIND_TIME);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->type, UNIT_HOURS);
     rt_release_read(read);
     set_cur_part(p.part);
 }
@@ -601,13 +608,11 @@ TEST(ModelRoundTrip, ChoiceWordsUnknownToTheFilesReleaseComeBackCleared) {
     }
 }
 
-TEST(ModelRoundTrip, UnitFactorsNotComputedComeBackMarkedSo) {
+TEST(ModelRoundTrip, UnitsThePrincipalSystemDoesNotUseAreNotInTheNewDatabase) {
     rt_part p;
     // The part's own unit database, which its release frees, gets two units and a system.
     unit_info* info = p.part->p_unit_info;
     ASSERT_NE(info, nullptr);
-    const int32_t units_before = xar_count(&info->units);
-    const int32_t systems_before = xar_count(&info->systems);
     auto* plain = static_cast<Unit_def*>(getmem(sizeof(Unit_def)));
     plain->id = UM_MODEL_ID_BASE;
     std::memcpy(plain->name, u"furlong", sizeof u"furlong");
@@ -637,24 +642,18 @@ TEST(ModelRoundTrip, UnitFactorsNotComputedComeBackMarkedSo) {
     xar_append(&info->systems, 1, &sys);
     sld_part* read = rt_write_read_at(p.part, get_save_ver(), "rt_units.prt");
     ASSERT_NE(read, nullptr);
-    ASSERT_NE(read->p_unit_info, nullptr);
+    // The database read makes the part's unit records and goes; the part's new database is
+    // built from the records, so units and systems the principal system does not use are not
+    // in it.
     unit_info* got = read->p_unit_info;
-    ASSERT_EQ(xar_count(&got->units), units_before + 2);
-    const Unit_def* got_plain = got->units[units_before];
-    EXPECT_EQ(std::u16string(got_plain->name), u"furlong");
-    EXPECT_EQ(got_plain->std_factor.scale, -1.0);
-    EXPECT_EQ(got_plain->std_factor.offset, 0.0);
-    EXPECT_EQ(got_plain->scale, 201.168);
-    EXPECT_EQ(got->units[units_before + 1]->std_factor.scale, 9.0);
-    ASSERT_EQ(xar_count(&got->systems), systems_before + 1);
-    EXPECT_EQ(std::u16string(got->systems[systems_before]->name), u"mine");
-    const um_pair* cache = got->systems[systems_before]->factor_cache;
-    ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(cache[0].scale, 25.4);
-    for (int32_t q = 1; q < UM_QUANTITY_COUNT; ++q) {
-        EXPECT_EQ(cache[q].scale, -1.0) << q;
-        EXPECT_EQ(cache[q].offset, 0.0) << q;
-    }
+    ASSERT_NE(got, nullptr);
+    EXPECT_NE(got, info);
+    const Sys_unit_def* principal = um_find_sys_unit(got, got->principal_name, nullptr);
+    ASSERT_NE(principal, nullptr);
+    EXPECT_EQ(std::u16string(principal->unit_names[UM_LENGTH]), u"in");
+    EXPECT_EQ(um_find_basic_unit(got, u"furlong"), nullptr);
+    EXPECT_EQ(um_find_basic_unit(got, u"span"), nullptr);
+    EXPECT_EQ(um_find_sys_unit(got, u"mine", nullptr), nullptr);
     rt_release_read(read);
     set_cur_part(p.part);
 }

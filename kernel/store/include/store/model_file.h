@@ -114,8 +114,10 @@ QUARNEL_API int param_choice_after_read(void* choice, ugc_dd_entry* entry, ugc_f
 QUARNEL_API int footer_after_read(void* footer, ugc_dd_entry* entry, ugc_file* file);
 // A unit of the unit database: a standard factor of scale 0 becomes the not-computed pair.
 QUARNEL_API int xp_unit_after_read(void* unit, ugc_dd_entry* entry, ugc_file* file);
-// A system of the unit database: its conversion factors are made whole, one pair per quantity,
-// the ones the file did not hold set to the not-computed pair.
+// A system of the unit database: the conversion factors the file did not hold get the
+// not-computed pair. A system stored without factors gets its block from solid_after_read,
+// once the whole part is read, which then turns the database read into the part's unit records
+// and gives the part a new database built from them.
 QUARNEL_API int custom_sys_unit_after_read(void* system, ugc_dd_entry* entry, ugc_file* file);
 // A feature's entities after a read: back links, keys and the post-write of the entity list.
 QUARNEL_API int feat_ents_post_read(sld_part* part, td_feature_record* feature, int32_t version);
