@@ -40,8 +40,8 @@ const char* kkAssemLoadStatusText(int32_t status) {
 }
 
 KAssemLoadFailure_i::KAssemLoadFailure_i(xrchandle<KTalvexAssembly> top,
-                                         xrchandle<xintsequence> start,
-                                         xrchandle<xintsequence> end, int32_t status)
+                                         xrchandle<xintsequence> start, xrchandle<xintsequence> end,
+                                         int32_t status)
     : top_(top), start_(start), end_(end), status_(status) {
     const char* reason = kkAssemLoadStatusText(status);
     if (reason == nullptr)

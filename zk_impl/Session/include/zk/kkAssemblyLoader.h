@@ -99,8 +99,7 @@ public:
     bool ReadComponentModel(KTalvexComponent* component, const xrchandle<KCStreamFactory>& factory,
                             bool accelerator);
     bool LoadComponent(const xrchandle<KCStreamFactory>& factory, KTalvexComponent* component);
-    bool LoadComponentModel(const xrchandle<KCStreamFactory>& factory,
-                            KTalvexComponent* component);
+    bool LoadComponentModel(const xrchandle<KCStreamFactory>& factory, KTalvexComponent* component);
     bool FindLoadedComponentModel(KTalvexComponent* component, bool generic);
     // Appends a failure at once: the top assembly only when the options keep a failed one.
     void AddFailure(xrchandle<xintsequence> start, xrchandle<xintsequence> end, int32_t status);
