@@ -158,3 +158,18 @@ void KSession_i::SetLinearTolerance(double tolerance) {
         ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
     linear_tolerance_ = tolerance;
 }
+
+// The definition objects (lines, arcs, planes ...) come with the item implementations; until
+// then each factory fails as the kernel's generic failure.
+void KSession_i::CreateCurveDefObject(xrchandle<KCurveDef>&, sec_entity*, xrchandle<KCommon>) {
+    ThrowKernelError(K_FAILED);
+}
+
+void KSession_i::CreateEdgeDefObject(xrchandle<KEdgeDef>&, edge_record*, xrchandle<KCommon>,
+                                     xrchandle<KCommon>) {
+    ThrowKernelError(K_FAILED);
+}
+
+void KSession_i::CreateSurfaceDefObject(xrchandle<KSurface>&, geom_record*, xrchandle<KCommon>) {
+    ThrowKernelError(K_FAILED);
+}

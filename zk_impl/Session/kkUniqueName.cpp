@@ -38,6 +38,8 @@ bool kuniq_in_use(int32_t type, const std::string& name) {
 
 // The name part of a path, lower-cased; empty when the path does not split.
 std::string kuniq_name_part(const char* path) {
+    if (path[0] == 0)
+        return std::string();
     const size_t room = std::strlen(path) + 1;
     std::string name(room, '\0');
     int32_t version = 0;
