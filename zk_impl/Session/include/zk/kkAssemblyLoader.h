@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <qb/xsequence.h>
@@ -18,10 +19,13 @@
 #include <quarnel/KAssemLoadFailureList.h>
 #include <quarnel/KLoadOptions.h>
 #include <quarnel/KModel.h>
+#include <quarnel/KSession_enums.h>
 #include <quarnel/KTalvexComponent.h>
+#include <quarnel/KWSession_enums.h>
 #include <quarnel/KWTalvexAssembly.h>
 
 class KCStreamFactory;
+class KFeature;
 class kkAssemblyLoader;
 
 // Stream kinds asked of a stream factory for a model.
@@ -107,6 +111,11 @@ public:
     const xrchandle<KLoadOptions>& Options() const { return options_; }
     KWTalvexAssembly* TopAssembly() const;
 
+    // The names of the assemblies being descended, top first, so that an assembly that
+    // contains itself fails as a model that cannot be read instead of being read for ever.
+    void Descend(const std::string& name);
+    void Ascend();
+
 private:
     xrchandle<KLoadOptions> options_;
     xrchandle<KAssemLoadFailureList> failures_;
@@ -114,4 +123,15 @@ private:
     kkAssemblyNode* top_ = nullptr;
     kkComponentModelGraph parts_;
     kkComponentModelGraph assemblies_;
+    std::vector<std::string> descending_;
 };
+
+// The switch of the loader's debug line ("CreateComponentModelGraph: assembly: <id>"); off
+// unless a developer turns it on.
+bool kkAssemblyLoaderDebug();
+void kkSetAssemblyLoaderDebug(bool on);
+
+// Applies an assembly cut to a writable model: the feature that results, null when the cut
+// failed. Kernel error 10023 for a model that is not writable.
+xrchandle<KFeature> kkApplyAssemblyCut(const xrchandle<KModel>& model,
+                                       const xrchandle<KAssemCutDescriptor>& cut);
