@@ -2,6 +2,7 @@
 #include <zk/KWSession_i.h>
 
 #include <quarnel/KWFeature.h>
+#include <zk/KLoadOptions_i.h>
 
 KWSession_i::KWSession_i() = default;
 
@@ -12,6 +13,10 @@ KWSession_i::~KWSession_i() {
 
 xrchandle<KWFeature> KWSession_i::GetOpenFeature() {
     return xrchandle<KWFeature>(open_feature_);
+}
+
+xrchandle<KLoadOptions> KWSession_i::CreateLoadOptions() {
+    return xrchandle<KLoadOptions>(new KLoadOptions_i());
 }
 
 void KWSession_i::ReleaseOpenFeature() {

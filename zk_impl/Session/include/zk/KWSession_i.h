@@ -17,6 +17,9 @@ public:
     // The open feature, or a null handle when none is open.
     xrchandle<KWFeature> GetOpenFeature() override;
 
+    // A new options object with the defaults, a different one at every call.
+    xrchandle<KLoadOptions> CreateLoadOptions() override;
+
     // Ends the open feature: the part that was current when it was opened is current again, and
     // no feature is open. Called once the feature is committed or closed in the kernel.
     void ReleaseOpenFeature();

@@ -1,0 +1,196 @@
+// Lengths of section entities against closed forms: lines, arcs, circles, the arc in its own
+// axes, composite curves over parts of their parameter with either component direction, a curve
+// whose length only the integral gives (the parabola y = x^2), and the entities without length.
+#include <kernel/status.h>
+#include <qb/xar.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_eval.h>
+#include <sectools/ent_length.h>
+#include <sectools/spline.h>
+
+#include <sectools_test/ent_registry_env.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct ent_deleter {
+    void operator()(sec_entity* e) const { release_sec_entity(e); }
+};
+using ent_ptr = std::unique_ptr<sec_entity, ent_deleter>;
+
+template <class R>
+R* make(int32_t code, ent_ptr& owner) {
+    sec_entity* e = nullptr;
+    EXPECT_EQ(alloc_entity(code, &e), K_OK);
+    owner.reset(e);
+    return reinterpret_cast<R*>(e);
+}
+
+ent_ptr line(double ax, double ay, double az, double bx, double by, double bz) {
+    ent_ptr o;
+    sec_line* l = make<sec_line>(SEC_ENT_LINE, o);
+    l->flip = 1;
+    l->end1[0] = ax, l->end1[1] = ay, l->end1[2] = az;
+    l->end2[0] = bx, l->end2[1] = by, l->end2[2] = bz;
+    return o;
+}
+
+ent_ptr composite(std::vector<ent_ptr> parts, std::vector<int32_t> flips) {
+    ent_ptr o;
+    sec_compcrv* c = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        sec_compref r{parts[i].release(), flips[i], 1};
+        xar_append(&c->comprefs, 1, &r);
+    }
+    return o;
+}
+
+double measure(const sec_entity* e, double u0, double u1, int* status = nullptr) {
+    double len = -1.0;
+    const int s = ent_length_tol_ab(e, 1e-8, u0, u1, &len);
+    if (status != nullptr)
+        *status = s;
+    else
+        EXPECT_EQ(s, K_OK);
+    return len;
+}
+
+TEST(EntLength, LinesAndTheCircularKindsHaveTheirClosedForms) {
+    ent_ptr l = line(0, 0, 0, 3, 4, 0);
+    EXPECT_DOUBLE_EQ(measure(l.get(), 0, 1), 5.0);
+    EXPECT_DOUBLE_EQ(measure(l.get(), 0.2, 0.6), 2.0);
+    // A reversed range measures the same piece.
+    EXPECT_DOUBLE_EQ(measure(l.get(), 0.6, 0.2), 2.0);
+
+    ent_ptr oc;
+    sec_circle* c = make<sec_circle>(SEC_ENT_CIRCLE, oc);
+    c->radius = 2.0;
+    double len = 0;
+    EXPECT_EQ(ent_length(oc.get(), &len), K_OK);
+    EXPECT_NEAR(len, 4 * kPi, 1e-12);
+
+    ent_ptr oa;
+    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, oa);
+    a->radius = 1.0;
+    a->t0 = 0.0;
+    a->t1 = kPi / 2;
+    EXPECT_NEAR(measure(oa.get(), 0, 1), kPi / 2, 1e-12);
+    // A negative angular range still gives a positive length.
+    a->t0 = kPi / 2;
+    a->t1 = 0.0;
+    EXPECT_NEAR(measure(oa.get(), 0, 1), kPi / 2, 1e-12);
+
+    ent_ptr ot;
+    sec_trf_arc* t = make<sec_trf_arc>(SEC_ENT_TRF_ARC, ot);
+    t->radius = 3.0;
+    t->t0 = 0.0;
+    t->t1 = kPi;
+    EXPECT_NEAR(measure(ot.get(), 0, 0.5), 1.5 * kPi, 1e-12);
+}
+
+// The parabola (s, s^2, 0) on [0, 1] as a cubic Hermite spline (exact for a quadratic): its
+// length sqrt(5)/2 + asinh(2)/4 comes only from integrating the speed.
+TEST(EntLength, AFreeFormCurveIntegratesItsSpeedToTheAccuracyAsked) {
+    ent_ptr o;
+    sec_spline* s = make<sec_spline>(SEC_ENT_SPLINE, o);
+    s->flip = 1;
+    resize_spline(o.get(), 2);
+    const double pts[2][3] = {{0, 0, 0}, {1, 1, 0}};
+    const double tans[2][3] = {{1, 0, 0}, {1, 2, 0}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k) {
+            s->i_pnts[i][k] = pts[i][k];
+            s->tangts[i][k] = tans[i][k];
+        }
+    s->params[0] = 0.0;
+    s->params[1] = 1.0;
+    const double exact = std::sqrt(5.0) / 2.0 + std::asinh(2.0) / 4.0;
+    double len = 0;
+    ASSERT_EQ(ent_length_tol(o.get(), 1e-9, &len), K_OK);
+    EXPECT_NEAR(len, exact, 1e-8);
+    // The piece over [0, 0.5]: x sqrt(1 + 4x^2) / 2 + asinh(2x) / 4 at x = 0.5, (sqrt(2) +
+    // asinh(1)) / 4.
+    EXPECT_NEAR(measure(o.get(), 0, 0.5), (std::sqrt(2.0) + std::asinh(1.0)) / 4.0, 1e-8);
+}
+
+// Two unit lines: the middle half of the composite is one unit long whatever the directions of
+// its components.
+TEST(EntLength, ACompositeAddsItsComponentsWhateverTheirDirection) {
+    const int32_t flips[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (const auto& f : flips) {
+        SCOPED_TRACE(testing::Message() << f[0] << " " << f[1]);
+        std::vector<ent_ptr> parts;
+        parts.push_back(f[0] == 1 ? line(0, 0, 0, 1, 0, 0) : line(1, 0, 0, 0, 0, 0));
+        parts.push_back(f[1] == 1 ? line(1, 0, 0, 2, 0, 0) : line(2, 0, 0, 1, 0, 0));
+        ent_ptr c = composite(std::move(parts), {f[0], f[1]});
+        EXPECT_NEAR(measure(c.get(), 0.25, 0.75), 1.0, 1e-12);
+        EXPECT_NEAR(measure(c.get(), 0.0, 1.0), 2.0, 1e-12);
+    }
+}
+
+// A piece inside one reversed component is measured in the curve's direction: the second
+// component, a line of length 4 run backwards, between 0.6 and 0.8 of the composite.
+TEST(EntLength, APieceOfOneReversedComponentIsMeasuredInCurveDirection) {
+    std::vector<ent_ptr> parts;
+    parts.push_back(line(0, 0, 0, 1, 0, 0));
+    parts.push_back(line(5, 0, 0, 1, 0, 0)); // length 4, used reversed
+    ent_ptr c = composite(std::move(parts), {1, -1});
+    // Composite 0.6 .. 0.8 is component 0.2 .. 0.6, that is 0.4 .. 0.8 of the stored line.
+    EXPECT_NEAR(measure(c.get(), 0.6, 0.8), 1.6, 1e-12);
+    // Across the joint: 0.75 of the first and 0.25 of the second.
+    EXPECT_NEAR(measure(c.get(), 0.125, 0.625), 0.75 + 1.0, 1e-12);
+    ent_ptr empty = composite({}, {});
+    EXPECT_EQ(measure(empty.get(), 0, 1), 0.0);
+}
+
+TEST(EntLength, EntitiesWithoutLengthAndInfiniteLinesAnswer26AndZero) {
+    ent_ptr op;
+    make<sec_point>(SEC_ENT_POINT, op);
+    int status = -1;
+    EXPECT_EQ(measure(op.get(), 0, 1, &status), 0.0);
+    EXPECT_EQ(status, K_FAILED);
+    // An empty range is 0 even for a point.
+    EXPECT_EQ(measure(op.get(), 0.5, 0.5, &status), 0.0);
+    EXPECT_EQ(status, K_OK);
+
+    ent_ptr l = line(0, 0, 0, 1, 0, 0);
+    l->type = SEC_FLAG_CONSTRUCTION | SEC_ENT_LINE;
+    EXPECT_EQ(measure(l.get(), 0, 1, &status), 1.0); // a finite construction line has a length
+    EXPECT_EQ(status, K_OK);
+    l->gen_info.attributes |= SEC_ATTR_INFINITE_LINE;
+    EXPECT_EQ(measure(l.get(), 0, 1, &status), 0.0);
+    EXPECT_EQ(status, K_FAILED);
+    EXPECT_EQ(measure(l.get(), 0.5, 0.5, &status), 0.0);
+    EXPECT_EQ(status, K_FAILED);
+}
+
+TEST(EntLength, RoughLengthMidSpeedAndListMidpoint) {
+    ent_ptr l = line(0, 0, 0, 3, 4, 0);
+    double len = 0;
+    ent_length_rough(l.get(), &len);
+    EXPECT_DOUBLE_EQ(len, 5.0);
+    EXPECT_DOUBLE_EQ(ent_mid_speed(l.get()), 5.0);
+    EXPECT_EQ(ent_mid_speed(nullptr), 0.0);
+
+    // Lines of lengths 1 and 3 linked: the middle (2 from the start) is 1 into the second.
+    ent_ptr a = line(0, 0, 0, 1, 0, 0);
+    ent_ptr b = line(1, 0, 0, 1, 3, 0);
+    a->next_line_ptr = b.get();
+    double p[3] = {0, 0, 0};
+    sec_entity* holder = nullptr;
+    EXPECT_EQ(entity_list_midpoint(a.get(), p, &holder), 1);
+    EXPECT_EQ(holder, b.get());
+    EXPECT_NEAR(p[0], 1.0, 1e-12);
+    EXPECT_NEAR(p[1], 1.0, 1e-12);
+    a->next_line_ptr = nullptr;
+    EXPECT_EQ(entity_list_midpoint(nullptr, p, &holder), 0);
+}
+
+} // namespace
