@@ -642,3 +642,122 @@ int is_quarnel_application_type(int32_t type) {
 }
 
 } // extern "C"
+
+// ---- Model file names ------------------------------------------------------------------------
+
+int generic_parse_filename_buffer(const char16_t* path, char16_t* folder, char16_t* name,
+                                  char16_t* extension, char16_t* version, size_t capacity) {
+    if (path == nullptr) {
+        dbg_err_crash("generic_parse_filename_buffer", "NULL pointer");
+        return TFA_BAD_ARG;
+    }
+    Parts<char16_t> parts = split_path(std::u16string(path));
+    std::u16string version_text;
+    if (parts.version > 0) {
+        const std::string digits = std::to_string(parts.version);
+        version_text.assign(digits.begin(), digits.end());
+    }
+    if (!put_text(parts.folder, folder, capacity) || !put_text(parts.name, name, capacity) ||
+        !put_text(parts.extension, extension, capacity) ||
+        !put_text(version_text, version, capacity)) {
+        dbg_err_crash("generic_parse_filename_buffer", "buffer of %d units too small",
+                      static_cast<int>(capacity));
+        return TFA_BAD_ARG;
+    }
+    return TFA_OK;
+}
+
+int tal_cat_full_path_name_ext(const char16_t* folder, const char16_t* name,
+                               const char16_t* extension, char16_t* out, size_t capacity) {
+    if (name == nullptr || out == nullptr) {
+        dbg_err_crash("tal_cat_full_path_name_ext", "NULL pointer");
+        return TFA_BAD_ARG;
+    }
+    std::u16string path;
+    if (folder != nullptr && folder[0] != 0) {
+        path = folder;
+        if (path.back() != u'/' && path.back() != u'\\' && path.back() != u':')
+            path += u'/';
+    }
+    path += name;
+    if (extension != nullptr && extension[0] != 0) {
+        path += u'.';
+        path += extension;
+    }
+    if (!put_text(path, out, capacity)) {
+        dbg_err_crash("tal_cat_full_path_name_ext", "buffer of %d units too small",
+                      static_cast<int>(capacity));
+        return TFA_BAD_ARG;
+    }
+    return TFA_OK;
+}
+
+int make_file_full_name(int32_t file_type, int32_t version, char16_t* path, size_t capacity) {
+    if (path == nullptr || path[0] == 0 || version < 0) {
+        dbg_err_crash("make_file_full_name", "no path");
+        return TFA_BAD_ARG;
+    }
+    std::u16string text(path);
+    Parts<char16_t> parts = split_path(text);
+    if (parts.name.empty())
+        return TFA_BAD_ARG;
+    if (parts.extension.empty())
+        if (const char* ext = object_extension(file_type)) {
+            text += u'.';
+            for (const char* c = ext; *c != 0; ++c)
+                text += static_cast<char16_t>(*c);
+        }
+    tal_file* record = tfa_alloc_wfile(text.c_str());
+    if (record == nullptr)
+        return TFA_BAD_ARG;
+    int status = tfa_put_version(record, version);
+    if (status == TFA_OK)
+        status = tfa_make_absolute_path(record);
+    std::string full(TFA_PATH_MAX + 1, '\0');
+    if (status == TFA_OK)
+        status = tfa_get_full_name(record, full.data(), full.size());
+    tfa_dispose(record);
+    if (status != TFA_OK)
+        return status;
+    full.resize(std::strlen(full.c_str()));
+    std::u16string wide(full.size() + 1, u'\0');
+    strtows(full.c_str(), wide.data(), wide.size());
+    wide.resize(static_cast<size_t>(wslen(wide.c_str())));
+    if (!put_text(wide, path, capacity)) {
+        dbg_err_crash("make_file_full_name", "buffer of %d units too small",
+                      static_cast<int>(capacity));
+        return TFA_BAD_ARG;
+    }
+    return TFA_OK;
+}
+
+int get_full_path_for_model(int32_t file_type, const char16_t* name, char16_t* out,
+                            size_t capacity) {
+    if (name == nullptr || name[0] == 0 || out == nullptr)
+        return TFA_BAD_ARG;
+    Parts<char16_t> parts = split_path(std::u16string(name));
+    if (parts.name.empty())
+        return TFA_BAD_ARG;
+    std::u16string path(name);
+    if (path.size() + 1 > capacity)
+        return TFA_BAD_ARG;
+    std::u16string buffer(capacity, u'\0');
+    std::memcpy(buffer.data(), path.c_str(), (path.size() + 1) * sizeof(char16_t));
+    // Completed as a model file of the type: its extension when it has none, from the current
+    // folder when it names none.
+    const int status = make_file_full_name(file_type, parts.version, buffer.data(), capacity);
+    if (status != TFA_OK)
+        return status;
+    std::memcpy(out, buffer.c_str(),
+                (static_cast<size_t>(wslen(buffer.c_str())) + 1) * sizeof(char16_t));
+    return TFA_OK;
+}
+
+int parse_model_name(const char16_t* path, char16_t* name, size_t capacity) {
+    if (path == nullptr || name == nullptr)
+        return TFA_BAD_ARG;
+    Parts<char16_t> parts = split_path(std::u16string(path));
+    if (parts.name.empty() || !put_text(parts.name, name, capacity))
+        return TFA_BAD_ARG;
+    return TFA_OK;
+}

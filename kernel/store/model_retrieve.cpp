@@ -68,30 +68,16 @@ int32_t retr_mask_of(int32_t filter) {
 bool retr_model_name_of(const char16_t* path, char16_t* name, size_t capacity) {
     if (path == nullptr || path[0] == 0)
         return false;
-    std::vector<char16_t> folder(capacity), ext(capacity);
-    if (parse_filename_buffer(path, folder.data(), name, ext.data(), capacity) != 0)
-        return false;
-    return name[0] != 0;
+    return parse_model_name(path, name, capacity) == TFA_OK && name[0] != 0;
 }
 
-// Where a model of `file_type` named `name` is looked for: the name as a path, given the file
-// type's extension when it has none.
+// Where a model of `file_type` named `name` is looked for: the base library's resolution of a
+// model name to the full name of its file.
 int retr_full_path_of(int32_t file_type, const char16_t* name, char16_t* out) {
-    char16_t folder[MODEL_PATH_LEN] = {}, base[MODEL_PATH_LEN] = {}, ext[MODEL_PATH_LEN] = {};
-    if (name == nullptr || name[0] == 0 || wslen(name) >= MODEL_PATH_LEN ||
-        parse_filename_buffer(name, folder, base, ext, MODEL_PATH_LEN) != 0 || base[0] == 0)
+    if (name == nullptr || name[0] == 0 || wslen(name) >= MODEL_PATH_LEN)
         return K_NOT_FOUND;
-    std::u16string path(name);
-    const char* type_ext = object_extension(file_type);
-    if (ext[0] == 0 && type_ext != nullptr) {
-        path += u'.';
-        for (const char* c = type_ext; *c != 0; ++c)
-            path += static_cast<char16_t>(*c);
-    }
-    if (path.size() >= static_cast<size_t>(MODEL_PATH_LEN))
-        return K_NOT_FOUND;
-    std::memcpy(out, path.c_str(), (path.size() + 1) * sizeof(char16_t));
-    return K_OK;
+    return get_full_path_for_model(file_type, name, out, MODEL_PATH_LEN) == TFA_OK ? K_OK
+                                                                                   : K_NOT_FOUND;
 }
 
 void retr_register_name(ugc_file* in, const char16_t* name, sld_part* part, int32_t type) {
@@ -715,9 +701,19 @@ int retr_model_by_name(const char16_t* name, int32_t file_type, int32_t full_pat
                K_OK) {
         return K_NOT_FOUND;
     }
-    char16_t folder[MODEL_PATH_LEN] = {}, base[MODEL_PATH_LEN] = {}, ext[MODEL_PATH_LEN] = {};
-    if (parse_filename_buffer(path, folder, base, ext, MODEL_PATH_LEN) != 0)
+    char16_t folder[MODEL_PATH_LEN] = {}, base[MODEL_PATH_LEN] = {}, ext[MODEL_PATH_LEN] = {},
+             vers[MODEL_PATH_LEN] = {};
+    if (generic_parse_filename_buffer(path, folder, base, ext, vers, MODEL_PATH_LEN) != TFA_OK)
         return K_NOT_FOUND;
+    if (base[0] != 0 && ext[0] != 0) {
+        int32_t file_version = 0;
+        for (const char16_t* c = vers; *c >= u'0' && *c <= u'9'; ++c)
+            file_version = file_version * 10 + (*c - u'0');
+        if (tal_cat_full_path_name_ext(folder, base, ext, path, MODEL_PATH_LEN) != TFA_OK)
+            return K_NOT_FOUND;
+        if (const int made = make_file_full_name(file_type, file_version, path, MODEL_PATH_LEN))
+            return made;
+    }
     if (file_type == -1)
         file_type = MODEL_TYPE_ASSEMBLY;
     if (!user_run_mode())

@@ -4,6 +4,7 @@
 #include <kernel/status.h>
 #include <zk/KAnalysis_i.h>
 #include <zk/KHlrRenderer_i.h>
+#include <zk/KModel_i.h>
 #include <zk/KTranslator_i.h>
 #include <zk/KTriangulator_i.h>
 #include <zk/kkStartKernel.h>
@@ -161,8 +162,13 @@ xrchandle<KTranslator> KGetTranslator() {
 sld_part* kkGetGeomToolsModel(KModel* model) {
     if (model == nullptr)
         return nullptr;
-    // The model implementation that holds the part record comes with the models.
-    ThrowKernelError(K_FAILED);
+    xrchandle<KModel> held(model);
+    // A model reached through a journal proxy is unwrapped once the proxies exist; until then
+    // every model is an implementation object.
+    KModel_i* impl = kkModelImplOf(held.GetPtr());
+    if (impl == nullptr)
+        ThrowKernelError(K_FAILED);
+    return impl->GetPart();
 }
 
 td_feature_record* kkGetGeomToolsFeature(KFeature* feature) {

@@ -2,6 +2,8 @@
 // monitor, the kernel version and the linear tolerance.
 #include <zk/KSession_i.h>
 
+#include <zk/KModel_i.h>
+
 #include <kernel/status.h>
 #include <qb/kexceptions.h>
 #include <qb/kfactories.h>
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -57,12 +60,32 @@ KSession_i::KSession_i() {
     g_session = this;
     linear_tolerance_ = kkSessionDefaultTolerance;
     item_monitor_ = nullptr;
+    kkBindModelRegistry(&registry_);
     // The persistent-object registry's plain-function interface with its XML serialiser, the
     // hand-over of that registry to the base library, and the two chained simplified-
     // representation propagators are installed here once the exchange library provides them.
 }
 
 KSession_i::~KSession_i() {
+    // The models go with the session: each entry gives up its model (the last reference ends
+    // the model and frees its record) and its users' references, with the tables unbound so
+    // that nothing looks them up meanwhile.
+    if (kkGetModelRegistry() == &registry_)
+        kkBindModelRegistry(nullptr);
+    for (kkModelTable* table : {&registry_.parts, &registry_.assemblies}) {
+        std::vector<xrchandle<KModel>> models;
+        for (auto& [name, entry] : table->entries) {
+            models.push_back(entry->model);
+            entry->model = nullptr;
+            for (kkModelUse& use : entry->users)
+                use.held = nullptr;
+        }
+        for (xrchandle<KModel>& model : models) {
+            if (KModel_i* impl = kkModelImplOf(model.GetPtr()))
+                impl->Erase();
+            model = nullptr;
+        }
+    }
     item_monitor_ = nullptr;
     plugin_infos_ = nullptr;
     plugin_folders_ = nullptr;
@@ -136,22 +159,8 @@ void KSession_i::SetLinearTolerance(double tolerance) {
     linear_tolerance_ = tolerance;
 }
 
-// The factories need the model, assembly and definition implementations, which come later; until
-// then each fails as the kernel's generic failure.
-xrchandle<KTalvexAssembly> KSession_i::CreateTalvexAssemblyObject(sld_part*, double, bool,
-                                                                  xrchandle<xobject>,
-                                                                  xrchandle<xintsequence>) {
-    ThrowKernelError(K_FAILED);
-}
-
-xrchandle<KAssembly> KSession_i::CreateAssemblyObject(sld_part*, double, bool) {
-    ThrowKernelError(K_FAILED);
-}
-
-xrchandle<KModel> KSession_i::CreateModelObject(sld_part*) {
-    ThrowKernelError(K_FAILED);
-}
-
+// The definition objects (lines, arcs, planes ...) come with the item implementations; until
+// then each factory fails as the kernel's generic failure.
 void KSession_i::CreateCurveDefObject(xrchandle<KCurveDef>&, sec_entity*, xrchandle<KCommon>) {
     ThrowKernelError(K_FAILED);
 }

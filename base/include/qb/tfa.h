@@ -209,6 +209,37 @@ QB_API int delete_file(const char* name);
 QB_API int tfa_scandir_simple(const tal_file* folder, const char16_t* pattern, int32_t mode,
                               tal_file*** entries);
 
+// ---- Model file names ------------------------------------------------------------------------
+
+// Splits a wide path into folder, name, extension and version text ("3" of "box.prt.3", empty
+// when there is none), each into a buffer of `capacity` units (each may be null). A "\" counts
+// as "/". TFA_OK, or TFA_BAD_ARG for a null path or a buffer too small for its part.
+QB_API int generic_parse_filename_buffer(const char16_t* path, char16_t* folder, char16_t* name,
+                                         char16_t* extension, char16_t* version, size_t capacity);
+
+// Joins a folder (null or empty: none), a name and an extension (null or empty: none) into
+// "folder/name.ext" in `out`. TFA_OK, or TFA_BAD_ARG for a null name or a small buffer.
+QB_API int tal_cat_full_path_name_ext(const char16_t* folder, const char16_t* name,
+                                      const char16_t* extension, char16_t* out, size_t capacity);
+
+// Completes `path` (a buffer of `capacity` units) as the full name of a model file of kernel
+// model type `file_type`: the type's extension when the name has none, the folder made absolute
+// against the current folder (a location's scheme is kept as it is), and ".N" for a positive
+// `version`. TFA_OK; TFA_BAD_ARG for a missing path or name, a negative version or a small
+// buffer; TFA_FAILED when the current folder cannot be read.
+QB_API int make_file_full_name(int32_t file_type, int32_t version, char16_t* path, size_t capacity);
+
+// The full name of the model file a model name stands for, for kernel model type `file_type`:
+// the name with the type's extension when it has none, in the current folder when it names no
+// folder, with its version kept. TFA_OK, or TFA_BAD_ARG for a null or empty name, a name
+// without a name part or a buffer too small.
+QB_API int get_full_path_for_model(int32_t file_type, const char16_t* name, char16_t* out,
+                                   size_t capacity);
+
+// The model name of a path: its name part, without folder, extension and version. TFA_OK, or
+// TFA_BAD_ARG for null arguments, a path without a name part or a small buffer.
+QB_API int parse_model_name(const char16_t* path, char16_t* name, size_t capacity);
+
 // The lower-case file extension of a kernel model type: "asm", "prt"; "" for other types.
 QB_API const char* type_to_extension(int32_t type);
 // The same, but null for a type without an extension.

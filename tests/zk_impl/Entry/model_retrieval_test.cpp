@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -63,3 +66,68 @@ TEST_F(Kk0001, MissingFileAnswers4AndNoModel) {
     EXPECT_EQ(kk0001("/nonexistent-folder/none.prt", 2, 0, &version, nullptr), K_NOT_FOUND);
     EXPECT_EQ(kk0001(nullptr, 2, 1, &version, nullptr), K_NOT_FOUND);
 }
+
+namespace {
+
+// A copy of the stored part under another name in a folder of its own, made the current folder
+// for the test; both are undone afterwards.
+class Kk0001ByName : public Kk0001 {
+protected:
+    void SetUp() override {
+        std::string pattern = std::string(std::getenv("TMPDIR") != nullptr && *std::getenv("TMPDIR")
+                                              ? std::getenv("TMPDIR")
+                                              : "/tmp") +
+                              "/kk0001_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        saved_ = here;
+        ASSERT_EQ(::chdir(folder_.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(::chdir(saved_.c_str()), 0);
+        std::filesystem::remove_all(folder_);
+    }
+    void Place(const std::string& leaf) {
+        std::filesystem::copy_file(std::string(RETRIEVE_CORPUS) + "/seed_features_sections",
+                                   folder_ + "/" + leaf);
+    }
+
+    std::string folder_, saved_;
+};
+
+TEST_F(Kk0001ByName, ABareNameIsLookedForInTheCurrentFolderWithTheTypesExtension) {
+    Place("crank.prt");
+    int version = -1;
+    sld_part* model = nullptr;
+    ASSERT_EQ(kk0001("crank", 2, 0, &version, &model), K_OK);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->type, MODEL_TYPE_PART);
+    EXPECT_GT(version, 0);
+    kk_release(model);
+    // As an assembly the bare name means crank.asm, which is not there; with its extension the
+    // assembly attempt reads the part file and the part attempt takes it.
+    EXPECT_EQ(kk0001("crank", 1, 0, &version, &model), K_NOT_FOUND);
+    EXPECT_EQ(model, nullptr);
+    ASSERT_EQ(kk0001("crank.prt", -1, 0, &version, &model), K_OK);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->type, MODEL_TYPE_PART);
+    kk_release(model);
+}
+
+TEST_F(Kk0001ByName, ANameWithoutAVersionFindsTheNewestVersionedFile) {
+    Place("shaft.prt.2");
+    int version = -1;
+    sld_part* model = nullptr;
+    ASSERT_EQ(kk0001("shaft", 2, 0, &version, &model), K_OK);
+    ASSERT_NE(model, nullptr);
+    kk_release(model);
+    ASSERT_EQ(kk0001("shaft.prt.2", 2, 0, &version, &model), K_OK);
+    ASSERT_NE(model, nullptr);
+    kk_release(model);
+    EXPECT_EQ(kk0001("shaft.prt.3", 2, 0, &version, &model), K_NOT_FOUND);
+    EXPECT_EQ(kk0001("", 2, 0, &version, &model), K_NOT_FOUND);
+}
+
+} // namespace

@@ -294,11 +294,18 @@ TEST(SessionLife, ASessionDestroyedWithAFeatureOpenGivesThePartBack) {
     set_cur_part(nullptr);
 }
 
-TEST_F(Session, FactoriesAndLaterOperationsFailAsNotBuilt) {
+TEST_F(Session, ModelFactoriesRefuseANullPart) {
     const std::function<void()> calls[] = {
         [&] { session_->CreateTalvexAssemblyObject(nullptr, 1.0, false, nullptr, nullptr); },
         [&] { session_->CreateAssemblyObject(nullptr, 1.0, false); },
         [&] { session_->CreateModelObject(nullptr); },
+    };
+    for (size_t i = 0; i < std::size(calls); ++i)
+        EXPECT_EQ(thrown_by(calls[i]), kx_thrown::kernel_error(10023)) << "call " << i;
+}
+
+TEST_F(Session, FactoriesAndLaterOperationsFailAsNotBuilt) {
+    const std::function<void()> calls[] = {
         [&] {
             xrchandle<KCurveDef> result;
             session_->CreateCurveDefObject(result, nullptr, nullptr);
@@ -311,8 +318,9 @@ TEST_F(Session, FactoriesAndLaterOperationsFailAsNotBuilt) {
             xrchandle<KSurface> result;
             session_->CreateSurfaceDefObject(result, nullptr, nullptr);
         },
-        [&] { session_->CreateModel("box"); },
         [&] { session_->OpenFeature(nullptr); },
+        [&] { session_->CreateLoadDiagnostic(); },
+        [&] { session_->EraseAssemblyAllLevels("frame"); },
     };
     for (size_t i = 0; i < std::size(calls); ++i)
         EXPECT_EQ(thrown_by(calls[i]), kx_thrown::kernel_error(K_FAILED)) << "call " << i;

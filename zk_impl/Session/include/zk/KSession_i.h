@@ -16,6 +16,7 @@
 #include <quarnel/KEdgeDef.h>
 #include <quarnel/KSurface.h>
 #include <quarnel/KTalvexAssembly.h>
+#include <zk/kkModelRegistry.h>
 
 struct edge_record;
 struct geom_record;
@@ -60,6 +61,52 @@ public:
     // Refuses (invalid argument 1, code 1) a value below kkSessionMinTolerance, and NaN.
     void SetLinearTolerance(double tolerance) override;
 
+    // Models: reading, creating, finding and erasing them, and components.
+    xrchandle<KModel> LoadModel(xrchandle<KCStream> stream, const char* name) override;
+    xrchandle<KModel> LoadModelEx(xrchandle<KCStream> stream, bool partOnly,
+                                  const char* name) override;
+    xrchandle<KModel> CreateModel(const char* name) override;
+    xrchandle<KComponent> LoadTalvexModel(xrchandle<KCStream> stream, const char* name) override;
+    xstring ReadTalvexModelBanner(xrchandle<KCStream> stream) override;
+    xrchandle<KAssembly> CreateAssembly(const char* name) override;
+    xrchandle<KComponent> CreateComponent(xrchandle<KModel> model, xrchandle<KMatrix3D> transform,
+                                          double density, double massUnits,
+                                          double lengthUnits) override;
+    xrchandle<KComponent> CreateComponentFromAssembly(xrchandle<KAssembly> assembly,
+                                                      xrchandle<KMatrix3D> transform,
+                                                      double density, double massUnits,
+                                                      double lengthUnits) override;
+    xrchandle<KAssembly> LoadAssembly(xrchandle<KCStream> stream, const char* name) override;
+    xrchandle<KModel> FindModel(const char* name, KModelType type) override;
+    xrchandle<KModel> GetModelById(int32_t id, KModelType type) override;
+    bool CanEraseModel(const char* name, KModelType type) override;
+    void EraseModel(const char* name, KModelType type) override;
+
+    // The loaders the session's operations share with the writable session and the assembly
+    // classes.
+    // Reads a model record from `stream` as kernel type `kernel_type` under the model name
+    // `name`; with `take_type`, the file's own type from its header instead. Null when nothing
+    // was read; nothing read is left in the session then.
+    sld_part* kkReadModelFromStream(xrchandle<KCStream> stream, int32_t kernel_type,
+                                    bool header_only, const char* name, bool take_type);
+    // A part (type 2) or a part accelerator (10017) read from `stream` as a model object.
+    xrchandle<KModel> kkLoadTalvexModel(xrchandle<KCStream> stream, const char* name, int32_t type);
+    // An assembly read from `stream`: with `simplified`, the Talvex assembly object of the
+    // simplified representation given (or the pending one) and the component path.
+    xrchandle<KAssembly> kkLoadAssemblyCore(xrchandle<KCStream> stream, const char* name,
+                                            bool simplified, xrchandle<xobject> simplified_rep,
+                                            xrchandle<xintsequence> path);
+    xrchandle<KAssembly> kkLoadAssembly(xrchandle<KCStream> stream, bool simplified,
+                                        const char* name);
+    // True when the stream's header names version 1251 to 1269, or 1270 with a build up to
+    // 2002490.
+    bool kkStreamHasOldAssemblyFormat(xrchandle<KCStream> stream, const char* name);
+
+    // The pending simplified representation: the last one a model-file read propagated, taken
+    // by the next assembly load.
+    static void SetPendingSimplifiedRep(xrchandle<xobject> rep);
+    static xrchandle<xobject> TakePendingSimplifiedRep();
+
     // The item monitor set last; a null handle when none is set.
     xrchandle<KCItemMonitor> GetItemMonitor() const { return item_monitor_; }
 
@@ -87,6 +134,8 @@ private:
     xrchandle<KQPlugInfoList> plugin_infos_;
     xrchandle<xstringsequence> plugin_folders_;
     std::set<std::string> scanned_plugin_paths_;
+    // The model registry: the part table (kind 1) and the assembly table (kind 0).
+    kkModelRegistry registry_;
 };
 
 // The session alive or under construction; null before start-up and after it is destroyed.
