@@ -2,6 +2,10 @@
 // each with plane surfaces joined by edges, every one bound in its feature's id table by a
 // history), stores it into a temporary folder, retrieves it, prints what came back and checks it
 // against what was built. The exit status is 0 only when the part read is the part stored.
+//
+// Given a folder (`model_file FOLDER`), it keeps what it writes there for other programs to read:
+// the part as "bracket.prt", and "frame.asm", an assembly of three components, two placing the
+// bracket and one a "washer" whose file is not there.
 #include "model_file_part.h"
 
 #include <qb/text.h>
@@ -25,7 +29,7 @@ void print_census(const char* title, const part_census& c) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     constexpr int32_t kFeatures = 3;
     constexpr int32_t kSurfaces = 4; // per feature, joined by kSurfaces - 1 edges
     if (const int status = start_store(); status != K_OK) {
@@ -33,8 +37,11 @@ int main() {
         return 1;
     }
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec) /
-                                         ("model_file_example_" + std::to_string(::getpid()));
+    const bool keep = argc > 1;
+    const std::filesystem::path folder =
+        keep ? std::filesystem::path(argv[1])
+             : std::filesystem::temp_directory_path(ec) /
+                   ("model_file_example_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         std::fprintf(stderr, "cannot make %s: %s\n", folder.c_str(), ec.message().c_str());
@@ -106,7 +113,21 @@ int main() {
     }
     set_cur_part(nullptr);
     free_g_model(part);
-    std::filesystem::remove_all(folder, ec);
+    if (keep) {
+        const std::string assembly_file = (folder / "frame.asm").string();
+        char16_t assembly_wide[MODEL_PATH_LEN] = {};
+        strtows(assembly_file.c_str(), assembly_wide, MODEL_PATH_LEN);
+        sld_part* assembly = build_assembly({"bracket", "bracket", "washer"});
+        status = assembly != nullptr ? ugc_store_g_model(assembly, assembly_wide, 0) : K_FAILED;
+        std::printf("assembly of 3 components stored to %s: status %d\n", assembly_file.c_str(),
+                    status);
+        failures += status != K_OK;
+        set_cur_part(nullptr);
+        if (assembly != nullptr)
+            free_g_model(assembly);
+    } else {
+        std::filesystem::remove_all(folder, ec);
+    }
     std::printf(failures == 0 ? "the part read is the part stored\n"
                               : "%d differences between the part stored and the part read\n",
                 failures);

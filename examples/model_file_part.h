@@ -13,9 +13,11 @@
 #include <store/idhist.h>
 #include <store/model_file.h>
 #include <store/name_list.h>
+#include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/part_schema.h>
+#include <store/part_subrecords.h>
 #include <store/record_checks.h>
 #include <store/sret_info.h>
 #include <units/unit_db.h>
@@ -23,6 +25,8 @@
 
 #include <kernel/status.h>
 #include <qb/har.h>
+#include <qb/mem.h>
+#include <qb/text.h>
 #include <qb/xar.h>
 #include <sectools/ent_schema.h>
 
@@ -181,6 +185,39 @@ inline part_census count_part(sld_part* part) {
         }
     }
     return c;
+}
+
+} // namespace model_file_example
+
+namespace model_file_example {
+
+// An assembly record with one component feature for each name given: each component places the
+// part model of that name (kernel model type 2). Null when a feature cannot be made.
+inline sld_part* build_assembly(const std::vector<const char*>& components) {
+    sld_part* assembly = alloc_part_model();
+    if (assembly == nullptr)
+        return nullptr;
+    assembly->type = MODEL_TYPE_ASSEMBLY;
+    set_cur_part(assembly);
+    for (const char* name : components) {
+        td_feature_record* f = create_feature(assembly, 0);
+        if (f == nullptr)
+            return nullptr;
+        f->feat_type_ptr->type = 1000;
+        auto* model = static_cast<object_name*>(getmem(sizeof(object_name)));
+        *model = object_name{};
+        model->id = -1;
+        model->type = MODEL_TYPE_PART;
+        model->object_type = MODEL_TYPE_PART;
+        strtows(name, model->name, OBJECT_NAME_LEN);
+        auto* data = static_cast<comp_data*>(getmem(sizeof(comp_data)));
+        *data = comp_data{};
+        data->type = FEAT_DAT_COMPONENT;
+        data->model_ptr = model;
+        data->placed_flag = 1;
+        f->dat_ptr = data;
+    }
+    return assembly;
 }
 
 } // namespace model_file_example
