@@ -10,6 +10,8 @@
 #include <zk/kkAssemblyLoader.h>
 #include <zk/kkModelRecord.h>
 
+#include "model_file_part.h"
+
 #include <qfx/ND_SimpRep.h>
 
 #include <hooks/kernel_library.h>
@@ -24,9 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -357,6 +361,61 @@ TEST_F(AssemblyLoader, ANodeIsOnlyForAWritableTalvexAssembly) {
     EXPECT_EQ(loader.GetNode(top_), node) << "one node per assembly object";
     session_->EraseModel("plain", KMODEL_TYPE_PART);
     session_->EraseModel("plain_asm", KMODEL_TYPE_ASSEMBLY);
+}
+
+// An assembly file whose component features name a stored part twice and a missing part once,
+// read through the session and loaded through the session's folder stream factory.
+TEST_F(AssemblyLoader, AnAssemblyFileLoadsItsComponentsThroughTheFolderFactory) {
+    namespace mf = model_file_example;
+    ASSERT_EQ(mf::start_store(), K_OK);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("assembly_loader_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    char16_t wide[MODEL_PATH_LEN] = {};
+    sld_part* part = alloc_part_model();
+    set_cur_part(part);
+    ASSERT_EQ(mf::build_part(part, 1, 2), K_OK);
+    strtows((folder / "bracket.prt").c_str(), wide, MODEL_PATH_LEN);
+    ASSERT_EQ(ugc_store_g_model(part, wide, 0), K_OK);
+    set_cur_part(nullptr);
+    free_g_model(part);
+    sld_part* written = mf::build_assembly({"bracket", "washer", "bracket"});
+    ASSERT_NE(written, nullptr);
+    strtows((folder / "frame.asm").c_str(), wide, MODEL_PATH_LEN);
+    ASSERT_EQ(ugc_store_g_model(written, wide, 0), K_OK);
+    set_cur_part(nullptr);
+    mf::release_component_data(written);
+    free_g_model(written);
+
+    // The assembly record as the session reads it, made a Talvex assembly whose components come
+    // from its component features.
+    xrchandle<KCStream> stream = session_->OpenFileStream((folder / "frame.asm").c_str());
+    sld_part* read = session_->kkReadModelFromStream(stream, 1, false, "frame", false);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->type, MODEL_TYPE_ASSEMBLY);
+    auto* top = new KWTalvexAssembly_i(read, 1.0, true, nullptr, nullptr);
+    top_ = top;
+    xrchandle<KComponentList> components = top->GetComponentList();
+    ASSERT_EQ(components->GetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(components->Get(i)->GetType(), KMODEL_TYPE_PART);
+    EXPECT_STREQ(components->Get(1)->GetName().c_str(), "washer");
+
+    kkAssemblyLoader loader(options_, failures_);
+    loader.SetTopAssembly(xrchandle<KWTalvexAssembly>(top));
+    EXPECT_TRUE(loader.LoadAllLevels(session_->GetStreamFactory(folder.c_str())));
+    ASSERT_EQ(Statuses(), std::vector<int>{0});
+    const int washer = components->Get(1)->GetId();
+    EXPECT_EQ(std::string(failures_->Get(0)->AsString().c_str()),
+              "AssemLoadFailure - START: top " + std::to_string(washer) +
+                  " STATUS: Model failed to load");
+    xrchandle<KModel> bracket = components->Get(0)->GetModel();
+    ASSERT_FALSE(bracket.IsNull());
+    EXPECT_EQ(components->Get(2)->GetModel().GetPtr(), bracket.GetPtr());
+    EXPECT_TRUE(components->Get(1)->GetModel().IsNull());
+    EXPECT_EQ(session_->FindModel("bracket", KMODEL_TYPE_PART).GetPtr(), bracket.GetPtr());
+    mf::release_component_data(read);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ComponentModelGraph, CountsRegistrationsAndMarksByModelId) {
