@@ -1,6 +1,7 @@
 // The session's model operations: reading models and assemblies from streams, creating,
 // finding and erasing them, and making components; with the loaders the writable session and
 // the assembly classes share.
+#include <zk/KAssemLoadFailure_i.h>
 #include <zk/KModel_i.h>
 #include <zk/KSession_i.h>
 #include <zk/kkGuard.h>
@@ -414,4 +415,51 @@ void KSession_i::EraseModel(const char* name, KModelType type) {
     xrchandle<KModel> model = FindModel(name, type);
     if (KModel_i* impl = kkModelImplOf(model.GetPtr()))
         impl->Erase();
+}
+
+xrchandle<KAssemLoadDiagnostic> KSession_i::CreateLoadDiagnostic() {
+    return xrchandle<KAssemLoadDiagnostic>(new KAssemLoadDiagnostic_i());
+}
+
+void KSession_i::EraseAssemblyLevel(const char* name, xrchandle<KAssemEraseFailureList> failures) {
+    xrchandle<KModel> model = FindModel(name, KMODEL_TYPE_ASSEMBLY);
+    if (model.IsNull())
+        ThrowInvalidArg(1, kkArgUnusableName);
+    // The models of the components are taken before the assembly goes, with its components.
+    std::vector<xrchandle<KModel>> members;
+    if (KAssembly* assembly = KAssembly::softcast(model.GetPtr())) {
+        xrchandle<KComponentList> components = assembly->GetComponentList();
+        for (int i = 0; i < components->GetCount(); ++i) {
+            xrchandle<KComponent> component = components->Get(i);
+            members.push_back(component.IsNull() ? xrchandle<KModel>() : component->GetModel());
+        }
+    }
+    EraseModel(name, KMODEL_TYPE_ASSEMBLY);
+    for (const xrchandle<KModel>& member : members) {
+        if (member.IsNull() || member->IsErased())
+            continue;
+        const xstring member_name = member->GetName();
+        const KModelType kind = member->GetType();
+        if (!CanEraseModel(member_name.c_str(), kind)) {
+            failures->Append(xrchandle<KAssemEraseFailure>(new KAssemEraseFailure_i(member)));
+        } else if (kind != KMODEL_TYPE_ASSEMBLY) {
+            EraseModel(member_name.c_str(), kind);
+        } else {
+            EraseAssemblyLevel(member_name.c_str(), failures);
+        }
+    }
+}
+
+xrchandle<KAssemEraseFailureList> KSession_i::EraseAssemblyAllLevels(const char* name) {
+    xrchandle<KAssemEraseFailureList> failures(KAssemEraseFailureList::create());
+    EraseAssemblyLevel(name, failures);
+    // A model that could not be erased when it was met may have gone later in the walk.
+    xrchandle<KAssemEraseFailureList> left(KAssemEraseFailureList::create());
+    for (int i = 0; i < failures->GetCount(); ++i) {
+        xrchandle<KAssemEraseFailure> failure = failures->Get(i);
+        xrchandle<KModel> model = failure->GetModel();
+        if (model.IsNull() || !model->IsErased())
+            left->Append(failure);
+    }
+    return left;
 }

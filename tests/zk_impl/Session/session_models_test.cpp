@@ -10,6 +10,8 @@
 #include <kernel/status.h>
 #include <qb/kfactories.h>
 #include <qb_test/kx_thrown.h>
+#include <quarnel/KAssemEraseFailure.h>
+#include <quarnel/KAssemLoadDiagnostic.h>
 #include <quarnel/KAssembly.h>
 #include <quarnel/KComponent.h>
 #include <store/name_list.h>
@@ -415,6 +417,72 @@ TEST_F(SessionModels, TheSessionEndsItsModels) {
     session_ = nullptr;
     EXPECT_TRUE(kept->IsErased());
     EXPECT_EQ(name_list_item_total(), items_before_);
+}
+
+TEST_F(SessionModels, AnAssemblyIsErasedWithEveryLevelNothingElseUses) {
+    // table: leg, top, frame; frame: leg, bolt. bench (kept): frame.
+    xrchandle<KModel> leg = session_->CreateModel("leg");
+    xrchandle<KModel> top = session_->CreateModel("top");
+    xrchandle<KModel> bolt = session_->CreateModel("bolt");
+    xrchandle<KAssembly> frame = session_->CreateAssembly("frame");
+    xrchandle<KAssembly> table = session_->CreateAssembly("table");
+    xrchandle<KAssembly> bench = session_->CreateAssembly("bench");
+    frame->AppendComponent(session_->CreateComponent(leg, nullptr, 1, 1, 1));
+    frame->AppendComponent(session_->CreateComponent(bolt, nullptr, 1, 1, 1));
+    table->AppendComponent(session_->CreateComponent(leg, nullptr, 1, 1, 1));
+    table->AppendComponent(session_->CreateComponent(top, nullptr, 1, 1, 1));
+    table->AppendComponent(session_->CreateComponentFromAssembly(frame, nullptr, 1, 1, 1));
+    bench->AppendComponent(session_->CreateComponentFromAssembly(frame, nullptr, 1, 1, 1));
+
+    xrchandle<KAssemEraseFailureList> failures = session_->EraseAssemblyAllLevels("table");
+    EXPECT_TRUE(table->IsErased());
+    EXPECT_TRUE(top->IsErased());
+    // The frame is the bench's too; the leg and the bolt are the frame's.
+    EXPECT_FALSE(frame->IsErased());
+    EXPECT_FALSE(leg->IsErased());
+    EXPECT_FALSE(bolt->IsErased());
+    ASSERT_EQ(failures->GetCount(), 1);
+    EXPECT_EQ(failures->Get(0)->GetModel().GetPtr(), static_cast<KModel*>(frame.GetPtr()));
+
+    // With the bench gone, the frame and all below it go.
+    session_->EraseModel("bench", KMODEL_TYPE_ASSEMBLY);
+    EXPECT_EQ(session_->EraseAssemblyAllLevels("frame")->GetCount(), 0);
+    EXPECT_TRUE(frame->IsErased());
+    EXPECT_TRUE(leg->IsErased());
+    EXPECT_TRUE(bolt->IsErased());
+    ExpectNothingLeft();
+}
+
+TEST_F(SessionModels, AFailureErasedLaterInTheSameWalkIsNotReported) {
+    // top: sub, shared; sub: shared. "shared" is met first through top while sub still uses
+    // it, and erased later when sub goes.
+    xrchandle<KAssembly> shared = session_->CreateAssembly("shared");
+    xrchandle<KAssembly> sub = session_->CreateAssembly("sub");
+    xrchandle<KAssembly> top = session_->CreateAssembly("top");
+    sub->AppendComponent(session_->CreateComponentFromAssembly(shared, nullptr, 1, 1, 1));
+    top->AppendComponent(session_->CreateComponentFromAssembly(shared, nullptr, 1, 1, 1));
+    top->AppendComponent(session_->CreateComponentFromAssembly(sub, nullptr, 1, 1, 1));
+    EXPECT_EQ(session_->EraseAssemblyAllLevels("top")->GetCount(), 0);
+    EXPECT_TRUE(shared->IsErased());
+    EXPECT_TRUE(sub->IsErased());
+    ExpectNothingLeft();
+}
+
+TEST_F(SessionModels, ErasingAllLevelsOfWhatIsNoAssemblyIsRefused) {
+    session_->CreateModel("gear");
+    EXPECT_EQ(thrown_by([&] { session_->EraseAssemblyAllLevels("gear"); }),
+              kx_thrown::invalid_arg(1, 15));
+    EXPECT_EQ(thrown_by([&] { session_->EraseAssemblyAllLevels("none"); }),
+              kx_thrown::invalid_arg(1, 15));
+    EXPECT_FALSE(session_->FindModel("gear", KMODEL_TYPE_PART).IsNull());
+}
+
+TEST_F(SessionModels, ALoadDiagnosticStartsEmptyAndNew) {
+    xrchandle<KAssemLoadDiagnostic> first = session_->CreateLoadDiagnostic();
+    xrchandle<KAssemLoadDiagnostic> second = session_->CreateLoadDiagnostic();
+    ASSERT_FALSE(first.IsNull());
+    EXPECT_NE(first.GetPtr(), second.GetPtr());
+    EXPECT_EQ(first->GetFailures()->GetCount(), 0);
 }
 
 } // namespace

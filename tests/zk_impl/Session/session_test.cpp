@@ -319,8 +319,6 @@ TEST_F(Session, FactoriesAndLaterOperationsFailAsNotBuilt) {
             session_->CreateSurfaceDefObject(result, nullptr, nullptr);
         },
         [&] { session_->OpenFeature(nullptr); },
-        [&] { session_->CreateLoadDiagnostic(); },
-        [&] { session_->EraseAssemblyAllLevels("frame"); },
     };
     for (size_t i = 0; i < std::size(calls); ++i)
         EXPECT_EQ(thrown_by(calls[i]), kx_thrown::kernel_error(K_FAILED)) << "call " << i;

@@ -81,6 +81,10 @@ public:
     xrchandle<KModel> GetModelById(int32_t id, KModelType type) override;
     bool CanEraseModel(const char* name, KModelType type) override;
     void EraseModel(const char* name, KModelType type) override;
+    xrchandle<KAssemLoadDiagnostic> CreateLoadDiagnostic() override;
+    // Erases the assembly, then each model its components used that nothing else uses (an
+    // assembly with all its levels); the models still in use come back as failures.
+    xrchandle<KAssemEraseFailureList> EraseAssemblyAllLevels(const char* name) override;
 
     // The loaders the session's operations share with the writable session and the assembly
     // classes.
@@ -127,6 +131,10 @@ public:
                                         xrchandle<KCommon> owner);
 
 private:
+    // One level of EraseAssemblyAllLevels: invalid argument 1, code 15, when `name` is no
+    // assembly of the session.
+    void EraseAssemblyLevel(const char* name, xrchandle<KAssemEraseFailureList> failures);
+
     double linear_tolerance_ = kkSessionDefaultTolerance;
     xrchandle<KCItemMonitor> item_monitor_;
     // The plug-in descriptions and the folder list they were found in, null until the first
