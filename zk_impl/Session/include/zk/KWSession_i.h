@@ -20,6 +20,25 @@ public:
     // A new options object with the defaults, a different one at every call.
     xrchandle<KLoadOptions> CreateLoadOptions() override;
 
+    // Reads the Talvex assembly in `fileName` and every level below it. Without a stream
+    // factory, the session's factory of the file's folder opens the top file and every component
+    // (invalid argument 1, code 15, when the folder cannot be resolved). Null options are the
+    // defaults; without a diagnostic the failures are dropped. A null handle when the file holds
+    // no Talvex assembly or the load failed; a failed assembly stays in the session only when the
+    // options keep it. Exceptions of the factory, the read and the loader pass unchanged.
+    xrchandle<KWTalvexAssembly>
+    LoadTalvexAssemblyAllLevels(const char* fileName, bool accelerator,
+                                xrchandle<KCStreamFactory> factory, xrchandle<KLoadOptions> options,
+                                xrchandle<KAssemLoadDiagnostic> diagnostic) override;
+
+    // The writable kinds of the models: every model a load or create of this session makes is
+    // writable. Kernel error 10023 for a null part.
+    xrchandle<KTalvexAssembly> CreateTalvexAssemblyObject(sld_part* part, double value, bool flag,
+                                                          xrchandle<xobject> simplified_rep,
+                                                          xrchandle<xintsequence> path) override;
+    xrchandle<KAssembly> CreateAssemblyObject(sld_part* part, double value, bool flag) override;
+    xrchandle<KModel> CreateModelObject(sld_part* part) override;
+
     // Ends the open feature: the part that was current when it was opened is current again, and
     // no feature is open. Called once the feature is committed or closed in the kernel.
     void ReleaseOpenFeature();
