@@ -72,6 +72,8 @@ public:
         std::string upper = name;
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (paths.count(upper) != 0)
+            return session_->OpenFileStream(paths[upper].c_str());
         if (known.count(upper) == 0)
             return xrchandle<KCStream>();
         return session_->OpenFileStream(kLoaderPartFile.c_str());
@@ -82,6 +84,8 @@ public:
     std::vector<int> kinds;
     // The names served, in upper case (the factory finds them whatever their case).
     std::map<std::string, bool> known;
+    // Names served from files of their own, in upper case.
+    std::map<std::string, std::string> paths;
 
 private:
     KSession_i* session_;
@@ -416,6 +420,101 @@ TEST_F(AssemblyLoader, AnAssemblyFileLoadsItsComponentsThroughTheFolderFactory) 
     EXPECT_EQ(session_->FindModel("bracket", KMODEL_TYPE_PART).GetPtr(), bracket.GetPtr());
     mf::release_component_data(read);
     std::filesystem::remove_all(folder);
+}
+
+// Stores an assembly whose component features place the models named (parts unless named in
+// `assemblies`) and answers its path.
+std::string store_assembly(const std::filesystem::path& folder, const char* leaf,
+                           const std::vector<const char*>& names,
+                           const std::vector<const char*>& assemblies = {}) {
+    sld_part* written = model_file_example::build_assembly(names);
+    EXPECT_NE(written, nullptr);
+    for (td_feature_record* f = written->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
+        auto* data = static_cast<comp_data*>(f->dat_ptr);
+        char name[64] = {};
+        wstostr(data->model_ptr->name, name, sizeof name);
+        for (const char* assembly : assemblies)
+            if (std::string(name) == assembly)
+                data->model_ptr->type = MODEL_TYPE_ASSEMBLY;
+    }
+    const std::string path = (folder / leaf).string();
+    char16_t wide[MODEL_PATH_LEN] = {};
+    strtows(path.c_str(), wide, MODEL_PATH_LEN);
+    EXPECT_EQ(ugc_store_g_model(written, wide, 0), K_OK);
+    set_cur_part(nullptr);
+    model_file_example::release_component_data(written);
+    free_g_model(written);
+    return path;
+}
+
+class AssemblyLoaderFiles : public AssemblyLoader {
+protected:
+    void SetUp() override {
+        AssemblyLoader::SetUp();
+        ASSERT_EQ(model_file_example::start_store(), K_OK);
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("assembly_loader_files_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        // The component data of the assemblies read stays with their records.
+        for (kkModelTable* table : {&kkGetModelRegistry()->assemblies})
+            for (const auto& [name, entry] : table->entries)
+                if (KModel_i* impl = kkModelImplOf(entry->model.GetPtr()))
+                    if (impl->GetPart() != nullptr)
+                        model_file_example::release_component_data(impl->GetPart());
+        AssemblyLoader::TearDown();
+        std::filesystem::remove_all(folder_);
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(AssemblyLoaderFiles, ASharedSubAssemblyIsReadOnceAndDescendedOnce) {
+    factory_->paths["SUB"] = store_assembly(folder_, "sub.asm", {"bolt", "bolt"});
+    factory_->known["BOLT"] = true;
+    KWTalvexAssembly_i* top = MakeTop();
+    KTalvexComponent_i* first = Add(top, 61, "sub", KMODEL_TYPE_ASSEMBLY);
+    KTalvexComponent_i* second = Add(top, 62, "sub", KMODEL_TYPE_ASSEMBLY);
+    KTalvexComponent_i* bolt = Add(top, 63, "bolt");
+
+    EXPECT_TRUE(Load());
+    EXPECT_EQ(failures_->GetCount(), 0);
+    EXPECT_EQ(factory_->opens["sub"], 1);
+    EXPECT_EQ(factory_->opens["bolt"], 1);
+    ASSERT_FALSE(first->GetModel().IsNull());
+    EXPECT_EQ(first->GetModel().GetPtr(), second->GetModel().GetPtr());
+    KWTalvexAssembly_i* sub = kkTalvexAssemblyImplOf(first->GetModel().GetPtr());
+    ASSERT_NE(sub, nullptr);
+    // The sub-assembly knows its place under the top: the id of the component it was read for.
+    ASSERT_EQ(sub->GetPath()->GetCount(), 1);
+    EXPECT_EQ(sub->GetPath()->Get(0), 61);
+    xrchandle<KComponentList> inner = sub->GetComponentList();
+    ASSERT_EQ(inner->GetCount(), 2);
+    EXPECT_EQ(inner->Get(0)->GetModel().GetPtr(), bolt->GetModel().GetPtr());
+    EXPECT_EQ(inner->Get(1)->GetModel().GetPtr(), bolt->GetModel().GetPtr());
+}
+
+TEST_F(AssemblyLoaderFiles, ASubAssemblyThatContainsItselfFailsOnceAndTheLoadEnds) {
+    factory_->paths["LOOP"] = store_assembly(folder_, "loop.asm", {"loop"}, {"loop"});
+    KWTalvexAssembly_i* top = MakeTop();
+    KTalvexComponent_i* loop = Add(top, 71, "loop", KMODEL_TYPE_ASSEMBLY);
+    options_->ignore_missing = false;
+
+    EXPECT_FALSE(Load());
+    // The top's component reads loop.asm once; loop's own component, loop again, is refused.
+    EXPECT_EQ(factory_->opens["loop"], 1);
+    ASSERT_EQ(Statuses(), std::vector<int>{0});
+    ASSERT_FALSE(loop->GetModel().IsNull());
+    KWTalvexAssembly_i* sub = kkTalvexAssemblyImplOf(loop->GetModel().GetPtr());
+    ASSERT_NE(sub, nullptr);
+    const int inner = sub->GetComponentList()->Get(0)->GetId();
+    EXPECT_EQ(std::string(failures_->Get(0)->AsString().c_str()),
+              "AssemLoadFailure - START: top 71 " + std::to_string(inner) +
+                  " STATUS: Model failed to load");
+    // The session goes on: a model is made, found and erased.
+    xrchandle<KModel> probe = session_->CreateModel("probe");
+    EXPECT_EQ(session_->FindModel("probe", KMODEL_TYPE_PART).GetPtr(), probe.GetPtr());
+    session_->EraseModel("probe", KMODEL_TYPE_PART);
 }
 
 TEST(ComponentModelGraph, CountsRegistrationsAndMarksByModelId) {
