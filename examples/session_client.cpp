@@ -112,6 +112,13 @@ int main(int argc, char** argv) {
             std::printf("  %s\n", failures->Get(i)->AsString().c_str());
         check(failures->GetCount() == 1 && failures->Get(0)->GetStatus() == 0,
               "one failure: the washer's model failed to load");
+
+        // The assembly goes with every level below it that nothing else uses.
+        xrchandle<KAssemEraseFailureList> left =
+            session->EraseAssemblyAllLevels(assembly->GetName().c_str());
+        check(left->GetCount() == 0 && assembly->IsErased() &&
+                  session->FindModel("bracket", KMODEL_TYPE_PART).IsNull(),
+              "erased with all its levels");
     });
 
     std::printf(g_failures == 0 ? "every step gave what it should\n" : "%d steps failed\n",

@@ -208,6 +208,10 @@ bool kkAssemblyLoader::FindLoadedComponentModel(KTalvexComponent* component, boo
     if (session == nullptr || name.isEmpty())
         return false;
     const std::string base = loader_base_name(name);
+    // An assembly being descended is not shared with a component below it: the assembly would
+    // contain itself.
+    if (component->GetType() == KMODEL_TYPE_ASSEMBLY && IsDescending(base))
+        return false;
     xrchandle<KModel> model = session->FindModel(base.c_str(), component->GetType());
     if (model.IsNull())
         return false;
@@ -234,8 +238,7 @@ bool kkAssemblyLoader::ReadComponentModel(KTalvexComponent* component,
         return false;
     // An assembly that contains itself, at any depth, would be read for ever: it fails as a
     // model that cannot be read.
-    const std::string upper = loader_upper(base);
-    if (assembly && std::find(descending_.begin(), descending_.end(), upper) != descending_.end())
+    if (assembly && IsDescending(base))
         return false;
     const int32_t kind = assembly
                              ? (accelerator ? KK_STREAM_ASSEMBLY_ACCELERATOR : KK_STREAM_ASSEMBLY)
@@ -500,6 +503,11 @@ void kkAssemblyLoader::Descend(const std::string& name) {
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     descending_.push_back(upper);
+}
+
+bool kkAssemblyLoader::IsDescending(const std::string& name) const {
+    const std::string upper = loader_upper(name);
+    return std::find(descending_.begin(), descending_.end(), upper) != descending_.end();
 }
 
 void kkAssemblyLoader::Ascend() {

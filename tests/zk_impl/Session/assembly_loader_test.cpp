@@ -10,6 +10,8 @@
 #include <zk/kkAssemblyLoader.h>
 #include <zk/kkModelRecord.h>
 
+#include "model_file_part.h"
+
 #include <qfx/ND_SimpRep.h>
 
 #include <hooks/kernel_library.h>
@@ -24,9 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,6 +72,8 @@ public:
         std::string upper = name;
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (paths.count(upper) != 0)
+            return session_->OpenFileStream(paths[upper].c_str());
         if (known.count(upper) == 0)
             return xrchandle<KCStream>();
         return session_->OpenFileStream(kLoaderPartFile.c_str());
@@ -78,6 +84,8 @@ public:
     std::vector<int> kinds;
     // The names served, in upper case (the factory finds them whatever their case).
     std::map<std::string, bool> known;
+    // Names served from files of their own, in upper case.
+    std::map<std::string, std::string> paths;
 
 private:
     KSession_i* session_;
@@ -357,6 +365,156 @@ TEST_F(AssemblyLoader, ANodeIsOnlyForAWritableTalvexAssembly) {
     EXPECT_EQ(loader.GetNode(top_), node) << "one node per assembly object";
     session_->EraseModel("plain", KMODEL_TYPE_PART);
     session_->EraseModel("plain_asm", KMODEL_TYPE_ASSEMBLY);
+}
+
+// An assembly file whose component features name a stored part twice and a missing part once,
+// read through the session and loaded through the session's folder stream factory.
+TEST_F(AssemblyLoader, AnAssemblyFileLoadsItsComponentsThroughTheFolderFactory) {
+    namespace mf = model_file_example;
+    ASSERT_EQ(mf::start_store(), K_OK);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("assembly_loader_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    char16_t wide[MODEL_PATH_LEN] = {};
+    sld_part* part = alloc_part_model();
+    set_cur_part(part);
+    ASSERT_EQ(mf::build_part(part, 1, 2), K_OK);
+    strtows((folder / "bracket.prt").c_str(), wide, MODEL_PATH_LEN);
+    ASSERT_EQ(ugc_store_g_model(part, wide, 0), K_OK);
+    set_cur_part(nullptr);
+    free_g_model(part);
+    sld_part* written = mf::build_assembly({"bracket", "washer", "bracket"});
+    ASSERT_NE(written, nullptr);
+    strtows((folder / "frame.asm").c_str(), wide, MODEL_PATH_LEN);
+    ASSERT_EQ(ugc_store_g_model(written, wide, 0), K_OK);
+    set_cur_part(nullptr);
+    mf::release_component_data(written);
+    free_g_model(written);
+
+    // The assembly record as the session reads it, made a Talvex assembly whose components come
+    // from its component features.
+    xrchandle<KCStream> stream = session_->OpenFileStream((folder / "frame.asm").c_str());
+    sld_part* read = session_->kkReadModelFromStream(stream, 1, false, "frame", false);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->type, MODEL_TYPE_ASSEMBLY);
+    auto* top = new KWTalvexAssembly_i(read, 1.0, true, nullptr, nullptr);
+    top_ = top;
+    xrchandle<KComponentList> components = top->GetComponentList();
+    ASSERT_EQ(components->GetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(components->Get(i)->GetType(), KMODEL_TYPE_PART);
+    EXPECT_STREQ(components->Get(1)->GetName().c_str(), "washer");
+
+    kkAssemblyLoader loader(options_, failures_);
+    loader.SetTopAssembly(xrchandle<KWTalvexAssembly>(top));
+    EXPECT_TRUE(loader.LoadAllLevels(session_->GetStreamFactory(folder.c_str())));
+    ASSERT_EQ(Statuses(), std::vector<int>{0});
+    const int washer = components->Get(1)->GetId();
+    EXPECT_EQ(std::string(failures_->Get(0)->AsString().c_str()),
+              "AssemLoadFailure - START: top " + std::to_string(washer) +
+                  " STATUS: Model failed to load");
+    xrchandle<KModel> bracket = components->Get(0)->GetModel();
+    ASSERT_FALSE(bracket.IsNull());
+    EXPECT_EQ(components->Get(2)->GetModel().GetPtr(), bracket.GetPtr());
+    EXPECT_TRUE(components->Get(1)->GetModel().IsNull());
+    EXPECT_EQ(session_->FindModel("bracket", KMODEL_TYPE_PART).GetPtr(), bracket.GetPtr());
+    mf::release_component_data(read);
+    std::filesystem::remove_all(folder);
+}
+
+// Stores an assembly whose component features place the models named (parts unless named in
+// `assemblies`) and answers its path.
+std::string store_assembly(const std::filesystem::path& folder, const char* leaf,
+                           const std::vector<const char*>& names,
+                           const std::vector<const char*>& assemblies = {}) {
+    sld_part* written = model_file_example::build_assembly(names);
+    EXPECT_NE(written, nullptr);
+    for (td_feature_record* f = written->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
+        auto* data = static_cast<comp_data*>(f->dat_ptr);
+        char name[64] = {};
+        wstostr(data->model_ptr->name, name, sizeof name);
+        for (const char* assembly : assemblies)
+            if (std::string(name) == assembly)
+                data->model_ptr->type = MODEL_TYPE_ASSEMBLY;
+    }
+    const std::string path = (folder / leaf).string();
+    char16_t wide[MODEL_PATH_LEN] = {};
+    strtows(path.c_str(), wide, MODEL_PATH_LEN);
+    EXPECT_EQ(ugc_store_g_model(written, wide, 0), K_OK);
+    set_cur_part(nullptr);
+    model_file_example::release_component_data(written);
+    free_g_model(written);
+    return path;
+}
+
+class AssemblyLoaderFiles : public AssemblyLoader {
+protected:
+    void SetUp() override {
+        AssemblyLoader::SetUp();
+        ASSERT_EQ(model_file_example::start_store(), K_OK);
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("assembly_loader_files_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        // The component data of the assemblies read stays with their records.
+        for (kkModelTable* table : {&kkGetModelRegistry()->assemblies})
+            for (const auto& [name, entry] : table->entries)
+                if (KModel_i* impl = kkModelImplOf(entry->model.GetPtr()))
+                    if (impl->GetPart() != nullptr)
+                        model_file_example::release_component_data(impl->GetPart());
+        AssemblyLoader::TearDown();
+        std::filesystem::remove_all(folder_);
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(AssemblyLoaderFiles, ASharedSubAssemblyIsReadOnceAndDescendedOnce) {
+    factory_->paths["SUB"] = store_assembly(folder_, "sub.asm", {"bolt", "bolt"});
+    factory_->known["BOLT"] = true;
+    KWTalvexAssembly_i* top = MakeTop();
+    KTalvexComponent_i* first = Add(top, 61, "sub", KMODEL_TYPE_ASSEMBLY);
+    KTalvexComponent_i* second = Add(top, 62, "sub", KMODEL_TYPE_ASSEMBLY);
+    KTalvexComponent_i* bolt = Add(top, 63, "bolt");
+
+    EXPECT_TRUE(Load());
+    EXPECT_EQ(failures_->GetCount(), 0);
+    EXPECT_EQ(factory_->opens["sub"], 1);
+    EXPECT_EQ(factory_->opens["bolt"], 1);
+    ASSERT_FALSE(first->GetModel().IsNull());
+    EXPECT_EQ(first->GetModel().GetPtr(), second->GetModel().GetPtr());
+    KWTalvexAssembly_i* sub = kkTalvexAssemblyImplOf(first->GetModel().GetPtr());
+    ASSERT_NE(sub, nullptr);
+    // The sub-assembly knows its place under the top: the id of the component it was read for.
+    ASSERT_EQ(sub->GetPath()->GetCount(), 1);
+    EXPECT_EQ(sub->GetPath()->Get(0), 61);
+    xrchandle<KComponentList> inner = sub->GetComponentList();
+    ASSERT_EQ(inner->GetCount(), 2);
+    EXPECT_EQ(inner->Get(0)->GetModel().GetPtr(), bolt->GetModel().GetPtr());
+    EXPECT_EQ(inner->Get(1)->GetModel().GetPtr(), bolt->GetModel().GetPtr());
+}
+
+TEST_F(AssemblyLoaderFiles, ASubAssemblyThatContainsItselfFailsOnceAndTheLoadEnds) {
+    factory_->paths["LOOP"] = store_assembly(folder_, "loop.asm", {"loop"}, {"loop"});
+    KWTalvexAssembly_i* top = MakeTop();
+    KTalvexComponent_i* loop = Add(top, 71, "loop", KMODEL_TYPE_ASSEMBLY);
+    options_->ignore_missing = false;
+
+    EXPECT_FALSE(Load());
+    // The top's component reads loop.asm once; loop's own component, loop again, is refused.
+    EXPECT_EQ(factory_->opens["loop"], 1);
+    ASSERT_EQ(Statuses(), std::vector<int>{0});
+    ASSERT_FALSE(loop->GetModel().IsNull());
+    KWTalvexAssembly_i* sub = kkTalvexAssemblyImplOf(loop->GetModel().GetPtr());
+    ASSERT_NE(sub, nullptr);
+    const int inner = sub->GetComponentList()->Get(0)->GetId();
+    EXPECT_EQ(std::string(failures_->Get(0)->AsString().c_str()),
+              "AssemLoadFailure - START: top 71 " + std::to_string(inner) +
+                  " STATUS: Model failed to load");
+    // The session goes on: a model is made, found and erased.
+    xrchandle<KModel> probe = session_->CreateModel("probe");
+    EXPECT_EQ(session_->FindModel("probe", KMODEL_TYPE_PART).GetPtr(), probe.GetPtr());
+    session_->EraseModel("probe", KMODEL_TYPE_PART);
 }
 
 TEST(ComponentModelGraph, CountsRegistrationsAndMarksByModelId) {

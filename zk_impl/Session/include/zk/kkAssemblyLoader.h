@@ -115,6 +115,7 @@ public:
     // contains itself fails as a model that cannot be read instead of being read for ever.
     void Descend(const std::string& name);
     void Ascend();
+    bool IsDescending(const std::string& name) const;
 
 private:
     xrchandle<KLoadOptions> options_;
