@@ -87,6 +87,7 @@ def render(tables):
         namespaces = namespace_order(tables, library)
         orders.append((library, namespaces))
         files[f"{inc}/kfwd.h"] = em.forward_header(library)
+        files[f"{inc}/kjournal_tables.h"] = em.journal_tables_text(library)
         for d in tables.in_library(library):
             if d.name in tables.classes:
                 files[f"{inc}/{d.name}.h"] = em.class_header(d)
