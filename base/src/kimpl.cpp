@@ -8,10 +8,6 @@ bool kkImplPart::IsJournalWrapper() {
     return false;
 }
 
-xobject* kkImplPart::kkGetJournalProxy() {
-    return journal_proxy;
-}
-
 KCommon_i::~KCommon_i() = default;
 
 void* KCommon_i::_CastToImpl() {

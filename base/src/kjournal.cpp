@@ -1,10 +1,29 @@
 // The journal record of one interface call, the journaling switch and the internal-error abort.
 #include <qb/kexceptions.h>
 #include <qb/kfactories.h>
+#include <qb/kimpl.h>
 #include <qb/kjournal.h>
+#include <qb/kwrap.h>
 #include <qb/report.h>
 
+#include <qb/KBox3D.h>
+#include <qb/KBoxUV.h>
+#include <qb/KColorRGB.h>
+#include <qb/KCsys.h>
+#include <qb/KCurveEvalData.h>
+#include <qb/KFacetVertex.h>
+#include <qb/KFacetdata.h>
+#include <qb/KMatrix3D.h>
+#include <qb/KPoint3D.h>
+#include <qb/KPointUV.h>
+#include <qb/KRay.h>
+#include <qb/KSingularity.h>
+#include <qb/KSurfaceEvalData.h>
+#include <qb/KVector3D.h>
+#include <qb/KVectorUV.h>
+
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -14,7 +33,11 @@ struct journal_state {
     bool asked = false;         // journaling was asked for at least once
     xrchandle<KCStream> stream; // the journal started; empty when none
     bool paused = false;        // a started journal whose records are not written meanwhile
+    bool writing = false;       // a record's line is being written (its stream's own calls
+                                // are not recorded)
     int32_t sessions_notified = 0;
+    int32_t epoch = 0;   // journals started so far; the objects' numbers belong to one
+    int32_t next_id = 0; // the last object number given in the current journal
 };
 
 // Destroyed at exit, which gives up a journal stream still held and so closes its file.
@@ -35,12 +58,26 @@ void append_number(std::string& out, int32_t value) {
     out.append(text, result.ptr);
 }
 
-// Text between double quotes, with the quote and the backslash escaped and the control
-// characters that would break the record's line written as escapes.
+void append_number(std::string& out, unsigned char value) {
+    append_number(out, static_cast<int32_t>(value));
+}
+
+void append_hex(std::string& out, uintptr_t value) {
+    char text[2 + 2 * sizeof value];
+    auto result = std::to_chars(text, text + sizeof text, value, 16);
+    out += "0x";
+    out.append(text, result.ptr);
+}
+
+// Text between double quotes. The quote and the backslash are escaped, and so is every control
+// character, so that a record stays one line: \n, \r and \t by letter, the others as \x and
+// exactly two hexadecimal digits. Other bytes (UTF-8 text included) are written as they are.
 void append_quoted(std::string& out, const char* text) {
+    static const char digits[] = "0123456789abcdef";
     out += '"';
     for (const char* p = text; *p != '\0'; ++p) {
-        switch (*p) {
+        auto c = static_cast<unsigned char>(*p);
+        switch (c) {
         case '"':
             out += "\\\"";
             break;
@@ -53,11 +90,34 @@ void append_quoted(std::string& out, const char* text) {
         case '\r':
             out += "\\r";
             break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
-            out += *p;
+            if (c < 0x20 || c == 0x7f) {
+                out += "\\x";
+                out += digits[c >> 4];
+                out += digits[c & 0xf];
+            } else {
+                out += static_cast<char>(c);
+            }
         }
     }
     out += '"';
+}
+
+// An object by name: its registered type name and, when it has an implementation part, "#" and
+// its number in the current journal.
+void append_object(std::string& out, xobject* object) {
+    if (object == nullptr) {
+        out += "null";
+        return;
+    }
+    out += object->getCipTypeName();
+    if (kkImplPart* part = kkImplPartOf(object)) {
+        out += '#';
+        append_number(out, part->kkJournalId());
+    }
 }
 
 // Writes `line` to the journal stream. A failing client stream is reported, never let out of
@@ -109,38 +169,67 @@ int32_t NotifySessionCreated(void) {
     return calls;
 }
 
-kkJournal::kkJournal(const char* method, xobject* self) : name_(method != nullptr ? method : "?") {
+kkJournal::kkJournal(const char* method, xobject* self)
+    : collect_(IsRecording() || !state().asked) {
+    if (!collect_)
+        return;
     if (self != nullptr) {
-        const char* type = self->getCipTypeName();
-        if (type != nullptr && *type != '\0')
-            name_ = std::string(type) + "." + name_;
+        append_object(name_, self);
+        name_ += '.';
     }
+    name_ += method != nullptr ? method : "?";
 }
 
-kkJournal::kkJournal(const char* name) : name_(name != nullptr ? name : "?") {}
+kkJournal::kkJournal(const char* name) : collect_(IsRecording() || !state().asked) {
+    if (collect_)
+        name_ = name != nullptr ? name : "?";
+}
 
 kkJournal::~kkJournal() {
-    if (!IsRecording())
+    if (!collect_ || !IsRecording())
         return;
     KCStream* stream = state().stream.GetPtr();
-    std::string line = name_ + "(" + input_ + ")";
-    if (!retval_.empty())
-        line += " -> " + retval_;
-    if (!exception_.empty())
-        line += " ! " + exception_;
-    if (!output_.empty())
-        line += " : " + output_;
-    if (!comment_.empty())
-        line += " # " + comment_;
+    std::string line;
+    line.reserve(name_.size() + input_.size() + retval_.size() + exception_.size() + 16);
+    line += name_;
+    line += '(';
+    line += input_;
+    line += ')';
+    if (!retval_.empty()) {
+        line += " -> ";
+        line += retval_;
+    }
+    if (!exception_.empty()) {
+        line += " ! ";
+        line += exception_;
+    }
+    if (!output_.empty()) {
+        line += " : ";
+        line += output_;
+    }
+    if (!comment_.empty()) {
+        line += " # ";
+        line += comment_;
+    }
     line += '\n';
     // Held for the write: a record written by the stream itself must not lose it meanwhile.
     xrchandle<KCStream> held(stream);
+    state().writing = true;
     write_line(stream, line);
+    state().writing = false;
 }
+
+// Room for the usual call is taken once per part, so that writing its values allocates nothing
+// value by value.
+constexpr size_t journal_part_room = 256;
 
 void kkJournal::SwitchTo(ArgType type) {
     arg_type_ = type;
     separators_ = 1;
+    if (!collect_)
+        return;
+    if (std::string* part = CurrentPart())
+        part->reserve(journal_part_room);
 }
 
 kkJournal& kkJournal::In() {
@@ -174,69 +263,73 @@ std::string* kkJournal::CurrentPart() {
 }
 
 void kkJournal::PutComma() {
-    std::string* part = CurrentPart();
-    if (part == nullptr)
-        return;
-    if (separators_ % 2 != 0)
+    if (separators_ % 2 != 0) {
         ++separators_;
-    else
+        return;
+    }
+    if (!collect_)
+        return;
+    if (std::string* part = CurrentPart())
         *part += ',';
 }
 
-void kkJournal::PutStandard(const char* text) {
+std::string* kkJournal::BeginValue() {
     PutComma();
-    if (std::string* part = CurrentPart())
+    return collect_ ? CurrentPart() : nullptr;
+}
+
+void kkJournal::PutStandard(const char* text) {
+    if (std::string* part = BeginValue())
         *part += text != nullptr ? text : "null";
 }
 
 kkJournal& kkJournal::operator<<(int32_t value) {
-    std::string text;
-    append_number(text, value);
-    PutStandard(text.c_str());
+    if (std::string* part = BeginValue())
+        append_number(*part, value);
     return *this;
 }
 
 kkJournal& kkJournal::operator<<(unsigned char value) {
-    std::string text;
-    append_number(text, static_cast<int32_t>(value));
-    PutStandard(text.c_str());
+    if (std::string* part = BeginValue())
+        append_number(*part, value);
     return *this;
 }
 
 kkJournal& kkJournal::operator<<(double value) {
-    std::string text;
-    append_number(text, value);
-    PutStandard(text.c_str());
+    if (std::string* part = BeginValue())
+        append_number(*part, value);
     return *this;
 }
 
 kkJournal& kkJournal::operator<<(const char* text) {
-    if (text == nullptr) {
-        PutStandard(nullptr);
-        return *this;
+    if (std::string* part = BeginValue()) {
+        if (text == nullptr)
+            *part += "null";
+        else
+            append_quoted(*part, text);
     }
-    std::string quoted;
-    append_quoted(quoted, text);
-    PutStandard(quoted.c_str());
     return *this;
 }
 
 // The reserved values are written by name, so that a reader tells them from numbers.
 kkJournal& kkJournal::operator<<(const xany& value) {
-    std::string text;
+    std::string* part = BeginValue();
+    if (part == nullptr)
+        return *this;
+    std::string& text = *part;
     switch (value.getKind()) {
     case xany::XANY_UNSET:
-        text = "unset";
+        text += "unset";
         break;
     case xany::XANY_NULL:
-        text = "null";
+        text += "null";
         break;
     case xany::XANY_INT:
     case xany::XANY_INT2:
         append_number(text, value.getInt());
         break;
     case xany::XANY_BOOL:
-        text = value.getBool() != 0 ? "true" : "false";
+        text += value.getBool() != 0 ? "true" : "false";
         break;
     case xany::XANY_REAL:
         append_number(text, value.getReal());
@@ -244,18 +337,88 @@ kkJournal& kkJournal::operator<<(const xany& value) {
     case xany::XANY_STRING:
         append_quoted(text, value.getString().c_str());
         break;
-    case xany::XANY_OBJECT: {
-        xobject* object = value.getObject();
-        text = object != nullptr ? object->getCipTypeName() : "null";
+    case xany::XANY_OBJECT:
+        append_object(text, value.getObject());
         break;
     }
-    }
-    PutStandard(text.c_str());
     return *this;
 }
 
+kkJournal& kkJournal::operator<<(KCommon* object) {
+    return *this << static_cast<xobject*>(object);
+}
+
+kkJournal& kkJournal::operator<<(KCCommon* object) {
+    return *this << static_cast<xobject*>(object);
+}
+
+kkJournal& kkJournal::operator<<(KXException* object) {
+    return *this << static_cast<xobject*>(object);
+}
+
+kkJournal& kkJournal::operator<<(xobject* object) {
+    if (std::string* part = BeginValue())
+        append_object(*part, object);
+    return *this;
+}
+
+kkJournal& kkJournal::operator<<(sld_part* record) {
+    if (std::string* part = BeginValue()) {
+        if (record == nullptr)
+            *part += "null";
+        else
+            append_hex(*part, reinterpret_cast<uintptr_t>(record));
+    }
+    return *this;
+}
+
+#define QB_JOURNAL_VALUE_FIELD(member)                                                             \
+    if (!first)                                                                                    \
+        *part += ',';                                                                              \
+    first = false;                                                                                 \
+    append_number(*part, value->member);
+#define QB_JOURNAL_DEFINE_VALUE(Name)                                                              \
+    kkJournal& kkJournal::operator<<(Name* value) {                                                \
+        std::string* part = BeginValue();                                                          \
+        if (part == nullptr)                                                                       \
+            return *this;                                                                          \
+        if (value == nullptr) {                                                                    \
+            *part += "null";                                                                       \
+            return *this;                                                                          \
+        }                                                                                          \
+        *part += #Name "(";                                                                        \
+        bool first = true;                                                                         \
+        QB_JOURNAL_FIELDS_##Name(QB_JOURNAL_VALUE_FIELD)* part += ')';                             \
+        return *this;                                                                              \
+    }
+QB_JOURNAL_VALUE_CLASSES(QB_JOURNAL_DEFINE_VALUE)
+#undef QB_JOURNAL_DEFINE_VALUE
+#undef QB_JOURNAL_VALUE_FIELD
+
+#define QB_JOURNAL_DEFINE_ENUM(Name)                                                               \
+    kkJournal& kkJournal::operator<<(Name value) {                                                 \
+        if (std::string* part = BeginValue()) {                                                    \
+            *part += #Name "(";                                                                    \
+            append_number(*part, static_cast<int32_t>(value));                                     \
+            *part += ')';                                                                          \
+        }                                                                                          \
+        return *this;                                                                              \
+    }
+QB_JOURNAL_ENUMS(QB_JOURNAL_DEFINE_ENUM)
+#undef QB_JOURNAL_DEFINE_ENUM
+
+int32_t kkImplPart::kkJournalId() {
+    journal_state& s = state();
+    if (journal_id_ == 0 || journal_epoch_ != s.epoch) {
+        journal_epoch_ = s.epoch;
+        journal_id_ = ++s.next_id;
+    }
+    return journal_id_;
+}
+
 bool kkJournal::IsRecording() {
-    return !state().stream.IsNull() && !state().paused;
+    const journal_state& s = state();
+    return !s.stream.IsNull() && !s.paused && !s.writing;
 }
 
 bool kkJournal::Start(xrchandle<KCStream> stream) {
@@ -264,6 +427,8 @@ bool kkJournal::Start(xrchandle<KCStream> stream) {
     state().asked = true;
     state().stream = stream;
     state().paused = false;
+    ++state().epoch;
+    state().next_id = 0;
     return true;
 }
 

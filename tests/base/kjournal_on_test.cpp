@@ -2,7 +2,9 @@
 // Journaling is process-wide and stays asked for once started, so this is its own executable.
 #include <qb/KByteBuffer.h>
 #include <qb/kexceptions.h>
+#include <qb/kfactories.h>
 #include <qb/kjournal.h>
+#include <qb/kwrap.h>
 
 #include <qb_test/text_stream.h>
 
@@ -91,6 +93,60 @@ TEST(KJournalOn, SessionNoticesAreCountedAndARepeatIsReported) {
     EXPECT_EQ(NotifySessionCreated(), 2);
     std::string report = testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find("NotifySessionCreated"), std::string::npos) << report;
+}
+
+} // namespace
+
+namespace {
+
+TEST(KJournalOn, AWrappedClientStreamRecordsItsCallsUnderItsNumber) {
+    xrchandle<TextStream> journal(new TextStream());
+    ASSERT_TRUE(kkJournal::Start(journal));
+    xrchandle<TextStream> inner(new TextStream());
+    xrchandle<KCStream> stream = kkMakeClientWrapper(xrchandle<KCStream>(inner.GetPtr()));
+    unsigned char bytes[] = {'x', 'y'};
+    stream->Write(kkBaseCommonFuncs::CreateByteBuffer(bytes, 2, 2));
+    stream->SetPos(0);
+    EXPECT_EQ(stream->GetPos(), 2);
+    EXPECT_TRUE(kkJournal::Stop());
+    EXPECT_EQ(journal->text, "KBase::CStream#1.Write(2) -> 1\n"
+                             "KBase::CStream#1.SetPos(0) -> 0\n"
+                             "KBase::CStream#1.GetPos() -> 2\n");
+}
+
+TEST(KJournalOn, AJournalWrittenThroughAWrappedStreamDoesNotRecordItsOwnWrites) {
+    xrchandle<TextStream> inner(new TextStream());
+    xrchandle<KCStream> wrapped = kkMakeClientWrapper(xrchandle<KCStream>(inner.GetPtr()));
+    ASSERT_TRUE(kkJournal::Start(wrapped));
+    { kkJournal j("f"); }
+    { kkJournal j("g"); }
+    EXPECT_TRUE(kkJournal::Stop());
+    EXPECT_EQ(inner->text, "f()\ng()\n");
+}
+
+TEST(KJournalOn, WhilePausedARecordCollectsNothing) {
+    xrchandle<TextStream> journal(new TextStream());
+    ASSERT_TRUE(kkJournal::Start(journal));
+    ASSERT_TRUE(kkJournal::Pause());
+    {
+        kkJournal j("f");
+        EXPECT_FALSE(j.IsCollecting());
+        j.In() << 1 << "text" << 2.5;
+        j.StartSequence("KFaceList", "KFace");
+        j << 3;
+        j.EndSequence();
+        j.Return() << 4;
+        EXPECT_TRUE(j.InputText().empty());
+        EXPECT_TRUE(j.ReturnText().empty());
+    }
+    ASSERT_TRUE(kkJournal::Resume());
+    {
+        kkJournal j("g");
+        EXPECT_TRUE(j.IsCollecting());
+        j.In() << 1;
+    }
+    EXPECT_TRUE(kkJournal::Stop());
+    EXPECT_EQ(journal->text, "g(1)\n");
 }
 
 } // namespace

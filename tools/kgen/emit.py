@@ -211,6 +211,35 @@ class Emitter:
 
     # -- enumerations, namespaces, forward declarations, umbrella ---------------------------
 
+    def journal_tables_text(self, library):
+        """X-macro lists for the journal's value writers, so that the names they write come
+        from the tables: the enumerations marked `journal`, and (base library) the value
+        classes whose data are all numbers, each with its data members in order."""
+        prefix = "QB" if library == "base" else "QUARNEL"
+        decls = self.t.in_library(library)
+        enums = [d for d in decls if d.name in self.t.enums and self.t.enums[d.name].journal]
+        sources = sorted({d.where.path for d in decls if d.name in self.t.enums})
+
+        def macro(name, items):
+            return [f"#define {name} \\"] + [f"    {x} \\" for x in items] + ["    /* end */"]
+
+        out = [NOTE.format(", ".join(sources) or "the tables"), "#pragma once", "",
+               "// clang-format off", "",
+               "// The enumerations the journal writes as their name and number: X(Name)."]
+        out += macro(f"{prefix}_JOURNAL_ENUMS(X)", [f"X({e.name})" for e in enums])
+        if library == "base":
+            numeric = ("double", "int", "uchar")
+            values = [self.t.classes[d.name] for d in decls if d.name in self.t.classes
+                      and self.t.classes[d.name].kind == "value" and self.t.classes[d.name].data
+                      and all(x.type in numeric for x in self.t.classes[d.name].data)]
+            out += ["", "// The value classes the journal writes with their data: X(Name); and per "
+                    "class its data", "// members in order: QB_JOURNAL_FIELDS_<Name>(F)."]
+            out += macro("QB_JOURNAL_VALUE_CLASSES(X)", [f"X({c.name})" for c in values])
+            for c in values:
+                out += macro(f"QB_JOURNAL_FIELDS_{c.name}(F)", [f"F({x.name})" for x in c.data])
+        out += ["", "// clang-format on"]
+        return "\n".join(out) + "\n"
+
     def enum_header_text(self, library, namespace, enums):
         lib = LIBRARY[library]
         sources = sorted({e.where.path for e in enums})

@@ -17,6 +17,8 @@ Output (under --out):
     tests/                  test support: a probe object of every class and the tables of
                             classes, lists and enumerations (compiled into the registry sweep);
                             tests/unbuilt/: the check that every unbuilt base makes a concrete class
+    journal/include/journal/
+                            the journal proxies of the library's client callback interfaces
     sources.cmake           the generated sources of each library and of the tests, for the build
 
 A file is rewritten only when its content changes, so that a build recompiles only what a table
@@ -34,12 +36,14 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from emit import LIBRARY, QUARNEL_NAMESPACE_ORDER, Emitter  # noqa: E402
 from probes import HEADER as PROBES_HEADER, ProbeEmitter  # noqa: E402
+from proxies import ProxyEmitter  # noqa: E402
 from tables import TableError, read_tables  # noqa: E402
 from unbuilt import UnbuiltEmitter  # noqa: E402
 
 TABLE_DIRS = [("base/tables", "base"), ("api/tables", "quarnel")]
 OUT_DIRS = {"base": "base", "quarnel": "api"}
 TESTS_DIR = "tests"  # test support, compiled into tests only
+JOURNAL_DIR = "journal"  # the journal proxies, compiled into the library's journal
 
 
 def table_files(root):
@@ -83,6 +87,7 @@ def render(tables):
         namespaces = namespace_order(tables, library)
         orders.append((library, namespaces))
         files[f"{inc}/kfwd.h"] = em.forward_header(library)
+        files[f"{inc}/kjournal_tables.h"] = em.journal_tables_text(library)
         for d in tables.in_library(library):
             if d.name in tables.classes:
                 files[f"{inc}/{d.name}.h"] = em.class_header(d)
@@ -102,6 +107,7 @@ def render(tables):
     files[f"{TESTS_DIR}/{PROBES_HEADER}"] = probes.header()
     files[f"{TESTS_DIR}/kgen_probes.cpp"] = probes.source()
     files.update(UnbuiltEmitter(tables).files())
+    files.update(ProxyEmitter(tables).files())
     return files
 
 
@@ -151,7 +157,7 @@ def write_outputs(files, out):
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text, encoding="utf-8")
         written += 1
-    for top in list(OUT_DIRS.values()) + [TESTS_DIR]:
+    for top in list(OUT_DIRS.values()) + [TESTS_DIR, JOURNAL_DIR]:
         for path in sorted((out / top).rglob("*")) if (out / top).exists() else []:
             if path.is_file() and str(path.relative_to(out)) not in files:
                 path.unlink()

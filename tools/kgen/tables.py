@@ -108,6 +108,7 @@ class Decl:
 class EnumDecl(Decl):
     enumerators: list = field(default_factory=list)
     has_record: bool = True  # `rtti none`: the enumeration has no type record
+    journal: bool = False  # `journal`: the journal writes its values as Name(number)
 
 
 @dataclass
@@ -354,6 +355,8 @@ class _Reader:
         if isinstance(decl, EnumDecl):
             if word == "name":
                 decl.registered = self.quoted_name(rest, where)
+            elif word == "journal" and not rest.strip():
+                decl.journal = True
             elif word == "rtti":
                 if rest.strip() != "none":
                     self.error(where, "`rtti` takes only `none`")

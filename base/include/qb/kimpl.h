@@ -37,15 +37,31 @@ public:
 
     // False for an implementation object, true for the implementation part of a journal proxy.
     virtual bool IsJournalWrapper();
-    // The object's journal proxy: the cached one, null until one is created. Implementation
-    // classes that have a proxy class override this to create it on the first request and keep
-    // it in `journal_proxy`.
+    // The object's journal proxy: the cached one; on the first request one is made by the proxy
+    // maker registered for the object's type (kkSetJournalProxyMaker, qb/kwrap.h) and kept;
+    // null when no maker is registered. Implementation classes may override this to make their
+    // proxy themselves and keep it in `journal_proxy`.
     virtual xobject* kkGetJournalProxy();
+    // The object this part belongs to; null for a part that belongs to none.
+    virtual xobject* kkImplObject();
+
+    // Forgets `proxy` when it is the cached one: called by a proxy as it is destroyed.
+    void kkForgetJournalProxy(xobject* proxy) noexcept {
+        if (journal_proxy == proxy)
+            journal_proxy = nullptr;
+    }
+    // The number that names the object in the journal being written: given on the object's
+    // first appearance in that journal, counted from 1 for each journal started.
+    int32_t kkJournalId();
 
 protected:
-    // The cached journal proxy, null after construction. It holds no reference: how the proxy
-    // and its implementation object keep each other alive is settled with the proxies.
+    // The cached journal proxy, null after construction. It holds no reference: the proxy holds
+    // one on this object, and its destructor forgets itself here (kkForgetJournalProxy).
     xobject* journal_proxy = nullptr;
+
+private:
+    int32_t journal_id_ = 0;    // 0 until named in the journal of `journal_epoch_`
+    int32_t journal_epoch_ = 0; // the journal (counted by kkJournal::Start) that named it
 };
 
 // Base of the objects without a validity state.
@@ -57,6 +73,7 @@ public:
 
     // This object's implementation part (a kkImplPart*).
     void* _CastToImpl() override;
+    xobject* kkImplObject() override { return this; }
 };
 
 // Base of the objects with a validity state: 0 active, 1 no kernel record at present, 2 deleted
@@ -93,6 +110,7 @@ public:
     ~KCCommon_i() override;
 
     void* _CastToImpl() override;
+    xobject* kkImplObject() override { return this; }
 };
 
 // Base of the exception implementations (the base library's and the library's own).
@@ -104,4 +122,5 @@ public:
     ~KXException_i() override;
 
     void* _CastToImpl() override;
+    xobject* kkImplObject() override { return this; }
 };

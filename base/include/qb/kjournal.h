@@ -5,7 +5,12 @@
 // While a journal is being written (IsRecording) the record's destructor writes the call as one
 // line to the journal stream:
 //   name(arguments)[ -> result][ ! exception][ : output][ # comment]
-// This is the record's own minimal form; the journal's full text is not settled here.
+// docs/journal-format.md describes the text of every value.
+//
+// A record collects its text while the journal records, and in a process that never asked for
+// journaling (where a record serves only to read its own text back); in a journaling process
+// whose journal is stopped or paused, a record opened meanwhile collects nothing, so that the
+// journaled calls cost little while nothing is written.
 //
 // Separators. Values written into a part are separated by commas, through PutComma and one
 // separator counter per record: an odd counter means no value has been written yet at the
@@ -17,10 +22,15 @@
 
 #include <string>
 
+#include <qb/KBase_enums.h>
 #include <qb/KCStream.h>
 #include <qb/export.h>
+#include <qb/kfwd.h>
+#include <qb/kjournal_tables.h>
 #include <qb/xany.h>
 #include <qb/xobject.h>
+
+struct sld_part;
 
 QB_BEGIN_C
 // Reports an internal error through the base library's report (message, source file and line;
@@ -75,10 +85,30 @@ public:
     kkJournal& operator<<(xstring text) {
         return *this << (text.isNull() ? static_cast<const char*>(nullptr) : text.c_str());
     }
+    // Objects by name: the registered type name, and "#" with the object's journal number when
+    // it has an implementation part (implementation objects and journal proxies); null as null.
+    kkJournal& operator<<(KCommon* object);
+    kkJournal& operator<<(KCCommon* object);
+    kkJournal& operator<<(KXException* object);
+    kkJournal& operator<<(xobject* object);
+    // A kernel part record by its address, "0x" and lower-case hexadecimal; null as null.
+    kkJournal& operator<<(sld_part* part);
+    // Value objects by value: Name(data,...); null as null.
+#define QB_JOURNAL_DECLARE_VALUE(Name) kkJournal& operator<<(Name* value);
+    QB_JOURNAL_VALUE_CLASSES(QB_JOURNAL_DECLARE_VALUE)
+#undef QB_JOURNAL_DECLARE_VALUE
+    // The base library's enumerations: Name(number).
+#define QB_JOURNAL_DECLARE_ENUM(Name) kkJournal& operator<<(Name value);
+    QB_JOURNAL_ENUMS(QB_JOURNAL_DECLARE_ENUM)
+#undef QB_JOURNAL_DECLARE_ENUM
 
     // Lists: "sequence<" list type [ "," element type ] ">(" elements ")".
     void StartSequence(const char* list_type, const char* element_type) {
         PutComma();
+        if (!collect_) {
+            ++separators_;
+            return;
+        }
         PutSeparator("sequence<");
         PutSeparator(list_type);
         if (element_type != nullptr) {
@@ -89,19 +119,36 @@ public:
         ++separators_;
     }
     void EndSequence() {
-        PutSeparator(")");
+        if (collect_)
+            PutSeparator(")");
         --separators_;
         if (separators_ > 0 && separators_ % 2 == 1)
             --separators_;
     }
 
     // The parts' text so far.
-    const std::string& InputText() const { return input_; }
-    const std::string& OutputText() const { return output_; }
-    const std::string& ReturnText() const { return retval_; }
-    const std::string& ExceptionText() const { return exception_; }
-    const std::string& CommentText() const { return comment_; }
-    int32_t GetSeparatorCount() const { return separators_; }
+    const std::string& InputText() const {
+        return input_;
+    }
+    const std::string& OutputText() const {
+        return output_;
+    }
+    const std::string& ReturnText() const {
+        return retval_;
+    }
+    const std::string& ExceptionText() const {
+        return exception_;
+    }
+    const std::string& CommentText() const {
+        return comment_;
+    }
+    int32_t GetSeparatorCount() const {
+        return separators_;
+    }
+    // Whether this record collects text (see above).
+    bool IsCollecting() const {
+        return collect_;
+    }
 
     // True while a journal is being written: started and not paused.
     static bool IsRecording();
@@ -123,14 +170,22 @@ private:
 
     void AddInput(const char* text) {
         PutComma();
-        input_ += text;
+        if (collect_)
+            input_ += text;
     }
-    void AddOutput(const char* text) { output_ += text; }
+    void AddOutput(const char* text) {
+        if (collect_)
+            output_ += text;
+    }
     void AddRetval(const char* text) {
         PutComma();
-        retval_ += text;
+        if (collect_)
+            retval_ += text;
     }
-    void AddComment(const char* text) { comment_ += text; }
+    void AddComment(const char* text) {
+        if (collect_)
+            comment_ += text;
+    }
     void PutSeparator(const char* text) {
         if (arg_type_ == ARG_INPUT)
             input_ += text;
@@ -143,8 +198,11 @@ private:
     void PutStandard(const char* text);
     // The part being written; null (after an abort report) when there is none.
     std::string* CurrentPart();
+    // PutComma, then the part to append one value to; null when the record collects nothing.
+    std::string* BeginValue();
     void SwitchTo(ArgType type);
 
+    bool collect_ = true;
     std::string name_;
     ArgType arg_type_ = ARG_NONE;
     int32_t separators_ = 1;

@@ -51,12 +51,13 @@ TEST_F(JournalingMode, EachRootCallIsRecordedUnderItsNameWithItsResult) {
     KGetTriangulator();
     KGetTranslator();
     kkJournal::Stop();
-    // No arguments; the result is written by its registered type name.
-    EXPECT_EQ(journal->text, "KGetSession() -> KWSession::WSession\n"
-                             "KGetAnalysis() -> KAnalysis::Analysis\n"
-                             "KGetHlrRenderer() -> KHlrRenderer::HlrRenderer\n"
-                             "KGetTriangulator() -> KTriangulator::Triangulator\n"
-                             "KGetTranslator() -> KTranslator::Translator\n");
+    // No arguments; the result is written by its registered type name and its number in this
+    // journal, counted from 1 in the order of first appearance.
+    EXPECT_EQ(journal->text, "KGetSession() -> KWSession::WSession#1\n"
+                             "KGetAnalysis() -> KAnalysis::Analysis#2\n"
+                             "KGetHlrRenderer() -> KHlrRenderer::HlrRenderer#3\n"
+                             "KGetTriangulator() -> KTriangulator::Triangulator#4\n"
+                             "KGetTranslator() -> KTranslator::Translator#5\n");
 }
 
 } // namespace

@@ -37,9 +37,10 @@ TEST(StartUpRetry, AFailedStartUpLeavesNoSessionAndTheNextRequestStartsAgain) {
     EXPECT_EQ(dynamic_cast<KSession_i*>(session.GetPtr()), kkGetSession_i());
     EXPECT_EQ(KGetSession().GetPtr(), session.GetPtr());
     kkJournal::Stop();
-    EXPECT_EQ(journal->text, "KGetSession() ! KBase::XKernelError\n"
-                             "KGetSession() -> KWSession::WSession\n"
-                             "KGetSession() -> KWSession::WSession\n");
+    // The one session keeps its number from one call to the next.
+    EXPECT_EQ(journal->text, "KGetSession() ! KBase::XKernelError#1\n"
+                             "KGetSession() -> KWSession::WSession#2\n"
+                             "KGetSession() -> KWSession::WSession#2\n");
 }
 
 } // namespace
