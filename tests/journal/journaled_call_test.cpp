@@ -93,7 +93,7 @@ TEST_F(JournaledCall, AnInterfaceExceptionIsRecordedAndThrownOn) {
     EXPECT_TRUE(caught);
     std::string text = take();
     EXPECT_NE(text.find(".DrawFaceSilhouettes(KItem::Face#"), std::string::npos) << text;
-    EXPECT_NE(text.find(",null) ! KBase::KernelError"), std::string::npos) << text;
+    EXPECT_NE(text.find(",null) ! KBase::XKernelError#"), std::string::npos) << text;
     renderer.impl->received_faces.clear();
     EXPECT_EQ(face->refCount(), before) << "the adaptors gave back what they held";
 }
