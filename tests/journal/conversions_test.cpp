@@ -224,6 +224,19 @@ TEST_F(Conversions, TheDirectTypesReachTheObjectThroughItsCommonPart) {
     EXPECT_TRUE(Unwrap<KCurveEvaluator>(xrchandle<KCurveEvaluator>()).IsNull());
 }
 
+TEST_F(Conversions, AnEvaluatorOfCurvesIsWrappedAsItsObjectsProxy) {
+    kkSetJournalProxyMaker(KCurve::getClassRtti(), &make_curve_proxy);
+    xrchandle<KCurve> curve(static_cast<KCurve*>(new TestCurve_i()));
+    xrchandle<KCurveEvaluator> evaluator(static_cast<KCurveEvaluator*>(curve.GetPtr()));
+    xrchandle<KCurveEvaluator> wrapped = Wrap<KCurveEvaluator>(evaluator);
+    auto* proxy = dynamic_cast<TestCurve_j*>(wrapped.GetPtr());
+    EXPECT_NE(proxy, nullptr);
+    EXPECT_TRUE(IsAWrapper<KCurveEvaluator>(wrapped));
+    EXPECT_EQ(Unwrap<KCurveEvaluator>(wrapped).GetPtr(), evaluator.GetPtr());
+    EXPECT_TRUE(Wrap<KCurveEvaluator>(xrchandle<KCurveEvaluator>()).IsNull());
+    kkSetJournalProxyMaker(KCurve::getClassRtti(), nullptr);
+}
+
 // ---- Argument adaptors.
 
 TEST_F(Conversions, AProxyArgumentIsRecordedAsPassedAndReachesTheImplementationUnwrapped) {
