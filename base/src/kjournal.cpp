@@ -219,9 +219,17 @@ kkJournal::~kkJournal() {
     state().writing = false;
 }
 
+// Room for the usual call is taken once per part, so that writing its values allocates nothing
+// value by value.
+constexpr size_t journal_part_room = 256;
+
 void kkJournal::SwitchTo(ArgType type) {
     arg_type_ = type;
     separators_ = 1;
+    if (!collect_)
+        return;
+    if (std::string* part = CurrentPart())
+        part->reserve(journal_part_room);
 }
 
 kkJournal& kkJournal::In() {

@@ -13,6 +13,7 @@
 #pragma once
 #include <journal/kkClientProxy.h>
 #include <journal/kkHandles.h>
+#include <journal/kkListConvert.h>
 #include <journal/kkUnwrap.h>
 #include <journal/kkWrap.h>
 

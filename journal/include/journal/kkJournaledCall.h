@@ -23,6 +23,7 @@
 #include <journal/kkClientProxy.h>
 #include <journal/kkHandles.h>
 #include <journal/kkJournalArg.h>
+#include <journal/kkJournalWriters.h>
 #include <journal/kkUnwrap.h>
 #include <journal/kkWrap.h>
 
