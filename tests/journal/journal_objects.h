@@ -6,6 +6,7 @@
 #include <journal/kkJournaledCall.h>
 
 #include <quarnel.h>
+#include <quarnel_unbuilt/KCurve_unbuilt.h>
 #include <quarnel_unbuilt/KFace_unbuilt.h>
 #include <quarnel_unbuilt/KHlrRenderer_unbuilt.h>
 
@@ -53,6 +54,32 @@ public:
     FaceProxies(const FaceProxies&) = delete;
     FaceProxies& operator=(const FaceProxies&) = delete;
 };
+
+// ---- Curves: an evaluator of curves with a common part, and its proxy (no maker is registered:
+// the tests that need one register it).
+
+class TestCurve_i : public KObj_i, public KCurve_unbuilt {
+public:
+    TestCurve_i() : KObj_i(static_cast<KObjState>(0)) {}
+};
+
+class TestCurve_j : public virtual KCurve_unbuilt, public KCommon_j {
+public:
+    explicit TestCurve_j(const xrcunihandle<xobject>& curve) : KCommon_j(curve) {}
+    xrttiobject* giveRtti() override { return KCurve::giveRtti(); }
+    void* dyndowncast(const xrttiobject* requested) override {
+        if (void* found = KCurve::dyndowncast(requested))
+            return found;
+        return KCommon_j::dyndowncast(requested);
+    }
+    KObjState GetObjState() override {
+        return kkJournaledCall<KObj>(this, "GetObjState", &KObj::GetObjState);
+    }
+};
+
+inline xobject* make_curve_proxy(xobject* curve) {
+    return static_cast<KCurve*>(new TestCurve_j(xrcunihandle<xobject>(curve)));
+}
 
 // ---- A client's callback objects.
 
