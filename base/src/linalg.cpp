@@ -961,3 +961,25 @@ int find_roots_in_interval(qb_root_fn fcn, void* data, double lower, double uppe
 }
 
 QB_END_C
+
+double binomial_coeff(int n, int k) {
+    if (k < 0 || k > n)
+        return 0.0;
+    if (k > n - k)
+        k = n - k;
+    // Each partial product C(n-k+i, i) is an integer, so the division is exact.
+    double c = 1.0;
+    for (int i = 1; i <= k; ++i)
+        c = c * (n - k + i) / i;
+    return c;
+}
+
+void matrix_multiply(int r, int m, int c, const double* a, const double* b, double* out) {
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < c; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < m; ++k)
+                sum += a[i * m + k] * b[k * c + j];
+            out[i * c + j] = sum;
+        }
+}

@@ -126,4 +126,8 @@ int knot_interval_span(const double* knots, int32_t m, int32_t p, double q0, dou
     return 0;
 }
 
+double tiny_of(double x) {
+    return 1e-9 * x;
+}
+
 } // extern "C"

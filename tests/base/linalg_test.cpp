@@ -500,3 +500,26 @@ TEST(RootsInInterval, SignChangesAreRefinedWithTheirDirection) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BinomialCoeff, SmallAndOutOfRange) {
+    EXPECT_EQ(binomial_coeff(5, 2), 10.0);
+    EXPECT_EQ(binomial_coeff(30, 15), 155117520.0);
+    EXPECT_EQ(binomial_coeff(4, 0), 1.0);
+    EXPECT_EQ(binomial_coeff(4, 5), 0.0);
+    EXPECT_EQ(binomial_coeff(4, -1), 0.0);
+}
+
+TEST(MatrixMultiply, RowTimesMatrix) {
+    const double a[2 * 3] = {1, 2, 3, 4, 5, 6};
+    const double b[3 * 2] = {7, 8, 9, 10, 11, 12};
+    double out[4];
+    matrix_multiply(2, 3, 2, a, b, out);
+    EXPECT_EQ(out[0], 58.0);
+    EXPECT_EQ(out[1], 64.0);
+    EXPECT_EQ(out[2], 139.0);
+    EXPECT_EQ(out[3], 154.0);
+}
+
+} // namespace

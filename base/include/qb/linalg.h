@@ -136,4 +136,12 @@ QB_API int find_roots_in_interval(qb_root_fn fcn, void* data, double lower, doub
                                   double step, double tol, int max_roots, double* roots, int* flags,
                                   int* count);
 
+// The binomial coefficient C(n, k) as a double (exact while it stays below 2^53); 0 for k < 0
+// or k > n.
+QB_API double binomial_coeff(int n, int k);
+
+// The r x c product of the r x m matrix a and the m x c matrix b (all row-major) into out,
+// which must not overlap a or b.
+QB_API void matrix_multiply(int r, int m, int c, const double* a, const double* b, double* out);
+
 QB_END_C

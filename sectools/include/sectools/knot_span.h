@@ -44,4 +44,7 @@ int knot_multiplicity_huge(const knot_mult_huge_args* args);
 int knot_interval_span(const double* knots, int32_t m, int32_t p, double q0, double q1,
                        int32_t* first, int32_t* second);
 
+// 1e-9 times x: applied to a knot range, the knot tolerance.
+double tiny_of(double x);
+
 QUARNEL_END_C
