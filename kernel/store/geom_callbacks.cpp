@@ -284,11 +284,11 @@ int prim_before_write_at(void* record, ugc_dd_entry* entry, int32_t index) {
         mark_reference_only(alt);
         return 0;
     }
+    // The cylindrical spline's inner record chooses its form in its own before-write: the
+    // engine adjusts that record only when it comes to write it, which would undo a choice made
+    // here.
     if (type == SPLSRF || type == SPLSRF2DER)
         mark_full_spline_form(alt, type == SPLSRF2DER);
-    else if (type == CYL_SPLSRF)
-        if (ugc_dd_entry* inner = ugc_find_dd_entry(alt, "splsrf"); inner && inner->members)
-            mark_full_spline_form(inner, false);
     return 0;
 }
 
@@ -565,6 +565,18 @@ int srf_prim_before_write(void* record, ugc_dd_entry* entry, ugc_file*) {
 
 int srf_prim_after_write(void* record, ugc_dd_entry* entry, ugc_file*) {
     return prim_after_write_at(record, entry, alternative_index(entry));
+}
+
+int splsrf_inner_before_write(void* record, ugc_dd_entry* entry, ugc_file*) {
+    if (record != nullptr && entry != nullptr && entry->members != nullptr)
+        mark_full_spline_form(entry, false);
+    return 0;
+}
+
+int splsrf_inner_after_write(void* record, ugc_dd_entry* entry, ugc_file*) {
+    if (record != nullptr && entry != nullptr && entry->members != nullptr)
+        splsrf_adjust(entry, nullptr);
+    return 0;
 }
 
 int splsrf_after_read(void* record, ugc_dd_entry*, ugc_file*) {

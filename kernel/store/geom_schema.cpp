@@ -554,7 +554,7 @@ void bind_record_steps() {
         bind_steps(fields[4], &fct_before_write, &fct_after_write, &fct_after_read);
         bind_steps(fields[5], &newfct_before_write, &newfct_after_write, &newfct_after_read);
     }
-    bind_steps(g_loc_geom, &srf_before_write, &srf_after_write, &srf_after_read);
+    bind_steps(g_loc_geom, &srf_before_write, &srf_after_write, &loc_geom_after_read);
     g_cntr_list.before_write = &cntr_before_write;
     g_cntr_list.after_write = &cntr_after_write;
     g_topol_ref.after_read = &topol_ref_after_read;
@@ -568,6 +568,8 @@ void bind_record_steps() {
     g_srf_prims[prim_index(SPLSRF2DER)].after_read = &splsrf2der_after_read;
     g_srf_prims[prim_index(FILLET_SRF)].after_read = &fillet_srf_after_read;
     g_cyl_splsrf_fields[1].after_read = &splsrf_after_read;
+    g_cyl_splsrf_fields[1].before_write = &splsrf_inner_before_write;
+    g_cyl_splsrf_fields[1].after_write = &splsrf_inner_after_write;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <qb/report.h>
 #include <qb/xar.h>
 #include <sectools/sec_entity.h>
+#include <store/geom_alloc.h>
 
 #include <climits>
 #include <cstring>
@@ -51,11 +52,15 @@ void undefine(ugc_dd_entry* record, const char* name) {
 }
 
 // The boundary form of a spline primitive: the boundary arrays are stored from their scratch
-// places, the full derivative arrays not at all.
-void spline_boundary_form(ugc_dd_entry* record, std::initializer_list<const char*> full,
+// places, the full derivative arrays not at all. A file may hold either form (the full one when
+// the boundary does not rebuild the surface), so a read takes the full arrays too when the file
+// has them.
+void spline_boundary_form(ugc_dd_entry* record, const ugc_file* file,
+                          std::initializer_list<const char*> full,
                           std::initializer_list<const char*> boundary) {
-    for (const char* name : full)
-        set_kind_bits(record, name, UGC_K_ABSENT, true);
+    for (const char* name : full) {
+        set_kind_bits(record, name, UGC_K_ABSENT, !is_reading(file));
+    }
     for (const char* name : boundary) {
         set_kind_bits(record, name, UGC_K_ABSENT, false);
         set_kind_bits(record, name, UGC_K_EXTERNAL, true);
@@ -70,6 +75,12 @@ void loc_geom_absent(ugc_dd_entry* record, bool absent) {
 
 // Uv curves whose reference surface is resolved from its id once the whole part is read.
 sec_entity** g_pending_uv_curves = nullptr; // growable array
+
+// Private reference surfaces read through `loc_geom`, in the order read. A uv curve reads the
+// rest of its entity list (its link field comes last) before its own after-read runs, so the
+// surfaces of the curves after it are read in between and taken by those curves first: each
+// curve's own surface is the last one left when its after-read comes.
+geom_record** g_read_loc_geoms = nullptr; // growable array
 
 sec_uv_curve* as_uv_curve(sec_entity* curve) {
     return reinterpret_cast<sec_uv_curve*>(curve);
@@ -164,20 +175,20 @@ ugc_dd_entry* coons_adjust(ugc_dd_entry* record, ugc_file* file) {
     return nullptr;
 }
 
-ugc_dd_entry* splsrf_adjust(ugc_dd_entry* record, ugc_file*) {
+ugc_dd_entry* splsrf_adjust(ugc_dd_entry* record, ugc_file* file) {
     if (record == nullptr)
         return nullptr;
-    spline_boundary_form(record, {"u_tangts", "v_tangts", "uv_deriv"},
+    spline_boundary_form(record, file, {"u_tangts", "v_tangts", "uv_deriv"},
                          {"end_u_tangts", "end_v_tangts", "end_uv_deriv"});
     share_slot_absent(record);
     return nullptr;
 }
 
-ugc_dd_entry* splsrf2der_adjust(ugc_dd_entry* record, ugc_file*) {
+ugc_dd_entry* splsrf2der_adjust(ugc_dd_entry* record, ugc_file* file) {
     if (record == nullptr)
         return nullptr;
     spline_boundary_form(
-        record,
+        record, file,
         {"u_tangts", "v_tangts", "uv_deriv", "uuv[0]", "uuv[1]", "vvu[0]", "vvu[1]", "der4"},
         {"end_u_tangts", "end_v_tangts", "end_uv_deriv", "start_uuv_der", "end_uuv_der",
          "start_vvu_der", "end_vvu_der", "corner_der4"});
@@ -272,9 +283,12 @@ int post_write_uv_curve_ent(sec_entity* curve, ugc_dd_entry* entry, ugc_file*) {
 int postread_uv_curve_ent(sec_entity* curve) {
     if (curve == nullptr)
         return 0;
-    if (g_loc_geom_slot != nullptr) {
-        as_uv_curve(curve)->loc_geom = g_loc_geom_slot;
-        g_loc_geom_slot = nullptr;
+    sec_uv_curve* uv = as_uv_curve(curve);
+    // Only a curve without a part surface (a negative id) has its surface written with it.
+    const int32_t waiting = xar_count(&g_read_loc_geoms);
+    if (uv->ref_geom < 0 && waiting > 0) {
+        uv->loc_geom = g_read_loc_geoms[waiting - 1];
+        xar_shrink(&g_read_loc_geoms, 1);
         return 0;
     }
     if (g_pending_uv_curves == nullptr)
@@ -296,6 +310,23 @@ sec_entity* uv_curve_pending_at(int32_t index) {
 
 void uv_curve_pending_release(void) {
     xar_free(&g_pending_uv_curves);
+    // Surfaces that no curve took (a read given up half way) go with the list.
+    for (int32_t i = 0; i < xar_count(&g_read_loc_geoms); ++i)
+        free_geom_record(g_read_loc_geoms[i]);
+    xar_free(&g_read_loc_geoms);
+}
+
+int loc_geom_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
+    if (record == nullptr)
+        return 0;
+    const int status = srf_after_read(record, entry, file);
+    auto* srf = static_cast<geom_record*>(record);
+    if (g_read_loc_geoms == nullptr)
+        g_read_loc_geoms = static_cast<geom_record**>(xar_alloc(0, sizeof(geom_record*), 4));
+    if (xar_append(&g_read_loc_geoms, 1, &srf) == nullptr)
+        dbg_err_crash("loc_geom_after_read", "cannot keep surface %d for its curve", srf->geom_id);
+    g_loc_geom_slot = nullptr;
+    return status;
 }
 
 } // extern "C"

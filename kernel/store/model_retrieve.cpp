@@ -596,6 +596,10 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     dbkey_id_to_ptr(part, &part->frst_geom_ptr);
     dbkey_id_to_ptr(part, &part->first_quilt_ptr);
     dbkey_id_to_ptr(part, &part->first_lo_ptr);
+    part->first_fct_rep_ptr =
+        part->faceted_rep > 0 ? static_cast<new_faceted_qlt*>(
+                                    dbkey_match(nullptr, part, part->faceted_rep, OBJ_TYPE_FACET))
+                              : nullptr;
     restore_feat_ents_from_arr(part, 1, version);
     uv_curve_pending_resolve(part);
     if (auto link = store_reach::bound<store_reach::link_feat_geometry_after_read_fn>(

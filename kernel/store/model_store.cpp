@@ -27,6 +27,7 @@
 #include <store/part_accuracy.h>
 #include <store/record_checks.h>
 #include <store/sret_info.h>
+#include <tessellation/facet_records.h>
 #include <xml/pobj.h>
 
 #include <algorithm>
@@ -45,6 +46,8 @@ constexpr int32_t k_store_rows_old = 8;
 constexpr int32_t k_store_old_format_last = 1161;
 constexpr int32_t k_store_old_ids_below = 1400;
 constexpr int32_t k_store_old_ids_below_2 = 1350;
+// Kinds of miscellaneous records, as a history entry holds them in its misc_type word (its srch1
+// is the history type proper, the way the record was made).
 constexpr int32_t k_store_hist_quilt = 501;
 constexpr int32_t k_store_hist_facet = 503;
 constexpr int32_t k_store_hist_must_a = 500;
@@ -86,7 +89,7 @@ std::vector<int32_t> store_must_ids(sld_part* part) {
         for (int32_t i = 0; i < n; ++i) {
             const misc_id_entry* e = tab->misc_id_tab_ptr[i];
             if (e == nullptr ||
-                (e->srch1 != k_store_hist_must_a && e->srch1 != k_store_hist_must_b))
+                (e->misc_type != k_store_hist_must_a && e->misc_type != k_store_hist_must_b))
                 continue;
             if (dbkey_match(nullptr, part, e->misc_id, OBJ_TYPE_SURFACE) != nullptr)
                 srf_ids.push_back(e->misc_id);
@@ -219,10 +222,10 @@ void store_gather_feature(sld_part* part, td_feature_record* f, const std::vecto
         if (e == nullptr)
             continue;
         geom_arrays* to = external ? ext : act;
-        if (e->srch1 == k_store_hist_quilt) {
+        if (e->misc_type == k_store_hist_quilt) {
             if (void* q = dbkey_match(nullptr, part, e->misc_id, OBJ_TYPE_QUILT))
                 xar_append(&to->qlt_array, 1, &q);
-        } else if (e->srch1 == k_store_hist_facet) {
+        } else if (e->misc_type == k_store_hist_facet) {
             if (void* r = dbkey_match(nullptr, part, e->misc_id, OBJ_TYPE_FACET))
                 xar_append(&to->new_faceted_qlt_array, 1, &r);
         }
@@ -330,6 +333,9 @@ void store_part_ptrs_to_ids(sld_part* part) {
     dbkey_ptr_to_id(&part->frst_geom_ptr, OBJ_TYPE_SURFACE);
     dbkey_ptr_to_id(&part->first_quilt_ptr, OBJ_TYPE_QUILT);
     dbkey_ptr_to_id(&part->first_lo_ptr, 0);
+    // The chain of faceted representations is kept in memory only; the file carries the id of
+    // its first record, from which a read finds the chain again.
+    part->faceted_rep = part->first_fct_rep_ptr != nullptr ? part->first_fct_rep_ptr->id : 0;
 }
 
 void store_part_ids_to_ptrs(sld_part* part) {

@@ -563,6 +563,15 @@ const ugc_dd_entry k_entity_ptr = {.name = "entity_ptr",
                                    .members = g_records,
                                    .member_count = R_COUNT,
                                    .select = &entity_fcn};
+// One entity held in a field of another record (a surface's curve, a uv curve's own curve): the
+// engine asks the alternative of the record that holds the field, so the select reads the
+// entity the field points to.
+const ugc_dd_entry k_entity_field = {.name = "entity_ptr",
+                                     .kind = UGC_K_CHOICE | UGC_K_PTR,
+                                     .default_text = "NULL",
+                                     .members = g_records,
+                                     .member_count = R_COUNT,
+                                     .select = &entity_field_fcn};
 
 int32_t record_of_code(int32_t code) {
     switch (code) {
@@ -702,7 +711,7 @@ ugc_dd_entry* ddi_entity(ugc_dd_entry* entry, ugc_file* file) {
         break;
     case R_UV_CURVE:
         adjust_flip_default(entry, file);
-        ugc_replace_entry(entry, "crv2d", &k_entity_ptr, -1);
+        ugc_replace_entry(entry, "crv2d", &k_entity_field, -1);
         break;
     case R_SPLINE:
         adjust_spline(entry, file, false);
@@ -941,7 +950,7 @@ const ugc_dd_entry* sec_dd_entity_list(void) {
     return &k_entity_list;
 }
 const ugc_dd_entry* sec_dd_entity_ptr(void) {
-    return &k_entity_ptr;
+    return &k_entity_field;
 }
 
 ugc_dd_entry* entity_fcn(ugc_dd_entry*, void* record) {
@@ -957,6 +966,18 @@ ugc_dd_entry* entity_fcn(ugc_dd_entry*, void* record) {
     }
     structure_records();
     return &g_records[index];
+}
+
+ugc_dd_entry* entity_field_fcn(ugc_dd_entry* field, void* record) {
+    if (field == nullptr || record == nullptr) {
+        dbg_err_crash("entity_field_fcn", "NULL record");
+        return nullptr;
+    }
+    void* place = (field->kind & UGC_K_EXTERNAL) != 0
+                      ? field->ext_addr
+                      : static_cast<char*>(record) + field->mem_offset;
+    const auto* ent = place != nullptr ? *static_cast<sec_entity* const*>(place) : nullptr;
+    return ent != nullptr ? entity_fcn(field, const_cast<sec_entity*>(ent)) : nullptr;
 }
 
 void setup_entity_dictionary(void) {

@@ -440,7 +440,8 @@ std::string shape_fault(const ugc_dd_entry& f, Ty type) {
         ok = shape == (UGC_K_CHAINED | UGC_K_CHOICE | UGC_K_PTR) && f.select == &entity_fcn;
         break;
     case Ty::ONE:
-        ok = shape == (UGC_K_CHOICE | UGC_K_PTR) && f.select == &entity_fcn;
+        ok = shape == (UGC_K_CHOICE | UGC_K_PTR) &&
+             (f.select == &entity_fcn || f.select == &entity_field_fcn);
         break;
     case Ty::INCL:
         ok = f.members != nullptr && f.member_count > 0;

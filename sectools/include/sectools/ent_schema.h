@@ -46,13 +46,17 @@ ugc_dd_entry* sec_dd_find_record(const char* name);
 
 // The generic entity list field (a chained list of entities, each through the record entry of
 // its type code) and its single-entity form, for other schemas to place with
-// ugc_replace_entry. Their names are "entity" and "entity_ptr".
+// ugc_replace_entry. Their names are "entity" and "entity_ptr"; the single form selects through
+// entity_field_fcn.
 const ugc_dd_entry* sec_dd_entity_list(void);
 const ugc_dd_entry* sec_dd_entity_ptr(void);
 
 // The selector of the entity list: the record entry for the low byte of the record's type word;
 // an entity type without a record is reported ("unknown entity type %d") and answers null.
 ugc_dd_entry* entity_fcn(ugc_dd_entry* choice, void* record);
+// The selector of one entity held in a field (`field`) of `record`: the record entry of the
+// entity the field points to; null for an empty field, and as entity_fcn for the entity.
+ugc_dd_entry* entity_field_fcn(ugc_dd_entry* field, void* record);
 
 // Sets the entity tables up (once; later calls change nothing): the read step of the host's
 // "post_curve_layers" on every record without one, the host's dimension and wire records and

@@ -119,7 +119,7 @@ TEST_F(GeomSteps, EveryRecordKindCarriesItsSteps) {
     EXPECT_EQ(rec("cntr_ptr")->after_write, &cntr_after_write);
     EXPECT_EQ(rec("cntr_ptr")->after_read, nullptr); // ids read wait for the part
     EXPECT_EQ(rec("topol_ref_data")->after_read, &topol_ref_after_read);
-    EXPECT_EQ(rec("loc_geom")->after_read, &srf_after_read);
+    EXPECT_EQ(rec("loc_geom")->after_read, &loc_geom_after_read);
     // Shareable primitives write through the share steps; block types have none.
     for (const char* shared : {"(coons)", "(splsrf)", "(fillet_srf)", "(ruled_srf)", "(srf_rev)",
                                "(tab_cyl)", "(b_splsrf)", "(cyl_splsrf)", "(splsrf2der)"}) {
@@ -537,11 +537,17 @@ TEST_F(GeomSteps, SharedPrimitiveIsWrittenOnceInFullThenByReference) {
 
 TEST_F(GeomSteps, SplineWritesItsFullDerivativeArrays) {
     ugc_dd_entry* spline = rec("(splsrf)");
-    input_file in(1500);
-    splsrf_adjust(spline, in.file);
     auto absent = [&](const char* name) {
         return (ugc_find_dd_entry(spline, name)->kind & UGC_K_ABSENT) != 0;
     };
+    // A read takes whichever form the file holds.
+    {
+        input_file in(1500);
+        splsrf_adjust(spline, in.file);
+        EXPECT_FALSE(absent("u_tangts"));
+        EXPECT_FALSE(absent("end_u_tangts"));
+    }
+    splsrf_adjust(spline, nullptr);
     ASSERT_TRUE(absent("u_tangts"));
     ASSERT_FALSE(absent("end_u_tangts"));
     srf_prim* prim = alloc_surf_prim(SPLSRF);

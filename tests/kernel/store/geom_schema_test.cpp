@@ -769,10 +769,25 @@ TEST_F(UvCurves, ASurfaceWithAnIdIsNotWrittenAndTheFieldComesBack) {
 TEST_F(UvCurves, ReadCurvesTakeTheSurfaceReadOrWaitForTheEndOfTheRead) {
     geom_record read = {};
     sec_uv_curve with = {}, without1 = {}, without2 = {};
+    with.ref_geom = -3;
     *geom_dd_loc_geom_slot() = &read;
+    EXPECT_EQ(loc_geom_after_read(&read, nullptr, nullptr), 0);
+    EXPECT_EQ(*geom_dd_loc_geom_slot(), nullptr);
     EXPECT_EQ(postread_uv_curve_ent(reinterpret_cast<sec_entity*>(&with)), 0);
     EXPECT_EQ(with.loc_geom, &read);
-    EXPECT_EQ(*geom_dd_loc_geom_slot(), nullptr);
+    EXPECT_EQ(uv_curve_pending_count(), 0);
+
+    // A list of curves ends its reads from the last curve back: the surface of the curve read
+    // second comes after the first's and is taken first.
+    geom_record first_srf = {}, second_srf = {};
+    sec_uv_curve first = {}, second = {};
+    first.ref_geom = second.ref_geom = -1;
+    loc_geom_after_read(&first_srf, nullptr, nullptr);
+    loc_geom_after_read(&second_srf, nullptr, nullptr);
+    postread_uv_curve_ent(reinterpret_cast<sec_entity*>(&second));
+    postread_uv_curve_ent(reinterpret_cast<sec_entity*>(&first));
+    EXPECT_EQ(second.loc_geom, &second_srf);
+    EXPECT_EQ(first.loc_geom, &first_srf);
     EXPECT_EQ(uv_curve_pending_count(), 0);
 
     postread_uv_curve_ent(reinterpret_cast<sec_entity*>(&without1));

@@ -153,9 +153,15 @@ QUARNEL_API int pre_write_uv_curve_ent(sec_entity* curve, ugc_dd_entry* entry, u
 // Undoes the pre-write: the kept surface back on the curve and the slot cleared, or `loc_geom`
 // present again.
 QUARNEL_API int post_write_uv_curve_ent(sec_entity* curve, ugc_dd_entry* entry, ugc_file* file);
-// A surface read through `loc_geom` becomes the curve's reference surface; otherwise the curve
-// waits in the pending list until the whole part is read.
+// A curve with a negative reference id takes the surface read through its `loc_geom` (the last
+// one kept by loc_geom_after_read); otherwise the curve waits in the pending list until the whole
+// part is read.
 QUARNEL_API int postread_uv_curve_ent(sec_entity* curve);
+
+// After-read of a surface read through `loc_geom`: the surface's after-read, then the surface is
+// kept for the uv curve it belongs to, which takes it in postread_uv_curve_ent (the last one
+// kept, as the curves of an entity list end their reads from the last curve back).
+QUARNEL_API int loc_geom_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
 
 // The pending uv curves: their number, one of them (null out of range), and the release of the
 // list once the read has resolved them.
@@ -229,6 +235,10 @@ QUARNEL_API int topol_ref_after_read(void* record, ugc_dd_entry* entry, ugc_file
 // the write the fields' marks are as before.
 QUARNEL_API int srf_prim_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int srf_prim_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+// The spline record inside a cylindrical spline: its stored form is chosen before its own write
+// (after the engine's adjust of it for the file) and put back after it.
+QUARNEL_API int splsrf_inner_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int splsrf_inner_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 // Splines read: the boundary scratch is released (its rebuild into the full arrays waits for
 // the spline family's derivatives, and is reported when needed).
 QUARNEL_API int splsrf_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
