@@ -16,6 +16,7 @@
 #include <regen/quilt_state.h>
 #include <regen/regen_errors.h>
 #include <regen/store_geom.h>
+#include <spline/splsrf_derivs.h>
 #include <spline/uv_curve_ref.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -211,6 +212,9 @@ const default_binding store_reach_rows[] = {
     {"transform_3d_entity_low", nullptr},
     {"transform_feat_step", nullptr},
     {"eval_xyz_edge", as_tal(&eval_xyz_edge)},
+    // The stored form of spline surfaces: the derivative arrays rebuilt from their end data.
+    {GEOM_DD_SPLSRF_CALC_DERIVS, as_tal(&splsrf_calc_derivs)},
+    {GEOM_DD_SPLSRF_MATCH_END_DATA, as_tal(&splsrf_derivs_match_end_data)},
     // What a store of a part asks: the geometry check, the geometry index, the store's active
     // geometry set and the old-format conversions of the regeneration support, and the links of
     // feature geometry after a read.

@@ -245,10 +245,7 @@ void mark_reference_only(ugc_dd_entry* alt) {
     }
 }
 
-// The spline primitives keep their full derivative arrays in the file. The boundary form needs
-// the check that the derivatives rebuilt from the boundary reproduce the surface's own, which
-// the spline family gives ("splsrf_calc_derivs"); until then the full form is written, which
-// reads back exactly.
+// The full form of a spline primitive: every derivative array stored, no boundary.
 void mark_full_spline_form(ugc_dd_entry* alt, bool second_der) {
     for (const char* full : {"u_tangts", "v_tangts", "uv_deriv"})
         mark(alt, full, false);
@@ -261,6 +258,136 @@ void mark_full_spline_form(ugc_dd_entry* alt, bool second_der) {
     for (const char* end :
          {"start_uuv_der", "end_uuv_der", "start_vvu_der", "end_vvu_der", "corner_der4"})
         mark(alt, end, true);
+}
+
+using splsrf_calc_derivs_fn = void (*)(prim_splsrf*, const int32_t*, const int32_t*, int32_t,
+                                       int32_t);
+using splsrf_match_fn = int (*)(const prim_splsrf*);
+constexpr int32_t k_spline_closed = 4;
+constexpr int32_t k_spline_both_ends = 3;
+
+template <typename F>
+F spline_family_fn(const char* name) {
+    const tal_func fn = tal_call(name);
+    return fn == tal_call_get_default() ? nullptr : reinterpret_cast<F>(fn);
+}
+
+void free_spline_scratch(void) {
+    xar_free(&g_spline.end_u_tangts);
+    xar_free(&g_spline.end_v_tangts);
+}
+
+// The grid of a spline primitive whose points fill it; false otherwise.
+bool spline_grid(const prim_splsrf* s, int32_t& nu, int32_t& nv) {
+    nu = xar_count(&s->u_params);
+    nv = xar_count(&s->v_params);
+    return nu >= 2 && nv >= 2 && xar_count(&s->i_points) == nu * nv;
+}
+
+double (*vec_array(int32_t count))[3] {
+    auto* a = static_cast<double(*)[3]>(xar_alloc(0, sizeof(double[3]), k_point_step));
+    if (a != nullptr && count > 0)
+        xar_extend(&a, count);
+    return a;
+}
+
+// Chooses the stored form of a spline primitive before its write: the boundary form, with the
+// boundary values in the scratch places, when the spline family says its derivative arrays are
+// what the boundary rebuilds; otherwise the full form.
+void choose_spline_form(ugc_dd_entry* alt, prim_splsrf* s) {
+    free_spline_scratch();
+    const auto match = spline_family_fn<splsrf_match_fn>(GEOM_DD_SPLSRF_MATCH_END_DATA);
+    int32_t nu = 0, nv = 0;
+    if (match == nullptr || !spline_grid(s, nu, nv) || xar_count(&s->u_tangts) != nu * nv ||
+        xar_count(&s->v_tangts) != nu * nv || xar_count(&s->uv_deriv) != nu * nv || match(s) == 0) {
+        mark_full_spline_form(alt, false);
+        return;
+    }
+    const bool u_closed = s->tan_cond[0] == k_spline_closed;
+    const bool v_closed = s->tan_cond[1] == k_spline_closed;
+    if (!u_closed) {
+        // The u tangents of the first and of the last row.
+        g_spline.end_u_tangts = vec_array(2 * nv);
+        for (int32_t j = 0; j < nv; ++j)
+            for (int c = 0; c < 3; ++c) {
+                g_spline.end_u_tangts[j][c] = s->u_tangts[j][c];
+                g_spline.end_u_tangts[nv + j][c] = s->u_tangts[(nu - 1) * nv + j][c];
+            }
+    }
+    if (!v_closed) {
+        // The v tangents of the first and of the last column.
+        g_spline.end_v_tangts = vec_array(2 * nu);
+        for (int32_t i = 0; i < nu; ++i)
+            for (int c = 0; c < 3; ++c) {
+                g_spline.end_v_tangts[i][c] = s->v_tangts[i * nv][c];
+                g_spline.end_v_tangts[nu + i][c] = s->v_tangts[i * nv + nv - 1][c];
+            }
+    }
+    mark(alt, "end_uv_deriv", u_closed || v_closed);
+    if (!u_closed && !v_closed) {
+        const int32_t at[4] = {0, nv - 1, (nu - 1) * nv, nu * nv - 1};
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 3; ++c)
+                g_spline.end_uv_deriv[k][c] = s->uv_deriv[at[k]][c];
+    }
+}
+
+// A spline read in the boundary form gets its full derivative arrays back: the boundary values
+// in their places, the directions with stored tangents taken as given at both ends, every corner
+// twist kept, the rest computed by the spline family. False when the family is not there or the
+// grid does not hold.
+bool rebuild_spline_arrays(prim_splsrf* s) {
+    const auto calc = spline_family_fn<splsrf_calc_derivs_fn>(GEOM_DD_SPLSRF_CALC_DERIVS);
+    int32_t nu = 0, nv = 0;
+    if (calc == nullptr || !spline_grid(s, nu, nv))
+        return false;
+    const int32_t n = nu * nv;
+    for (double(**a)[3] : {&s->u_tangts, &s->v_tangts, &s->uv_deriv}) {
+        if (xar_alloc_or_resize(a, n, sizeof(double[3]), k_point_step) == nullptr)
+            return false;
+        for (int32_t k = 0; k < n; ++k)
+            (*a)[k][0] = (*a)[k][1] = (*a)[k][2] = 0.0;
+    }
+    int32_t codes[2] = {s->tan_cond[0], s->tan_cond[1]};
+    if (xar_count(&g_spline.end_u_tangts) == 2 * nv && codes[0] != k_spline_closed) {
+        for (int32_t j = 0; j < nv; ++j)
+            for (int c = 0; c < 3; ++c) {
+                s->u_tangts[j][c] = g_spline.end_u_tangts[j][c];
+                s->u_tangts[(nu - 1) * nv + j][c] = g_spline.end_u_tangts[nv + j][c];
+            }
+        codes[0] = k_spline_both_ends;
+    }
+    if (xar_count(&g_spline.end_v_tangts) == 2 * nu && codes[1] != k_spline_closed) {
+        for (int32_t i = 0; i < nu; ++i)
+            for (int c = 0; c < 3; ++c) {
+                s->v_tangts[i * nv][c] = g_spline.end_v_tangts[i][c];
+                s->v_tangts[i * nv + nv - 1][c] = g_spline.end_v_tangts[nu + i][c];
+            }
+        codes[1] = k_spline_both_ends;
+    }
+    if (codes[0] != k_spline_closed && codes[1] != k_spline_closed) {
+        const int32_t at[4] = {0, nv - 1, (nu - 1) * nv, nu * nv - 1};
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 3; ++c)
+                s->uv_deriv[at[k]][c] = g_spline.end_uv_deriv[k][c];
+    }
+    static const int32_t all_corners[4] = {1, 1, 1, 1};
+    calc(s, codes, all_corners, 0, 0);
+    return true;
+}
+
+// After the read of a spline primitive: an unshared one read without its full arrays is rebuilt
+// from its boundary; the scratch places are emptied. Without the spline family the boundary
+// cannot be rebuilt, which is said.
+void finish_spline_read(const char* routine, prim_splsrf* s) {
+    const bool boundary_read = g_spline.end_u_tangts != nullptr ||
+                               g_spline.end_v_tangts != nullptr ||
+                               (s != nullptr && xar_count(&s->i_points) > 0);
+    if (s != nullptr && s->shrsrf_data.other_id <= 0 && xar_count(&s->u_tangts) == 0 &&
+        boundary_read && !rebuild_spline_arrays(s))
+        dbg_err_crash(routine, "spline derivatives read in boundary form are not rebuilt");
+    free_spline_scratch();
+    std::memset(g_spline.end_uv_deriv, 0, sizeof g_spline.end_uv_deriv);
 }
 
 // What a read of the boundary form left in the scratch places goes; the full arrays cannot be
@@ -287,8 +414,10 @@ int prim_before_write_at(void* record, ugc_dd_entry* entry, int32_t index) {
     // The cylindrical spline's inner record chooses its form in its own before-write: the
     // engine adjusts that record only when it comes to write it, which would undo a choice made
     // here.
-    if (type == SPLSRF || type == SPLSRF2DER)
-        mark_full_spline_form(alt, type == SPLSRF2DER);
+    if (type == SPLSRF)
+        choose_spline_form(alt, &prim->splsrf);
+    else if (type == SPLSRF2DER)
+        mark_full_spline_form(alt, true);
     return 0;
 }
 
@@ -297,6 +426,8 @@ int prim_after_write_at(void* record, ugc_dd_entry* entry, int32_t index) {
         return 0;
     ugc_dd_entry* alt = alternative_of(entry, index);
     restore_kinds(alt, index);
+    if (k_prim_type_codes[index] == SPLSRF)
+        free_spline_scratch();
     // The cylindrical spline's inner record is put back as its adjust set it.
     if (k_prim_type_codes[index] == CYL_SPLSRF)
         if (ugc_dd_entry* inner = ugc_find_dd_entry(alt, "splsrf"); inner && inner->members)
@@ -569,20 +700,19 @@ int srf_prim_after_write(void* record, ugc_dd_entry* entry, ugc_file*) {
 
 int splsrf_inner_before_write(void* record, ugc_dd_entry* entry, ugc_file*) {
     if (record != nullptr && entry != nullptr && entry->members != nullptr)
-        mark_full_spline_form(entry, false);
+        choose_spline_form(entry, static_cast<prim_splsrf*>(record));
     return 0;
 }
 
 int splsrf_inner_after_write(void* record, ugc_dd_entry* entry, ugc_file*) {
     if (record != nullptr && entry != nullptr && entry->members != nullptr)
         splsrf_adjust(entry, nullptr);
+    free_spline_scratch();
     return 0;
 }
 
 int splsrf_after_read(void* record, ugc_dd_entry*, ugc_file*) {
-    const auto* prim = static_cast<const prim_splsrf*>(record);
-    drop_spline_boundary("splsrf_after_read", prim != nullptr && prim->shrsrf_data.other_id <= 0 &&
-                                                  xar_count(&prim->u_tangts) == 0);
+    finish_spline_read("splsrf_after_read", static_cast<prim_splsrf*>(record));
     return 0;
 }
 

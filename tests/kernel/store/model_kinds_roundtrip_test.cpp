@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -1010,4 +1011,106 @@ TEST(ModelKindsRoundTrip, InactiveAndExternalSurfacesComeBackAsActiveOnesDo) {
     EXPECT_EQ(s, nullptr);
     krt_release_read(read);
     set_cur_part(p.part);
+}
+
+// ---- The boundary form of spline surfaces ---------------------------------------------------
+
+namespace {
+
+// S(u, v) = (u, v, u^3 - 2 u v^2 + v^3), bicubic: its Hermite patches with the exact derivatives
+// are S itself. Su = (1, 0, 3u^2 - 2v^2), Sv = (0, 1, 3v^2 - 4uv), Suv = (0, 0, -4v).
+void krt_bicubic(double u, double v, double p[3], double su[3], double sv[3], double suv[3]) {
+    const double vals[4][3] = {{u, v, u * u * u - 2 * u * v * v + v * v * v},
+                               {1, 0, 3 * u * u - 2 * v * v},
+                               {0, 1, 3 * v * v - 4 * u * v},
+                               {0, 0, -4 * v}};
+    double* outs[4] = {p, su, sv, suv};
+    for (int a = 0; a < 4; ++a)
+        for (int c = 0; c < 3; ++c)
+            outs[a][c] = vals[a][c];
+}
+
+const double kBu[4] = {0.0, 0.5, 1.5, 2.0};
+const double kBv[4] = {-1.0, 0.0, 1.0, 3.0};
+
+geom_record* krt_add_bicubic(krt_part& p) {
+    srf_prim* prim = alloc_surf_prim(SPLSRF);
+    EXPECT_EQ(resize_splsrf(prim, 4, 4), K_OK);
+    prim_splsrf& s = prim->splsrf;
+    s.tan_cond[0] = s.tan_cond[1] = 3;
+    for (int i = 0; i < 4; ++i) {
+        s.u_params[i] = kBu[i];
+        s.v_params[i] = kBv[i];
+        for (int j = 0; j < 4; ++j)
+            krt_bicubic(kBu[i], kBv[j], s.i_points[i * 4 + j], s.u_tangts[i * 4 + j],
+                        s.v_tangts[i * 4 + j], s.uv_deriv[i * 4 + j]);
+    }
+    return p.add_surface(SPLSRF, prim);
+}
+
+long krt_file_size(const char* leaf) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return -1;
+    std::fseek(f, 0, SEEK_END);
+    const long n = std::ftell(f);
+    std::fclose(f);
+    return n;
+}
+
+} // namespace
+
+// A spline surface whose derivatives follow from its end data is stored with the end data only
+// (a smaller file than the same surface with one interior tangent of its own) and comes back
+// with every derivative rebuilt; the other one comes back exactly as it was.
+TEST(ModelKindsRoundTrip, SplineSurfaceStoredByItsBoundaryComesBackWithItsDerivatives) {
+    krt_part rebuildable;
+    geom_record* a = krt_add_bicubic(rebuildable);
+    krt_part own;
+    geom_record* c = krt_add_bicubic(own);
+    c->srf_prim_ptr->splsrf.u_tangts[5][2] += 0.25; // interior knot (1, 1)
+    sld_part* read_a = krt_round_trip(rebuildable, "krt_boundary.prt");
+    ASSERT_NE(read_a, nullptr);
+    sld_part* read_c = krt_round_trip(own, "krt_full.prt");
+    ASSERT_NE(read_c, nullptr);
+    // 48 derivative vectors against 8 + 8 tangents and 4 twists.
+    EXPECT_LT(krt_file_size("krt_boundary.prt") + 20 * 24, krt_file_size("krt_full.prt"));
+    const geom_record* b = krt_read_srf(read_a, a);
+    expect_same_record(a, b, read_a);
+    const prim_splsrf& s = b->srf_prim_ptr->splsrf;
+    auto* ut = s.u_tangts;
+    auto* vt = s.v_tangts;
+    auto* uv = s.uv_deriv;
+    ASSERT_EQ(xar_count(&ut), 16);
+    ASSERT_EQ(xar_count(&vt), 16);
+    ASSERT_EQ(xar_count(&uv), 16);
+    EXPECT_EQ(s.tan_cond[0], 3);
+    EXPECT_EQ(s.tan_cond[1], 3);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double p[3], su[3], sv[3], suv[3];
+            krt_bicubic(kBu[i], kBv[j], p, su, sv, suv);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(ut[i * 4 + j][k], su[k], 1e-12) << i << "," << j;
+                EXPECT_NEAR(vt[i * 4 + j][k], sv[k], 1e-12) << i << "," << j;
+                EXPECT_NEAR(uv[i * 4 + j][k], suv[k], 1e-12) << i << "," << j;
+            }
+        }
+    for (const auto& at : {std::pair{0.25, -0.5}, std::pair{1.0, 2.0}, std::pair{1.75, 0.3}}) {
+        double p[3], su[3], sv[3], suv[3], pt[3] = {};
+        krt_bicubic(at.first, at.second, p, su, sv, suv);
+        const double uvp[2] = {at.first, at.second};
+        ASSERT_EQ(eval_srf(b, uvp, pt, nullptr, nullptr, nullptr), K_OK);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pt[k], p[k], 1e-12);
+    }
+    // The surface with a tangent of its own keeps it, bit for bit.
+    const geom_record* d = krt_read_srf(read_c, c);
+    ASSERT_NE(d, nullptr);
+    expect_same_splsrf(c->srf_prim_ptr->splsrf, d->srf_prim_ptr->splsrf);
+    krt_release_read(read_a);
+    krt_release_read(read_c);
+    set_cur_part(own.part);
 }

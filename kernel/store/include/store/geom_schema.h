@@ -35,6 +35,12 @@ struct sld_part;
 // geom_record*)).
 #define GEOM_DD_FACETED_OUTLINE "faceted_quilt_outline"
 #define GEOM_DD_SET_UV_CURVE_REF "set_uv_curve_ref_geom"
+// The spline family's derivative arrays of a spline primitive (void (prim_splsrf*, const
+// int32_t codes[2], const int32_t corners[4], int32_t boundary_dir, int32_t keep)) and its test
+// whether the arrays are what their end data rebuild (int (const prim_splsrf*)): the stored form
+// of spline primitives is chosen and rebuilt through them.
+#define GEOM_DD_SPLSRF_CALC_DERIVS "splsrf_calc_derivs"
+#define GEOM_DD_SPLSRF_MATCH_END_DATA "splsrf_derivs_match_end_data"
 
 // Retrieval versions at which the stored form of the primitives changed.
 enum geom_schema_version : int32_t {
@@ -231,16 +237,18 @@ QUARNEL_API int newfct_after_read(void* record, ugc_dd_entry* entry, ugc_file* f
 // Topology reference: flip data of version-1321 files is dropped.
 QUARNEL_API int topol_ref_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
 // Shareable primitives (entry: their alternative). Before a write a primitive shared from an
-// original surface writes only its share slot; a spline writes its full derivative arrays. After
-// the write the fields' marks are as before.
+// original surface writes only its share slot; a spline writes its boundary form when the spline
+// family says the boundary rebuilds its derivative arrays (GEOM_DD_SPLSRF_MATCH_END_DATA), else
+// its full arrays. After the write the fields' marks are as before.
 QUARNEL_API int srf_prim_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int srf_prim_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 // The spline record inside a cylindrical spline: its stored form is chosen before its own write
 // (after the engine's adjust of it for the file) and put back after it.
 QUARNEL_API int splsrf_inner_before_write(void* record, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int splsrf_inner_after_write(void* record, ugc_dd_entry* entry, ugc_file* file);
-// Splines read: the boundary scratch is released (its rebuild into the full arrays waits for
-// the spline family's derivatives, and is reported when needed).
+// Splines read: an unshared one read in the boundary form gets its full arrays rebuilt
+// (GEOM_DD_SPLSRF_CALC_DERIVS; without it the loss is reported); the scratch is released. The
+// second-derivative spline is always written in full.
 QUARNEL_API int splsrf_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int splsrf2der_after_read(void* record, ugc_dd_entry* entry, ugc_file* file);
 // Fillet read unshared with par_v_0 above par_v_1: the range of its centre spline's parameters.
