@@ -437,12 +437,14 @@ TEST_F(SessionModels, AnAssemblyIsErasedWithEveryLevelNothingElseUses) {
     xrchandle<KAssemEraseFailureList> failures = session_->EraseAssemblyAllLevels("table");
     EXPECT_TRUE(table->IsErased());
     EXPECT_TRUE(top->IsErased());
-    // The frame is the bench's too; the leg and the bolt are the frame's.
+    // The frame is the bench's too, and the leg the frame's: both are reported, in the order
+    // the table's components name them. The bolt is only the frame's and is not met.
     EXPECT_FALSE(frame->IsErased());
     EXPECT_FALSE(leg->IsErased());
     EXPECT_FALSE(bolt->IsErased());
-    ASSERT_EQ(failures->GetCount(), 1);
-    EXPECT_EQ(failures->Get(0)->GetModel().GetPtr(), static_cast<KModel*>(frame.GetPtr()));
+    ASSERT_EQ(failures->GetCount(), 2);
+    EXPECT_EQ(failures->Get(0)->GetModel().GetPtr(), leg.GetPtr());
+    EXPECT_EQ(failures->Get(1)->GetModel().GetPtr(), static_cast<KModel*>(frame.GetPtr()));
 
     // With the bench gone, the frame and all below it go.
     session_->EraseModel("bench", KMODEL_TYPE_ASSEMBLY);
