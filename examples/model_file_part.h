@@ -51,6 +51,13 @@ inline int start_store() {
     return register_geom_sret_info();
 }
 
+// start_store once per process, for programs whose several parts each need the store: the
+// status of that one start.
+inline int start_store_once() {
+    static const int status = start_store();
+    return status;
+}
+
 inline int add_history(fid_tab* idtab, int32_t kind, int32_t id, const int32_t (&keys)[4]) {
     idhist_key* key = nullptr;
     int status = IdhistAlloc(kind, &key);

@@ -27,7 +27,7 @@ constexpr int32_t kFeaturesAtScale1 = 500;
 constexpr int32_t kSurfacesPerFeature = 10;
 
 bool store_started() {
-    static const bool ok = start_store() == K_OK;
+    static const bool ok = start_store_once() == K_OK;
     return ok;
 }
 

@@ -2,6 +2,7 @@
 #include <zk/kkSimpRepPropagator.h>
 
 #include <qb/xrtti.h>
+#include <zk/KSession_i.h>
 
 template <class T>
 kkSimpRepPropagator<T>::kkSimpRepPropagator(kkSimpRepReceive receive, const xstring& name)
@@ -62,4 +63,9 @@ void kkRegisterSimpRepPropagators(ndregistry& registry, kkSimpRepReceive receive
     ndpropagator* chain = new kkSimpRepPropagator<ND_SimpRep_J03>(receive);
     chain->version(new kkSimpRepPropagator<ND_SimpRepArray_L01>(receive));
     registry.registerPropagator(1, 1, chain);
+}
+
+bool kkKeepPendingSimpRep(xobject* object) {
+    KSession_i::SetPendingSimplifiedRep(xrchandle<xobject>(object));
+    return true;
 }

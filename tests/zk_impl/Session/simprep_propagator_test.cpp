@@ -1,6 +1,7 @@
 // The simplified-representation propagators: each takes only objects of its own type and hands
 // them to the callback; the registered chain routes a representation and an array each to its
 // own propagator; reading and writing go through the installed serialiser and fail without one.
+#include <zk/KSession_i.h>
 #include <zk/kkSimpRepPropagator.h>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,17 @@ TEST_F(SimpRepPropagator, ReadAndWriteGoThroughTheInstalledSerialiser) {
     EXPECT_EQ(read, nullptr);
     single.freeData(&read); // an empty slot is left alone
     single.freeData(nullptr);
+}
+
+TEST_F(SimpRepPropagator, TheSessionCallbackMakesTheObjectPendingUntilALoadTakesIt) {
+    ndregistry registry;
+    kkRegisterSimpRepPropagators(registry, kkKeepPendingSimpRep);
+    xrchandle<ND_SimpRepArray_L01> reps(new ND_SimpRepArray_L01());
+    EXPECT_TRUE(registry.propagate(reps.GetPtr(), nullptr));
+    EXPECT_EQ(reps->refCount(), 2);
+    xrchandle<xobject> taken = KSession_i::TakePendingSimplifiedRep();
+    EXPECT_EQ(taken.GetPtr(), static_cast<xobject*>(reps.GetPtr()));
+    EXPECT_TRUE(KSession_i::TakePendingSimplifiedRep().IsNull()) << "taken once";
 }
 
 } // namespace

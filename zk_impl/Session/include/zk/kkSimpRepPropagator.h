@@ -37,6 +37,10 @@ private:
 extern template class kkSimpRepPropagator<ND_SimpRep_J03>;
 extern template class kkSimpRepPropagator<ND_SimpRepArray_L01>;
 
+// The session's receive callback: the object becomes the pending simplified representation,
+// holding a reference of its own, until the next assembly load takes it. Answers true.
+bool kkKeepPendingSimpRep(xobject* object);
+
 // Makes the two propagators (a single representation first, then the array), each with an empty
 // name and the callback, chains them and registers the chain with the registry as kind 1,
 // version 1.
