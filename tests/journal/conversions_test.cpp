@@ -85,6 +85,19 @@ TEST_F(Conversions, AnObjectOfAnotherKindThanTheTypeRaisesTheMismatchAndLeavesNo
     EXPECT_EQ(face->refCount(), before);
 }
 
+TEST_F(Conversions, AProxyAroundAnObjectOfAnotherKindIsRefusedWhenUnwrapped) {
+    // A face proxy that wraps a renderer: what the base library unwraps is no face.
+    xrchandle<TestRenderer_i> renderer(new TestRenderer_i());
+    xrchandle<KFace> odd(static_cast<KFace*>(
+        new TestFace_j(xrcunihandle<xobject>(static_cast<xobject*>(renderer.GetPtr())))));
+    int32_t renderer_before = renderer->refCount();
+    int32_t odd_before = odd->refCount();
+    EXPECT_EQ(mismatch_of([&] { Unwrap<KFace>(odd); }), "KItem::Face");
+    EXPECT_EQ(mismatch_of([&] { UnwrapThis<KFace>(odd); }), "KItem::Face");
+    EXPECT_EQ(renderer->refCount(), renderer_before);
+    EXPECT_EQ(odd->refCount(), odd_before);
+}
+
 // ---- Client callback objects.
 
 TEST_F(Conversions, AClientObjectGetsANewProxyAtEveryConversion) {
@@ -209,6 +222,19 @@ TEST_F(Conversions, TheDirectTypesReachTheObjectThroughItsCommonPart) {
     EXPECT_FALSE(IsAWrapper<KMeasurable>(xrchandle<KMeasurable>()));
     EXPECT_FALSE(IsAWrapper<KCurveEvaluator>(xrchandle<KCurveEvaluator>()));
     EXPECT_TRUE(Unwrap<KCurveEvaluator>(xrchandle<KCurveEvaluator>()).IsNull());
+}
+
+TEST_F(Conversions, AnEvaluatorOfCurvesIsWrappedAsItsObjectsProxy) {
+    kkSetJournalProxyMaker(KCurve::getClassRtti(), &make_curve_proxy);
+    xrchandle<KCurve> curve(static_cast<KCurve*>(new TestCurve_i()));
+    xrchandle<KCurveEvaluator> evaluator(static_cast<KCurveEvaluator*>(curve.GetPtr()));
+    xrchandle<KCurveEvaluator> wrapped = Wrap<KCurveEvaluator>(evaluator);
+    auto* proxy = dynamic_cast<TestCurve_j*>(wrapped.GetPtr());
+    EXPECT_NE(proxy, nullptr);
+    EXPECT_TRUE(IsAWrapper<KCurveEvaluator>(wrapped));
+    EXPECT_EQ(Unwrap<KCurveEvaluator>(wrapped).GetPtr(), evaluator.GetPtr());
+    EXPECT_TRUE(Wrap<KCurveEvaluator>(xrchandle<KCurveEvaluator>()).IsNull());
+    kkSetJournalProxyMaker(KCurve::getClassRtti(), nullptr);
 }
 
 // ---- Argument adaptors.

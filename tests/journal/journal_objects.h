@@ -6,6 +6,7 @@
 #include <journal/kkJournaledCall.h>
 
 #include <quarnel.h>
+#include <quarnel_unbuilt/KCurve_unbuilt.h>
 #include <quarnel_unbuilt/KFace_unbuilt.h>
 #include <quarnel_unbuilt/KHlrRenderer_unbuilt.h>
 
@@ -13,6 +14,7 @@
 #include <qb/kimpl.h>
 #include <qb/kwrap.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,32 @@ public:
     FaceProxies& operator=(const FaceProxies&) = delete;
 };
 
+// ---- Curves: an evaluator of curves with a common part, and its proxy (no maker is registered:
+// the tests that need one register it).
+
+class TestCurve_i : public KObj_i, public KCurve_unbuilt {
+public:
+    TestCurve_i() : KObj_i(static_cast<KObjState>(0)) {}
+};
+
+class TestCurve_j : public virtual KCurve_unbuilt, public KCommon_j {
+public:
+    explicit TestCurve_j(const xrcunihandle<xobject>& curve) : KCommon_j(curve) {}
+    xrttiobject* giveRtti() override { return KCurve::giveRtti(); }
+    void* dyndowncast(const xrttiobject* requested) override {
+        if (void* found = KCurve::dyndowncast(requested))
+            return found;
+        return KCommon_j::dyndowncast(requested);
+    }
+    KObjState GetObjState() override {
+        return kkJournaledCall<KObj>(this, "GetObjState", &KObj::GetObjState);
+    }
+};
+
+inline xobject* make_curve_proxy(xobject* curve) {
+    return static_cast<KCurve*>(new TestCurve_j(xrcunihandle<xobject>(curve)));
+}
+
 // ---- A client's callback objects.
 
 // A hidden-line sink that keeps what it was given.
@@ -79,15 +107,26 @@ public:
     unsigned char isDeletable() override { return 0; }
 };
 
+// A progress handler that stops the work at 100 with an exception that is no interface
+// exception.
 class ClientProgress : public KCProgressHandler {
 public:
-    void ProgressCallback(int32_t percent) override { calls.push_back(percent); }
+    void ProgressCallback(int32_t percent) override {
+        calls.push_back(percent);
+        if (percent >= 100)
+            throw std::runtime_error("done");
+    }
     std::vector<int32_t> calls;
 };
 
 class FaceAction : public virtual KCFaceAction {
 public:
-    bool Apply(xrchandle<KFace>) override { return true; }
+    // Answers whether it was given a face; keeps what it was given.
+    bool Apply(xrchandle<KFace> face) override {
+        faces.push_back(face);
+        return !face.IsNull();
+    }
+    std::vector<xrchandle<KFace>> faces;
 };
 class EdgeAndCurveAction : public virtual KCEdgeAction, public virtual KCCurveAction {
 public:

@@ -12,6 +12,7 @@ sys.path.insert(0, str(KGEN_DIR))
 
 from emit import Emitter  # noqa: E402
 from probes import ProbeEmitter  # noqa: E402
+from proxies import ProxyEmitter  # noqa: E402
 from tables import read_tables  # noqa: E402
 from unbuilt import UnbuiltEmitter  # noqa: E402
 
@@ -294,6 +295,65 @@ class Unbuilt(unittest.TestCase):
                       "KCAction2_unbuilt {};", check)
         # The stream's own operations are not the generator's to give.
         self.assertNotIn("Check_KPlugStream", check)
+
+
+class JournalProxies(unittest.TestCase):
+    # Client interfaces of the library under each client root of the base library; KCSub
+    # inherits KCSink's operation; KTop is an interface class and KCUser a client class without
+    # operations: neither gets a proxy (yet).
+    TABLE = (
+        "library base\nnamespace KItem\n" + ROOT
+        + "class KCCommon : xobject\n  kind root\n  impl _CastToImpl() -> void* = nullptr\n"
+        "class KCAction : KCCommon\n  kind root\n"
+        "class KCStream : KCCommon\n  kind client\n  op GetPos() -> int\n"
+        "library quarnel\nnamespace KItem\n"
+        "class KTop : KCommon\n  op GetId() -> int\n"
+        "class KCFaceAction2 : KCAction\n  kind client\n  op Apply(KTop item) -> bool\n"
+        "class KCSink : KCCommon\n  kind client\n  op Draw(KTop, double)\n"
+        "class KCSub : KCSink\n  kind client\n  op More() -> KTop\n"
+        "class KPlugStream : KCStream\n  op GetName() -> xstring\n"
+        "class KCUser : xobject\n  kind client\n")
+
+    def files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            base, api = Path(tmp) / "b.kdef", Path(tmp) / "a.kdef"
+            cut = self.TABLE.index("library quarnel")
+            base.write_text(self.TABLE[:cut], encoding="utf-8")
+            api.write_text(self.TABLE[cut:], encoding="utf-8")
+            tables = read_tables([(base, "base", "b.kdef"), (api, "quarnel", "a.kdef")])
+        return ProxyEmitter(tables).files()
+
+    @staticmethod
+    def header(files, name):
+        return files[f"journal/include/journal/{name}_j.h"]
+
+    def test_which_classes_get_one_and_on_which_wrapper(self):
+        files = self.files()
+        made = sorted(Path(rel).name for rel in files if rel.endswith("_j.h"))
+        self.assertEqual(made, ["KCFaceAction2_j.h", "KCSink_j.h", "KCSub_j.h", "KPlugStream_j.h"])
+        self.assertIn("class KCFaceAction2_j : public virtual KCFaceAction2, public KCAction_j {",
+                      self.header(files, "KCFaceAction2"))
+        self.assertIn("class KCSink_j : public virtual KCSink, public KCCommon_j {",
+                      self.header(files, "KCSink"))
+        self.assertIn("class KPlugStream_j : public virtual KPlugStream, public KCStream_j {",
+                      self.header(files, "KPlugStream"))
+        index = files["journal/include/journal/kkClientProxies.h"]
+        for name in made:
+            self.assertIn(f"#include <journal/{name}>", index)
+
+    def test_each_operation_is_one_journaled_call_of_the_class_that_declares_it(self):
+        files = self.files()
+        self.assertIn('return kkJournaledCall<KCFaceAction2>(this, "Apply", &KCFaceAction2::Apply, '
+                      'item);', self.header(files, "KCFaceAction2"))
+        sub = self.header(files, "KCSub")
+        self.assertIn('kkJournaledCall<KCSink>(this, "Draw", &KCSink::Draw, a1, a2);', sub)
+        self.assertNotIn("return kkJournaledCall<KCSink>", sub, "no result, no return")
+        self.assertIn('return kkJournaledCall<KCSub>(this, "More", &KCSub::More);', sub)
+        self.assertIn("struct kkClientProxyOf<KCSub> {\n    using type = KCSub_j;", sub)
+        # The stream's own operations are its wrapper's.
+        stream = self.header(files, "KPlugStream")
+        self.assertNotIn("GetPos", stream)
+        self.assertIn('"GetName"', stream)
 
 
 if __name__ == "__main__":
