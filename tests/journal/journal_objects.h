@@ -14,6 +14,7 @@
 #include <qb/kimpl.h>
 #include <qb/kwrap.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,15 +107,26 @@ public:
     unsigned char isDeletable() override { return 0; }
 };
 
+// A progress handler that stops the work at 100 with an exception that is no interface
+// exception.
 class ClientProgress : public KCProgressHandler {
 public:
-    void ProgressCallback(int32_t percent) override { calls.push_back(percent); }
+    void ProgressCallback(int32_t percent) override {
+        calls.push_back(percent);
+        if (percent >= 100)
+            throw std::runtime_error("done");
+    }
     std::vector<int32_t> calls;
 };
 
 class FaceAction : public virtual KCFaceAction {
 public:
-    bool Apply(xrchandle<KFace>) override { return true; }
+    // Answers whether it was given a face; keeps what it was given.
+    bool Apply(xrchandle<KFace> face) override {
+        faces.push_back(face);
+        return !face.IsNull();
+    }
+    std::vector<xrchandle<KFace>> faces;
 };
 class EdgeAndCurveAction : public virtual KCEdgeAction, public virtual KCCurveAction {
 public:

@@ -36,9 +36,7 @@ protected:
 TEST_F(JournaledCall, AClientCallbackIsRecordedAsItsProxyWhichTheImplementationKeeps) {
     xrchandle<KCHlrSink> sink(new ClientSink());
     renderer.proxy->SetHlrSink(sink);
-    std::string set = take();
-    EXPECT_EQ(set.rfind("KHlrRenderer::HlrRenderer", 0), 0u) << set;
-    EXPECT_NE(set.find(".SetHlrSink(KHlrRenderer::CHlrSink#"), std::string::npos) << set;
+    EXPECT_EQ(take(), "KHlrRenderer::HlrRenderer#1.SetHlrSink(KHlrRenderer::CHlrSink#2)\n");
 
     // The implementation keeps the proxy, not the client's object.
     xrchandle<KCHlrSink> kept = renderer.impl->GetHlrSink();
@@ -48,8 +46,12 @@ TEST_F(JournaledCall, AClientCallbackIsRecordedAsItsProxyWhichTheImplementationK
     // Handed back, the client receives that same proxy, not a third object.
     xrchandle<KCHlrSink> got = renderer.proxy->GetHlrSink();
     EXPECT_EQ(got.GetPtr(), kept.GetPtr());
-    std::string get = take();
-    EXPECT_NE(get.find(".GetHlrSink() -> KHlrRenderer::CHlrSink#"), std::string::npos) << get;
+    EXPECT_EQ(take(), "KHlrRenderer::HlrRenderer#1.GetHlrSink() -> KHlrRenderer::CHlrSink#2\n");
+
+    // The same client object passed again gets a proxy of its own.
+    renderer.proxy->SetHlrSink(sink);
+    EXPECT_NE(renderer.impl->GetHlrSink().GetPtr(), kept.GetPtr());
+    EXPECT_EQ(take(), "KHlrRenderer::HlrRenderer#1.SetHlrSink(KHlrRenderer::CHlrSink#3)\n");
 }
 
 TEST_F(JournaledCall, AProxyArgumentReachesTheImplementationAsItsObjectAndCallbacksAreJournaled) {
@@ -69,14 +71,12 @@ TEST_F(JournaledCall, AProxyArgumentReachesTheImplementationAsItsObjectAndCallba
         << "the client's callback receives the face's journal form";
     EXPECT_EQ(client->ranges[0], 2.0);
 
-    std::string text = take();
-    // The callback's record closes first: it runs inside the renderer's call.
-    size_t callback = text.find(".DrawSilhouette(null,0,2,");
-    size_t call = text.find(".DrawFaceSilhouettes(KItem::Face#");
-    ASSERT_NE(callback, std::string::npos) << text;
-    ASSERT_NE(call, std::string::npos) << text;
-    EXPECT_LT(callback, call) << text;
-    EXPECT_NE(text.find("KMatrix3D("), std::string::npos) << text;
+    // The callback's record closes first: it runs inside the renderer's call. The callback
+    // records the face in the form the client received it: the face's proxy.
+    EXPECT_EQ(take(), "KHlrRenderer::CHlrSink#2.DrawSilhouette(null,0,2,KHlrVisibility(0),null,"
+                      "KItem::Face#3)\n"
+                      "KHlrRenderer::HlrRenderer#1.DrawFaceSilhouettes(KItem::Face#3,"
+                      "KMatrix3D(1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1))\n");
 }
 
 TEST_F(JournaledCall, AnInterfaceExceptionIsRecordedAndThrownOn) {
@@ -91,9 +91,11 @@ TEST_F(JournaledCall, AnInterfaceExceptionIsRecordedAndThrownOn) {
         EXPECT_EQ(thrown->GetErrorCode(), 3);
     }
     EXPECT_TRUE(caught);
-    std::string text = take();
-    EXPECT_NE(text.find(".DrawFaceSilhouettes(KItem::Face#"), std::string::npos) << text;
-    EXPECT_NE(text.find(",null) ! KBase::XKernelError#"), std::string::npos) << text;
+    // The face the caller passed is no proxy: recorded, and received, as its proxy.
+    EXPECT_EQ(take(), "KHlrRenderer::HlrRenderer#1.DrawFaceSilhouettes(KItem::Face#2,null) ! "
+                      "KBase::XKernelError#3\n");
+    ASSERT_EQ(renderer.impl->received_faces.size(), 1u);
+    EXPECT_NE(dynamic_cast<TestFace_j*>(renderer.impl->received_faces[0].GetPtr()), nullptr);
     renderer.impl->received_faces.clear();
     EXPECT_EQ(face->refCount(), before) << "the adaptors gave back what they held";
 }
@@ -101,11 +103,36 @@ TEST_F(JournaledCall, AnInterfaceExceptionIsRecordedAndThrownOn) {
 TEST_F(JournaledCall, NullHandlesAreRecordedAsNullAndReachTheImplementationAsNull) {
     renderer.proxy->SetHlrSink(xrchandle<KCHlrSink>());
     EXPECT_TRUE(renderer.impl->GetHlrSink().IsNull());
-    std::string text = take();
-    EXPECT_NE(text.find(".SetHlrSink(null)\n"), std::string::npos) << text;
+    EXPECT_EQ(take(), "KHlrRenderer::HlrRenderer#1.SetHlrSink(null)\n");
     EXPECT_TRUE(renderer.proxy->GetHlrSink().IsNull());
-    text = take();
-    EXPECT_NE(text.find(".GetHlrSink() -> null\n"), std::string::npos) << text;
+    EXPECT_EQ(take(), "KHlrRenderer::HlrRenderer#1.GetHlrSink() -> null\n");
+}
+
+TEST_F(JournaledCall, ALibraryCallIntoAClientActionIsRecordedWithItsResult) {
+    auto* client = new FaceAction();
+    xrchandle<KCAction> action(client);
+    xrchandle<KCAction> proxy = Wrap<KCAction>(action);
+    auto* face_action = dynamic_cast<KCFaceAction_j*>(proxy.GetPtr());
+    ASSERT_NE(face_action, nullptr);
+    // The library hands its face (no proxy) to the action.
+    EXPECT_TRUE(face_action->Apply(face));
+    EXPECT_FALSE(face_action->Apply(xrchandle<KFace>()));
+    EXPECT_EQ(take(), "KItem::CFaceAction#1.Apply(KItem::Face#2) -> 1\n"
+                      "KItem::CFaceAction#1.Apply(null) -> 0\n");
+    ASSERT_EQ(client->faces.size(), 2u);
+    EXPECT_NE(dynamic_cast<TestFace_j*>(client->faces[0].GetPtr()), nullptr)
+        << "the client receives the face's journal form";
+}
+
+TEST_F(JournaledCall, AnExceptionThatIsNoInterfaceExceptionPassesUnrecorded) {
+    auto* client = new ClientProgress();
+    xrchandle<KCProgressHandler> handler(client);
+    xrchandle<KCProgressHandler> proxy = Wrap<KCProgressHandler>(handler);
+    proxy->ProgressCallback(50);
+    EXPECT_THROW(proxy->ProgressCallback(100), std::runtime_error);
+    EXPECT_EQ(client->calls, (std::vector<int32_t>{50, 100}));
+    EXPECT_EQ(take(), "KTranslator::CProgressHandler#1.ProgressCallback(50)\n"
+                      "KTranslator::CProgressHandler#1.ProgressCallback(100)\n");
 }
 
 } // namespace

@@ -68,7 +68,8 @@ requires kkListType<T> T* ConvertListElements(T* list) {
 }
 
 template <class Form, class T>
-requires kkListType<T> T* ConvertList(T* list, xrchandle<T> keep) {
+requires kkListType<T> T* ConvertList(T* list, [[maybe_unused]] xrchandle<T> keep) {
+    // `keep` holds the list while it is walked and gives it back on every path.
     if (list == nullptr)
         return nullptr;
     if (list->GetCount() == 0)

@@ -3,7 +3,8 @@
 // taken in the window, so that a test can show that a release gave back everything that was
 // built. Under AddressSanitizer the counts come from the sanitizer's allocation hooks; otherwise
 // this header replaces malloc, calloc, realloc and free of the executable by counting forwarders
-// to the C library's own. Include it in one source file of an executable only.
+// to the C library's own. Include it in one source file of an executable only; further source
+// files of the same executable define QB_TEST_ALLOC_WINDOW_ONLY first and get the window alone.
 #pragma once
 #include <stddef.h>
 
@@ -54,7 +55,9 @@ public:
 
 } // namespace qb_test
 
-#if defined(QB_TEST_ASAN_HOOKS)
+#if defined(QB_TEST_ALLOC_WINDOW_ONLY)
+// The counting is installed by the executable's one full inclusion.
+#elif defined(QB_TEST_ASAN_HOOKS)
 // The sanitizer runtime's hook installer (its interface header is not always installed).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
                                                                              size_t),
