@@ -193,3 +193,14 @@ bool bsp_well_formed(const bsp_ref& r, const char* routine, bool need_order) {
     }
     return true;
 }
+
+double bsp_into_period(double x, double first, double last) {
+    const double per = last - first;
+    if (!(per > 0.0) || !std::isfinite(x))
+        return x;
+    if (x < first)
+        x += per * std::ceil((first - x) / per);
+    else if (x > last)
+        x -= per * std::ceil((x - last) / per);
+    return x < first ? first : (x > last ? last : x);
+}

@@ -62,3 +62,9 @@ double bsp_knot_range(const bsp_ref& r);
 // reported under `routine` and answered false. Without `need_order` fewer control points than
 // the order pass (vectors about to be clamped).
 bool bsp_well_formed(const bsp_ref& r, const char* routine, bool need_order = true);
+
+// x moved by whole periods (last - first > 0) into [first, last] as repeated steps would move it:
+// a value below first lands in [first, last), one above last in (first, last]; a value inside
+// stays. Done in one step, so that far-off values cost no more; whatever rounding leaves outside
+// is clamped.
+double bsp_into_period(double x, double first, double last);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bspline_access.h"
+#include "bspline_ops_internal.h"
 #include <kernel/status.h>
 #include <qb/report.h>
 #include <qb/vec.h>
@@ -17,6 +18,7 @@
 #include <sectools/bspline_knots.h>
 #include <sectools/bspline_record.h>
 #include <sectools/bspline_trim.h>
+#include <sectools/conic_bspline.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/knot_span.h>
 
@@ -106,6 +108,65 @@ int combine_b_splines_tol(sec_entity* first, sec_entity* second, double tol) {
     return combine_b_splines(first, second, 1, tol);
 }
 
+namespace {
+
+// The clamped curve with every interior break raised to multiplicity p (at least), so that each
+// span is a Bezier segment whose control points lie side by side; null on failure.
+sec_entity* elevate_bezier_form(const sec_entity* entity) {
+    sec_entity* copy = curve_copy(entity);
+    bsp_ref c;
+    if (!bsp_ref_of(copy, &c)) {
+        release_sec_entity(copy);
+        return nullptr;
+    }
+    const int p = *c.degree;
+    int i = p + 1;
+    while (i < bsp_nknots(c) - p - 1) {
+        const double v = *bsp_knot(c, i);
+        int run = 1;
+        while (i + run < bsp_nknots(c) && *bsp_knot(c, i + run) - v < JOIN_BREAK_EPS)
+            ++run;
+        for (int m = run; m < p; ++m)
+            if (insert_knot_checked(c, v) != K_OK) {
+                release_sec_entity(copy);
+                return nullptr;
+            }
+        i += run > p ? run : p;
+    }
+    return copy;
+}
+
+// The span [a, b] of the Bezier form as one segment in `work` (same code): control points k-p .. k
+// with k the last knot index at a.
+bool elevate_take_span(const bsp_ref& c, double a, double b, sec_entity* work, int flip) {
+    bsp_ref w;
+    if (!bsp_ref_of(work, &w))
+        return false;
+    const int p = *c.degree;
+    const int k = bsp_find_knot_index(c, a);
+    if (k - p < 0 || k >= bsp_npnts(c))
+        return false;
+    const bool rational = bsp_rational(c);
+    *w.degree = p;
+    *w.tan_cond = 0;
+    work->flip = flip;
+    if (!bsp_resize_knots(w, 2 * (p + 1)) || !bsp_resize_pnts(w, p + 1) ||
+        (rational && !bsp_resize_wts(w, p + 1)))
+        return false;
+    if (!rational)
+        bsp_drop_wts(w);
+    for (int j = 0; j <= p; ++j) {
+        *bsp_knot(w, j) = a;
+        *bsp_knot(w, p + 1 + j) = b;
+        copy_vector(bsp_pnt(c, k - p + j), bsp_pnt(w, j));
+        if (rational)
+            *bsp_wt(w, j) = *bsp_wt(c, k - p + j);
+    }
+    return true;
+}
+
+} // namespace
+
 int elevate_b_spline_degree(sec_entity* entity) {
     bsp_ref r;
     if (!bsp_ref_of(entity, &r) || !bsp_well_formed(r, "elevate_b_spline_degree"))
@@ -115,19 +176,36 @@ int elevate_b_spline_degree(sec_entity* entity) {
     sec_entity* work = nullptr;
     if (alloc_entity(r.huge ? SEC_ENT_HUGE_B_SPLINE : SEC_ENT_B_SPLINE, &work) != K_OK)
         return 0;
+    // A clamped curve that is not a conic is cut into its spans from one copy in Bezier form:
+    // the same segments as trimming each span from the curve, without copying the curve per span.
+    // Periodic curves and conics (whose parameters the conic map moves) are trimmed span by span.
+    sec_entity* bez = nullptr;
+    bsp_ref b;
+    if (!periodic && !is_conic_b_spline_ent(entity, nullptr)) {
+        bez = elevate_bezier_form(entity);
+        if (!bez || !bsp_ref_of(bez, &b)) {
+            release_sec_entity(work);
+            return 0;
+        }
+    }
     const int nk = bsp_nknots(r);
     const double k0 = *bsp_knot(r, 0), R = bsp_knot_range(r);
     // A periodic curve's spans start at its first knot; a clamped curve's after its first run.
     const int stop = periodic ? nk : nk - p0;
     int i = periodic ? 1 : p0 + 1;
-    double s = 0.0;
+    double s = 0.0, ks = k0;
     sec_entity* result = nullptr;
     bool ok = true;
     do {
-        const double e = (*bsp_knot(r, i) - k0) / R;
-        const int trimmed = periodic ? trim_b_spline_periodic(entity, s, e, work)
-                                     : trim_b_spline(entity, s, e, work);
-        if (trimmed != 0 || elevate_bezier_degree(work) != K_OK) {
+        const double ke = *bsp_knot(r, i);
+        const double e = (ke - k0) / R;
+        bool cut = false;
+        if (bez)
+            cut = elevate_take_span(b, ks, ke, work, entity->flip);
+        else
+            cut = (periodic ? trim_b_spline_periodic(entity, s, e, work)
+                            : trim_b_spline(entity, s, e, work)) == 0;
+        if (!cut || elevate_bezier_degree(work) != K_OK) {
             ok = false;
             break;
         }
@@ -146,10 +224,12 @@ int elevate_b_spline_degree(sec_entity* entity) {
             ++next;
         i = next;
         s = e;
+        ks = ke;
     } while (i < stop);
     if (ok && result)
         copy_entity(result, entity);
     release_sec_entity(result);
+    release_sec_entity(bez);
     release_sec_entity(work);
     return *r.degree > p0 ? 1 : 0;
 }

@@ -133,10 +133,7 @@ int insert_knot_periodic_checked(const bsp_ref& r, double u) {
     const int n = bsp_npnts(r);
     const double first = *bsp_knot(r, 0), last = *bsp_knot(r, n);
     const double per = last - first;
-    while (u < first)
-        u += per;
-    while (u > last)
-        u -= per;
+    u = bsp_into_period(u, first, last);
     const int k = bsp_find_knot_index(r, u);
     const int s = bsp_knot_mult(r, u, k, per);
     if (s >= p + 1)
@@ -335,17 +332,9 @@ void snap_knots_low(const double interval[2], int n, double tol, int periodic, K
         return;
     double a = interval[0], b = interval[1];
     if (periodic && n > 1) {
-        const double first = knot(0), last = knot(n - 1), per = last - first;
-        if (per > 0.0) {
-            while (a < first)
-                a += per;
-            while (a > last)
-                a -= per;
-            while (b < first)
-                b += per;
-            while (b > last)
-                b -= per;
-        }
+        const double first = knot(0), last = knot(n - 1);
+        a = bsp_into_period(a, first, last);
+        b = bsp_into_period(b, first, last);
     }
     for (int i = 0; i < n; ++i) {
         double& k = knot(i);

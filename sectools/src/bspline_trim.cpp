@@ -134,14 +134,9 @@ int trim_b_spline_periodic(const sec_entity* entity, double a, double b, sec_ent
         !std::isfinite(b))
         return TRIM_FAILED;
     // Whole periods move the start into [0, 1]; more than one period is one period.
-    while (a > 1.0) {
-        a -= 1.0;
-        b -= 1.0;
-    }
-    while (a < 0.0) {
-        a += 1.0;
-        b += 1.0;
-    }
+    const double shifted = bsp_into_period(a, 0.0, 1.0);
+    b += shifted - a;
+    a = shifted;
     if (b - a > 1.0)
         b = a + 1.0;
     sec_entity* copy = curve_copy(entity);

@@ -16,6 +16,7 @@
 #include <qb/xar.h>
 #include <sectools/bspline_arc.h>
 #include <sectools/bspline_eval.h>
+#include <sectools/bspline_knots.h>
 #include <sectools/conic_bspline.h>
 #include <sectools/ent_alloc.h>
 #include <sectools_test/bspline_entities.h>
@@ -311,6 +312,32 @@ TEST(ConicBSplineFromPoints, QuarterCircle) {
     // Parallel tangents have no meeting point.
     const double TP[3] = {0, -1, 0};
     EXPECT_EQ(conic_b_spline_from_points(A, B, TA, TP, M, &w, out.ent()), K_DEGENERATE);
+}
+
+} // namespace
+
+namespace {
+
+// Parameters many periods away are brought back in one step: far-off values neither hang nor
+// lose the portion they name (up to the rounding of the far value itself).
+TEST(TrimBSplinePeriodic, FarOffParametersAreBroughtBackInOneStep) {
+    std::mt19937 rng(21);
+    const bspl_test::curve_data d =
+        bspl_test::random_curve(rng, bspl_test::curve_kind::periodic, 3, 8);
+    sec_entity* ent = bspl_test::make_entity(d);
+    b_spline_ent near_one(3, {}, {}), far_one(3, {}, {});
+    ASSERT_EQ(trim_b_spline_periodic(ent, 0.75, 1.25, near_one.ent()), 0);
+    ASSERT_EQ(trim_b_spline_periodic(ent, 1e6 + 0.75, 1e6 + 1.25, far_one.ent()), 0);
+    const std::vector<double> k1 = knots_of(near_one.ent()), k2 = knots_of(far_one.ent());
+    ASSERT_EQ(k1.size(), k2.size());
+    for (size_t i = 0; i < k1.size(); ++i)
+        EXPECT_NEAR(k1[i], k2[i], 1e-9);
+    // A knot 1e300 periods away: answered at once, the curve unchanged in shape.
+    sec_entity* ref = bspl_test::make_entity(d);
+    EXPECT_EQ(insert_knot_periodic(ent, 1e300), K_OK);
+    bspl_test::expect_same_curve(ref, ent, 0.0, 1.0, rng, "far knot");
+    release_sec_entity(ref);
+    release_sec_entity(ent);
 }
 
 } // namespace
