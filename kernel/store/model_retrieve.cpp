@@ -201,8 +201,33 @@ struct retr_started {
 };
 retr_started g_retr_started;
 
+// The geometry containers only carry the records, which their own read files into the part.
+void retr_release_geom_arrays() {
+    for (int32_t instance = GEOM_DD_ACTIVE; instance <= GEOM_DD_EXTERNAL; ++instance) {
+        geom_arrays* a = geom_dd_arrays(instance);
+        har_free(&a->srf_array);
+        har_free(&a->crv_array);
+        xar_free(&a->qlt_array);
+        xar_free(&a->lo_array);
+        xar_free(&a->faceted_qlt_array);
+        xar_free(&a->new_faceted_qlt_array);
+    }
+}
+
+// The scratch places a read fills for the after-reads to consume: after a failed read, what the
+// sections read before the failing one left there goes.
+void retr_release_scratch() {
+    for (void*& custom : g_unit_scratch.custom_unit_arr)
+        release_pointer_xar(&custom, &rlsmem);
+    xar_free(&g_part_scratch.parent_table);
+    xar_free(&g_part_scratch.dep_dims_array);
+    xar_free(&g_part_scratch.quilt_list);
+    retr_release_geom_arrays();
+}
+
 // Undoes what the read start made for a part whose read failed.
 void retr_undo_start(bool part_freed) {
+    retr_release_scratch();
     retr_started s = g_retr_started;
     g_retr_started = {};
     g_retr_legacy.clear();
@@ -605,17 +630,7 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     if (auto link = store_reach::bound<store_reach::link_feat_geometry_after_read_fn>(
             "link_feat_geometry_after_read"))
         link(part);
-    // The geometry containers only carried the records, which their own read files into the
-    // part: the arrays go.
-    for (int32_t instance = GEOM_DD_ACTIVE; instance <= GEOM_DD_EXTERNAL; ++instance) {
-        geom_arrays* a = geom_dd_arrays(instance);
-        har_free(&a->srf_array);
-        har_free(&a->crv_array);
-        xar_free(&a->qlt_array);
-        xar_free(&a->lo_array);
-        xar_free(&a->faceted_qlt_array);
-        xar_free(&a->new_faceted_qlt_array);
-    }
+    retr_release_geom_arrays();
     part->last_feat_ptr = retr_last_feat(part->first_feat_ptr);
     if (part->footer != nullptr)
         relink_footer_feat_chain(part, 9999);
