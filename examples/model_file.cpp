@@ -123,10 +123,8 @@ int main(int argc, char** argv) {
                     status);
         failures += status != K_OK;
         set_cur_part(nullptr);
-        if (assembly != nullptr) {
-            release_component_data(assembly);
+        if (assembly != nullptr)
             free_g_model(assembly);
-        }
     } else {
         std::filesystem::remove_all(folder, ec);
     }

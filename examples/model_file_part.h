@@ -227,18 +227,4 @@ inline sld_part* build_assembly(const std::vector<const char*>& components) {
     return assembly;
 }
 
-// Frees the component data of an assembly's component features, which releasing the model
-// record leaves alone.
-inline void release_component_data(sld_part* assembly) {
-    for (td_feature_record* f = assembly->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
-        if (f->feat_type_ptr == nullptr || f->feat_type_ptr->type != 1000 || f->dat_ptr == nullptr)
-            continue;
-        auto* data = static_cast<comp_data*>(f->dat_ptr);
-        if (data->type != FEAT_DAT_COMPONENT)
-            continue;
-        relmem(&data->model_ptr);
-        relmem(&f->dat_ptr);
-    }
-}
-
 } // namespace model_file_example

@@ -388,7 +388,6 @@ TEST_F(AssemblyLoader, AnAssemblyFileLoadsItsComponentsThroughTheFolderFactory) 
     strtows((folder / "frame.asm").c_str(), wide, MODEL_PATH_LEN);
     ASSERT_EQ(ugc_store_g_model(written, wide, 0), K_OK);
     set_cur_part(nullptr);
-    mf::release_component_data(written);
     free_g_model(written);
 
     // The assembly record as the session reads it, made a Talvex assembly whose components come
@@ -418,7 +417,6 @@ TEST_F(AssemblyLoader, AnAssemblyFileLoadsItsComponentsThroughTheFolderFactory) 
     EXPECT_EQ(components->Get(2)->GetModel().GetPtr(), bracket.GetPtr());
     EXPECT_TRUE(components->Get(1)->GetModel().IsNull());
     EXPECT_EQ(session_->FindModel("bracket", KMODEL_TYPE_PART).GetPtr(), bracket.GetPtr());
-    mf::release_component_data(read);
     std::filesystem::remove_all(folder);
 }
 
@@ -442,7 +440,6 @@ std::string store_assembly(const std::filesystem::path& folder, const char* leaf
     strtows(path.c_str(), wide, MODEL_PATH_LEN);
     EXPECT_EQ(ugc_store_g_model(written, wide, 0), K_OK);
     set_cur_part(nullptr);
-    model_file_example::release_component_data(written);
     free_g_model(written);
     return path;
 }
@@ -457,12 +454,6 @@ protected:
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
-        // The component data of the assemblies read stays with their records.
-        for (kkModelTable* table : {&kkGetModelRegistry()->assemblies})
-            for (const auto& [name, entry] : table->entries)
-                if (KModel_i* impl = kkModelImplOf(entry->model.GetPtr()))
-                    if (impl->GetPart() != nullptr)
-                        model_file_example::release_component_data(impl->GetPart());
         AssemblyLoader::TearDown();
         std::filesystem::remove_all(folder_);
     }
