@@ -21,6 +21,9 @@
 #include <store/geom_records.h>
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdint.h>
 #include <string.h>
 
@@ -96,22 +99,54 @@ inline bool normal_is_zero(const double* n) {
            std::fabs(n[2]) < SRF_ZERO_NORMAL;
 }
 
+// The point of the plane, written out rather than through rot/place: the zero terms would still
+// cost a product each.
+[[gnu::always_inline]] inline void plane_point(const srf_local_sys& ls, const double uv[2],
+                                               double* point) {
+    const double u = uv[0], v = uv[1];
+    const double x = ls[3][0] + u * ls[0][0] + v * ls[0][1];
+    const double y = ls[3][1] + u * ls[1][0] + v * ls[1][1];
+    const double z = ls[3][2] + u * ls[2][0] + v * ls[2][1];
+    point[0] = x;
+    point[1] = y;
+    point[2] = z;
+}
+
 // The plane writes each output from loads taken before any store, so that the compiler need not
 // guard against an output overlapping the record.
 [[gnu::always_inline]] inline void eval_plane(const geom_record* srf, const prim_plane* p,
                                               const double uv[2], double* point, double* der1,
                                               double* der2, double* normal) {
-    // Written out rather than through rot/place: the zero terms would still cost a product each.
     const srf_local_sys& ls = p->local_sys;
-    if (point) {
-        const double u = uv[0], v = uv[1];
-        const double x = ls[3][0] + u * ls[0][0] + v * ls[0][1];
-        const double y = ls[3][1] + u * ls[1][0] + v * ls[1][1];
-        const double z = ls[3][2] + u * ls[2][0] + v * ls[2][1];
-        point[0] = x;
-        point[1] = y;
-        point[2] = z;
+#if defined(__SSE2__)
+    if (der1) {
+        // The axes are the columns of the frame, so Su and Sv are its first two columns: three
+        // row pairs, loaded whole and interleaved, give both, and x and y of the point in one
+        // pair. Element by element the compiler gathers the columns through partial loads.
+        const __m128d r0 = _mm_loadu_pd(&ls[0][0]); // (Su.x, Sv.x)
+        const __m128d r1 = _mm_loadu_pd(&ls[1][0]); // (Su.y, Sv.y)
+        const __m128d r2 = _mm_loadu_pd(&ls[2][0]); // (Su.z, Sv.z)
+        const __m128d su_xy = _mm_unpacklo_pd(r0, r1);
+        const __m128d sv_xy = _mm_unpackhi_pd(r0, r1);
+        if (point) {
+            // The same sums, in the same order, as plane_point.
+            const double u = uv[0], v = uv[1];
+            const __m128d xy =
+                _mm_add_pd(_mm_add_pd(_mm_loadu_pd(&ls[3][0]), _mm_mul_pd(_mm_set1_pd(u), su_xy)),
+                           _mm_mul_pd(_mm_set1_pd(v), sv_xy));
+            const double z = ls[3][2] + u * ls[2][0] + v * ls[2][1];
+            _mm_storeu_pd(point, xy);
+            point[2] = z;
+        }
+        _mm_storeu_pd(der1, su_xy);
+        _mm_storeu_pd(der1 + 2, _mm_shuffle_pd(r2, r0, 2)); // (Su.z, Sv.x)
+        _mm_storeu_pd(der1 + 4, _mm_unpackhi_pd(r1, r2));   // (Sv.y, Sv.z)
+    } else if (point) {
+        plane_point(ls, uv, point);
     }
+#else
+    if (point)
+        plane_point(ls, uv, point);
     if (der1) {
         const double xu = ls[0][0], yu = ls[1][0], zu = ls[2][0];
         const double xv = ls[0][1], yv = ls[1][1], zv = ls[2][1];
@@ -122,6 +157,7 @@ inline bool normal_is_zero(const double* n) {
         der1[4] = yv;
         der1[5] = zv;
     }
+#endif
     if (der2)
         for (int i = 0; i < 9; ++i)
             der2[i] = 0.0;
