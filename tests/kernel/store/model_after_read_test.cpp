@@ -3,6 +3,8 @@
 // no block behind.
 #include <store/model_file.h>
 
+#include "model_file_fixture.h"
+
 #include <kernel/status.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -38,26 +40,8 @@
 
 namespace {
 
-class AfterReadEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(um_initiate_std(0), K_OK);
-        bind_name_list_funcs();
-        part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());
-        setup_model_schema();
-        ASSERT_EQ(register_geom_sret_info(), K_OK);
-    }
-};
 const ::testing::Environment* const g_ar_env =
-    ::testing::AddGlobalTestEnvironment(new AfterReadEnvironment);
-
-std::u16string ar_path(const char* leaf) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string p = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
-    char16_t wide[MODEL_PATH_LEN] = {};
-    strtows(p.c_str(), wide, MODEL_PATH_LEN);
-    return wide;
-}
+    ::testing::AddGlobalTestEnvironment(new store_test::ModelFileEnvironment);
 
 // A new part, current while the test runs.
 struct ar_part {
@@ -75,7 +59,7 @@ struct ar_part {
 // Stores `part` and reads it back as a part; the part read (its name list item taken out), or
 // null.
 sld_part* ar_round_trip(sld_part* part, const char* leaf) {
-    const std::u16string path = ar_path(leaf);
+    const std::u16string path = store_test::model_tmp_path(leaf);
     EXPECT_EQ(ugc_store_g_model(part, path.c_str(), 0), K_OK);
     sld_part* read = nullptr;
     int32_t version = -1;
@@ -281,7 +265,7 @@ TEST(AfterReadUnits, FailedReadAfterASystemWithoutFactorsLeavesNoBlock) {
 // model of that type).
 TEST(AfterReadDamaged, ModelOfNoKnownTypeIsRefused) {
     ar_part p;
-    const std::u16string path = ar_path("ar_type_2560.prt");
+    const std::u16string path = store_test::model_tmp_path("ar_type_2560.prt");
     p.part->type = 2560;
     const int stored = ugc_store_g_model(p.part, path.c_str(), 0);
     p.part->type = MODEL_TYPE_PART;

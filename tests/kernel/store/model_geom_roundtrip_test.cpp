@@ -4,6 +4,8 @@
 // rings they make, and the quilts.
 #include <store/model_file.h>
 
+#include "model_file_fixture.h"
+
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
@@ -39,26 +41,8 @@
 
 namespace {
 
-class GeomFileEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(um_initiate_std(0), K_OK);
-        bind_name_list_funcs();
-        part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());
-        setup_model_schema();
-        ASSERT_EQ(register_geom_sret_info(), K_OK);
-    }
-};
 const ::testing::Environment* const g_geom_env =
-    ::testing::AddGlobalTestEnvironment(new GeomFileEnvironment);
-
-std::u16string grt_path(const char* leaf) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
-    char16_t wide[MODEL_PATH_LEN] = {};
-    strtows(p.c_str(), wide, MODEL_PATH_LEN);
-    return wide;
-}
+    ::testing::AddGlobalTestEnvironment(new store_test::ModelFileEnvironment);
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -234,22 +218,9 @@ struct grt_part {
     }
 };
 
-void grt_release_read(sld_part* read) {
-    if (read == nullptr)
-        return;
-    const int32_t list = name_list_of_model_type(read->type);
-    if (read->id >= 0 && get_name_list_item_model(list, read->id) == read)
-        remove_name_list_item(list, read->id);
-    if (get_cur_part() == read)
-        set_cur_part(nullptr);
-    if (get_cur_solid_part() == read)
-        set_cur_solid_part(nullptr);
-    free_g_model(read);
-}
-
 // Stores the part and reads it back (the read part is current afterwards).
 sld_part* grt_round_trip(sld_part* part, const char* leaf) {
-    const std::u16string path = grt_path(leaf);
+    const std::u16string path = store_test::model_tmp_path(leaf);
     EXPECT_EQ(ugc_store_g_model(part, path.c_str(), 0), K_OK);
     int32_t version = -1;
     sld_part* read = nullptr;
@@ -333,7 +304,7 @@ TEST(ModelGeomRoundTrip, EveryAnalyticSurfaceComesBackFieldByField) {
     // The part's surface list starts where it did.
     ASSERT_NE(read->frst_geom_ptr, nullptr);
     EXPECT_EQ(read->frst_geom_ptr->geom_id, p.srfs[0]->geom_id);
-    grt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -387,7 +358,7 @@ TEST(ModelGeomRoundTrip, SurfacesReadEvaluateAsTheOriginalAndAsKnownByHand) {
         EXPECT_NEAR(std::hypot(pt[0] - 1.0, pt[1] - 2.0), 2.5, 1e-12);
         EXPECT_NEAR(pt[2], 3.75, 1e-12);
     }
-    grt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -436,7 +407,7 @@ TEST(ModelGeomRoundTrip, EdgeComesBackWithItsUvPointsSurfacesAndContours) {
     EXPECT_NEAR(pt[0], 1.0 - 2.0, 1e-12);
     EXPECT_NEAR(pt[1], 2.0 + 1.0, 1e-12);
     EXPECT_NEAR(pt[2], 3.0, 1e-12);
-    grt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -454,7 +425,7 @@ TEST(ModelGeomRoundTrip, QuiltComesBackWithItsFirstSurface) {
     ASSERT_NE(q->first_geom_ptr, nullptr);
     EXPECT_EQ(q->first_geom_ptr->geom_id, p.srfs[0]->geom_id);
     EXPECT_EQ(read->first_quilt_ptr, q);
-    grt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -528,7 +499,7 @@ TEST(ModelGeomRoundTrip, BSplineSurfaceComesBackWithItsNetAndEvaluatesAsKnown) {
             EXPECT_NEAR(xb[j], r.known[j], 1e-12) << r.uv[0] << "," << r.uv[1];
         }
     }
-    grt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -578,6 +549,6 @@ TEST(ModelGeomRoundTrip, DISABLED_LogicalObjectComesBackWithItsElements) {
     EXPECT_EQ(data[1].elt_type, LO_ELEM_VERT);
     EXPECT_EQ(data[1].gen_ent.vert.edge_id, p.edge->crv_id);
     EXPECT_EQ(data[1].gen_ent.vert.end_idx, 1);
-    grt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }

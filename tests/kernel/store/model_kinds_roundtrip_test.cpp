@@ -7,6 +7,8 @@
 // up, so that the curve records and the uv-curve functions are in place.
 #include <store/model_file.h>
 
+#include "model_file_fixture.h"
+
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <hooks/kernel_library.h>
@@ -59,14 +61,6 @@ const ::testing::Environment* const g_kinds_env =
     ::testing::AddGlobalTestEnvironment(new KindsFileEnvironment);
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::u16string krt_path(const char* leaf) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
-    char16_t wide[MODEL_PATH_LEN] = {};
-    strtows(p.c_str(), wide, MODEL_PATH_LEN);
-    return wide;
-}
 
 // The local system of every placed surface here: axes rotated by 90 degrees about Z (X' = Y,
 // Y' = -X), origin (1, 2, 3); local (a, b, c) is world (1 - b, 2 + a, 3 + c).
@@ -162,21 +156,8 @@ struct krt_part {
     }
 };
 
-void krt_release_read(sld_part* read) {
-    if (read == nullptr)
-        return;
-    const int32_t list = name_list_of_model_type(read->type);
-    if (read->id >= 0 && get_name_list_item_model(list, read->id) == read)
-        remove_name_list_item(list, read->id);
-    if (get_cur_part() == read)
-        set_cur_part(nullptr);
-    if (get_cur_solid_part() == read)
-        set_cur_solid_part(nullptr);
-    free_g_model(read);
-}
-
 sld_part* krt_round_trip(krt_part& p, const char* leaf) {
-    const std::u16string path = krt_path(leaf);
+    const std::u16string path = store_test::model_tmp_path(leaf);
     EXPECT_EQ(ugc_store_g_model(p.part, path.c_str(), 0), K_OK);
     int32_t version = -1;
     sld_part* read = nullptr;
@@ -317,7 +298,7 @@ TEST(ModelKindsRoundTrip, ExtrudedRevolvedAndRuledSurfacesComeBackWithTheirCurve
         krt_to_world(local, known);
         expect_same_eval(gruled, bruled, uv.first, uv.second, known);
     }
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -361,7 +342,7 @@ TEST(ModelKindsRoundTrip, CoonsPatchComesBackWithItsBoundariesAndCorners) {
         expect_same_eval(g, b, uv.first, uv.second, known);
     }
     expect_same_eval(g, b, 0.5, 0.5);
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -402,7 +383,7 @@ TEST(ModelKindsRoundTrip, FilletComesBackWithItsThreeSplinesAndRange) {
     auto* cp = cs->params;
     ASSERT_EQ(xar_count(&cp), 3);
     EXPECT_EQ(cp[2], 2.0);
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -501,7 +482,7 @@ TEST(ModelKindsRoundTrip, SplineSurfacesComeBackWithEveryArrayAndEvaluateAsKnown
         expect_same_eval(gspl, bspl, uv.first, uv.second, known);
     }
     expect_same_eval(gcyl, bcyl, 0.5, 1.5);
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -537,7 +518,7 @@ TEST(ModelKindsRoundTrip, SecondDerivativeSplineComesBackWithItsBoundaryCurvatur
         expect_same_vxar(s.uuv[k], t.uuv[k], "uuv");
         expect_same_vxar(s.vvu[k], t.vvu[k], "vvu");
     }
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -559,7 +540,7 @@ TEST(ModelKindsRoundTrip, ForeignSurfaceComesBackWithItsPlacementAndNoEvaluator)
     expect_same_sys(prim->frgn_srf.local_sys, b->srf_prim_ptr->frgn_srf.local_sys);
     EXPECT_EQ(b->srf_prim_ptr->frgn_srf.eval_fcn, nullptr);
     EXPECT_EQ(b->srf_prim_ptr->frgn_srf.frgn_id, 0);
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -694,7 +675,7 @@ TEST(ModelKindsRoundTrip, FacetedQuiltComesBackWithItsTrianglesAndTheirLinks) {
     EXPECT_EQ(w[3]->facet_ptr, g1);
     EXPECT_EQ(w[0]->facet_ptr, g0);
     EXPECT_EQ(g1->normal[2], 1.0);
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -857,7 +838,7 @@ TEST(ModelKindsRoundTrip, SectionEntitiesOfEveryCurveKindComeBackOnTheirFeature)
         for (int j = 0; j < 3; ++j)
             EXPECT_EQ(ce->local_sys[i][j],
                       reinterpret_cast<const sec_conic*>(ents[9])->local_sys[i][j]);
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -964,7 +945,7 @@ TEST(ModelKindsRoundTrip, UvCurvesComeBackOnTheirPrivateOrPartSurface) {
     }
     krt_free_private(b_own);
     krt_free_private(on_own);
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -1009,7 +990,7 @@ TEST(ModelKindsRoundTrip, InactiveAndExternalSurfacesComeBackAsActiveOnesDo) {
         s = s->next_geom_ptr;
     }
     EXPECT_EQ(s, nullptr);
-    krt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -1110,7 +1091,7 @@ TEST(ModelKindsRoundTrip, SplineSurfaceStoredByItsBoundaryComesBackWithItsDeriva
     const geom_record* d = krt_read_srf(read_c, c);
     ASSERT_NE(d, nullptr);
     expect_same_splsrf(c->srf_prim_ptr->splsrf, d->srf_prim_ptr->splsrf);
-    krt_release_read(read_a);
-    krt_release_read(read_c);
+    store_test::release_read_model(read_a);
+    store_test::release_read_model(read_c);
     set_cur_part(own.part);
 }

@@ -2,6 +2,8 @@
 // give a status and leave nothing of a half-read part behind.
 #include <store/model_file.h>
 
+#include "model_file_fixture.h"
+
 #include <kernel/status.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
@@ -40,31 +42,8 @@
 
 namespace {
 
-class ModelFileEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(um_initiate_std(0), K_OK);
-        bind_name_list_funcs();
-        part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());
-        setup_model_schema();
-        ASSERT_EQ(register_geom_sret_info(), K_OK);
-    }
-};
 const ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new ModelFileEnvironment);
-
-std::string rt_narrow(const char* leaf) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
-}
-
-std::u16string rt_path(const char* leaf) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + leaf;
-    char16_t wide[MODEL_PATH_LEN] = {};
-    strtows(p.c_str(), wide, MODEL_PATH_LEN);
-    return wide;
-}
+    ::testing::AddGlobalTestEnvironment(new store_test::ModelFileEnvironment);
 
 // ---- The structural comparison ---------------------------------------------------------------
 
@@ -222,24 +201,11 @@ bool rt_name_listed(const std::u16string& path) {
 }
 
 // Removes the name list item of a part read, before the part goes.
-void rt_release_read(sld_part* read) {
-    if (read == nullptr)
-        return;
-    const int32_t list = name_list_of_model_type(read->type);
-    if (read->id >= 0 && get_name_list_item_model(list, read->id) == read)
-        remove_name_list_item(list, read->id);
-    if (get_cur_part() == read)
-        set_cur_part(nullptr);
-    if (get_cur_solid_part() == read)
-        set_cur_solid_part(nullptr);
-    free_g_model(read);
-}
-
 } // namespace
 
 TEST(ModelRoundTrip, PartWithFeaturesHistoriesAndLayersComesBackFieldByField) {
     rt_part p;
-    const std::u16string path = rt_path("rt_features.prt");
+    const std::u16string path = store_test::model_tmp_path("rt_features.prt");
     ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), 0), K_OK);
     int32_t version = -1;
     sld_part* read = nullptr;
@@ -251,13 +217,13 @@ TEST(ModelRoundTrip, PartWithFeaturesHistoriesAndLayersComesBackFieldByField) {
     // The caller's current part is the one it had; the part read is listed under its name.
     EXPECT_EQ(get_cur_part(), read);
     EXPECT_TRUE(rt_name_listed(path));
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
 TEST(ModelRoundTrip, SingleRecordFileComesBackFieldByField) {
     rt_part p;
-    const std::u16string path = rt_path("rt_single.prt");
+    const std::u16string path = store_test::model_tmp_path("rt_single.prt");
     // An output of a file version before tagged sections holds the part as one record.
     ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, 900);
     ASSERT_NE(out, nullptr);
@@ -272,14 +238,14 @@ TEST(ModelRoundTrip, SingleRecordFileComesBackFieldByField) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(version, 900);
     expect_same_part(p.part, read, version);
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
 TEST(ModelRoundTrip, AssemblyComesBackAsAnAssembly) {
     rt_part p;
     p.part->type = MODEL_TYPE_ASSEMBLY;
-    const std::u16string path = rt_path("rt_assembly.asm");
+    const std::u16string path = store_test::model_tmp_path("rt_assembly.asm");
     ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), 0), K_OK);
     EXPECT_EQ(model_file_inst_type(path.c_str()), UGC_KIND_ASSEMBLY);
     sld_part* read = nullptr;
@@ -288,7 +254,7 @@ TEST(ModelRoundTrip, AssemblyComesBackAsAnAssembly) {
     ASSERT_NE(read, nullptr);
     expect_same_part(p.part, read);
     EXPECT_EQ(get_cur_solid_part(), read);
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -303,7 +269,7 @@ TEST(ModelStore, InstanceTypeOfAPartIsPartAtEveryVersionAndOfAnAssemblyFrom1350)
     for (const row& r : rows) {
         rt_part p;
         p.part->type = r.model_type;
-        const std::u16string path = rt_path("rt_inst.mdl");
+        const std::u16string path = store_test::model_tmp_path("rt_inst.mdl");
         ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), r.save_option), K_OK);
         EXPECT_EQ(model_file_inst_type(path.c_str()), r.inst)
             << r.model_type << " option " << r.save_option;
@@ -323,7 +289,7 @@ TEST(ModelStore, OutputThatCannotBeOpenedAnswers9AndKeepsTheLanguage) {
 
 TEST(ModelStore, Version1161WritesEightSections) {
     rt_part p;
-    const std::u16string path = rt_path("rt_1161.prt");
+    const std::u16string path = store_test::model_tmp_path("rt_1161.prt");
     ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, 1161);
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(should_use_solid_tags(out), 1);
@@ -345,7 +311,7 @@ TEST(ModelStore, Version1161WritesEightSections) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(version, 1161);
     expect_same_part(p.part, read, version);
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -354,7 +320,7 @@ TEST(ModelRetrieve, BasicFilterReadsOnlyTheBasicData) {
     unit_rec* seconds = find_model_unit_rec(p.part, UNIT_KIND_TIME);
     ASSERT_NE(seconds, nullptr);
     build_time_unit_rec(seconds, UNIT_SECS);
-    const std::u16string path = rt_path("rt_basic.prt");
+    const std::u16string path = store_test::model_tmp_path("rt_basic.prt");
     ASSERT_EQ(ugc_store_g_model(p.part, path.c_str(), 0), K_OK);
     sld_part* read = nullptr;
     int32_t version = -1;
@@ -370,14 +336,14 @@ TEST(ModelRetrieve, BasicFilterReadsOnlyTheBasicData) {
     const unit_rec* time = find_model_unit_rec(read, UNIT_KIND_TIME);
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->type, UNIT_HOURS);
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
 TEST(ModelRetrieve, UnknownTypeReadsAPartFile) {
     rt_part p;
-    const std::string narrow = rt_narrow("rt_unknown.prt");
-    const std::u16string path = rt_path("rt_unknown.prt");
+    const std::string narrow = store_test::model_tmp_narrow("rt_unknown.prt");
+    const std::u16string path = store_test::model_tmp_path("rt_unknown.prt");
     ASSERT_EQ(ugc_store_g_model_char(p.part, narrow.c_str(), 0), K_OK);
     sld_part* read = nullptr;
     int32_t version = -1;
@@ -385,13 +351,13 @@ TEST(ModelRetrieve, UnknownTypeReadsAPartFile) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->type, MODEL_TYPE_PART);
     expect_same_part(p.part, read);
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
     // A null model out: the read runs all the same.
     EXPECT_EQ(retr_model_char(narrow.c_str(), MODEL_TYPE_PART, 1, &version, nullptr), K_OK);
     sld_part* again = model_by_path(name_list_of_model_type(MODEL_TYPE_PART), path.c_str());
     ASSERT_NE(again, nullptr);
-    rt_release_read(again);
+    store_test::release_read_model(again);
     set_cur_part(p.part);
 }
 
@@ -412,12 +378,12 @@ TEST(ModelRetrieve, MissingFileAnswers4AfterBothAttempts) {
 
 TEST(ModelRetrieve, DamagedFilesGiveAStatusAndLeaveNothingBehind) {
     rt_part p;
-    const std::u16string good = rt_path("rt_good.prt");
+    const std::u16string good = store_test::model_tmp_path("rt_good.prt");
     ASSERT_EQ(ugc_store_g_model(p.part, good.c_str(), 0), K_OK);
-    const std::vector<char> bytes = rt_bytes(rt_narrow("rt_good.prt"));
+    const std::vector<char> bytes = rt_bytes(store_test::model_tmp_narrow("rt_good.prt"));
     ASSERT_GT(bytes.size(), 64u);
-    const std::string bad = rt_narrow("rt_bad.prt");
-    const std::u16string bad_w = rt_path("rt_bad.prt");
+    const std::string bad = store_test::model_tmp_narrow("rt_bad.prt");
+    const std::u16string bad_w = store_test::model_tmp_path("rt_bad.prt");
     std::vector<std::vector<char>> cases;
     // Truncated at a spread of places, a wrong banner, a flipped byte in the middle.
     for (size_t cut : {size_t{0}, size_t{10}, bytes.size() / 3, bytes.size() / 2, bytes.size() - 5})
@@ -455,13 +421,13 @@ TEST(ModelRetrieve, FileReadBeforeAnyWriteOfTheProcessFollowsTheFeatureChain) {
         EXPECT_EQ(features, 3) << leaf;
         ASSERT_NE(read->last_feat_ptr, nullptr);
         EXPECT_EQ(read->last_feat_ptr->next_feat_ptr, nullptr);
-        rt_release_read(read);
+        store_test::release_read_model(read);
     }
 }
 
 TEST(ModelRetrieve, FileWithoutBasicDataEndsWith4AndLeavesNothing) {
     rt_part p;
-    const std::u16string path = rt_path("rt_nobasic.prt");
+    const std::u16string path = store_test::model_tmp_path("rt_nobasic.prt");
     ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, get_save_ver());
     ASSERT_NE(out, nullptr);
     tal_setup_solid_retr_info_if_empty(out);
@@ -498,7 +464,7 @@ TEST(ModelRoundTrip, FeatureWithComponentDataKeepsItsData) {
     data->dep_id = 7;
     data->ref_contr_flags = 3;
     f->dat_ptr = data;
-    const std::u16string path = rt_path("rt_comp_data.prt");
+    const std::u16string path = store_test::model_tmp_path("rt_comp_data.prt");
     const int stored = ugc_store_g_model(p.part, path.c_str(), 0);
     int32_t version = -1;
     sld_part* read = nullptr;
@@ -519,7 +485,7 @@ TEST(ModelRoundTrip, FeatureWithComponentDataKeepsItsData) {
     EXPECT_EQ(back->ref_contr_flags, 3);
     EXPECT_EQ(back->model_ptr, nullptr);
     relmem(&g->dat_ptr);
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -529,7 +495,7 @@ namespace {
 
 // Writes `part` at `version` as sections and reads it back; the part read, or null.
 sld_part* rt_write_read_at(sld_part* part, int32_t version, const char* leaf) {
-    const std::u16string path = rt_path(leaf);
+    const std::u16string path = store_test::model_tmp_path(leaf);
     ugc_file* out = ugc_open_output(path.c_str(), UGC_KIND_PART, version);
     EXPECT_NE(out, nullptr);
     if (out == nullptr)
@@ -571,7 +537,7 @@ TEST(ModelRoundTrip, MergedSurfacesOfOneSurfaceComeBackAsOneEntrySpanningAll) {
     // The part's release does not own the merged lists.
     free_xar_xar(&read->merged_srfs);
     free_xar_xar(&p.part->merged_srfs);
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -603,7 +569,7 @@ TEST(ModelRoundTrip, ChoiceWordsUnknownToTheFilesReleaseComeBackCleared) {
             ++seen;
         }
         EXPECT_EQ(seen, 3);
-        rt_release_read(read);
+        store_test::release_read_model(read);
         set_cur_part(p.part);
     }
 }
@@ -654,7 +620,7 @@ TEST(ModelRoundTrip, UnitsThePrincipalSystemDoesNotUseAreNotInTheNewDatabase) {
     EXPECT_EQ(um_find_basic_unit(got, u"furlong"), nullptr);
     EXPECT_EQ(um_find_basic_unit(got, u"span"), nullptr);
     EXPECT_EQ(um_find_sys_unit(got, u"mine", nullptr), nullptr);
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
 
@@ -696,6 +662,6 @@ TEST(ModelRoundTrip, ReferenceRevisionsAndSurfacePairsComeBackAndGoWithTheirFeat
     EXPECT_EQ(g->intrs_pairs_ptr->srf_ids1[0], 101);
     EXPECT_EQ(g->intrs_pairs_ptr->srf_ids2[1], 202);
     // Both parts' releases free these records: the leak check of the run sees nothing left.
-    rt_release_read(read);
+    store_test::release_read_model(read);
     set_cur_part(p.part);
 }
