@@ -356,10 +356,6 @@ class JournalProxies(unittest.TestCase):
         self.assertIn('"GetName"', stream)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class Umbrella(unittest.TestCase):
     def test_the_umbrella_ends_with_the_root_functions(self):
         tables = read_text_table(HEAD + ROOT)
@@ -368,3 +364,7 @@ class Umbrella(unittest.TestCase):
         self.assertIn("#include <quarnel/KItem_ns.h>", includes)
         self.assertEqual(includes[-1], "#include <quarnel/entry.h>")
         self.assertEqual(includes.count("#include <quarnel/entry.h>"), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
