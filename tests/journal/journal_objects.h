@@ -5,6 +5,8 @@
 #include <journal/kkClientProxies.h>
 #include <journal/kkJournaledCall.h>
 
+#include "writer_objects.h"
+
 #include <quarnel.h>
 #include <quarnel_unbuilt/KCurve_unbuilt.h>
 #include <quarnel_unbuilt/KFace_unbuilt.h>
@@ -27,21 +29,9 @@ public:
     TestFace_i() : KObj_i(static_cast<KObjState>(0)) {}
 };
 
-// The face's proxy: its object state is a journaled call like any operation; the face's own
-// operations are not reached by these tests and fail as unbuilt.
-class TestFace_j : public virtual KFace_unbuilt, public KCommon_j {
-public:
-    explicit TestFace_j(const xrcunihandle<xobject>& face) : KCommon_j(face) {}
-    xrttiobject* giveRtti() override { return KFace::giveRtti(); }
-    void* dyndowncast(const xrttiobject* requested) override {
-        if (void* found = KFace::dyndowncast(requested))
-            return found;
-        return KCommon_j::dyndowncast(requested);
-    }
-    KObjState GetObjState() override {
-        return kkJournaledCall<KObj>(this, "GetObjState", &KObj::GetObjState);
-    }
-};
+// The face's proxy: the writers' test proxy of faces, whose operations are journaled calls on
+// the face; the face's own operations are not reached by these tests and fail as unbuilt.
+using TestFace_j = wtest::WFace_j;
 
 inline xobject* make_face_proxy(xobject* face) {
     return static_cast<KFace*>(new TestFace_j(xrcunihandle<xobject>(face)));
