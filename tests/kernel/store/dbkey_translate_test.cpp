@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "record_words.h"
+
 #include <cstring>
 
 namespace {
@@ -40,32 +42,10 @@ struct Translate : ::testing::Test {
     }
 };
 
-// The word of a translated field as the file stores it: its first four bytes.
-template <typename T>
-int32_t stored_id(T* const& field) {
-    int32_t id = 0;
-    std::memcpy(&id, &field, sizeof id);
-    return id;
-}
-// A field that holds the id `id`, as a read leaves it.
-template <typename T>
-void put_id(T*& field, int32_t id) {
-    const intptr_t word = id;
-    std::memcpy(&field, &word, sizeof word);
-}
-
-geom_record make_srf(int32_t id) {
-    geom_record g{};
-    g.geom_id = id;
-    g.db_type = DB_TYPE_GEOM;
-    return g;
-}
-edge_record make_edge(int32_t id) {
-    edge_record e{};
-    e.crv_id = id;
-    e.db_type = DB_TYPE_EDGE;
-    return e;
-}
+using store_test::make_edge;
+using store_test::make_srf;
+using store_test::put_id;
+using store_test::stored_id;
 
 } // namespace
 

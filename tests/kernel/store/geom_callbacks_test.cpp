@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "record_words.h"
+
 #include <cstring>
 #include <string>
 
@@ -61,30 +63,10 @@ struct input_file {
     ~input_file() { ugc_file_dispose(&file); }
 };
 
-template <typename T>
-int32_t word_of(T* const& field) {
-    int32_t id = 0;
-    std::memcpy(&id, &field, sizeof id);
-    return id;
-}
-template <typename T>
-void put_word(T*& field, int32_t id) {
-    const intptr_t word = id;
-    std::memcpy(&field, &word, sizeof word);
-}
-
-geom_record make_srf(int32_t id) {
-    geom_record g{};
-    g.geom_id = id;
-    g.db_type = DB_TYPE_GEOM;
-    return g;
-}
-edge_record make_edge(int32_t id) {
-    edge_record e{};
-    e.crv_id = id;
-    e.db_type = DB_TYPE_EDGE;
-    return e;
-}
+using store_test::make_edge;
+using store_test::make_srf;
+using store_test::put_id;
+using store_test::stored_id;
 
 ugc_dd_entry* rec(const char* name) {
     return geom_dd_find_record(name);
@@ -152,14 +134,14 @@ TEST_F(GeomSteps, SurfaceAndEdgeReferencesAroundAWrite) {
     e.ref_geom[1] = &r;
 
     EXPECT_EQ(srf_before_write(&a, nullptr, nullptr), 0);
-    EXPECT_EQ(word_of(a.next_geom_ptr), 6);
+    EXPECT_EQ(stored_id(a.next_geom_ptr), 6);
     EXPECT_EQ(crv_before_write(&e, nullptr, nullptr), 0);
-    EXPECT_EQ(word_of(e.crv_hdr_geom_ptr[0]), 5);
-    EXPECT_EQ(word_of(e.crv_hdr_geom_ptr[1]), 6);
-    EXPECT_EQ(word_of(e.next_crv_hdr_ptr[0]), 21);
-    EXPECT_EQ(word_of(e.next_crv_hdr_ptr[1]), 20);
-    EXPECT_EQ(word_of(e.ref_geom[0]), 0);
-    EXPECT_EQ(word_of(e.ref_geom[1]), 7);
+    EXPECT_EQ(stored_id(e.crv_hdr_geom_ptr[0]), 5);
+    EXPECT_EQ(stored_id(e.crv_hdr_geom_ptr[1]), 6);
+    EXPECT_EQ(stored_id(e.next_crv_hdr_ptr[0]), 21);
+    EXPECT_EQ(stored_id(e.next_crv_hdr_ptr[1]), 20);
+    EXPECT_EQ(stored_id(e.ref_geom[0]), 0);
+    EXPECT_EQ(stored_id(e.ref_geom[1]), 7);
 
     srf_after_write(&a, nullptr, nullptr);
     crv_after_write(&e, nullptr, nullptr);
@@ -188,17 +170,17 @@ TEST_F(GeomSteps, SurfaceAndEdgeReadAreKeyedOwnedAndLinked) {
     keep(&b, 6);
     // As the engine leaves them: ids in the pointer words, no owner, not keyed.
     geom_record a = make_srf(5);
-    put_word(a.next_geom_ptr, 6);
+    put_id(a.next_geom_ptr, 6);
     EXPECT_EQ(srf_after_read(&a, nullptr, nullptr), 0);
     EXPECT_EQ(a.next_geom_ptr, &b);
     EXPECT_EQ(a.model_ptr, &part);
     EXPECT_EQ(dbkey_get(&part, 5), &a);
 
     edge_record e = make_edge(20);
-    put_word(e.crv_hdr_geom_ptr[0], 5);
-    put_word(e.crv_hdr_geom_ptr[1], 6);
-    put_word(e.next_crv_hdr_ptr[0], 20);
-    put_word(e.ref_geom[1], 6);
+    put_id(e.crv_hdr_geom_ptr[0], 5);
+    put_id(e.crv_hdr_geom_ptr[1], 6);
+    put_id(e.next_crv_hdr_ptr[0], 20);
+    put_id(e.ref_geom[1], 6);
     EXPECT_EQ(crv_after_read(&e, nullptr, nullptr), 0);
     EXPECT_EQ(e.crv_hdr_geom_ptr[0], &a);
     EXPECT_EQ(e.crv_hdr_geom_ptr[1], &b);
@@ -223,13 +205,13 @@ TEST_F(GeomSteps, ReferenceToARecordLaterInTheFileWaitsForTheWholePart) {
     // and a surface that never comes.
     geom_record a = make_srf(5), b = make_srf(6);
     edge_record e = make_edge(20), f = make_edge(21);
-    put_word(a.next_geom_ptr, 6);
-    put_word(e.next_crv_hdr_ptr[1], 21);
-    put_word(e.ref_geom[0], 33);
+    put_id(a.next_geom_ptr, 6);
+    put_id(e.next_crv_hdr_ptr[1], 21);
+    put_id(e.ref_geom[0], 33);
     srf_after_read(&a, nullptr, nullptr);
     crv_after_read(&e, nullptr, nullptr);
-    EXPECT_EQ(word_of(a.next_geom_ptr), 6);
-    EXPECT_EQ(word_of(e.next_crv_hdr_ptr[1]), 21);
+    EXPECT_EQ(stored_id(a.next_geom_ptr), 6);
+    EXPECT_EQ(stored_id(e.next_crv_hdr_ptr[1]), 21);
     EXPECT_EQ(geom_dd_read_refs_waiting(), 3);
     srf_after_read(&b, nullptr, nullptr);
     crv_after_read(&f, nullptr, nullptr);
@@ -246,14 +228,14 @@ TEST_F(GeomSteps, ReadWithTheSwitchOffKeepsTheWordsAndQueuesNothing) {
     geom_record b = make_srf(6);
     keep(&b, 6);
     geom_record a = make_srf(5);
-    put_word(a.next_geom_ptr, 6);
+    put_id(a.next_geom_ptr, 6);
     edge_record e = make_edge(20);
-    put_word(e.next_crv_hdr_ptr[0], 44); // later in the file
+    put_id(e.next_crv_hdr_ptr[0], 44); // later in the file
     set_dbkey_translation(0);
     srf_after_read(&a, nullptr, nullptr);
     crv_after_read(&e, nullptr, nullptr);
-    EXPECT_EQ(word_of(a.next_geom_ptr), 6);
-    EXPECT_EQ(word_of(e.next_crv_hdr_ptr[0]), 44);
+    EXPECT_EQ(stored_id(a.next_geom_ptr), 6);
+    EXPECT_EQ(stored_id(e.next_crv_hdr_ptr[0]), 44);
     EXPECT_EQ(geom_dd_read_refs_waiting(), 0);
     EXPECT_EQ(dbkey_get(&part, 5), &a); // keyed all the same
 }
@@ -264,7 +246,7 @@ TEST_F(GeomSteps, ContourFirstEdgeOnlyAroundAWrite) {
     contour_record c{};
     c.frst_cntr_crv_hdr_ptr = &e;
     cntr_before_write(&c, nullptr, nullptr);
-    EXPECT_EQ(word_of(c.frst_cntr_crv_hdr_ptr), 20);
+    EXPECT_EQ(stored_id(c.frst_cntr_crv_hdr_ptr), 20);
     cntr_after_write(&c, nullptr, nullptr);
     EXPECT_EQ(c.frst_cntr_crv_hdr_ptr, &e);
 }
@@ -286,7 +268,7 @@ TEST_F(GeomSteps, QuiltReadTakesItsOldTypeBitAndOldAttributesAreCut) {
         q.quilt_id = 30;
         q.data_type = 0;
         q.attr = r.attr_read;
-        put_word(q.first_geom_ptr, 5);
+        put_id(q.first_geom_ptr, 5);
         *geom_dd_quilt_type_scratch() = r.old_type;
         input_file in(r.version);
         EXPECT_EQ(qlt_after_read(&q, nullptr, in.file), 0);
@@ -315,9 +297,9 @@ TEST_F(GeomSteps, QuiltAndLogicalObjectListsAroundAWrite) {
     l1.next_lo_ptr = &l2;
     qlt_before_write(&q1, nullptr, nullptr);
     lo_before_write(&l1, nullptr, nullptr);
-    EXPECT_EQ(word_of(q1.first_geom_ptr), 5);
-    EXPECT_EQ(word_of(q1.next_quilt_ptr), 31);
-    EXPECT_EQ(word_of(l1.next_lo_ptr), 41);
+    EXPECT_EQ(stored_id(q1.first_geom_ptr), 5);
+    EXPECT_EQ(stored_id(q1.next_quilt_ptr), 31);
+    EXPECT_EQ(stored_id(l1.next_lo_ptr), 41);
     qlt_after_write(&q1, nullptr, nullptr);
     lo_after_write(&l1, nullptr, nullptr);
     EXPECT_EQ(q1.first_geom_ptr, &first);
@@ -326,7 +308,7 @@ TEST_F(GeomSteps, QuiltAndLogicalObjectListsAroundAWrite) {
     // A logical object read links up and is keyed.
     logical_object l3{};
     l3.lo_id = 42;
-    put_word(l3.next_lo_ptr, 41);
+    put_id(l3.next_lo_ptr, 41);
     lo_after_read(&l3, nullptr, nullptr);
     EXPECT_EQ(l3.next_lo_ptr, &l2);
     EXPECT_EQ(dbkey_get(&part, 42), &l3);
@@ -404,20 +386,20 @@ TEST_F(GeomSteps, FacetedQuiltStoresPositionsInItsOwnArrays) {
     t.rep.next_fct_rep = &next;
     t.rep.model_ptr = &part;
     EXPECT_EQ(newfct_before_write(&t.rep, nullptr, nullptr), 0);
-    EXPECT_EQ(word_of(t.rep.next_fct_rep), 51);
+    EXPECT_EQ(stored_id(t.rep.next_fct_rep), 51);
     // Positions written down by hand from the fixture.
     const int32_t facet_words[2][9] = {{0, 1, 2, 2, 1, 0, -1, -1, 1},
                                        {2, 1, 3, -1, -1, -1, 0, -1, -1}};
     for (int i = 0; i < 2; ++i) {
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(word_of(t.f[i].vtx_ptr[k]), facet_words[i][k]) << i << k;
-            EXPECT_EQ(word_of(t.f[i].vtx_data_ptr[k]), facet_words[i][3 + k]) << i << k;
-            EXPECT_EQ(word_of(t.f[i].nbr_ptr[k]), facet_words[i][6 + k]) << i << k;
+            EXPECT_EQ(stored_id(t.f[i].vtx_ptr[k]), facet_words[i][k]) << i << k;
+            EXPECT_EQ(stored_id(t.f[i].vtx_data_ptr[k]), facet_words[i][3 + k]) << i << k;
+            EXPECT_EQ(stored_id(t.f[i].nbr_ptr[k]), facet_words[i][6 + k]) << i << k;
         }
     }
     const int32_t vertex_words[4] = {0, 0, 1, -1};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(word_of(t.v[i].facet_ptr), vertex_words[i]) << i;
+        EXPECT_EQ(stored_id(t.v[i].facet_ptr), vertex_words[i]) << i;
     EXPECT_EQ(newfct_after_write(&t.rep, nullptr, nullptr), 0);
     EXPECT_EQ(t.rep.next_fct_rep, &next);
     t.expect_pointers();
@@ -441,8 +423,8 @@ TEST_F(GeomSteps, FacetedQuiltReadTurnsPositionsIntoPointers) {
 TEST_F(GeomSteps, FacetedQuiltPositionPastItsArrayIsReportedAndNull) {
     tri_rep t;
     newfct_before_write(&t.rep, nullptr, nullptr);
-    put_word(t.f[1].nbr_ptr[2], 7);   // two facets only
-    put_word(t.v[0].facet_ptr, 1000); // far past
+    put_id(t.f[1].nbr_ptr[2], 7);   // two facets only
+    put_id(t.v[0].facet_ptr, 1000); // far past
     const std::string out =
         stderr_of([&] { EXPECT_EQ(newfct_after_read(&t.rep, nullptr, nullptr), 0); });
     EXPECT_NE(out.find("faceted quilt 50 refers past its arrays"), std::string::npos);
@@ -457,14 +439,14 @@ TEST_F(GeomSteps, OldFacetedQuiltReadIsKindedAndLinked) {
     b.id = 61;
     keep(&b, 61);
     a.work_word = 9;
-    put_word(a.next_fct_rep, 61);
+    put_id(a.next_fct_rep, 61);
     EXPECT_EQ(fct_after_read(&a, nullptr, nullptr), 0);
     EXPECT_EQ(a.type, DB_TYPE_FACET_REP);
     EXPECT_EQ(a.work_word, 0);
     EXPECT_EQ(a.next_fct_rep, &b);
     EXPECT_EQ(dbkey_get(&part, 60), &a);
     fct_before_write(&a, nullptr, nullptr);
-    EXPECT_EQ(word_of(a.next_fct_rep), 61);
+    EXPECT_EQ(stored_id(a.next_fct_rep), 61);
     fct_after_write(&a, nullptr, nullptr);
     EXPECT_EQ(a.next_fct_rep, &b);
 }
