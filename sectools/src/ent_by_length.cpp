@@ -215,8 +215,10 @@ int bylen_composite(const sec_entity* ent, const double* known, double s, int re
     if (turn)
         rest = (relative ? 1.0 : lens[k]) - rest;
     double local = 0.0, reached = 0.0;
-    const int status = eval_ent_by_length_low(ref.component_ptr, nullptr, &lens[k], rest, relative,
-                                              &reached, &local, nullptr);
+    // A known length stands for a single length only where it is read as one.
+    const double* comp_known = bylen_linear_kind(code_of(ref.component_ptr)) ? &lens[k] : nullptr;
+    const int status = eval_ent_by_length_low(ref.component_ptr, nullptr, comp_known, rest,
+                                              relative, &reached, &local, nullptr);
     if (status != K_OK)
         return status;
     if (turn) {

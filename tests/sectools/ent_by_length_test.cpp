@@ -198,6 +198,27 @@ TEST(EntByLength, ACompositeGoesComponentByComponent) {
     }
 }
 
+// A composite inside a composite measures its own components: lines of 1, then of 1 and 2
+// inside; 2.5 along is half way into the inner second line, at (1, 1.5).
+TEST(EntByLength, ACompositeComponentMeasuresItsOwnComponents) {
+    bylen_ent_ptr inner_owner;
+    sec_compcrv* inner = make<sec_compcrv>(SEC_ENT_COMPCRV, inner_owner);
+    sec_compref i0{line(1, 0, 1, 1).release(), 1, 1}, i1{line(1, 1, 1, 3).release(), 1, 1};
+    xar_append(&inner->comprefs, 1, &i0);
+    xar_append(&inner->comprefs, 1, &i1);
+    bylen_ent_ptr o;
+    sec_compcrv* c = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
+    sec_compref r0{line(0, 0, 1, 0).release(), 1, 1}, r1{inner_owner.release(), 1, 1};
+    xar_append(&c->comprefs, 1, &r0);
+    xar_append(&c->comprefs, 1, &r1);
+    double t = -1, len = -1, p[3];
+    ASSERT_EQ(eval_ent_by_length_std(o.get(), 2.5, 0, &len, &t, p), K_OK);
+    EXPECT_NEAR(t, (1 + (1 + 0.25) / 2) / 2, 1e-12);
+    EXPECT_NEAR(len, 2.5, 1e-12);
+    EXPECT_NEAR(p[0], 1.0, 1e-12);
+    EXPECT_NEAR(p[1], 1.5, 1e-12);
+}
+
 TEST(EntByLength, SketchedTextAndRigidGroupsHaveNoLength) {
     // Only the type word is read: bare records do.
     sec_sketched_text text{};
