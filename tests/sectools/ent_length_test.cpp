@@ -286,6 +286,34 @@ TEST(EntLength, TheEllipseMeasuresItsEllipticIntegralsToTenDigits) {
     EXPECT_NEAR(len / half, 1.0, 1e-10);
 }
 
+// A degree-1 B-spline through (0, 0), (3, 0) and (3, 4) with its corner at an uneven knot: the
+// legs 3 and 4 long, 7 in all, at speeds that jump at the corner.
+TEST(EntLength, APiecewiseCurveAddsItsPiecesAcrossTheirCorners) {
+    ent_ptr o;
+    sec_b_spline* b = make<sec_b_spline>(SEC_ENT_B_SPLINE, o);
+    b->flip = 1;
+    b->degree = 1;
+    const double knots[5] = {0, 0, 0.3, 1, 1};
+    const double cp[3][3] = {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}};
+    ASSERT_NE(xar_alloc_or_resize(&b->params, 5, sizeof(double), 8), nullptr);
+    ASSERT_NE(xar_alloc_or_resize(&b->c_pnts, 3, sizeof(sec_vec3), 8), nullptr);
+    for (int i = 0; i < 5; ++i)
+        b->params[i] = knots[i];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            b->c_pnts[i][k] = cp[i][k];
+    double len = 0;
+    ASSERT_EQ(ent_length_tol(o.get(), 1e-10, &len), K_OK);
+    EXPECT_NEAR(len / 7.0, 1.0, 1e-10);
+    // Across the corner: the last third of the first leg and half of the second.
+    ASSERT_EQ(ent_length_tol_ab(o.get(), 1e-10, 0.2, 0.65, &len), K_OK);
+    EXPECT_NEAR(len / 3.0, 1.0, 1e-10);
+    // Flipped, the same piece lies at the mirrored parameters.
+    b->flip = -1;
+    ASSERT_EQ(ent_length_tol_ab(o.get(), 1e-10, 0.35, 0.8, &len), K_OK);
+    EXPECT_NEAR(len / 3.0, 1.0, 1e-10);
+}
+
 // A helix of radius r rising c per radian: its speed is sqrt(r^2 + c^2) per radian.
 TEST(EntLength, AHelixGivenByEquationsHasItsClosedFormLength) {
     ent_ptr o;
