@@ -16,7 +16,10 @@
 #include <qb/linalg.h>
 #include <qb/report.h>
 #include <qb/xar.h>
+#include <sectools/conic_box.h>
+#include <sectools/ent_direction.h>
 #include <sectools/ent_eval.h>
+#include <sectools/ent_kinds.h>
 #include <sectools/ent_length.h>
 #include <sectools/ent_pieces.h>
 #include <sectools/ent_type.h>
@@ -102,6 +105,16 @@ double bylen_gauss_length(const sec_entity* ent, double a, double b) {
     return sum * h;
 }
 
+// The same over a long range, in pieces of at most h.
+double bylen_gauss_long(const sec_entity* ent, double a, double b, double h) {
+    const int n = h > 0.0 ? std::max(1, static_cast<int>(std::ceil((b - a) / h))) : 1;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += bylen_gauss_length(ent, a + (b - a) * i / n,
+                                  i + 1 == n ? b : a + (b - a) * (i + 1) / n);
+    return sum;
+}
+
 // ---- The table's inverse: the length at a parameter -----------------------------------------
 
 // The abscissa of piece k at which the Hermite piece reaches the value t (values increase along
@@ -147,8 +160,14 @@ struct bylen_root_data {
 double bylen_table_length(const sec_entity* ent, const spl_data* table, double t) {
     const int32_t n = xar_count(&table->params);
     const double* v = table->pnts;
-    if (n < 2 || t <= v[0] || t >= v[n - 1])
+    if (n < 2)
         return length_table_length_at(table, t);
+    // Beyond the table the curve goes on: a closed curve's next turn, or its end extended.
+    const double h = (v[n - 1] - v[0]) / (n - 1);
+    if (t >= v[n - 1])
+        return table->params[n - 1] + bylen_gauss_long(ent, v[n - 1], t, h);
+    if (t <= v[0])
+        return table->params[0] - bylen_gauss_long(ent, t, v[0], h);
     const int32_t k =
         std::min(static_cast<int32_t>(std::upper_bound(v, v + n, t) - v) - 1, n - 2); // v[k] <= t
     return table->params[k] + bylen_gauss_length(ent, v[k], t);
@@ -276,8 +295,18 @@ int bylen_tabled(const sec_entity* ent, spl_data** cell, double s, int relative,
             t = 1.0, done = true;
         }
     }
-    // A periodic entity would bring s into one period here; waits for the entity periods
-    // (get_entity_period), until then every entity measures from its start only.
+    // A closed entity measures within one turn: s is brought into (-1e-9, turn + 1e-9) by whole
+    // turns, the turn being the length over its period.
+    double period = 0.0;
+    if (!done && get_entity_period(ent, &period) && period > 0.0) {
+        double turn = L;
+        if (std::fabs(period - 1.0) > BYLEN_END_EPS) {
+            const int32_t m = xar_count(&table->params);
+            turn = bylen_table_length(ent, table, period) - (m > 0 ? table->params[0] : 0.0);
+        }
+        if (turn > 0.0 && (s > turn + BYLEN_END_EPS || s < -BYLEN_END_EPS))
+            s -= std::floor(s / turn) * turn;
+    }
     if (!done) {
         const double eps = get_model_eps();
         double step0, step1;
@@ -316,8 +345,9 @@ int32_t bylen_general_steps(const sec_entity* ent) {
         eval_section_entity(ent, i / 3.0, nullptr, d1, d2);
         step = std::min(step, calc_deriv_step(d1, d2));
     }
-    // Conics also take the smallest step over their characteristic points; waits for
-    // conic_min_deriv_step (conic sampling step, sectools/), until then the four samples above.
+    // Conics also take the smallest step over their characteristic points.
+    if (is_conic_entity(ent))
+        step = std::min(step, conic_min_deriv_step(ent));
     double n = step > 0.0 ? 1.0 / step + 2.0 : ENT_MAX_NUM_STEPS;
     n = std::min(n, static_cast<double>(ENT_MAX_NUM_STEPS));
     int32_t count = static_cast<int32_t>(n);

@@ -171,6 +171,22 @@ TEST(EntByLength, AnEllipseRoundTripsThroughItsLength) {
     release_spl_data(table);
 }
 
+// A whole ellipse is closed: a length past its end goes round again, and a negative one runs
+// back from the end.
+TEST(EntByLength, AClosedEllipseCountsWholeTurns) {
+    const double a = 4.0, b = 2.5;
+    bylen_ent_ptr e = ellipse(a, b, 0.0, 2 * kPi);
+    e->type = SEC_ENT_FULL_ELLIPSE;
+    const double whole = ellipse_arc(a, b, 0.0, 2 * kPi);
+    for (double s : {1.3 * whole, 2.6 * whole, -0.25 * whole}) {
+        SCOPED_TRACE(s);
+        double t = -1;
+        ASSERT_EQ(eval_ent_by_length_std(e.get(), s, 0, nullptr, &t, nullptr), K_OK);
+        const double within = s - std::floor(s / whole) * whole;
+        EXPECT_NEAR(ellipse_arc(a, b, 0.0, 2 * kPi * t), within, 1e-7);
+    }
+}
+
 // Lines of lengths 1 and 3; 2 along the curve is a third into the second line, whatever the
 // direction in which the second line is stored.
 TEST(EntByLength, ACompositeGoesComponentByComponent) {
