@@ -9,8 +9,10 @@
 #include <qb/sort.h>
 #include <qb/xar.h>
 #include <sectools/ent_by_length.h>
+#include <sectools/ent_direction.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_freeform.h>
+#include <sectools/ent_outline.h>
 #include <sectools/ent_pieces.h>
 #include <store/part_accuracy.h>
 
@@ -374,9 +376,8 @@ int32_t entity_to_polyline_xar(const sec_entity* ent, double tol, double u0, dou
 
 int32_t periodic_entity_to_polyline(const sec_entity* ent, double tol, double u0, double u1,
                                     double** params, sec_vec3** points) {
-    // A closed entity's range may count whole turns; waits for get_entity_period (entity
-    // periods, sectools/), until then every entity is sampled once over [u0, u1].
-    const double period = 0.0;
+    double period = 0.0;
+    const int periodic = get_entity_period(ent, &period);
     if (params != nullptr && *params == nullptr)
         *params = static_cast<double*>(xar_alloc(0, sizeof(double), 64));
     if (points != nullptr && *points == nullptr)
@@ -397,7 +398,7 @@ int32_t periodic_entity_to_polyline(const sec_entity* ent, double tol, double u0
         xar_free(&q);
         return n - skip;
     };
-    if (is_freeform_entity(ent) || period == 0.0) {
+    if (is_freeform_entity(ent) || !periodic) {
         if (!is_freeform_entity(ent)) {
             if (u0 < PLN_EPS)
                 u0 = 0.0;
@@ -644,18 +645,10 @@ int32_t entity_to_approx_polyline_new(const sec_entity* ent, double tol, double 
 
 void append_ent_polyline(const sec_entity* ent, int reversed, sec_vec3** points, double* last,
                          int32_t* count) {
-    // The tolerance follows the entity's size; waits for the entity box (get_ent_outline_low,
-    // sectools/), until then the box of the entity's display samples.
-    sec_vec3* samples = nullptr;
-    sample_ent_to_points(ent, 0, &samples);
-    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    for (int32_t i = 0; i < xar_count(&samples); ++i)
-        for (int d = 0; d < 3; ++d) {
-            lo[d] = i == 0 ? samples[i][d] : std::min(lo[d], samples[i][d]);
-            hi[d] = i == 0 ? samples[i][d] : std::max(hi[d], samples[i][d]);
-        }
-    xar_free(&samples);
-    const double diag[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+    // The tolerance follows the entity's size: a thousandth of its box's diagonal.
+    double box[6];
+    get_ent_outline_low(ent, 0.0, 1.0, nullptr, box, 0, 0, 1);
+    const double diag[3] = {box[3] - box[0], box[4] - box[1], box[5] - box[2]};
     const double tol = std::max(0.001 * std::sqrt(pln_dot(diag, diag)), PLN_EPS);
     sec_vec3* q = nullptr;
     const int32_t n = entity_to_polyline_xar(ent, tol, 0.0, 1.0, nullptr, &q);

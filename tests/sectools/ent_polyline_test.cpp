@@ -256,6 +256,39 @@ TEST(EntPolyline, KindPredicates) {
     EXPECT_EQ(is_new_ent_to_pln_on(), 1);
 }
 
+// A circle over [0.25, 2.5]: two and a quarter turns, the integer part counting turns, with
+// parameters rising from 0.25 to 2.5, every vertex on the circle at its parameter within the turn,
+// and no vertex repeated where the turns meet.
+TEST(EntPolyline, AClosedCurveIsSampledOverSeveralTurns) {
+    pln_ent_ptr o;
+    sec_circle* c = make<sec_circle>(SEC_ENT_CIRCLE, o);
+    c->radius = 3.0;
+    double* t = nullptr;
+    sec_vec3* p = nullptr;
+    const int32_t n = periodic_entity_to_polyline(o.get(), 0.01, 0.25, 2.5, &t, &p);
+    ASSERT_GT(n, 10);
+    ASSERT_EQ(xar_count(&t), n);
+    ASSERT_EQ(xar_count(&p), n);
+    EXPECT_EQ(t[0], 0.25);
+    EXPECT_NEAR(t[n - 1], 2.5, 1e-15);
+    int joins = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_NEAR(std::hypot(p[i][0], p[i][1]), 3.0, 1e-12) << i;
+        double q[3];
+        eval_section_entity(o.get(), t[i] - std::floor(t[i]), q, nullptr, nullptr);
+        EXPECT_NEAR(std::hypot(p[i][0] - q[0], p[i][1] - q[1]), 0.0, 1e-9) << i;
+        if (i > 0) {
+            EXPECT_GT(t[i], t[i - 1]) << i;
+            EXPECT_GT(std::hypot(p[i][0] - p[i - 1][0], p[i][1] - p[i - 1][1]), 1e-6) << i;
+        }
+        if (t[i] == 1.0 || t[i] == 2.0)
+            ++joins;
+    }
+    EXPECT_EQ(joins, 2);
+    xar_free(&t);
+    xar_free(&p);
+}
+
 // Two chained lines appended in order: their common point occurs once.
 TEST(EntPolyline, ChainedAppendsShareTheirJoint) {
     pln_ent_ptr a = line(0, 0, 2, 0);
@@ -294,13 +327,13 @@ TEST(EntPolyline, GrowableArraysAndTheCountAtTheModelTolerance) {
     EXPECT_EQ(xar_count(&p), 19);
     xar_free(&t);
     xar_free(&p);
-    // Outside the range by less than 1e-9 the ends are taken as 0 and 1.
-    EXPECT_EQ(periodic_entity_to_polyline(a.get(), 0.01, -1e-12, 1 + 1e-12, &t, &p), 19);
+    pln_ent_ptr l = line(0, 0, 1, 0);
+    // A curve that is not closed: outside the range by less than 1e-9 the ends are 0 and 1.
+    EXPECT_EQ(periodic_entity_to_polyline(l.get(), 0.01, -1e-12, 1 + 1e-12, &t, &p), 2);
     EXPECT_EQ(t[0], 0.0);
-    EXPECT_EQ(t[18], 1.0);
+    EXPECT_EQ(t[1], 1.0);
     xar_free(&t);
     xar_free(&p);
-    pln_ent_ptr l = line(0, 0, 1, 0);
     EXPECT_EQ(ent_polyline_count(l.get()), 2);
 }
 
