@@ -387,7 +387,7 @@ int32_t bylen_raw_steps(const sec_entity* ent) {
         const auto* a = as<sec_arc>(ent);
         const double span = std::fabs(a->t1 - a->t0);
         const double step = get_arc_angle_step(a->radius);
-        int32_t n = static_cast<int32_t>(span / step + 1.0);
+        int32_t n = static_cast<int32_t>(std::min(span / step + 1.0, 1e9));
         if (n < 2)
             return n + 1;
         // One more when the absolute tolerance asks for a finer step than the one taken.
@@ -396,8 +396,8 @@ int32_t bylen_raw_steps(const sec_entity* ent) {
         return n;
     }
     case SEC_ENT_CIRCLE:
-        return static_cast<int32_t>(BYLEN_TWO_PI / get_arc_angle_step(as<sec_circle>(ent)->radius) +
-                                    2.0);
+        return static_cast<int32_t>(
+            std::min(BYLEN_TWO_PI / get_arc_angle_step(as<sec_circle>(ent)->radius) + 2.0, 1e9));
     case SEC_ENT_POLYLINE:
         return ent_num_smooth_pieces(ent) + 1;
     case SEC_ENT_UV_CURVE: {

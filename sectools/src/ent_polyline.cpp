@@ -64,6 +64,14 @@ void pln_set(double* out, const double* in) {
     out[0] = in[0], out[1] = in[1], out[2] = in[2];
 }
 
+// A vertex count from a real number, truncated toward zero; counts beyond any capacity are held
+// at a billion so that the conversion stays defined for absurd tolerances.
+int32_t pln_trunc(double x) {
+    if (!(x > -1e9))
+        return -1000000000;
+    return x < 1e9 ? static_cast<int32_t>(x) : 1000000000;
+}
+
 int32_t pln_type_without_construction(const sec_entity* ent) {
     return ent->type & ~SEC_FLAG_CONSTRUCTION;
 }
@@ -162,7 +170,7 @@ int32_t pln_conic_count(const sec_entity* ent, double u0, double u1, double a, i
         span = (u1 - u0) * PLN_TWO_PI;
     else
         span = u1 - u0;
-    int32_t count = static_cast<int32_t>(span / a + 1.0);
+    int32_t count = pln_trunc(span / a + 1.0);
     if (fix1 || fix2)
         ++count;
     return count;
@@ -301,7 +309,7 @@ int32_t arc_polyline_steps(const sec_entity* ent, double tol) {
             return 2;
         // An arc stored from its end angle back to its start (t1 < t0) is as long as the other.
         const double h = std::sqrt(8.0 * tol / std::fabs(radius));
-        return std::max(2, static_cast<int32_t>(std::fabs(span) / h + 1.0));
+        return std::max(2, pln_trunc(std::fabs(span) / h + 1.0));
     }
     case SEC_ENT_PARABOLA: {
         const auto* p = as<sec_conic>(ent);
@@ -312,7 +320,7 @@ int32_t arc_polyline_steps(const sec_entity* ent, double tol) {
         const double v = 2.0 * std::sqrt(tol / p->c1) / span;
         if (std::fabs(v) <= PLN_EPS)
             return 2;
-        return std::max(2, static_cast<int32_t>(span / v + 1.0));
+        return std::max(2, pln_trunc(span / v + 1.0));
     }
     default:
         return 2;
@@ -342,8 +350,7 @@ int32_t entity_to_polyline_farr(const sec_entity* ent, double tol, double u0, do
     case SEC_ENT_PARABOLA: {
         const int32_t e = arc_polyline_steps(ent, tol);
         const double x = (u1 - u0) / (1.0 / (e - 1)) + 1.0;
-        count = ent_plln_fix_npnts() ? static_cast<int32_t>(std::floor(x)) + 1
-                                     : static_cast<int32_t>(x) + 1;
+        count = ent_plln_fix_npnts() ? pln_trunc(std::floor(x)) + 1 : pln_trunc(x) + 1;
         count = std::max(2, std::min(count, capacity));
         break;
     }
@@ -527,7 +534,7 @@ int32_t entity_to_approx_polyline(const sec_entity* ent, double tol, double u0, 
                 count = pln_conic_count(ent, u0, u1, a, fix1, fix2);
             }
             if (fix1)
-                count = std::max(count, static_cast<int32_t>((u1 - u0) * 4.0 + 2.0));
+                count = std::max(count, pln_trunc((u1 - u0) * 4.0 + 2.0));
         }
     } else if (is_new_ent_to_pln_on()) {
         int completed = 1;
@@ -546,7 +553,7 @@ int32_t entity_to_approx_polyline(const sec_entity* ent, double tol, double u0, 
                     (xar_count(&b->weights) > 0 ? 2 * b->degree + 1 : b->degree + 1);
         } else {
             const int32_t s = get_ent_num_steps(ent);
-            count = static_cast<int32_t>((u1 - u0) / (1.0 / (s - 1)) + 1.0) + 1;
+            count = pln_trunc((u1 - u0) / (1.0 / (s - 1)) + 1.0) + 1;
         }
     }
     count = std::max(2, std::min(count, capacity));

@@ -129,6 +129,9 @@ TEST(EntPolyline, CapacityBounds) {
     const std::string err = qb_test::stderr_of([&] { n = sample(a.get(), 1e-3, 0, 1, 1).n; });
     EXPECT_EQ(n, 0);
     EXPECT_NE(err.find("Too small array."), std::string::npos) << err;
+    // A tolerance so small that the count passes every integer fills the capacity.
+    EXPECT_EQ(sample(a.get(), 1e-300, 0, 1, 100).n, 100);
+    EXPECT_GE(arc_polyline_steps(a.get(), 1e-300), 10000);
     // More than 10000 vertices wanted: a capacity of 20000 behaves as 10000.
     polyline pl = sample(a.get(), 1e-10, 0, 1, 20000);
     EXPECT_EQ(pl.n, 10000);
