@@ -21,7 +21,7 @@
 #include <sectools/ent_eval.h>
 #include <sectools/ent_kinds.h>
 #include <sectools/ent_length.h>
-#include <sectools/ent_pieces.h>
+#include <sectools/ent_smooth_segments.h>
 #include <sectools/ent_type.h>
 #include <store/part_accuracy.h>
 
@@ -105,7 +105,7 @@ double bylen_gauss_length(const sec_entity* ent, double a, double b) {
     return sum * h;
 }
 
-// The same over a long range, in pieces of at most h.
+// The same over a long range, in segments of at most h.
 double bylen_gauss_long(const sec_entity* ent, double a, double b, double h) {
     const int n = h > 0.0 ? std::max(1, static_cast<int>(std::ceil((b - a) / h))) : 1;
     double sum = 0.0;
@@ -117,9 +117,9 @@ double bylen_gauss_long(const sec_entity* ent, double a, double b, double h) {
 
 // ---- The table's inverse: the length at a parameter -----------------------------------------
 
-// The abscissa of piece k at which the Hermite piece reaches the value t (values increase along
-// the table): safeguarded Newton on the piece's unit parameter.
-double bylen_piece_inverse(const spl_data* tb, int32_t k, double t) {
+// The abscissa of segment k at which the Hermite segment reaches the value t (values increase along
+// the table): safeguarded Newton on the segment's unit parameter.
+double bylen_smseg_inverse(const spl_data* tb, int32_t k, double t) {
     const double s0 = tb->params[k], s1 = tb->params[k + 1];
     const double D = s1 - s0;
     const double v0 = tb->pnts[k], v1 = tb->pnts[k + 1];
@@ -453,7 +453,7 @@ double length_table_length_at(const spl_data* table, double t) {
         return g[n - 1] > 0.0 ? s[n - 1] + (t - v[n - 1]) / g[n - 1] : s[n - 1];
     const int32_t k =
         static_cast<int32_t>(std::upper_bound(v, v + n, t) - v) - 1; // v[k] <= t < v[k + 1]
-    return bylen_piece_inverse(table, std::min(k, n - 2), t);
+    return bylen_smseg_inverse(table, std::min(k, n - 2), t);
 }
 
 int make_ent_length_table(const sec_entity* ent, double u0, double u1, int32_t c,
@@ -475,9 +475,9 @@ int make_ent_length_table(const sec_entity* ent, double u0, double u1, int32_t c
         return status;
     tol *= 0.5;
     if (is_eval_by_length_new_tess()) {
-        const int pieces = ent_num_smooth_pieces(ent);
-        if (pieces > 1) {
-            c *= pieces;
+        const int segments = ent_num_smooth_pieces(ent);
+        if (segments > 1) {
+            c *= segments;
             v.clear();
             for (int32_t i = 0; i <= c; ++i)
                 v.push_back(bylen_eval(ent, u0 + (u1 - u0) * i / c));

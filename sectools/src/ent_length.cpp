@@ -10,7 +10,7 @@
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <sectools/ent_eval.h>
-#include <sectools/ent_pieces.h>
+#include <sectools/ent_smooth_segments.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +49,8 @@ int speed_integrand(double t, void* data, double* values) {
     return 0;
 }
 
-// Kinds made of polynomial pieces whose speed is smooth only inside each piece.
-bool integrates_by_piece(const sec_entity* ent) {
+// Kinds made of polynomial segments whose speed is smooth only inside each segment.
+bool integrates_by_segment(const sec_entity* ent) {
     switch (ent->type & SEC_TYPE_CODE_MASK) {
     case SEC_ENT_SPLINE:
     case SEC_ENT_B_SPLINE:
@@ -63,12 +63,12 @@ bool integrates_by_piece(const sec_entity* ent) {
     }
 }
 
-// The integral of the speed over [u0, u1] (u0 < u1) to the integrator's accuracy. A piecewise
-// curve is integrated piece by piece: its speed has a kink at every break, which an adaptive rule
-// run across the breaks can only chase by halving down to each of them.
+// The integral of the speed over [u0, u1] (u0 < u1) to the integrator's accuracy. A segmented
+// curve is integrated segment by segment: its speed has a kink at every break, which an adaptive
+// rule run across the breaks can only chase by halving down to each of them.
 int speed_integral(const sec_entity* ent, double accuracy, double u0, double u1, double* value) {
     void* data = const_cast<sec_entity*>(ent);
-    if (!integrates_by_piece(ent))
+    if (!integrates_by_segment(ent))
         return many_int(u0, u1, 1, &accuracy, speed_integrand, data, value, nullptr, 0);
     double* breaks = get_entity_param_array(ent);
     const int32_t n = xar_count(&breaks);
@@ -79,9 +79,9 @@ int speed_integral(const sec_entity* ent, double accuracy, double u0, double u1,
         const double b = std::min(u1, breaks[i + 1]);
         if (!(b > a))
             continue;
-        double part = 0.0;
-        status = many_int(a, b, 1, &accuracy, speed_integrand, data, &part, nullptr, 0);
-        total += part;
+        double share = 0.0;
+        status = many_int(a, b, 1, &accuracy, speed_integrand, data, &share, nullptr, 0);
+        total += share;
     }
     xar_free(&breaks);
     *value = total;

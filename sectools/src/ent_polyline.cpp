@@ -13,7 +13,7 @@
 #include <sectools/ent_eval.h>
 #include <sectools/ent_freeform.h>
 #include <sectools/ent_outline.h>
-#include <sectools/ent_pieces.h>
+#include <sectools/ent_smooth_segments.h>
 #include <store/part_accuracy.h>
 
 #include <algorithm>
@@ -113,7 +113,7 @@ double pln_chord_dist2(const double* a, const double* b, const double* p, int mi
     return std::max(0.0, ww - wd * wd / dd);
 }
 
-// Splits interval i (and the pieces it is split into) at parameter midpoints while the curve
+// Splits interval i (and the segments it is split into) at parameter midpoints while the curve
 // leaves the chord by more than sqrt(tol2); never below 5% of the interval's start length.
 void pln_refine_interval(const sec_entity* ent, int32_t i, double* params, sec_vec3* points,
                          int32_t* count, int32_t capacity, double tol2, int midpoint_test) {
@@ -176,7 +176,7 @@ int32_t pln_conic_count(const sec_entity* ent, double u0, double u1, double a, i
     return count;
 }
 
-// The breaks of the stepping sampler inside [u0, u1]: u0, the smooth-piece ends strictly
+// The breaks of the stepping sampler inside [u0, u1]: u0, the smooth-segment ends strictly
 // between, u1; into a growable array.
 double* pln_breaks(const sec_entity* ent, double u0, double u1) {
     auto* breaks = static_cast<double*>(xar_alloc(0, sizeof(double), 8));
@@ -206,8 +206,8 @@ void pln_eval_jet(const sec_entity* ent, double t, pln_jet* j) {
     eval_section_entity(ent, t, j->p, j->d1, j->d2);
 }
 
-// The type-53 case: a piece of a spline or B-spline between two of its distinct knot values.
-int32_t pln_knot_piece(const sec_entity* ent, double tol, double u0, double u1, double* params,
+// The type-53 case: a segment of a spline or B-spline between two of its distinct knot values.
+int32_t pln_knot_range(const sec_entity* ent, double tol, double u0, double u1, double* params,
                        sec_vec3* points, int32_t capacity) {
     const auto* kp = as<sec_knot_piece>(ent);
     const sec_entity* src = kp->source;
@@ -512,7 +512,7 @@ int32_t entity_to_approx_polyline(const sec_entity* ent, double tol, double u0, 
                                   double* params, sec_vec3* points, int32_t capacity) {
     const int32_t code = code_of(ent);
     if (code == SEC_ENT_KNOT_PIECE)
-        return pln_knot_piece(ent, tol, u0, u1, params, points, capacity);
+        return pln_knot_range(ent, tol, u0, u1, params, points, capacity);
     pln_work buf(params, points, capacity);
     int32_t count = 0;
     int midpoint_test = 1;
@@ -587,7 +587,7 @@ int32_t entity_to_approx_polyline_new(const sec_entity* ent, double tol, double 
         if (i > 0)
             eval_section_entity_limit(ent, breaks[i], -1, left[i].p, left[i].d1, left[i].d2);
     }
-    // Vertices stepped in from the right end wait at the top of the buffer until the piece is
+    // Vertices stepped in from the right end wait at the top of the buffer until the segment is
     // done; those from the left go straight to their place.
     int32_t count = 0;
     auto put = [&](int32_t at, double t, const double* p) {

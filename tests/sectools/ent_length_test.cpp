@@ -273,14 +273,14 @@ TEST(EntLength, TheEllipseMeasuresItsEllipticIntegralsToTenDigits) {
 
     const double t0 = 0.3, t1 = 1.2;
     ent_ptr arc = ellipse(SEC_ENT_ELLIPSE, a, b, t0, t1);
-    const double piece = a * (incomplete_e(kPi / 2 - t0, k) - incomplete_e(kPi / 2 - t1, k));
+    const double arc_len = a * (incomplete_e(kPi / 2 - t0, k) - incomplete_e(kPi / 2 - t1, k));
     ASSERT_EQ(ent_length_tol(arc.get(), 1e-10, &len), K_OK);
-    EXPECT_NEAR(len / piece, 1.0, 1e-10) << len << " " << piece;
+    EXPECT_NEAR(len / arc_len, 1.0, 1e-10) << len << " " << arc_len;
     // Half of the arc's parameter: t from 0.3 to 0.75.
     const double half = a * (incomplete_e(kPi / 2 - t0, k) - incomplete_e(kPi / 2 - 0.75, k));
     ASSERT_EQ(ent_length_tol_ab(arc.get(), 1e-10, 0.5, 0.0, &len), K_OK);
     EXPECT_NEAR(len / half, 1.0, 1e-10);
-    // The same arc flipped measures the same piece from the other end.
+    // The same arc flipped measures the same stretch from the other end.
     arc->flip = -1;
     ASSERT_EQ(ent_length_tol_ab(arc.get(), 1e-10, 0.5, 1.0, &len), K_OK);
     EXPECT_NEAR(len / half, 1.0, 1e-10);
@@ -288,7 +288,7 @@ TEST(EntLength, TheEllipseMeasuresItsEllipticIntegralsToTenDigits) {
 
 // A degree-1 B-spline through (0, 0), (3, 0) and (3, 4) with its corner at an uneven knot: the
 // legs 3 and 4 long, 7 in all, at speeds that jump at the corner.
-TEST(EntLength, APiecewiseCurveAddsItsPiecesAcrossTheirCorners) {
+TEST(EntLength, ASegmentedCurveAddsItsSegmentsAcrossTheirCorners) {
     ent_ptr o;
     sec_b_spline* b = make<sec_b_spline>(SEC_ENT_B_SPLINE, o);
     b->flip = 1;
@@ -308,7 +308,7 @@ TEST(EntLength, APiecewiseCurveAddsItsPiecesAcrossTheirCorners) {
     // Across the corner: the last third of the first leg and half of the second.
     ASSERT_EQ(ent_length_tol_ab(o.get(), 1e-10, 0.2, 0.65, &len), K_OK);
     EXPECT_NEAR(len / 3.0, 1.0, 1e-10);
-    // Flipped, the same piece lies at the mirrored parameters.
+    // Flipped, the same stretch lies at the mirrored parameters.
     b->flip = -1;
     ASSERT_EQ(ent_length_tol_ab(o.get(), 1e-10, 0.35, 0.8, &len), K_OK);
     EXPECT_NEAR(len / 3.0, 1.0, 1e-10);

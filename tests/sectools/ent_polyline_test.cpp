@@ -90,10 +90,10 @@ TEST(EntPolyline, LinesAndPointsTakeTwoVertices) {
         EXPECT_EQ(pl.p[1][0], 3.0);
         EXPECT_EQ(pl.p[1][1], 4.0);
     }
-    polyline part = sample(l.get(), 1e-3, 0.25, 0.5);
-    ASSERT_EQ(part.n, 2);
-    EXPECT_EQ(part.t[0], 0.25);
-    EXPECT_EQ(part.t[1], 0.5);
+    polyline quarter = sample(l.get(), 1e-3, 0.25, 0.5);
+    ASSERT_EQ(quarter.n, 2);
+    EXPECT_EQ(quarter.t[0], 0.25);
+    EXPECT_EQ(quarter.t[1], 0.5);
     pln_ent_ptr op;
     sec_point* pt = make<sec_point>(SEC_ENT_POINT, op);
     pt->pnt[0] = 7;
@@ -259,7 +259,7 @@ TEST(EntPolyline, KindPredicates) {
     EXPECT_EQ(is_new_ent_to_pln_on(), 1);
 }
 
-// A circle over [0.25, 2.5]: two and a quarter turns, the integer part counting turns, with
+// A circle over [0.25, 2.5]: two and a quarter turns, the whole number counting turns, with
 // parameters rising from 0.25 to 2.5, every vertex on the circle at its parameter within the turn,
 // and no vertex repeated where the turns meet.
 TEST(EntPolyline, AClosedCurveIsSampledOverSeveralTurns) {

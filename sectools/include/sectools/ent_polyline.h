@@ -1,10 +1,10 @@
 // Polyline sampling of section entities: the vertices (parameters in [0, 1], increasing, and 3D
 // points) of a polyline whose chords stay within a distance tolerance of the entity, or of its
-// part between two parameters.
+// stretch between two parameters.
 //
 // Three samplers live side by side and the model's compatibility switches choose between them:
 // closed-form counts for arcs and parabolas; curvature-driven steps from both ends of each smooth
-// piece (entity_to_approx_polyline_new); and uniform sampling refined by bisection (conics, and
+// segment (entity_to_approx_polyline_new); and uniform sampling refined by bisection (conics, and
 // models made before the stepping sampler). Output arrays are the caller's: at most `capacity`
 // vertices (never more than ENT_PLN_MAX_VERTICES); either array may be null, the count is the
 // same.
@@ -25,7 +25,7 @@ QUARNEL_API int32_t entity_to_polyline_farr(const sec_entity* ent, double tol, d
 // The same into growable arrays, each made or resized to the count (a null holder is skipped).
 QUARNEL_API int32_t entity_to_polyline_xar(const sec_entity* ent, double tol, double u0, double u1,
                                            double** params, sec_vec3** points);
-// For closed entities whose range [u0, u1] may run over several turns (the integer part counts
+// For closed entities whose range [u0, u1] may run over several turns (the whole number counts
 // turns): appends to the growable arrays (made when absent); the turns after the first leave out
 // their first vertex, shared with the previous one's last. Answers the vertices appended.
 QUARNEL_API int32_t periodic_entity_to_polyline(const sec_entity* ent, double tol, double u0,

@@ -1,11 +1,11 @@
-// Smooth pieces of section entities: the piece counts and ranges of splines (plain and flipped),
-// B-splines with repeated knots, polylines and multilines, the boundary array with its report of
-// pieces that do not meet, the boundary points of a spline (its own data points), and the uniform
-// parameter start and step.
+// Smooth segments of section entities: the segment counts and ranges of splines (plain and
+// flipped), B-splines with repeated knots, polylines and multilines, the boundary array with its
+// report of segments that do not meet, the boundary points of a spline (its own data points), and
+// the uniform parameter start and step.
 #include <kernel/status.h>
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
-#include <sectools/ent_pieces.h>
+#include <sectools/ent_smooth_segments.h>
 #include <sectools/spline.h>
 
 #include <qb_test/stderr_capture.h>
@@ -19,20 +19,20 @@
 
 namespace {
 
-struct piece_ent_deleter {
+struct smseg_ent_deleter {
     void operator()(sec_entity* e) const { release_sec_entity(e); }
 };
-using piece_ent_ptr = std::unique_ptr<sec_entity, piece_ent_deleter>;
+using smseg_ent_ptr = std::unique_ptr<sec_entity, smseg_ent_deleter>;
 
-piece_ent_ptr alloc_code(int32_t code) {
+smseg_ent_ptr alloc_code(int32_t code) {
     sec_entity* e = nullptr;
     EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    return piece_ent_ptr(e);
+    return smseg_ent_ptr(e);
 }
 
-// A spline through (p, p^2, 0) at the parameters given (tangents do not matter for the pieces).
-piece_ent_ptr spline_at(const std::vector<double>& params) {
-    piece_ent_ptr o = alloc_code(SEC_ENT_SPLINE);
+// A spline through (p, p^2, 0) at the parameters given (tangents do not matter for the segments).
+smseg_ent_ptr spline_at(const std::vector<double>& params) {
+    smseg_ent_ptr o = alloc_code(SEC_ENT_SPLINE);
     auto* s = reinterpret_cast<sec_spline*>(o.get());
     s->flip = 1;
     resize_spline(o.get(), static_cast<int32_t>(params.size()));
@@ -59,28 +59,28 @@ std::vector<double> array_of(const sec_entity* e) {
     return v;
 }
 
-TEST(EntPieces, SplinePiecesFollowTheirParametersInEitherDirection) {
-    piece_ent_ptr s5 = spline_at({0, 1, 2, 3, 4});
+TEST(EntSmoothSegments, SplineSegmentsFollowTheirParametersInEitherDirection) {
+    smseg_ent_ptr s5 = spline_at({0, 1, 2, 3, 4});
     EXPECT_EQ(ent_num_smooth_pieces(s5.get()), 4);
 
-    piece_ent_ptr s = spline_at({0, 1, 3, 4});
+    smseg_ent_ptr s = spline_at({0, 1, 3, 4});
     EXPECT_EQ(ent_num_smooth_pieces(s.get()), 3);
     EXPECT_EQ(range_of(s.get(), 1), (std::vector<double>{0.25, 0.75}));
     EXPECT_EQ(range_of(s.get(), 0), (std::vector<double>{0.0, 0.25}));
-    // Flipped, the pieces are counted from the stored end: lengths 1, 2, 1 in reverse.
+    // Flipped, the segments are counted from the stored end: lengths 1, 2, 1 in reverse.
     s->flip = -1;
     EXPECT_EQ(range_of(s.get(), 1), (std::vector<double>{0.25, 0.75}));
     EXPECT_EQ(range_of(s.get(), 0), (std::vector<double>{0.0, 0.25}));
-    piece_ent_ptr u = spline_at({0, 1, 2, 6});
+    smseg_ent_ptr u = spline_at({0, 1, 2, 6});
     u->flip = -1;
     EXPECT_EQ(range_of(u.get(), 0), (std::vector<double>{0.0, 4.0 / 6.0}));
     EXPECT_EQ(array_of(u.get()), (std::vector<double>{0.0, 4.0 / 6.0, 5.0 / 6.0, 1.0}));
-    // An index outside the pieces keeps the whole range.
+    // An index outside the segments keeps the whole range.
     EXPECT_EQ(range_of(s.get(), 3), (std::vector<double>{0.0, 1.0}));
     EXPECT_EQ(range_of(s.get(), -1), (std::vector<double>{0.0, 1.0}));
 }
 
-TEST(EntPieces, BSplinePiecesRunBetweenDistinctKnots) {
+TEST(EntSmoothSegments, BSplineSegmentsRunBetweenDistinctKnots) {
     std::vector<double> cp(7 * 3, 0.0);
     for (int i = 0; i < 7; ++i)
         cp[3 * i] = i;
@@ -91,7 +91,7 @@ TEST(EntPieces, BSplinePiecesRunBetweenDistinctKnots) {
     EXPECT_EQ(range_of(b.ent(), 2), (std::vector<double>{2.0 / 3.0, 1.0}));
     EXPECT_EQ(array_of(b.ent()), (std::vector<double>{0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0}));
 
-    // Uneven knots 0, 1, 4 (range 4) flipped: the first piece is the stored last one, 3/4 long.
+    // Uneven knots 0, 1, 4 (range 4) flipped: the first segment is the stored last one, 3/4 long.
     bspl_test::b_spline_ent c(2, {0, 0, 0, 1, 4, 4, 4}, std::vector<double>(4 * 3, 0.0));
     c.b->flip = -1;
     EXPECT_EQ(ent_num_smooth_pieces(c.ent()), 2);
@@ -103,15 +103,15 @@ TEST(EntPieces, BSplinePiecesRunBetweenDistinctKnots) {
     EXPECT_EQ(ent_num_smooth_pieces(d.ent()), 2);
 }
 
-TEST(EntPieces, PolylinesMultilinesAndSmoothKinds) {
-    piece_ent_ptr pl = alloc_code(SEC_ENT_POLYLINE);
+TEST(EntSmoothSegments, PolylinesMultilinesAndSmoothKinds) {
+    smseg_ent_ptr pl = alloc_code(SEC_ENT_POLYLINE);
     auto* p = reinterpret_cast<sec_polyline*>(pl.get());
     xar_extend(&p->pnts, 4);
     p->n_pnts = 4;
     EXPECT_EQ(ent_num_smooth_pieces(pl.get()), 3);
     EXPECT_EQ(range_of(pl.get(), 1), (std::vector<double>{1.0 / 3.0, 2.0 / 3.0}));
 
-    piece_ent_ptr ml = alloc_code(SEC_ENT_MULTILINE);
+    smseg_ent_ptr ml = alloc_code(SEC_ENT_MULTILINE);
     auto* m = reinterpret_cast<sec_multiline*>(ml.get());
     m->n_segs = 2;
     EXPECT_EQ(ent_num_smooth_pieces(ml.get()), 2);
@@ -124,7 +124,7 @@ TEST(EntPieces, PolylinesMultilinesAndSmoothKinds) {
     EXPECT_EQ(a.size(), 3u);
 
     for (int32_t code : {SEC_ENT_LINE, SEC_ENT_ARC, SEC_ENT_CIRCLE}) {
-        piece_ent_ptr e = alloc_code(code);
+        smseg_ent_ptr e = alloc_code(code);
         EXPECT_EQ(ent_num_smooth_pieces(e.get()), 1);
         EXPECT_EQ(range_of(e.get(), 0), (std::vector<double>{0.0, 1.0}));
         const std::string quiet = qb_test::stderr_of([&] {
@@ -136,8 +136,8 @@ TEST(EntPieces, PolylinesMultilinesAndSmoothKinds) {
 }
 
 // The boundaries of a spline are its data points, (p, p^2, 0) at its parameters.
-TEST(EntPieces, BoundaryEvaluationGivesTheSplineDataPoints) {
-    piece_ent_ptr s = spline_at({0, 1, 3, 4});
+TEST(EntSmoothSegments, BoundaryEvaluationGivesTheSplineDataPoints) {
+    smseg_ent_ptr s = spline_at({0, 1, 3, 4});
     sec_vec3* pts = nullptr;
     sec_vec3* ders = nullptr;
     ASSERT_EQ(eval_ent_at_param_array(s.get(), &pts, &ders), 4);
@@ -157,7 +157,7 @@ TEST(EntPieces, BoundaryEvaluationGivesTheSplineDataPoints) {
     EXPECT_EQ(eval_ent_at_param_array(s.get(), nullptr, nullptr), 4);
 }
 
-TEST(EntPieces, UniformStartAndStep) {
+TEST(EntSmoothSegments, UniformStartAndStep) {
     double start = -1, step = -1;
     uniform_param_start_step(0, 5, &start, &step);
     EXPECT_EQ(start, 0.0);

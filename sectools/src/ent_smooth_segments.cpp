@@ -1,8 +1,8 @@
-// Smooth pieces of section entities. A kind that is smooth everywhere is one piece over [0, 1];
-// the piecewise kinds cut their normalised parameter at their parameter values, distinct knots or
+// Smooth segments of section entities. A kind that is smooth everywhere is one segment over [0, 1];
+// the segmented kinds cut their normalised parameter at their parameter values, distinct knots or
 // vertices, counted from the start of the entity in its own direction (from the stored end when
 // the entity is flipped).
-#include <sectools/ent_pieces.h>
+#include <sectools/ent_smooth_segments.h>
 
 #include "ent_cast.h"
 #include <hooks/hooks.h>
@@ -20,12 +20,12 @@ namespace {
 using sectools_detail::as;
 using sectools_detail::code_of;
 
-constexpr double PIECE_SPAN_EPS = 1e-10; // a parameter span below this has no pieces
-constexpr double PIECE_JOIN_EPS = 1e-9;  // boundaries closer than this meet
-constexpr double PIECE_MULTILINE_GAP = 1e-9;
+constexpr double SMSEG_SPAN_EPS = 1e-10; // a parameter span below this has no segments
+constexpr double SMSEG_JOIN_EPS = 1e-9;  // boundaries closer than this meet
+constexpr double SMSEG_MULTILINE_GAP = 1e-9;
 
 // A frame entity stands for its axis entity; null when the frame has none.
-const sec_entity* piece_source(const sec_entity* ent) {
+const sec_entity* smseg_source(const sec_entity* ent) {
     if (ent != nullptr && code_of(ent) == SEC_ENT_FRAME)
         return frame_axis_entity_g(ent, 0, 0);
     return ent;
@@ -33,7 +33,7 @@ const sec_entity* piece_source(const sec_entity* ent) {
 
 // The distinct values of a knot array (equal within 1e-9 of the knot range), in order.
 template <class Knot>
-std::vector<double> piece_distinct_knots(int32_t n, Knot knot) {
+std::vector<double> smseg_distinct_knots(int32_t n, Knot knot) {
     std::vector<double> d;
     if (n <= 0)
         return d;
@@ -45,19 +45,19 @@ std::vector<double> piece_distinct_knots(int32_t n, Knot knot) {
     return d;
 }
 
-std::vector<double> piece_knots_of(const sec_entity* ent) {
+std::vector<double> smseg_knots_of(const sec_entity* ent) {
     if (code_of(ent) == SEC_ENT_B_SPLINE) {
         const double* k = as<sec_b_spline>(ent)->params;
-        return piece_distinct_knots(xar_count(&k), [k](int32_t i) { return k[i]; });
+        return smseg_distinct_knots(xar_count(&k), [k](int32_t i) { return k[i]; });
     }
     const void* k = as<sec_huge_b_spline>(ent)->params;
-    return piece_distinct_knots(k ? har_total(k) : 0, [k](int32_t i) {
+    return smseg_distinct_knots(k ? har_total(k) : 0, [k](int32_t i) {
         return *static_cast<const double*>(har_access(k, i));
     });
 }
 
 // The parameter values of the kinds cut at their parameters: count and accessor.
-struct piece_params {
+struct smseg_params {
     int32_t n = 0;
     const double* plain = nullptr;
     const void* huge = nullptr;
@@ -66,8 +66,8 @@ struct piece_params {
     }
 };
 
-piece_params piece_params_of(const sec_entity* ent) {
-    piece_params p;
+smseg_params smseg_params_of(const sec_entity* ent) {
+    smseg_params p;
     switch (code_of(ent)) {
     case SEC_ENT_SPLINE:
         p.plain = as<sec_spline>(ent)->params;
@@ -92,7 +92,7 @@ piece_params piece_params_of(const sec_entity* ent) {
     return p;
 }
 
-int32_t piece_multiline_segments(const sec_entity* ent) {
+int32_t smseg_multiline_segments(const sec_entity* ent) {
     const auto* m = as<sec_multiline>(ent);
     return m->n_segs >= 0 ? m->n_segs : xar_count(&m->seg_starts);
 }
@@ -105,7 +105,7 @@ int ent_num_smooth_pieces(const sec_entity* ent) {
     if (ent == nullptr)
         return 1;
     if (code_of(ent) == SEC_ENT_FRAME) {
-        ent = piece_source(ent);
+        ent = smseg_source(ent);
         if (ent == nullptr)
             return 1;
     }
@@ -115,16 +115,16 @@ int ent_num_smooth_pieces(const sec_entity* ent) {
     case SEC_ENT_CYL_SPLINE:
     case SEC_ENT_CRV_FR_EQN:
     case SEC_ENT_HUGE_SPLINE:
-        return piece_params_of(ent).n - 1;
+        return smseg_params_of(ent).n - 1;
     case SEC_ENT_B_SPLINE:
     case SEC_ENT_HUGE_B_SPLINE:
-        return static_cast<int>(piece_knots_of(ent).size()) - 1;
+        return static_cast<int>(smseg_knots_of(ent).size()) - 1;
     case SEC_ENT_POLYLINE: {
         ent_point_count_fcn count = get_ent_point_count_fcn(SEC_ENT_POLYLINE);
         return (count ? count(ent) : xar_count(&as<sec_polyline>(ent)->pnts)) - 1;
     }
     case SEC_ENT_MULTILINE:
-        return piece_multiline_segments(ent);
+        return smseg_multiline_segments(ent);
     case SEC_ENT_UV_CURVE: {
         const sec_entity* c = as<sec_uv_curve>(ent)->crv2d;
         return c ? ent_num_smooth_pieces(c) : 1;
@@ -140,7 +140,7 @@ void ent_smooth_piece_range(const sec_entity* ent, int32_t index, double* range)
     if (ent == nullptr)
         return;
     if (code_of(ent) == SEC_ENT_FRAME) {
-        ent = piece_source(ent);
+        ent = smseg_source(ent);
         if (ent == nullptr)
             return;
     }
@@ -151,12 +151,12 @@ void ent_smooth_piece_range(const sec_entity* ent, int32_t index, double* range)
     case SEC_ENT_CYL_SPLINE:
     case SEC_ENT_CRV_FR_EQN:
     case SEC_ENT_HUGE_SPLINE: {
-        const piece_params p = piece_params_of(ent);
+        const smseg_params p = smseg_params_of(ent);
         if (index < 0 || index >= p.n - 1)
             return;
         const double first = p.at(0), last = p.at(p.n - 1);
         const double span = last - first;
-        if (std::fabs(span) < PIECE_SPAN_EPS) {
+        if (std::fabs(span) < SMSEG_SPAN_EPS) {
             range[1] = 0.0;
             return;
         }
@@ -171,16 +171,16 @@ void ent_smooth_piece_range(const sec_entity* ent, int32_t index, double* range)
     }
     case SEC_ENT_B_SPLINE:
     case SEC_ENT_HUGE_B_SPLINE: {
-        const std::vector<double> d = piece_knots_of(ent);
+        const std::vector<double> d = smseg_knots_of(ent);
         const int32_t m = static_cast<int32_t>(d.size());
         if (m == 0)
             return;
         const double span = d[m - 1] - d[0];
-        if (std::fabs(span) < PIECE_SPAN_EPS) {
+        if (std::fabs(span) < SMSEG_SPAN_EPS) {
             range[1] = 0.0;
             return;
         }
-        // Callers pass 0 .. pieces - 1; a larger index stops at the last distinct knot.
+        // Callers pass 0 .. segments - 1; a larger index stops at the last distinct knot.
         const int32_t hi = index + 1 < m ? index + 1 : m - 1;
         const int32_t lo = hi - 1 >= 0 ? hi - 1 : 0;
         if (flipped) {
@@ -201,11 +201,11 @@ void ent_smooth_piece_range(const sec_entity* ent, int32_t index, double* range)
         return;
     }
     case SEC_ENT_MULTILINE: {
-        const int32_t s = piece_multiline_segments(ent);
+        const int32_t s = smseg_multiline_segments(ent);
         if (s > 0) {
             // Neighbouring segments do not share an end.
-            range[0] = static_cast<double>(index) / s + PIECE_MULTILINE_GAP;
-            range[1] = static_cast<double>(index + 1) / s - PIECE_MULTILINE_GAP;
+            range[0] = static_cast<double>(index) / s + SMSEG_MULTILINE_GAP;
+            range[1] = static_cast<double>(index + 1) / s - SMSEG_MULTILINE_GAP;
         }
         return;
     }
@@ -226,21 +226,22 @@ double* get_entity_param_array(const sec_entity* ent) {
     const int32_t code = code_of(ent);
     if (code == SEC_ENT_HUGE_SPLINE || code == SEC_ENT_HUGE_B_SPLINE)
         dbg_err_crash("get_entity_param_array", "must bee x_arrays entity");
-    const int pieces = ent_num_smooth_pieces(ent);
-    auto* values = static_cast<double*>(xar_alloc(0, sizeof(double), pieces > 0 ? pieces + 1 : 2));
+    const int segments = ent_num_smooth_pieces(ent);
+    auto* values =
+        static_cast<double*>(xar_alloc(0, sizeof(double), segments > 0 ? segments + 1 : 2));
     double zero = 0.0;
     xar_append(&values, 1, &zero);
     double prev = 0.0;
     bool wrong = false;
-    for (int i = 0; i < pieces; ++i) {
+    for (int i = 0; i < segments; ++i) {
         double r[2];
         ent_smooth_piece_range(ent, i, r);
-        if (std::fabs(r[0] - prev) > PIECE_JOIN_EPS)
+        if (std::fabs(r[0] - prev) > SMSEG_JOIN_EPS)
             wrong = true;
         xar_append(&values, 1, &r[1]);
         prev = r[1];
     }
-    if (std::fabs(prev - 1.0) > PIECE_JOIN_EPS)
+    if (std::fabs(prev - 1.0) > SMSEG_JOIN_EPS)
         wrong = true;
     if (wrong)
         dbg_err_crash("get_entity_param_array", "wrong segments");
