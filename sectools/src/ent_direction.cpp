@@ -29,8 +29,8 @@ namespace {
 constexpr double k_two_pi_d = 6.283185307179586476925286766559;
 // An angle range or a parameter range below this is none.
 constexpr double DIR_TINY = 1e-9;
-// A range above this is a whole turn (2 pi - 1e-5).
-constexpr double DIR_FULL_TURN = 6.2830853071795865;
+// A range above this is a whole turn.
+constexpr double DIR_FULL_TURN = 6.283185307179586476925286766559 - 1e-5;
 
 const ent_type_info* dir_info(const sec_entity* ent) {
     return get_ent_info_by_type(ent->type);
