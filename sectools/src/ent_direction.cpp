@@ -5,6 +5,7 @@
 #include <sectools/conic_box.h>
 #include <sectools/ent_direction.h>
 #include <sectools/ent_eval.h>
+#include <sectools/ent_fields.h>
 #include <sectools/ent_kinds.h>
 #include <sectools/ent_names.h>
 #include <sectools/ent_type.h>
@@ -314,23 +315,11 @@ int is_full_periodic_entity(const sec_entity* ent) {
 // ---- Fields ---------------------------------------------------------------------------------
 
 void get_ent_start_point(const sec_entity* ent, double pnt[3]) {
-    if (!ent || !pnt)
-        return;
-    const ent_type_info* info = dir_info(ent);
-    if (info && info->class_bit == ENT_CLASS_COMPCRV)
-        eval_section_entity(ent, 0.0, pnt, nullptr, nullptr);
-    else
-        get_int_from_entity(ent, ENT_SLOT_END1, pnt, ENT_FIELD_VEC_BYTES);
+    get_ent_start_pnt(ent, pnt);
 }
 
 void get_ent_end_point(const sec_entity* ent, double pnt[3]) {
-    if (!ent || !pnt)
-        return;
-    const ent_type_info* info = dir_info(ent);
-    if (info && info->class_bit == ENT_CLASS_COMPCRV)
-        eval_section_entity(ent, 1.0, pnt, nullptr, nullptr);
-    else
-        get_int_from_entity(ent, ENT_SLOT_END2, pnt, ENT_FIELD_VEC_BYTES);
+    get_ent_end_pnt(ent, pnt);
 }
 
 int is_spline_pnt_ref(int32_t ref_word) {

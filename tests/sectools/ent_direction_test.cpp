@@ -302,3 +302,31 @@ TEST(CosmeticQueries, WrongTypeReported) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntEndPoints, CompositeCurveEndsAreItsEvaluation) {
+    ent_ptr c, a, b;
+    sec_line* l1 = make<sec_line>(SEC_ENT_LINE, a);
+    set3(l1->end1, 1, 0, 0);
+    set3(l1->end2, 2, 0, 0);
+    sec_line* l2 = make<sec_line>(SEC_ENT_LINE, b);
+    set3(l2->end1, 2, 0, 0);
+    set3(l2->end2, 2, 3, 0);
+    sec_compcrv* cc = make<sec_compcrv>(SEC_ENT_COMPCRV, c);
+    const sec_compref refs[2] = {{a.get(), 1, 0}, {b.get(), 1, 0}};
+    xar_append(&cc->comprefs, 2, refs);
+    double p[3] = {9, 9, 9};
+    get_ent_start_point(c.get(), p);
+    EXPECT_VEC3_NEAR(p, l1->end1, 1e-15);
+    get_ent_end_point(c.get(), p);
+    EXPECT_VEC3_NEAR(p, l2->end2, 1e-15);
+    // A type without end slots leaves the point alone.
+    ent_ptr ci;
+    make<sec_circle>(SEC_ENT_CIRCLE, ci);
+    double q[3] = {7, 7, 7};
+    get_ent_start_point(ci.get(), q);
+    EXPECT_EQ(q[0], 7.0);
+}
+
+} // namespace
