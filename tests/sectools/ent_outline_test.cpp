@@ -129,6 +129,43 @@ TEST(OutlineOfARange, SampledKindsWidenedByTenModelEpsilons) {
     EXPECT_EQ(get_outline_sample_count(b.ent()), 4);
 }
 
+// A train of two lines, the second stored backwards and run by its flip -1: the range 0.25 to
+// 0.75 runs from (0.5, 0) to (1, 0) and up to (1, 2).
+TEST(OutlineOfARange, TrainPiecesInTrainDirection) {
+    ent_ptr a, b;
+    line(a, 0, 0, 0, 1, 0, 0);
+    line(b, 1, 4, 0, 1, 0, 0);
+    sec_train t{};
+    t.type = SEC_ENT_TRAIN;
+    t.flip = 1;
+    t.components = static_cast<sec_train_comp*>(xar_alloc(0, sizeof(sec_train_comp), 2));
+    const sec_train_comp comps[2] = {{a.get(), 1, 0.0}, {b.get(), -1, 0.5}};
+    xar_append(&t.components, 2, comps);
+    const sec_entity* train = reinterpret_cast<sec_entity*>(&t);
+    double box[6];
+    get_ent_outline_low(train, 0.25, 0.75, nullptr, box, 0, 0, 1);
+    expect_box(box, 0.5, 0, 0, 1, 2, 0, 1e-15);
+    // Within one component: its own parameters.
+    train_outline_range(train, 0.6, 0.7, nullptr, box, 0, 0, 1);
+    expect_box(box, 1, 0.8, 0, 1, 1.6, 0, 1e-15);
+    xar_free(&t.components);
+}
+
+TEST(OutlineOfARange, PlacementOfARangeAndConics) {
+    ent_ptr o;
+    sec_conic* e = make<sec_conic>(SEC_ENT_FULL_ELLIPSE, o);
+    e->c1 = 2;
+    e->c2 = 1;
+    e->t0 = 0;
+    e->t1 = 2 * kPi;
+    // A 4 x 3 placement: axes x -> y, y -> -x, origin (0, 0, 7).
+    const double m[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 7}};
+    double box[6];
+    entity_outline_range(o.get(), 0, 0.25, m, box, 1);
+    // The first quarter (2 cos, sin) for theta in [0, pi/2], mapped to (-sin, 2 cos, 7).
+    expect_box(box, -1, 0, 7, 0, 2, 7, 1e-14);
+}
+
 TEST(EntityOutline, ByTypeArcZTakesItsExtremeInside) {
     // An arc_z from 350 to 370 degrees: its ends, and the x extreme at 0 degrees.
     ent_ptr o;
