@@ -1,5 +1,7 @@
 #include "occt_curve_peer.h"
 
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -44,6 +46,11 @@ double copy_and_elevate(const curve& c, int degree) {
     Handle(Geom_BSplineCurve) copy = Handle(Geom_BSplineCurve)::DownCast(c.c->Copy());
     copy->IncreaseDegree(degree);
     return copy->NbPoles();
+}
+
+double curve_length(const curve& c, double tol) {
+    GeomAdaptor_Curve a(c.c);
+    return GCPnts_AbscissaPoint::Length(a, tol);
 }
 
 } // namespace peer

@@ -21,4 +21,7 @@ double copy_and_insert(const curve& c, int n, const double* knots);
 // A copy of the curve with its degree raised to `degree`; answers the pole count.
 double copy_and_elevate(const curve& c, int degree);
 
+// The curve's whole length to the tolerance tol (GCPnts_AbscissaPoint::Length).
+double curve_length(const curve& c, double tol);
+
 } // namespace peer

@@ -6,6 +6,7 @@
 #include <qb/newton.h>
 #include <qb/report.h>
 #include <qb/vec.h>
+#include <sectools/ent_by_length.h>
 #include <sectools/ent_eval.h>
 
 #include <cmath>
@@ -24,10 +25,6 @@ void put2(double* out, double x, double y) {
     }
 }
 
-// A search for the nearest parameter starts from the best of this many samples when the caller
-// gives no start. The per-type step count of evaluation by arc length takes this place when it
-// exists.
-constexpr int32_t ent_num_steps_place = 20;
 // Two sample distances closer than this (squared) keep the earlier sample.
 constexpr double NEAREST_SAMPLE_EPS = 1e-9;
 // The Newton correction below which the nearest parameter is accepted.
@@ -240,7 +237,8 @@ int nearest_par_extrapolated(const sec_entity* ent, const double* q, const doubl
     if (start) {
         x0 = start[0];
     } else {
-        const int32_t n = ent_num_steps_place;
+        // Without a start the search begins at the best of the entity's display samples.
+        const int32_t n = get_ent_num_steps(ent);
         double best = 0.0;
         x0 = 0.0;
         for (int32_t i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <sectools/ent_eval.h>
+#include <sectools/ent_pieces.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,45 @@ int speed_integrand(double t, void* data, double* values) {
         return status;
     values[0] = std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]);
     return 0;
+}
+
+// Kinds made of polynomial pieces whose speed is smooth only inside each piece.
+bool integrates_by_piece(const sec_entity* ent) {
+    switch (ent->type & SEC_TYPE_CODE_MASK) {
+    case SEC_ENT_SPLINE:
+    case SEC_ENT_B_SPLINE:
+    case SEC_ENT_CYL_SPLINE:
+    case SEC_ENT_SPLINE2ND:
+    case SEC_ENT_CRV_FR_EQN:
+        return ent_num_smooth_pieces(ent) > 1;
+    default:
+        return false;
+    }
+}
+
+// The integral of the speed over [u0, u1] (u0 < u1) to the integrator's accuracy. A piecewise
+// curve is integrated piece by piece: its speed has a kink at every break, which an adaptive rule
+// run across the breaks can only chase by halving down to each of them.
+int speed_integral(const sec_entity* ent, double accuracy, double u0, double u1, double* value) {
+    void* data = const_cast<sec_entity*>(ent);
+    if (!integrates_by_piece(ent))
+        return many_int(u0, u1, 1, &accuracy, speed_integrand, data, value, nullptr, 0);
+    double* breaks = get_entity_param_array(ent);
+    const int32_t n = xar_count(&breaks);
+    double total = 0.0;
+    int status = 0;
+    for (int32_t i = 0; i + 1 < n && status == 0; ++i) {
+        const double a = std::max(u0, breaks[i]);
+        const double b = std::min(u1, breaks[i + 1]);
+        if (!(b > a))
+            continue;
+        double part = 0.0;
+        status = many_int(a, b, 1, &accuracy, speed_integrand, data, &part, nullptr, 0);
+        total += part;
+    }
+    xar_free(&breaks);
+    *value = total;
+    return status;
 }
 
 double point_distance(const sec_entity* ent, double a, double b) {
@@ -161,10 +201,8 @@ int ent_length_tol_ab(const sec_entity* ent, double tol, double u0, double u1, d
         return fn(ent, len);
     }
     default: {
-        const double accuracy = tol / 10.0;
         double value = 0.0;
-        const int status = many_int(u0, u1, 1, &accuracy, speed_integrand,
-                                    const_cast<sec_entity*>(ent), &value, nullptr, 0);
+        const int status = speed_integral(ent, tol / 10.0, u0, u1, &value);
         if (status != 0)
             return status;
         *len = value;

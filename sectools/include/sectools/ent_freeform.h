@@ -1,0 +1,12 @@
+// Free-form section entities: the curve kinds whose shape is given by data points, knots or an
+// expression rather than by a few numbers of a closed form.
+#pragma once
+#include <quarnel/export.h>
+#include <sectools/sec_entity.h>
+
+QUARNEL_BEGIN_C
+
+// 1 for a non-null entity of code 12, 19, 54, 55, 56, 59, 62, 66 or 67, else 0.
+QUARNEL_API int is_freeform_entity(const sec_entity* ent);
+
+QUARNEL_END_C
