@@ -166,6 +166,20 @@ TEST(OutlineOfARange, PlacementOfARangeAndConics) {
     expect_box(box, -1, 0, 7, 0, 2, 7, 1e-14);
 }
 
+TEST(OutlineOfARange, PolylineWithinItsToleranceOfTheTrueExtreme) {
+    // The quadratic Bezier (0, 0), (1000, 2000), (2000, 0): y = 4000 t (1 - t), highest (1000)
+    // at t = 0.5, which nine uniform samples of [0, 0.9] miss (990 at t = 0.45): the polyline's
+    // vertices come within its tolerance e of the top, and its box is widened by e.
+    bspl_test::b_spline_ent b(2, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1000, 2000, 0, 2000, 0, 0});
+    const double e = 10 * get_model_eps();
+    ASSERT_LT(e, 10.0);
+    double box[6];
+    get_ent_outline_low(b.ent(), 0, 0.9, nullptr, box, 0, 1, 1);
+    EXPECT_GE(box[4], 1000.0);
+    EXPECT_LE(box[4], 1000.0 + e);
+    EXPECT_NEAR(box[1], -e, 1e-12); // the start point, widened
+}
+
 TEST(EntityOutline, ByTypeArcZTakesItsExtremeInside) {
     // An arc_z from 350 to 370 degrees: its ends, and the x extreme at 0 degrees.
     ent_ptr o;
