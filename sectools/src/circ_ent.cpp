@@ -71,8 +71,10 @@ int arc_circle_data_low(const sec_entity* ent, double* centre, double* radius, d
                         double* ref_dir) {
     if (!is_circular_entity(ent))
         return 0;
-    double x[3], z[3];
-    get_vectors(nullptr, x, nullptr, z, nullptr);
+    // The default axis and reference direction are those of the identity system.
+    double identity[4][3], x[3], z[3];
+    copy_matrix(nullptr, identity);
+    get_vectors(identity, x, nullptr, z, nullptr);
     switch (code_of(ent)) {
     case SEC_ENT_ARC:
     case SEC_ENT_CIRCLE: {

@@ -5,6 +5,7 @@
 #include <sectools/conic_box.h>
 #include <sectools/ent_direction.h>
 #include <sectools/ent_eval.h>
+#include <sectools/ent_fields.h>
 #include <sectools/ent_kinds.h>
 #include <sectools/ent_names.h>
 #include <sectools/ent_type.h>
@@ -29,8 +30,8 @@ namespace {
 constexpr double k_two_pi_d = 6.283185307179586476925286766559;
 // An angle range or a parameter range below this is none.
 constexpr double DIR_TINY = 1e-9;
-// A range above this is a whole turn (2 pi - 1e-5).
-constexpr double DIR_FULL_TURN = 6.2830853071795865;
+// A range above this is a whole turn.
+constexpr double DIR_FULL_TURN = 6.283185307179586476925286766559 - 1e-5;
 
 const ent_type_info* dir_info(const sec_entity* ent) {
     return get_ent_info_by_type(ent->type);
@@ -314,23 +315,11 @@ int is_full_periodic_entity(const sec_entity* ent) {
 // ---- Fields ---------------------------------------------------------------------------------
 
 void get_ent_start_point(const sec_entity* ent, double pnt[3]) {
-    if (!ent || !pnt)
-        return;
-    const ent_type_info* info = dir_info(ent);
-    if (info && info->class_bit == ENT_CLASS_COMPCRV)
-        eval_section_entity(ent, 0.0, pnt, nullptr, nullptr);
-    else
-        get_int_from_entity(ent, ENT_SLOT_END1, pnt, ENT_FIELD_VEC_BYTES);
+    get_ent_start_pnt(ent, pnt);
 }
 
 void get_ent_end_point(const sec_entity* ent, double pnt[3]) {
-    if (!ent || !pnt)
-        return;
-    const ent_type_info* info = dir_info(ent);
-    if (info && info->class_bit == ENT_CLASS_COMPCRV)
-        eval_section_entity(ent, 1.0, pnt, nullptr, nullptr);
-    else
-        get_int_from_entity(ent, ENT_SLOT_END2, pnt, ENT_FIELD_VEC_BYTES);
+    get_ent_end_pnt(ent, pnt);
 }
 
 int is_spline_pnt_ref(int32_t ref_word) {

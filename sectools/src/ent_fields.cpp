@@ -1,4 +1,5 @@
 // The common fields of any entity type, reached through the registry's field slots.
+#include <sectools/ent_eval.h>
 #include <sectools/ent_fields.h>
 #include <sectools/ent_type.h>
 
@@ -20,10 +21,9 @@ int end_point(const sec_entity* ent, int32_t slot, double pnt[3]) {
     if (!ent || !pnt) {
         return K_FAILED;
     }
-    // A composite curve's ends are its evaluation at 0 and 1, which belongs to entity
-    // evaluation.
+    // A composite curve keeps no ends of its own: they are its evaluation at 0 and 1.
     if (is_compcrv(ent)) {
-        return K_NOT_IMPLEMENTED;
+        return eval_section_entity(ent, slot == ENT_SLOT_END1 ? 0.0 : 1.0, pnt, nullptr, nullptr);
     }
     if (!has_slot(ent, slot)) {
         return K_FAILED;

@@ -5,6 +5,7 @@
 #include <sectools/conic_box.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_outline.h>
+#include <sectools/ent_polyline.h>
 #include <sectools/ent_switches.h>
 #include <sectools/ent_type.h>
 #include <sectools/special_ent.h>
@@ -21,6 +22,8 @@
 
 #include <math.h>
 
+#include <vector>
+
 using sectools_detail::as;
 using sectools_detail::code_of;
 
@@ -31,6 +34,8 @@ constexpr double OUTL_BOUND = 999999999.9999999;
 constexpr double OUTL_TINY = 1e-9;
 // The polyline of a range is taken within ten model epsilons.
 constexpr double OUTL_CHORD_FACTOR = 10.0;
+// Most vertices of that polyline.
+constexpr int32_t OUTL_MAX_POLYLINE = 1000;
 // A length exceeds a box when it exceeds its larger side times this (not the full root of two).
 constexpr double OUTL_DIAG_FACTOR = 1.4142136;
 constexpr double k_pi_o = 3.14159265358979323846;
@@ -55,24 +60,21 @@ const ent_type_info* outl_info(const sec_entity* ent) {
     return get_ent_info_by_type(ent->type);
 }
 
-// Named place: the range polyline within ten model epsilons is entity_to_polyline_farr of the
-// polyline sampling of entities, not built yet. Until it is, the range is sampled uniformly at
-// the points of the sampled outline's count.
+// The polyline of the range within ten model epsilons, at most OUTL_MAX_POLYLINE vertices, its
+// box widened by that tolerance when asked.
 void outl_range_polyline(const sec_entity* ent, double u0, double u1, const double m4[4][4],
                          double box[6], int inflate) {
-    const int n = 2 * get_outline_sample_count(ent) - 1;
+    const double e = OUTL_CHORD_FACTOR * get_model_eps();
+    std::vector<sec_vec3> pts(OUTL_MAX_POLYLINE);
+    const int32_t n =
+        entity_to_polyline_farr(ent, e, u0, u1, nullptr, pts.data(), OUTL_MAX_POLYLINE);
     if (n < 1)
         return;
     double local[6];
     init_empty_outline(local);
-    for (int i = 0; i < n; ++i) {
-        const double t = n > 1 ? u0 + (u1 - u0) * i / (n - 1) : u0;
-        double p[3] = {0, 0, 0};
-        eval_section_entity(ent, t, p, nullptr, nullptr);
-        outl_add(local, p, m4);
-    }
+    for (int32_t i = 0; i < n; ++i)
+        outl_add(local, pts[i], m4);
     if (inflate) {
-        const double e = OUTL_CHORD_FACTOR * get_model_eps();
         for (int k = 0; k < 3; ++k) {
             local[k] -= e;
             local[k + 3] += e;
@@ -393,9 +395,8 @@ void entity_outline_range(const sec_entity* ent, double t0, double t1, const dou
 int get_outline_sample_count(const sec_entity* ent) {
     if (!ent)
         return 6;
-    const int32_t type = is_new_ent_to_pln() && is_cur_dwg_version_attr_739731()
-                             ? code_of(ent)
-                             : (ent->type & ~SEC_FLAG_CONSTRUCTION);
+    const int32_t type =
+        is_new_ent_to_pln_on() ? code_of(ent) : (ent->type & ~SEC_FLAG_CONSTRUCTION);
     switch (type) {
     case SEC_ENT_SPLINE:
     case SEC_ENT_SPLINE2ND:

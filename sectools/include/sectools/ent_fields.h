@@ -14,8 +14,8 @@ int32_t get_entity_flip(const sec_entity* ent);
 int set_entity_flip(sec_entity* ent, int32_t flip);
 
 // Start and end point (slots end1, end2). K_OK; K_FAILED for null or a type without the field
-// (the point is then left as it was); K_NOT_IMPLEMENTED for a composite curve, whose ends are
-// its evaluation at 0 and 1.
+// (the point is then left as it was). A composite curve's ends are its evaluation at 0 and 1
+// (the evaluation's status).
 int get_ent_start_pnt(const sec_entity* ent, double pnt[3]);
 int get_ent_end_pnt(const sec_entity* ent, double pnt[3]);
 // Centre or position (slot center) and the entity's own axis (slot z_vec); left as they were

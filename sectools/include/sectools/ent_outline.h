@@ -33,7 +33,8 @@ void init_empty_outline(double outline[6]);
 // (null: none); init first makes it empty. Lines, arcs, conics, points, coordinate systems,
 // arrows, composite curves, trains, polylines and polygons have closed forms; other kinds take
 // the sampled outline of the whole entity (replacing the box) when `sampled` is set, else the
-// box of samples of the range, widened by ten model epsilons when `inflate` is set.
+// box of the range's polyline within ten model epsilons (at most 1000 vertices), widened by that
+// tolerance when `inflate` is set.
 void get_ent_outline_low(const sec_entity* ent, double u0, double u1, const double m4[4][4],
                          double outline[6], int sampled, int inflate, int init);
 // get_ent_outline_low over [t0, t1] with a 4 x 3 placement (null: none), not sampled, inflated.
