@@ -3,6 +3,7 @@
 // planar transform of section entities.
 #include "ent_cast.h"
 #include "xform_host.h"
+#include <sectools/circ_ent.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_xform.h>
@@ -496,16 +497,6 @@ int trf_pnt_scaled_origin(const double placement[4][3], const double* point, dou
 
 namespace {
 
-// The arc's three-dimensional form and back. Both conversions belong to the circular-entity
-// operations; until they are there no arc can make the passage, and the arc is answered as
-// not converted.
-int xf_arc_to_arc_z_place(const sec_arc* /*arc*/, sec_arc_z* /*arc_z*/) {
-    return K_NOT_IMPLEMENTED;
-}
-int xf_arc_z_to_arc_place(const sec_arc_z* /*arc_z*/, sec_arc* /*arc*/) {
-    return K_NOT_IMPLEMENTED;
-}
-
 // The passage itself, for either form of the transform; answers K_OK or K_FAILED and fills
 // `arc_out` (a local record) on success.
 template <typename Xform>
@@ -515,11 +506,15 @@ int xf_arc_passage(const sec_arc* in, sec_arc* arc_out, Xform&& xform) {
     init_entity(reinterpret_cast<sec_entity*>(&arc_z), SEC_ENT_ARC_Z);
     memset(arc_out, 0, sizeof *arc_out);
     init_entity(reinterpret_cast<sec_entity*>(arc_out), SEC_ENT_ARC);
-    if (xf_arc_to_arc_z_place(in, &arc_z) != K_OK)
-        return K_FAILED;
+    make_arc_z_from_arc(reinterpret_cast<const sec_entity*>(in),
+                        reinterpret_cast<sec_entity*>(&arc_z));
     if (xform(reinterpret_cast<sec_entity*>(&arc_z)) != K_OK)
         return K_FAILED;
-    return xf_arc_z_to_arc_place(&arc_z, arc_out) == K_OK ? K_OK : K_FAILED;
+    // Back to an arc only while the axis still stands along z.
+    return make_arc_from_arc_z(reinterpret_cast<const sec_entity*>(&arc_z),
+                               reinterpret_cast<sec_entity*>(arc_out)) == 0
+               ? K_OK
+               : K_FAILED;
 }
 
 } // namespace

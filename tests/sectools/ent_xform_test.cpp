@@ -131,6 +131,70 @@ TEST(EntXform, ArcsAndCirclesLeaveTheirPlaneOnlyByRefusal) {
     EXPECT_VEC3_NEAR(c->center, moved, kTol);
 }
 
+TEST(EntXform, ArcTurnsItsAnglesWithARotationAboutZ) {
+    // The quarter arc about (1, 0, 0) of radius 2 from angle 0 to pi/2, turned by pi/3.
+    ent_ptr o;
+    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, o);
+    set3(a->center, 1, 0, 0);
+    a->radius = 2;
+    set3(a->end1, 3, 0, 0);
+    set3(a->end2, 1, 2, 0);
+    a->t0 = 0;
+    a->t1 = kPi / 2;
+    const frame43 f = rot_z(kPi / 3);
+    ASSERT_EQ(transform_3d_entity(f.m, reinterpret_cast<sec_entity*>(a)), K_OK);
+    const double c = 0.5, s = std::sqrt(3.0) / 2;
+    const double centre[3] = {c, s, 0};
+    EXPECT_VEC3_NEAR(a->center, centre, kTol);
+    EXPECT_NEAR(a->radius, 2, kTol);
+    EXPECT_NEAR(a->t0, kPi / 3, kTol);
+    EXPECT_NEAR(a->t1, kPi / 3 + kPi / 2, kTol);
+    EXPECT_EQ(a->flip, 1);
+    const double th = kPi / 3 + kPi / 4;
+    const double mid[3] = {c + 2 * std::cos(th), s + 2 * std::sin(th), 0};
+    double p[3];
+    eval_section_entity(reinterpret_cast<sec_entity*>(a), 0.5, p, nullptr, nullptr);
+    EXPECT_VEC3_NEAR(p, mid, kTol);
+
+    // Scaled by 2 with a move: the radius doubles, the angles stay.
+    const frame43 g = rot_z(0, 1, 1, 0, 2.0);
+    ASSERT_EQ(transform_3d_entity(g.m, reinterpret_cast<sec_entity*>(a)), K_OK);
+    EXPECT_NEAR(a->radius, 4, kTol);
+    EXPECT_NEAR(a->t0, kPi / 3, kTol);
+    EXPECT_NEAR(a->t1, kPi / 3 + kPi / 2, kTol);
+    const double moved[3] = {2 * c + 1, 2 * s + 1, 0};
+    EXPECT_VEC3_NEAR(a->center, moved, kTol);
+}
+
+TEST(EntXform, MirroredArcRunsThroughTheMirroredPoints) {
+    ent_ptr o;
+    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, o);
+    set3(a->center, 1, 0, 0);
+    a->radius = 1;
+    set3(a->end1, 2, 0, 0);
+    set3(a->end2, 1, 1, 0);
+    a->t0 = 0;
+    a->t1 = kPi / 2;
+    const frame43 m = mirror_yz();
+    ASSERT_EQ(transform_3d_entity(m.m, reinterpret_cast<sec_entity*>(a)), K_OK);
+    EXPECT_EQ(a->type, SEC_ENT_ARC);
+    EXPECT_NEAR(a->radius, 1, kTol);
+    const double centre[3] = {-1, 0, 0};
+    EXPECT_VEC3_NEAR(a->center, centre, kTol);
+    // The mirrored ends (-2, 0, 0) and (-1, 1, 0), in either order, and the mirrored middle.
+    double p0[3], p1[3], pm[3];
+    eval_section_entity(reinterpret_cast<sec_entity*>(a), 0.0, p0, nullptr, nullptr);
+    eval_section_entity(reinterpret_cast<sec_entity*>(a), 1.0, p1, nullptr, nullptr);
+    eval_section_entity(reinterpret_cast<sec_entity*>(a), 0.5, pm, nullptr, nullptr);
+    const double e1[3] = {-2, 0, 0}, e2[3] = {-1, 1, 0};
+    const bool same = qbtest::vec_near(p0, e1, 3, kTol) && qbtest::vec_near(p1, e2, 3, kTol);
+    const bool swapped = qbtest::vec_near(p0, e2, 3, kTol) && qbtest::vec_near(p1, e1, 3, kTol);
+    EXPECT_TRUE(same || swapped);
+    const double h = std::sqrt(0.5);
+    const double mid[3] = {-1 - h, h, 0};
+    EXPECT_VEC3_NEAR(pm, mid, kTol);
+}
+
 TEST(EntXform, MirroredArcZKeepsItsTrace) {
     // The quarter arc about (1, 0, 0) of radius 1 from (2, 0, 0) to (1, 1, 0).
     ent_ptr o;
