@@ -84,6 +84,34 @@ TEST(EntFrameXform, RigidGroupFollowsTheFrame) {
     EXPECT_VEC3_NEAR(g->att_point, att, kTol);
 }
 
+TEST(EntFrameXform, MirroredSketchedTextTurnsAndReadsBackwards) {
+    ent_ptr o;
+    sec_sketched_text* st = make<sec_sketched_text>(SEC_ENT_SKETCHED_TEXT, o);
+    sec_entity* text = nullptr;
+    ASSERT_EQ(alloc_entity(SEC_ENT_TEXT, &text), K_OK);
+    st->text_ptr = text; // the sketched text owns it
+    sec_text* t = reinterpret_cast<sec_text*>(text);
+    t->angle = 30;
+    t->width_factor = 1;
+    set3(st->att_point, 1, 0, 0);
+    st->height_in_sec_units = 1.5;
+    // The mirror in the line y = x, scaled by 2: its x axis points along +y (90 degrees).
+    const double x[3] = {0, 2, 0}, y[3] = {2, 0, 0}, z[3] = {0, 0, 2}, org[3] = {0, 0, 1};
+    const frame43 f(x, y, z, org);
+    ASSERT_EQ(transform_frame(f.m, o.get()), K_OK);
+    EXPECT_NEAR(t->angle, 120, 1e-12);
+    EXPECT_EQ(t->width_factor, -1.0);
+    EXPECT_NEAR(st->height_in_sec_units, 3, 1e-12);
+    EXPECT_NEAR(t->height, 3, 1e-12);
+    const double att[3] = {0, 2, 0};
+    EXPECT_VEC3_NEAR(st->att_point, att, kTol);
+    // The stored inverse takes the attach point back to where it was.
+    double back[3];
+    point_x_matrix4(st->att_point, st->inv_frame, back);
+    const double was[3] = {1, 0, -0.5};
+    EXPECT_VEC3_NEAR(back, was, kTol);
+}
+
 TEST(EntFrameXform, HeightOfAWeightedBSplineIsWeightTimesHeight) {
     ent_ptr o;
     sec_b_spline* b = make<sec_b_spline>(SEC_ENT_B_SPLINE, o);
