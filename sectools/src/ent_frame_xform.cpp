@@ -51,6 +51,12 @@ void fx_keep_z(const double frame[4][3], double* p) {
         p[2] = 0.0;
 }
 
+bool fx_mirrors(const double frame[4][3]) {
+    double x[3], y[3], z[3];
+    get_vectors(frame, x, y, z, nullptr);
+    return vol(x, y, z) < 0.0;
+}
+
 void fx_xar_flat(const double frame[4][3], sec_vec3* pts) {
     const int32_t n = pts ? xar_count(&pts) : 0;
     for (int32_t i = 0; i < n; ++i)
@@ -118,7 +124,9 @@ int transform_frame(const double frame[4][3], sec_entity* ent) {
         return K_OK;
     case SEC_ENT_ARC: {
         sec_arc* a = as<sec_arc>(ent);
-        trf_arc_via_arc_z(ent, ent, frame);
+        // The passage keeps the arc's flip; under a mirror the arc must run the mirrored way.
+        if (trf_arc_via_arc_z(ent, ent, frame) == K_OK && fx_mirrors(frame))
+            a->flip = a->flip == -1 ? 1 : -1;
         a->center[2] = a->end1[2] = a->end2[2] = 0.0;
         return K_OK;
     }
@@ -242,6 +250,42 @@ int transform_frame(const double frame[4][3], sec_entity* ent) {
     default:
         return ENT_XF_NO_RULE;
     }
+}
+
+int reverse_arc_by_reflection(sec_entity* ent) {
+    if (!ent || code_of(ent) != SEC_ENT_ARC) {
+        dbg_err_crash("reverse_arc_by_reflection", "not an arc");
+        return K_INVALID_INPUT;
+    }
+    const sec_arc* a = as<sec_arc>(ent);
+    // The mirror in the line through the centre that halves the angle between the end radii.
+    double r1[3], r2[3], d[3];
+    vsub3(a->end1, a->center, r1);
+    vsub3(a->end2, a->center, r2);
+    r1[2] = r2[2] = 0.0;
+    normalize_vector(r1, r1);
+    normalize_vector(r2, r2);
+    vadd(r1, r2, d);
+    if (normalize_vector(d, d) != 0) {
+        // Opposite radii: the mirror line is perpendicular to both.
+        d[0] = -r1[1], d[1] = r1[0], d[2] = 0.0;
+    }
+    auto mirror = [&](const double* v, double* out) {
+        const double k = 2.0 * (d[0] * v[0] + d[1] * v[1]);
+        out[0] = k * d[0] - v[0];
+        out[1] = k * d[1] - v[1];
+        out[2] = v[2];
+    };
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, ez[3] = {0, 0, 1};
+    double x[3], y[3], mc[3], org[3];
+    mirror(ex, x);
+    mirror(ey, y);
+    mirror(a->center, mc);
+    vsub3(a->center, mc, org);
+    org[2] = 0.0;
+    double frame[4][3];
+    put_vectors(frame, x, y, ez, org);
+    return transform_frame(frame, ent);
 }
 
 int transform_frame_list(const double frame[4][3], sec_entity* first) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <math_expect.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -69,6 +70,44 @@ TEST(EntFrameXform, CircleRadiusScalesWithTheFrame) {
     EXPECT_NEAR(c->radius, 2.5, kTol);
     const double centre[3] = {2, 0, 0};
     EXPECT_VEC3_NEAR(c->center, centre, kTol);
+}
+
+TEST(EntFrameXform, ArcsFollowAMirrorAndReverseByReflection) {
+    // The arc of radius 2 about (1, 1, 0) from angle 0.3 to 2.
+    auto make_arc = [](ent_ptr& o) {
+        sec_arc* a = make<sec_arc>(SEC_ENT_ARC, o);
+        set3(a->center, 1, 1, 0);
+        a->radius = 2;
+        a->t0 = 0.3, a->t1 = 2.0;
+        set3(a->end1, 1 + 2 * std::cos(0.3), 1 + 2 * std::sin(0.3), 0);
+        set3(a->end2, 1 + 2 * std::cos(2.0), 1 + 2 * std::sin(2.0), 0);
+        return a;
+    };
+    auto point = [](double th) {
+        return std::array<double, 3>{1 + 2 * std::cos(th), 1 + 2 * std::sin(th), 0};
+    };
+    ent_ptr o1, o2;
+    make_arc(o1);
+    // The mirror x -> -x: the point at u goes to the mirror of the old point at u.
+    const frame43 m = mirror_yz();
+    ASSERT_EQ(transform_frame(m.m, o1.get()), K_OK);
+    for (double u : {0.0, 0.3, 1.0}) {
+        auto w = point(0.3 + 1.7 * u);
+        w[0] = -w[0];
+        double p[3];
+        eval_section_entity(o1.get(), u, p, nullptr, nullptr);
+        EXPECT_VEC3_NEAR(p, w.data(), 1e-12) << u;
+    }
+
+    make_arc(o2);
+    ASSERT_EQ(reverse_arc_by_reflection(o2.get()), K_OK);
+    for (double u : {0.0, 0.25, 1.0}) {
+        const auto w = point(0.3 + 1.7 * (1 - u));
+        double p[3];
+        eval_section_entity(o2.get(), u, p, nullptr, nullptr);
+        EXPECT_VEC3_NEAR(p, w.data(), 1e-12) << u;
+    }
+    EXPECT_EQ(reverse_arc_by_reflection(nullptr), K_INVALID_INPUT);
 }
 
 TEST(EntFrameXform, RigidGroupFollowsTheFrame) {

@@ -21,6 +21,11 @@ int transform_frame(const double frame[4][3], sec_entity* ent);
 // when none failed).
 int transform_frame_list(const double frame[4][3], sec_entity* first);
 
+// Reverses an arc (3) by the mirror that keeps its centre and exchanges its two end radii,
+// applied with transform_frame: the arc keeps its points and runs the other way. K_OK, or
+// K_INVALID_INPUT for what is not an arc.
+int reverse_arc_by_reflection(sec_entity* ent);
+
 // Puts the entity onto the plane z = h: end points and centres, spline points (their tangents
 // flat), B-spline control points (z = h times the weight), text positions, polyline points and
 // conics (their system flat at height h; with `refit` and an out cell a conic whose system is
