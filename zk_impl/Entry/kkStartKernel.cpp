@@ -5,6 +5,7 @@
 
 #include <hooks/kernel_library.h>
 #include <regen/regen_switches.h>
+#include <sectools/gsec_schema.h>
 #include <units/unit_db.h>
 #include <units/units.h>
 #include <zk/KWSession_i.h>
@@ -44,7 +45,7 @@ const kk_start_step start_steps[] = {
     {"bind_neutral_ddf_functions", nullptr},
     {"bind_neutral_asm_functions", nullptr},
     {"bind_intf_eval_functions", [](xrchandle<KSession>&) { bind_intf_eval_functions(); }},
-    {"bind_sectools_exp_functions", nullptr},
+    {"bind_sectools_exp_functions", [](xrchandle<KSession>&) { bind_sectools_exp_functions(); }},
     {"swap_topology_check_mode",
      [](xrchandle<KSession>&) { swap_topology_check_mode(TOPOLOGY_CHECK_ON); }},
     // Throws for a second session (kernel error 10003), which ends the start-up here.
