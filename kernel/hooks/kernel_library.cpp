@@ -36,6 +36,7 @@
 #include <qb/ugc_file.h>
 #include <sectools/ent_schema.h>
 #include <sectools/ent_type.h>
+#include <sectools/ent_xform.h>
 
 #include <kernel/status.h>
 
@@ -202,14 +203,14 @@ const default_binding store_reach_rows[] = {
     {"reset_cntr_trace_cache", as_tal(&reset_cntr_trace_cache)},
     {"release_frgnsrf_prim", as_tal(&release_frgnsrf_prim)},
     {"copy_frgnsrf_prim", as_tal(&copy_frgnsrf_prim)},
-    // A feature's uv curves find their reference surfaces again by id; the surface outline,
-    // edge types and the transforms of surfaces, entity lists and a feature's own data come with
-    // their families.
+    // A feature's uv curves find their reference surfaces again by id, and its entity list moves
+    // with the section entities' transform; the surface outline, edge types and the transforms
+    // of surfaces and a feature's own data come with their families.
     {"attach_uv_curve_ref_geom_by_id", as_tal(&attach_uv_curve_ref_geom_by_id)},
     {"surface_outline", nullptr},
     {"settle_edge_type", nullptr},
     {"transform_geom", nullptr},
-    {"transform_3d_entity_low", nullptr},
+    {"transform_3d_entity_low", as_tal(&transform_3d_entity_low)},
     {"transform_feat_step", nullptr},
     {"eval_xyz_edge", as_tal(&eval_xyz_edge)},
     // The stored form of spline surfaces: the derivative arrays rebuilt from their end data.

@@ -20,6 +20,7 @@
 #include <sectools/bspline_trim.h>
 #include <sectools/conic_bspline.h>
 #include <sectools/ent_alloc.h>
+#include <sectools/ent_direction.h>
 #include <sectools/knot_span.h>
 
 namespace {
@@ -39,13 +40,15 @@ void join_cartesian(const bsp_ref& r, int i, double out[3]) {
         out[k] = c[k] / w;
 }
 
-// Named place: the reversal of a B-spline's stored data (reverse_b_spline and its segmented
-// twin) belongs to the direction operations of the section entities, which are not built yet.
-// Until then a second curve running against the first cannot be turned and the join is refused.
+// A second curve running against the first is turned end for end: its data reversed with its
+// flip negated, so that both run the same way.
 int join_reverse_second(sec_entity* second) {
-    (void)second;
-    dbg_print_info("combine_b_splines()", "the reversal of a B-spline is not available");
-    return K_NOT_IMPLEMENTED;
+    const int status = (second->type & 0xFF) == SEC_ENT_HUGE_B_SPLINE
+                           ? reverse_huge_b_spline(second)
+                           : reverse_b_spline(second);
+    if (status != K_OK)
+        dbg_print_info("combine_b_splines()", "the second curve could not be reversed");
+    return status;
 }
 
 } // namespace

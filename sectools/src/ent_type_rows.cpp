@@ -1,11 +1,14 @@
 // The library's entity types: one registration per type, in the library's order, with the
-// callbacks of the families that own each kind. Callbacks of families still to come (outlines,
-// the evaluators of the geometry subsystem) stand in the rows as named empty places.
+// callbacks of the families that own each kind. Callbacks of families still to come (the
+// evaluators of the geometry subsystem) stand in the rows as named empty places.
 #include "ent_cast.h"
 #include <sectools/bspline_record.h>
+#include <sectools/circ_ent.h>
+#include <sectools/conic_box.h>
 #include <sectools/crv_eqn.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_list.h>
+#include <sectools/ent_outline.h>
 #include <sectools/ent_type.h>
 #include <sectools/special_ent.h>
 #include <sectools/spline.h>
@@ -406,8 +409,7 @@ const slot_row no_slots = slots({});
 
 #undef SLOT
 
-// The names of the places other families fill. Each stands where that family's callback goes.
-constexpr ent_outline_fcn outline_place = nullptr;    // entity outlines, per type
+// The name of the place another family fills: it stands where that family's callback goes.
 constexpr ent_eval_fcn geometry_eval_place = nullptr; // geometry subsystem (54, 56, 57)
 
 // One registration with the shared defaults: point count and copy fall back to the defaults
@@ -434,69 +436,70 @@ constexpr void (*register_frame_src_ent_type_place)(int32_t user_word) = nullptr
 
 extern "C" void register_all_ent_types(void) {
     reg(SEC_ENT_LINE, P_LINE, 3, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_LINE, sizeof(sec_line), line_init,
-        nullptr, nullptr, line_copy, outline_place, nullptr, line_slots);
+        nullptr, nullptr, line_copy, line_2d_outline, nullptr, line_slots);
     reg(SEC_ENT_CENTER_LINE, P_CLINE, 0, ENT_ROLE_CONSTR_LINE, ENT_CLASS_LINE, sizeof(sec_line),
-        line_init, nullptr, nullptr, line_copy, outline_place, nullptr, line_slots);
+        line_init, nullptr, nullptr, line_copy, line_2d_outline, nullptr, line_slots);
     reg(SEC_ENT_ARC, P_ARC, 3, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_CIRCULAR, sizeof(sec_arc), arc_init,
-        nullptr, nullptr, arc_copy, outline_place, nullptr, arc_slots);
+        nullptr, nullptr, arc_copy, arc_2d_outline, nullptr, arc_slots);
     reg(SEC_ENT_ARC_Z, P_ARC_Z, 3, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_CIRCULAR, sizeof(sec_arc_z),
-        arc_z_init, nullptr, nullptr, arc_z_copy, outline_place, nullptr, arc_z_slots);
+        arc_z_init, nullptr, nullptr, arc_z_copy, flat_3d_outline, nullptr, arc_z_slots);
     reg(SEC_ENT_TRF_ARC, P_TRF_ARC, 3, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_CIRCULAR,
         sizeof(sec_trf_arc), trf_arc_init, nullptr, nullptr, trf_arc_copy, nullptr, nullptr,
         trf_arc_slots);
     reg(SEC_ENT_CIRCLE, P_CIRCLE, 1, 0, ENT_CLASS_CIRCULAR, sizeof(sec_circle), circle_init,
-        nullptr, nullptr, circle_copy, outline_place, nullptr, circle_slots);
+        nullptr, nullptr, circle_copy, circle_2d_outline, nullptr, circle_slots);
     reg(SEC_ENT_SPLINE, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_SPLINE, sizeof(sec_spline),
-        init_spline, clean_spline, spline_point_count, copy_spline_geom, outline_place, nullptr,
+        init_spline, clean_spline, spline_point_count, copy_spline_geom, spline_2d_outline, nullptr,
         no_slots);
     reg(SEC_ENT_SPLINE2ND, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_SPLINE,
         sizeof(sec_spline2nd), init_spline_w_2der, clean_spline_w_2der, spline_point_count,
-        copy_spline_w_2der_geom, outline_place, nullptr, no_slots);
+        copy_spline_w_2der_geom, spline2der_2d_outline, nullptr, no_slots);
     reg(SEC_ENT_CYL_SPLINE, P_CYL_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_SPLINE,
         sizeof(sec_cyl_spline), init_cyl_spline, clean_cyl_spline, nullptr, copy_cyl_spline_geom,
-        outline_place, nullptr, no_slots);
+        flat_3d_outline, nullptr, no_slots);
     reg(SEC_ENT_B_SPLINE, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_B_SPLINE,
         sizeof(sec_b_spline), init_b_spline_data, clean_b_spline, nullptr, copy_b_spline_data,
-        outline_place, nullptr, no_slots);
+        flat_3d_outline, nullptr, no_slots);
     reg(SEC_ENT_SLINE, P_LINE3D, 0, ENT_ROLE_CONSTR_LINE, ENT_CLASS_LINE3D, sizeof(sec_line3d),
         line3d_init, nullptr, nullptr, nullptr, nullptr, nullptr, line3d_slots);
     reg(SEC_ENT_AXIS_LINE, P_LINE3D, 0, 0, ENT_CLASS_LINE3D, sizeof(sec_line3d), line3d_init,
         nullptr, nullptr, nullptr, nullptr, nullptr, line3d_slots);
     reg(SEC_ENT_FILLED_POINT, P_POINT, 0, 0, ENT_CLASS_POINT, sizeof(sec_point), point_init,
-        nullptr, nullptr, point_copy, outline_place, nullptr, point_slots);
+        nullptr, nullptr, point_copy, point_2d_outline, nullptr, point_slots);
     reg(SEC_ENT_POINT, P_POINT, 0, 0, ENT_CLASS_POINT, sizeof(sec_point), point_init, nullptr,
-        nullptr, point_copy, outline_place, nullptr, point_slots);
+        nullptr, point_copy, point_2d_outline, nullptr, point_slots);
     reg(SEC_ENT_VERTEX, 0, 0, 0, ENT_CLASS_NONE, sizeof(sec_vertex_ent), vertex_init, vertex_clean,
         nullptr, nullptr, nullptr, nullptr, vertex_slots);
     reg(SEC_ENT_ELLIPSE, P_CONIC, 3, 0, ENT_CLASS_CONIC, sizeof(sec_conic), conic_init, nullptr,
-        nullptr, conic_copy, outline_place, nullptr, conic_slots);
+        nullptr, conic_copy, conic_2d_outline, nullptr, conic_slots);
     reg(SEC_ENT_FULL_ELLIPSE, P_FULL_ELLIPSE, 1, 0, ENT_CLASS_CONIC, sizeof(sec_conic), conic_init,
-        nullptr, nullptr, conic_copy, outline_place, nullptr, conic_slots);
+        nullptr, nullptr, conic_copy, conic_2d_outline, nullptr, conic_slots);
     reg(SEC_ENT_PARABOLA, P_CONIC, 3, 0, ENT_CLASS_CONIC, sizeof(sec_conic), conic_init, nullptr,
-        nullptr, conic_copy, outline_place, nullptr, conic_slots);
+        nullptr, conic_copy, conic_2d_outline, nullptr, conic_slots);
     reg(SEC_ENT_HYPERBOLA, P_CONIC, 3, 0, ENT_CLASS_CONIC, sizeof(sec_conic), conic_init, nullptr,
-        nullptr, conic_copy, outline_place, nullptr, conic_slots);
+        nullptr, conic_copy, conic_2d_outline, nullptr, conic_slots);
     reg(SEC_ENT_ARROW, P_ARROW, 0, 0, ENT_CLASS_ARROW, sizeof(sec_arrow), arrow_init, nullptr,
-        nullptr, arrow_copy, outline_place, nullptr, arrow_slots);
+        nullptr, arrow_copy, arrow_2d_outline, nullptr, arrow_slots);
     reg(SEC_ENT_COORD_SYS, P_CSYS, 0, ENT_ROLE_COORD_SYS, ENT_CLASS_NONE, sizeof(sec_coord_sys),
-        coord_sys_init, nullptr, nullptr, coord_sys_copy, outline_place, nullptr, coord_sys_slots);
+        coord_sys_init, nullptr, nullptr, coord_sys_copy, csys_2d_outline, nullptr,
+        coord_sys_slots);
     reg(SEC_ENT_DIMENSION, 0, 0, ENT_ROLE_DIMENSION, ENT_CLASS_NONE, sizeof(sec_dimen), nullptr,
         dimension_clean, nullptr, nullptr, nullptr, nullptr, no_slots);
     reg(SEC_ENT_POLYLINE, P_POLY, 3, 0, ENT_CLASS_POLYLINE, sizeof(sec_polyline), polyline_init,
-        polyline_clean, polyline_point_count, nullptr, outline_place, nullptr, no_slots);
+        polyline_clean, polyline_point_count, nullptr, polyline_2d_outline, nullptr, no_slots);
     reg(SEC_ENT_MULTILINE, P_POLY, 0, 0, ENT_CLASS_MULTILINE, sizeof(sec_multiline), multiline_init,
         multiline_clean, multiline_point_count, nullptr, nullptr, nullptr, no_slots);
     reg(SEC_ENT_COMPCRV, P_COMPCRV, 0, 0, ENT_CLASS_COMPCRV, sizeof(sec_compcrv), compcrv_init,
-        compcrv_clean, nullptr, nullptr, outline_place, nullptr, no_slots);
+        compcrv_clean, nullptr, nullptr, composite_2d_outline, nullptr, no_slots);
     reg(SEC_ENT_PLACEHOLDER, P_PLACEHOLDER, 0, 0, ENT_CLASS_POINT, sizeof(sec_placeholder),
-        placeholder_init, nullptr, nullptr, placeholder_copy, outline_place, nullptr,
+        placeholder_init, nullptr, nullptr, placeholder_copy, placeholder_2d_outline, nullptr,
         placeholder_slots);
     reg(SEC_ENT_AXIS, 0, 0, ENT_ROLE_DATUM, ENT_CLASS_NONE, sizeof(sec_axis_datum), axis_datum_init,
         axis_datum_clean, nullptr, nullptr, nullptr, nullptr, no_slots);
     reg(SEC_ENT_DATUM, 0, 0, ENT_ROLE_DATUM, ENT_CLASS_NONE, sizeof(sec_axis_datum),
         axis_datum_init, axis_datum_clean, nullptr, nullptr, nullptr, nullptr, no_slots);
     reg(SEC_ENT_COSMETIC, 0, 0, 0, ENT_CLASS_NONE, sizeof(sec_cosmetic), nullptr, cosmetic_clean,
-        nullptr, nullptr, outline_place, nullptr, no_slots);
+        nullptr, nullptr, cosm_2d_outline, nullptr, no_slots);
     reg(SEC_ENT_DUMMY, 0, 0, 0, ENT_CLASS_DUMMY, sizeof(sec_dummy_ent), nullptr, nullptr, nullptr,
         nullptr, nullptr, nullptr, no_slots);
     // The knot piece has no callback at all, not even the defaults.
@@ -505,15 +508,15 @@ extern "C" void register_all_ent_types(void) {
                       nullptr, no_slots.s);
     reg(SEC_ENT_CRV_FR_EQN, P_CRV_FR_EQN, 0, 0, ENT_CLASS_NONE, sizeof(sec_crv_fr_eqn),
         crv_fr_eqn_init, clean_curve_from_equation, nullptr, copy_curve_from_equation_geom,
-        outline_place, nullptr, no_slots);
+        flat_3d_outline, nullptr, no_slots);
     reg(SEC_ENT_HUGE_B_SPLINE, P_SPLINE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_B_SPLINE,
         sizeof(sec_huge_b_spline), init_huge_b_spline_data, clean_huge_b_spline, nullptr,
-        copy_huge_b_spline_data, outline_place, nullptr, no_slots);
+        copy_huge_b_spline_data, flat_3d_outline, nullptr, no_slots);
     reg(SEC_ENT_EDGE_CURVE, P_EDGE_CURVE, 1, 0, ENT_CLASS_NONE, sizeof(sec_edge_curve),
         edge_curve_init, edge_curve_clean, nullptr, edge_curve_copy, nullptr, geometry_eval_place,
         no_slots);
     reg(SEC_ENT_UV_CURVE, P_UV_CURVE, 1, ENT_ROLE_SKETCH_CURVE, ENT_CLASS_SPLINE,
-        sizeof(sec_uv_curve), uv_curve_init, clean_uv_curve, nullptr, copy_uv_curve, outline_place,
+        sizeof(sec_uv_curve), uv_curve_init, clean_uv_curve, nullptr, copy_uv_curve, nullptr,
         geometry_eval_place, no_slots);
     reg(SEC_ENT_CRV_SET, P_CRV_SET, 0, 0, ENT_CLASS_NONE, sizeof(sec_crv_set_ent), crv_set_init,
         crv_set_clean, nullptr, copy_crv_set, nullptr, geometry_eval_place, no_slots);

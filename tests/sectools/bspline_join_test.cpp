@@ -99,12 +99,30 @@ TEST(CombineBSplines, SegmentedSecondAfterPlainFirstRefused) {
     release_sec_entity(h);
 }
 
-TEST(CombineBSplines, OppositeDirectionsRefusedUntilReversalExists) {
-    two_beziers t;
-    t.b.b->flip = -1;
-    EXPECT_EQ(combine_b_splines(t.a.ent(), t.b.ent(), 1, 1e-9), K_NONE_FOUND);
-    EXPECT_EQ(xar_count(&t.a.b->c_pnts), 4);
-    EXPECT_EQ(t.b.b->flip, -1);
+// The second curve keeps the cubic's piece on [1, 2] with its control points stored backwards
+// and runs forwards through its flip -1: it is turned round before the join, and the result is
+// the cubic on [0, 2].
+TEST(CombineBSplines, OppositeDirectionsJoinedAfterTurningTheSecond) {
+    std::vector<double> cp = bspl_test::SAMPLE_CUBIC.control_points({1, 1, 1, 1, 2, 2, 2, 2});
+    std::vector<double> backwards;
+    for (int i = 3; i >= 0; --i)
+        backwards.insert(backwards.end(), cp.begin() + 3 * i, cp.begin() + 3 * i + 3);
+    b_spline_ent a{3, BEZ, bspl_test::SAMPLE_CUBIC.control_points(BEZ)};
+    b_spline_ent b{3, BEZ, backwards};
+    b.b->flip = -1;
+    ASSERT_EQ(combine_b_splines(a.ent(), b.ent(), 1, 1e-9), K_OK);
+    EXPECT_EQ(knots_of(a.ent()), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2}));
+    for (double K : {0.5, 1.0, 1.25, 1.75, 2.0}) {
+        double P[3], want[3];
+        ASSERT_EQ(eval_b_spline_sided(a.ent(), K, 0, -1, P, nullptr, nullptr, nullptr), K_OK);
+        bspl_test::SAMPLE_CUBIC.eval(K, 0, want);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(P[c], want[c], 1e-13) << K;
+    }
+    // The second curve now runs as the first, its stored data turned with it.
+    EXPECT_EQ(b.b->flip, 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(b.b->c_pnts[0][c], cp[c]);
 }
 
 TEST(ElevateBSplineDegree, ThreeSpanCubicBecomesAQuartic) {

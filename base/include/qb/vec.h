@@ -137,6 +137,19 @@ QB_API void direction_x_matrix4(const double* dir, const double m4[4][4], double
 QB_API void matrix4_x_matrix4(const double a[4][4], const double b[4][4], double out[4][4]);
 // The uniform scale of a matrix: the cube root of |det| of its 3 x 3 part.
 QB_API double get_matrix4_scale(const double m4[4][4]);
+// A frame composed with a matrix: the frame's 4 x 4 form applied first, then m4; the result
+// is written back as a frame (out may be the frame itself). A null m4 copies the frame.
+QB_API void matrix_x_matrix4_to_matrix(const double frame[4][3], const double m4[4][4],
+                                       double out[4][3]);
+// A homogeneous point (w times a Cartesian point) through the matrix: the translation enters
+// multiplied by the weight w, so that out / w is the image of point / w.
+QB_API void weighted_point_x_matrix4(const double* point, double weight, const double m4[4][4],
+                                     double* out);
+// n points through the matrix with its translation (out may be the input).
+QB_API void point_array_x_matrix4(const double (*points)[3], int32_t n, const double m4[4][4],
+                                  double (*out)[3]);
+// The uniform length scale of a frame: the cube root of |det| of its axes. A null frame is 1.
+QB_API double get_transform_scale(const double frame[4][3]);
 
 // ---- Comparisons of two values; a NaN is never equal ----
 // Relative comparison: 1 when |a - b| <= eps max(|a|, |b|), or when both |a| and |b| are below

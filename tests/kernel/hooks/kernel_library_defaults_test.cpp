@@ -24,7 +24,9 @@
 #include <qb/xar.h>
 #include <sectools/ent_schema.h>
 #include <sectools/ent_type.h>
+#include <sectools/ent_xform.h>
 #include <sectools/sec_entity.h>
+#include <store/feat_helpers.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,29 @@ TEST_F(LibraryDefaults, StoreStepsComeFromTheirFamiliesByName) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(tal_call(row.name), row.fn) << row.name;
+}
+
+// A feature's entity list moves through the section entities' transform, reached by the store
+// under its name with the store's signature.
+TEST_F(LibraryDefaults, EntityListsMoveThroughTheSectionEntitiesTransform) {
+    ASSERT_EQ(tal_call(FEAT_SRV_TRANSFORM_ENTS),
+              reinterpret_cast<tal_func>(&transform_3d_entity_low));
+    const auto move =
+        reinterpret_cast<feat_srv_transform_ents_fn>(tal_call(FEAT_SRV_TRANSFORM_ENTS));
+    sec_point a{}, b{};
+    a.type = b.type = SEC_ENT_POINT;
+    a.next_line_ptr = reinterpret_cast<sec_entity*>(&b);
+    a.pnt[0] = 1.0;
+    b.pnt[1] = 1.0;
+    // A quarter turn about z (axes as columns) and a move by (0, 0, 2).
+    const double turn[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 2}};
+    EXPECT_EQ(move(turn, reinterpret_cast<sec_entity*>(&a)), 0);
+    EXPECT_NEAR(a.pnt[0], 0.0, 1e-15);
+    EXPECT_NEAR(a.pnt[1], 1.0, 1e-15);
+    EXPECT_NEAR(a.pnt[2], 2.0, 1e-15);
+    EXPECT_NEAR(b.pnt[0], -1.0, 1e-15);
+    EXPECT_NEAR(b.pnt[1], 0.0, 1e-15);
+    EXPECT_NEAR(b.pnt[2], 2.0, 1e-15);
 }
 
 TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {
