@@ -15,9 +15,11 @@
 #include <sectools/comp_crv.h>
 #include <sectools/conic_eval.h>
 #include <sectools/ent_alloc.h>
+#include <sectools/ent_arc_xform.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_length.h>
 #include <sectools/ent_ray_params.h>
+#include <sectools/ent_xform.h>
 #include <sectools/sec_entity.h>
 #include <sectools/spline.h>
 #include <sectools/spline_compute.h>
@@ -347,6 +349,18 @@ geom_record* kkTransformGeomsByCsys(geom_record* first, xrchandle<KCsys> csys) {
     if (status != K_OK)
         ThrowSimple(status);
     return first;
+}
+
+void kkTransformEntities(sec_entity* first, const double transform[4][3]) {
+    if (transform == nullptr)
+        ThrowInvalidArg(2, KX_ARG_NULL);
+    for (sec_entity* e = first; e != nullptr; e = e->next_line_ptr) {
+        const int status = (e->type & SEC_TYPE_CODE_MASK) == SEC_ENT_ARC
+                               ? transform_arc_entity(transform, e)
+                               : transform_3d_entity(transform, e);
+        if (status != K_OK)
+            ThrowSimple(status);
+    }
 }
 
 xrchandle<xrealsequence> kkRayCurveParameters(xrchandle<KRay> ray, const sec_entity* entity,

@@ -387,6 +387,62 @@ TEST_F(Convert, SurfacesThatCannotBeMovedThrowAndANullSystemIsRefused) {
               kx_thrown::invalid_arg(2, KX_ARG_NULL));
 }
 
+// ---- Entities moved by a transform ----------------------------------------------------------
+
+TEST_F(Convert, AChainOfALineAndAnArcIsMovedByTheTransform) {
+    // x axis to (0, 1, 0), y axis to (-1, 0, 0) (the axes as columns), origin (1, 2, 3): a point
+    // (x, y, z) goes to (1 - y, 2 + x, 3 + z).
+    const double turn[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
+    ent_ptr first = line(0, 0, 0, 2, 0, 1);
+    // The quarter of the unit circle about (1, 0) from (2, 0) to (1, 1).
+    ent_ptr second;
+    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, second);
+    a->flip = 1;
+    a->center[0] = 1;
+    a->radius = 1;
+    a->t0 = 0;
+    a->t1 = kPi / 2;
+    a->end1[0] = 2;
+    a->end2[0] = 1, a->end2[1] = 1;
+    first->next_line_ptr = second.get();
+    kkTransformEntities(first.get(), turn);
+    first->next_line_ptr = nullptr;
+
+    const auto* l = reinterpret_cast<const sec_line*>(first.get());
+    expect_point(l->end1, 1, 2, 3);
+    expect_point(l->end2, 1, 4, 4);
+    // The arc stays an arc in its plane: centre (1, 3), from (1, 4) to (0, 3).
+    EXPECT_EQ(second->type & SEC_TYPE_CODE_MASK, SEC_ENT_ARC);
+    EXPECT_NEAR(a->radius, 1.0, 1e-12);
+    EXPECT_NEAR(a->center[0], 1.0, 1e-12);
+    EXPECT_NEAR(a->center[1], 3.0, 1e-12);
+    double p[3];
+    ASSERT_EQ(eval_section_entity(second.get(), 0.0, p, nullptr, nullptr), K_OK);
+    EXPECT_NEAR(p[0], 1.0, 1e-12);
+    EXPECT_NEAR(p[1], 4.0, 1e-12);
+    ASSERT_EQ(eval_section_entity(second.get(), 1.0, p, nullptr, nullptr), K_OK);
+    EXPECT_NEAR(p[0], 0.0, 1e-12);
+    EXPECT_NEAR(p[1], 3.0, 1e-12);
+}
+
+TEST_F(Convert, AnArcThatCannotStayAnArcThrowsAndANullTransformIsRefused) {
+    ent_ptr owner;
+    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, owner);
+    a->flip = 1;
+    a->radius = 1;
+    a->t1 = kPi / 2;
+    a->end1[0] = 1;
+    a->end2[1] = 1;
+    // A quarter turn about x would stand the arc upright.
+    const double tilt[4][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0, 0, 0}};
+    EXPECT_EQ(thrown_by([&] { kkTransformEntities(owner.get(), tilt); }).kind,
+              kx_thrown::KERNEL_ERROR);
+    EXPECT_EQ(a->radius, 1.0);
+    EXPECT_EQ(a->t1, kPi / 2);
+    EXPECT_EQ(thrown_by([&] { kkTransformEntities(owner.get(), nullptr); }),
+              kx_thrown::invalid_arg(2, KX_ARG_NULL));
+}
+
 // ---- Parameters near a ray -------------------------------------------------------------------
 
 TEST_F(Convert, ARayCrossingALineGivesTheParameterOfTheCrossing) {

@@ -73,7 +73,7 @@ geom_record* kkTransformGeomsByCsys(geom_record* first, xrchandle<KCsys> csys);
 // Transforms in place each entity of the chain that starts at `first` (linked by
 // next_line_ptr): an arc (type 3) by the arc transform, which keeps it an arc; every other type
 // by the general entity transform. A failure is thrown with its status (ThrowSimple); the
-// entities before it stay moved.
+// entities before it stay moved. A null transform is invalid argument 2.
 void kkTransformEntities(sec_entity* first, const double transform[4][3]);
 
 // The parameters of the entity where it passes within `tol` of the line of the ray, in
