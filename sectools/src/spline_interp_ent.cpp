@@ -25,8 +25,7 @@ int interpolate_spline_entity(const double* points, int32_t n, const double* sta
     for (int32_t i = 1; i < n; ++i) {
         const double gap = params != nullptr ? params[i] - params[i - 1]
                                              : dist(points + 3 * i, points + 3 * (i - 1));
-        const bool closing_repeat = closed != 0 && params == nullptr && i == n - 1 && ends_meet;
-        if (!(gap >= tol) && !closing_repeat)
+        if (!(gap >= tol))
             return SPL_POINTS_TOO_CLOSE;
     }
     // A closed spline without parameters ends on its first point.

@@ -111,6 +111,27 @@ TEST(InterpolateSplineEntity, PointsOrParametersCloserThanTheToleranceAreRefused
     EXPECT_EQ(e, nullptr);
 }
 
+TEST(InterpolateSplineEntity, AClosedSplineWhosePointsCloseChecksItsLastSpanToo) {
+    // The last point is the first; the one before it lies 5e-7 from it.
+    const double pts[18] = {1, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0, 1, -5e-7, 0, 1, 0, 0};
+    sec_entity* e = nullptr;
+    EXPECT_EQ(
+        interpolate_spline_entity(pts, 6, nullptr, nullptr, 1, nullptr, SPL_PARAM_CHORD, 1e-6, &e),
+        SPL_POINTS_TOO_CLOSE);
+    EXPECT_EQ(e, nullptr);
+}
+
+TEST(InterpolateSplineEntity, AClosedSplineWhosePointsCloseKeepsThem) {
+    const double pts[15] = {1, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0, 1, 0, 0};
+    sec_entity* e = nullptr;
+    ASSERT_EQ(
+        interpolate_spline_entity(pts, 5, nullptr, nullptr, 1, nullptr, SPL_PARAM_CHORD, 1e-6, &e),
+        0);
+    EXPECT_EQ(xar_count(&interp_as(e)->i_pnts), 5);
+    EXPECT_NEAR(interp_as(e)->params[4], 4.0 * std::sqrt(2.0), 1e-12);
+    release_sec_entity(e);
+}
+
 TEST(InterpolateSplineEntity, RefusedInputGetsTheNoneStatusAndNoSpline) {
     const double pts[9] = {0, 0, 0, 1, 0, 0, 2, 1, 0};
     const double tangent[3] = {1, 0, 0};
