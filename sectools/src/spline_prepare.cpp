@@ -94,6 +94,10 @@ void prepare_spline_to_compute(sec_entity* spline, int32_t rescale, int32_t mode
                                double* end_vec) {
     if (spline == nullptr)
         return;
+    // The type-12 layout only: a huge spline keeps its arrays in two levels.
+    const int32_t code = spline->type & SEC_TYPE_CODE_MASK;
+    if (code != SEC_ENT_SPLINE && code != SEC_ENT_SPLINE2ND)
+        return;
     auto* s = reinterpret_cast<sec_spline*>(spline);
     const int32_t n = xar_count(&s->i_pnts);
     if (n < 2 || mode == SPL_PARAM_KEEP)

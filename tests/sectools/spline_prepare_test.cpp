@@ -156,6 +156,18 @@ TEST(PrepareSplineToCompute, MissingPrescribedTangentsOrModeZeroChangeNothing) {
     release_sec_entity(e);
 }
 
+TEST(PrepareSplineToCompute, AnEntityWithoutTheSplineLayoutIsLeftAsItIs) {
+    sec_entity* e = nullptr;
+    ASSERT_EQ(alloc_entity(SEC_ENT_LINE, &e), K_OK);
+    auto* l = reinterpret_cast<sec_line*>(e);
+    l->end1[0] = 1.0;
+    l->end2[0] = 2.0;
+    prepare_spline_to_compute(e, 0, SPL_PARAM_CHORD, nullptr, nullptr);
+    EXPECT_EQ(l->end1[0], 1.0);
+    EXPECT_EQ(l->end2[0], 2.0);
+    release_sec_entity(e);
+}
+
 TEST(MetricSqDists, WeighsEachDifferenceByTheMetric) {
     const double metric[9] = {2, -1, 0, -1, 2, 0, 0, 0, 1};
     const double a[6] = {0, 0, 0, 1, 1, 1};

@@ -23,7 +23,8 @@ enum spl_rescale_bits : int32_t {
     SPL_RESCALE_END = 2,
 };
 
-// Chooses the parameters of a spline of the type-12 layout (12, 59) by `mode`:
+// Chooses the parameters of a spline of the type-12 layout (12, 59; any other entity is left as
+// it is) by `mode`:
 //   0: nothing at all; odd: chord length; 4: Foley-Nielson; any other: the tangent and parameter
 //   arrays are brought to the number of points and the first parameter set to 0, nothing else.
 // Nothing changes with fewer than two points, or when the spline's tan_cond asks for a start
