@@ -31,7 +31,7 @@ TEST(QPlugStreamJournal, ACallThroughTheProxyIsWritten) {
     EXPECT_TRUE(proxy->IsNeutralData());
     EXPECT_EQ(proxy->GetLastModifiedTime(), 1003);
     EXPECT_TRUE(kkJournal::Stop());
-    EXPECT_NE(journal->text.find(".IsNeutralData() -> true\n"), std::string::npos) << journal->text;
+    EXPECT_NE(journal->text.find(".IsNeutralData() -> 1\n"), std::string::npos) << journal->text;
     EXPECT_NE(journal->text.find(".GetLastModifiedTime() -> 1003\n"), std::string::npos)
         << journal->text;
 }
