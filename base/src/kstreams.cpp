@@ -3,10 +3,12 @@
 #include <qb/kexceptions.h>
 #include <qb/kfactories.h>
 #include <qb/kimpl.h>
+#include <qb/kwrap.h>
 #include <qb/tfa.h>
 
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -14,11 +16,30 @@
 
 namespace {
 
+// The journal forms of the streams and factories below: the base library's recording wrappers,
+// which hold the object and write each call into the journal. Registered for their interfaces'
+// type records (the records these objects answer) once the first of them is made.
+xobject* kstreams_make_stream_proxy(xobject* implementation) {
+    return new KCStream_j(xrcunihandle<xobject>(implementation));
+}
+
+xobject* kstreams_make_factory_proxy(xobject* implementation) {
+    return new KCStreamFactory_j(xrcunihandle<xobject>(implementation));
+}
+
+void kstreams_register_proxy_makers() {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        kkSetJournalProxyMaker(KCStream::getClassRtti(), &kstreams_make_stream_proxy);
+        kkSetJournalProxyMaker(KCStreamFactory::getClassRtti(), &kstreams_make_factory_proxy);
+    });
+}
+
 // A client stream of the library's own over one open file. Closing it (DoClose or its
 // destruction) closes the file; a closed stream reads nothing and refuses writes and moves.
 class kkFileStream final : public KCCommon_i, public virtual KCStream {
 public:
-    explicit kkFileStream(tal_file* file) : file_(file) {}
+    explicit kkFileStream(tal_file* file) : file_(file) { kstreams_register_proxy_makers(); }
     ~kkFileStream() override { tfa_dispose(file_); }
 
     // Fills the buffer from its start with up to `count` bytes (no more than its room) and sets
@@ -120,7 +141,9 @@ std::string leaf_name_of(const char* name) {
 // change of the current folder does not move it.
 class kkFolderStreamFactory final : public KCCommon_i, public virtual KCStreamFactory {
 public:
-    explicit kkFolderStreamFactory(std::string folder) : folder_(std::move(folder)) {}
+    explicit kkFolderStreamFactory(std::string folder) : folder_(std::move(folder)) {
+        kstreams_register_proxy_makers();
+    }
 
     xrchandle<KCStream> OpenStream(const char* name, int32_t kind, int32_t version) override {
         std::string leaf = leaf_name_of(name);

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +150,29 @@ TEST(KJournalOn, WhilePausedARecordCollectsNothing) {
     }
     EXPECT_TRUE(kkJournal::Stop());
     EXPECT_EQ(journal->text, "g(1)\n");
+}
+
+TEST(KJournalOn, ACallThroughTheJournalFormOfAFileStreamIsWritten) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                             "/kjournal_on_stream_" + std::to_string(getpid());
+    xrchandle<KCStream> file = kkBaseCommonFuncs::CreateFileStreamEx(path.c_str(), 1);
+    ASSERT_FALSE(file.IsNull());
+    xrcunihandle<xobject> form = WrapCommon(static_cast<KCCommon*>(file.GetPtr()));
+    KCStream* held = KCStream::cast(form.GetPtr());
+    ASSERT_NE(held, static_cast<KCStream*>(file.GetPtr())) << "the stream has no journal form";
+
+    xrchandle<TextStream> journal(new TextStream());
+    ASSERT_TRUE(kkJournal::Start(journal));
+    unsigned char bytes[2] = {'o', 'k'};
+    EXPECT_EQ(held->Write(kkBaseCommonFuncs::CreateByteBuffer(bytes, 2, 2)), 1);
+    EXPECT_EQ(held->GetPos(), 2);
+    EXPECT_TRUE(kkJournal::Stop());
+    EXPECT_NE(journal->text.find(".Write(2) -> 1\n"), std::string::npos) << journal->text;
+    EXPECT_NE(journal->text.find(".GetPos() -> 2\n"), std::string::npos) << journal->text;
+    form = xrcunihandle<xobject>();
+    file->DoClose();
+    std::remove(path.c_str());
 }
 
 } // namespace

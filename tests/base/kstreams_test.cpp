@@ -1,7 +1,10 @@
-// File streams, the stream copy through its 8192-byte buffer, and stream factories.
+// File streams, the stream copy through its 8192-byte buffer, stream factories, and the journal
+// forms of both.
+#include <qb/KByteBuffer.h>
 #include <qb/kexceptions.h>
 #include <qb/kfactories.h>
 #include <qb/kimpl.h>
+#include <qb/kwrap.h>
 
 #include <gtest/gtest.h>
 
@@ -420,6 +423,58 @@ TEST_F(KStreamFactory, TheFactoryAndItsStreamsAreTheLibrarysOwnClientObjects) {
     xrchandle<KCStream> out = factory->CreateStream("kind.prt", 0);
     ASSERT_FALSE(out.IsNull());
     EXPECT_STREQ(out->getCipTypeName(), "KBase::CStream");
+}
+
+// ---- Journal forms ----------------------------------------------------------------------------
+
+// While the process journals, a client holds a file stream as the base library's recording
+// wrapper around it: made on the first request, the same one while it lives, forwarding each call.
+TEST(KFileStreamJournalForm, IsOneRecordingWrapperAroundTheStreamWhileItLives) {
+    const std::string path = temp_path("journal_form");
+    xrchandle<KCStream> stream = kkBaseCommonFuncs::CreateFileStreamEx(path.c_str(), 1);
+    ASSERT_FALSE(stream.IsNull());
+    KCCommon* common = stream.GetPtr();
+    xrcunihandle<xobject> first = WrapCommon(common);
+    ASSERT_NE(first.GetPtr(), static_cast<xobject*>(stream.GetPtr())) << "no proxy was made";
+    auto* wrapper = dynamic_cast<KCStream_j*>(first.GetPtr());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetWrappedPtr(), static_cast<xobject*>(stream.GetPtr()));
+    EXPECT_EQ(WrapCommon(common).GetPtr(), first.GetPtr()) << "the proxy is kept";
+    EXPECT_TRUE(IsAWrapperImpl(first.GetPtr()));
+
+    // Calls go through to the file.
+    unsigned char bytes[3] = {'a', 'b', 'c'};
+    ASSERT_EQ(wrapper->Write(kkBaseCommonFuncs::CreateByteBuffer(bytes, 3, 3)), 1);
+    EXPECT_EQ(wrapper->GetPos(), 3);
+    EXPECT_EQ(stream->GetPos(), 3);
+
+    // Unwrapping gives the stream back.
+    EXPECT_EQ(UnwrapCommon(static_cast<KCCommon*>(wrapper)).GetPtr(),
+              static_cast<xobject*>(stream.GetPtr()));
+    first = xrcunihandle<xobject>();
+    wrapper = nullptr;
+    // The proxy has gone and forgotten itself: a new request makes a working one.
+    xrcunihandle<xobject> again = WrapCommon(common);
+    ASSERT_NE(dynamic_cast<KCStream_j*>(again.GetPtr()), nullptr);
+    EXPECT_EQ(dynamic_cast<KCStream_j*>(again.GetPtr())->GetPos(), 3);
+    again = xrcunihandle<xobject>();
+    stream->DoClose();
+    std::remove(path.c_str());
+}
+
+TEST_F(KStreamFactory, AFolderFactoryIsHeldAsOneRecordingWrapperAroundIt) {
+    xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(folder_.c_str());
+    KCCommon* common = factory.GetPtr();
+    xrcunihandle<xobject> first = WrapCommon(common);
+    auto* wrapper = dynamic_cast<KCStreamFactory_j*>(first.GetPtr());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetWrappedPtr(), static_cast<xobject*>(factory.GetPtr()));
+    EXPECT_EQ(WrapCommon(common).GetPtr(), first.GetPtr());
+    // A stream the wrapper creates is a file of the folder.
+    xrchandle<KCStream> made = wrapper->CreateStream("made.txt", 1);
+    ASSERT_FALSE(made.IsNull());
+    made->DoClose();
+    EXPECT_EQ(access((folder_ + "/made.txt").c_str(), F_OK), 0);
 }
 
 } // namespace

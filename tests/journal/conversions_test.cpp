@@ -8,7 +8,14 @@
 #include <journal/kkUnwrap.h>
 #include <journal/kkWrap.h>
 
+#include <qb/kfactories.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -302,6 +309,34 @@ TEST_F(Conversions, AWrapThatRaisesDuringConstructionLeavesEveryCountAsItWas) {
     int32_t before = face->refCount();
     EXPECT_EQ(mismatch_of([&] { JournalArg<xrchandle<KFace>> argument(face); }), "KItem::Face");
     EXPECT_EQ(face->refCount(), before);
+}
+
+// ---- The base library's own streams and stream factories.
+
+// While the process journals a client holds them in their journal form: the base library's
+// recording wrapper, one per object while it lives.
+TEST(LibraryStreams, AFileStreamAndAFolderFactoryWrapToOneRecordingWrapperEach) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+    const std::string path = folder + "/conversions_stream_" + std::to_string(::getpid());
+    xrchandle<KCStream> stream = kkBaseCommonFuncs::CreateFileStreamEx(path.c_str(), 1);
+    ASSERT_FALSE(stream.IsNull());
+    xrchandle<KCStream> wrapped = Wrap<KCStream>(stream);
+    ASSERT_FALSE(wrapped.IsNull());
+    auto* wrapper = dynamic_cast<KCStream_j*>(wrapped.GetPtr());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetWrappedPtr(), static_cast<xobject*>(stream.GetPtr()));
+    EXPECT_EQ(Wrap<KCStream>(stream).GetPtr(), wrapped.GetPtr());
+    wrapped = nullptr;
+    stream->DoClose();
+    std::remove(path.c_str());
+
+    xrchandle<KCStreamFactory> factory = kkBaseCommonFuncs::GetStreamFactory(folder.c_str());
+    xrchandle<KCStreamFactory> held = Wrap<KCStreamFactory>(factory);
+    auto* factory_wrapper = dynamic_cast<KCStreamFactory_j*>(held.GetPtr());
+    ASSERT_NE(factory_wrapper, nullptr);
+    EXPECT_EQ(factory_wrapper->GetWrappedPtr(), static_cast<xobject*>(factory.GetPtr()));
+    EXPECT_EQ(Wrap<KCStreamFactory>(factory).GetPtr(), held.GetPtr());
 }
 
 } // namespace

@@ -3,22 +3,33 @@
 
 #include <zk/KSession_i.h>
 
+#include <zk/KModel_i.h>
+
+#include <geometry/geom_transform.h>
 #include <kernel/status.h>
 #include <qb/kexceptions.h>
 #include <qb/kfactories.h>
+#include <qb/kwrap.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <sectools/comp_crv.h>
 #include <sectools/conic_eval.h>
 #include <sectools/ent_alloc.h>
+#include <sectools/ent_arc_xform.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_length.h>
+#include <sectools/ent_ray_params.h>
+#include <sectools/ent_xform.h>
 #include <sectools/sec_entity.h>
 #include <sectools/spline.h>
 #include <sectools/spline_compute.h>
+#include <sectools/spline_interp_ent.h>
 #include <sectools/spline_params.h>
+#include <sectools/spline_prepare.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
+#include <units/model_units.h>
 
 #include <cmath>
 #include <cstring>
@@ -33,6 +44,9 @@ constexpr int32_t kCurveTooShort = 3;
 // A composite tolerance at or below this means the session tolerance.
 constexpr double kCompositeTolFloor = 1e-9;
 constexpr double kConvTwoPi = 6.283185307179586;
+// Inches per metre and pounds per kilogram (1 / 0.45359), the factors of the unit records.
+constexpr double kConvInchesPerMetre = 39.37007874015748;
+constexpr double kConvPoundsPerKilogram = 2.204634140964307;
 
 double conv_distance(const double* p, const double* q) {
     return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
@@ -53,6 +67,52 @@ void conv_empty_members(sec_compcrv* c) {
             release_sec_entity(c->comprefs[i].component_ptr);
     if (c->comprefs != nullptr)
         xar_resize(&c->comprefs, 0);
+}
+
+// The kernel transform of a coordinate system: axis j in column j of rows 0 to 2, the origin
+// in row 3.
+void conv_csys_transform(xrchandle<KCsys> csys, double t[4][3]) {
+    xrchandle<KVector3D> axes[3] = {csys->GetXAxis(), csys->GetYAxis(), csys->GetZAxis()};
+    xrchandle<KPoint3D> o = csys->GetOrigin();
+    for (int j = 0; j < 3; ++j) {
+        t[0][j] = axes[j]->x;
+        t[1][j] = axes[j]->y;
+        t[2][j] = axes[j]->z;
+    }
+    t[3][0] = o->x;
+    t[3][1] = o->y;
+    t[3][2] = o->z;
+}
+
+// The kernel model of the model an item belongs to. The session answers the item's model; a
+// journal proxy of it gives the implementation behind it.
+sld_part* conv_model_of_item(xrchandle<KItem> item) {
+    if (item.IsNull())
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    KSession_i* session = kkGetSession_i();
+    if (session == nullptr)
+        ThrowKernelError(K_FAILED);
+    xrchandle<KModel> model = session->GetModelOfItem(item);
+    if (model.IsNull())
+        ThrowKernelError(K_FAILED);
+    xrcunihandle<xobject> inner = UnwrapCommon(static_cast<KCommon*>(model.GetPtr()));
+    auto* impl = dynamic_cast<KModel_i*>(inner.GetPtr());
+    if (impl == nullptr)
+        ThrowKernelError(K_FAILED);
+    impl->CheckNotErased();
+    return impl->GetPart();
+}
+
+// The mass density of a model's material. A model's material comes with the model subsystem
+// (KModel::GetMaterial and the material objects); until then no model has one.
+bool conv_material_density(sld_part* /*model*/, double* /*density*/) {
+    return false;
+}
+
+// The kernel entity of a curve definition, from the curve-definition implementations; none
+// exists yet, so no curve has one.
+const sec_entity* conv_entity_of_curve(xrchandle<KCurveDef> /*curve*/) {
+    return nullptr;
 }
 
 } // namespace
@@ -278,4 +338,135 @@ void kkSetModelAccuracy(sld_part* part, int32_t absolute, double value) {
         set_fixed_accuracy(0);
         set_stored_rel_accuracy(value);
     }
+}
+
+geom_record* kkTransformGeomsByCsys(geom_record* first, xrchandle<KCsys> csys) {
+    if (csys.IsNull())
+        ThrowInvalidArg(2, KX_ARG_NULL);
+    double transform[4][3];
+    conv_csys_transform(csys, transform);
+    const int status = transform_geom_list(first, transform);
+    if (status != K_OK)
+        ThrowSimple(status);
+    return first;
+}
+
+void kkTransformEntities(sec_entity* first, const double transform[4][3]) {
+    if (transform == nullptr)
+        ThrowInvalidArg(2, KX_ARG_NULL);
+    for (sec_entity* e = first; e != nullptr; e = e->next_line_ptr) {
+        const int status = (e->type & SEC_TYPE_CODE_MASK) == SEC_ENT_ARC
+                               ? transform_arc_entity(transform, e)
+                               : transform_3d_entity(transform, e);
+        if (status != K_OK)
+            ThrowSimple(status);
+    }
+}
+
+xrchandle<xrealsequence> kkRayCurveParameters(xrchandle<KRay> ray, const sec_entity* entity,
+                                              double tol) {
+    if (ray.IsNull())
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    if (entity == nullptr)
+        ThrowInvalidArg(2, KX_ARG_NULL);
+    const double o[3] = {ray->origin_x, ray->origin_y, ray->origin_z};
+    const double u[3] = {ray->direction_x, ray->direction_y, ray->direction_z};
+    double n[3], m[3];
+    if (normal_vector(u, n) != 0)
+        ThrowInvalidArg(1, KX_ARG_OUT_OF_RANGE);
+    normalize_vector(n, n);
+    double un[3];
+    normalize_vector(u, un);
+    cross(n, un, m);
+    double* found = nullptr;
+    const int32_t count = entity_near_ray_params(entity, n, m, o, tol, &found);
+    if (count == 0) {
+        xar_free(&found);
+        return {};
+    }
+    xrchandle<xrealsequence> result(xrealsequence::create());
+    try {
+        for (int32_t i = count - 1; i >= 0; --i)
+            result->Set(i, found[i]);
+    } catch (...) {
+        xar_free(&found);
+        throw;
+    }
+    xar_free(&found);
+    return result;
+}
+
+void kkInterpolateSpline(sec_entity** slot, const double* points, int32_t n, const double* params,
+                         int32_t kind, bool closed, const double* start_tangent,
+                         const double* end_tangent, bool reversed) {
+    if (slot == nullptr)
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    if (points == nullptr)
+        ThrowInvalidArg(2, KX_ARG_NULL);
+    // The interface's parameterisations in the builder's codes.
+    static constexpr int32_t kModes[3] = {SPL_PARAM_CHORD, SPL_PARAM_FOLEY, SPL_PARAM_KEEP};
+    if (kind < 0 || kind > 2)
+        ThrowInvalidArg(4, KX_ARG_OUT_OF_RANGE);
+    sec_entity* spline = nullptr;
+    const int status =
+        interpolate_spline_entity(points, n, start_tangent, end_tangent, closed ? 1 : 0, params,
+                                  kModes[kind], kkGetSessionEpsilon(), &spline);
+    if (status == SPL_POINTS_TOO_CLOSE)
+        ThrowKernelError(kSplinePointsTooClose);
+    if (status != K_OK)
+        ThrowSimple(status);
+    spline->flip = reversed ? -1 : 1;
+    if (params == nullptr)
+        normalize_spline_params(spline);
+    *slot = spline;
+}
+
+void kkCheckCurveLength(xrchandle<KCurveDef> curve) {
+    if (curve.IsNull())
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    const sec_entity* entity = conv_entity_of_curve(curve);
+    if (entity == nullptr)
+        ThrowKernelError(K_FAILED);
+    kkCheckEntityLength(entity);
+}
+
+double kkLengthUnitInMeters(sld_part* model) {
+    if (model == nullptr)
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    const unit_rec* unit = get_model_length_unit(model);
+    if (unit == nullptr)
+        ThrowSimple(K_FAILED);
+    return unit->factor / kConvInchesPerMetre;
+}
+
+double kkMassUnitInKilograms(sld_part* model) {
+    if (model == nullptr)
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    const unit_rec* unit = get_model_mass_unit(model);
+    if (unit == nullptr)
+        ThrowSimple(K_FAILED);
+    return unit->factor / kConvPoundsPerKilogram;
+}
+
+double kkModelDensity(sld_part* model) {
+    if (model == nullptr)
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    if (model->mass_prop_ptr != nullptr && model->mass_prop_ptr->density > 0.0)
+        return model->mass_prop_ptr->density;
+    double density = 0.0;
+    if (conv_material_density(model, &density))
+        return density;
+    return 1.0;
+}
+
+double kkLengthUnitInMeters(xrchandle<KItem> item) {
+    return kkLengthUnitInMeters(conv_model_of_item(item));
+}
+
+double kkMassUnitInKilograms(xrchandle<KItem> item) {
+    return kkMassUnitInKilograms(conv_model_of_item(item));
+}
+
+double kkModelDensity(xrchandle<KItem> item) {
+    return kkModelDensity(conv_model_of_item(item));
 }

@@ -508,6 +508,54 @@ TEST_F(AssemblyLoaderFiles, ASubAssemblyThatContainsItselfFailsOnceAndTheLoadEnd
     session_->EraseModel("probe", KMODEL_TYPE_PART);
 }
 
+// The whole path through the writable session: an assembly file read by name from its folder,
+// whose second component names a part file that is not there. Stopping at the first missing
+// model, the load answers no assembly, records the one failure, erases the top assembly unless
+// asked to keep it, keeps the part it had read, and the session goes on.
+TEST_F(AssemblyLoaderFiles, TheSessionsAllLevelsLoadStopsAtAMissingComponentFile) {
+    namespace mf = model_file_example;
+    char16_t wide[MODEL_PATH_LEN] = {};
+    sld_part* part = alloc_part_model();
+    set_cur_part(part);
+    ASSERT_EQ(mf::build_part(part, 1, 2), K_OK);
+    strtows((folder_ / "bracket.prt").c_str(), wide, MODEL_PATH_LEN);
+    ASSERT_EQ(ugc_store_g_model(part, wide, 0), K_OK);
+    set_cur_part(nullptr);
+    free_g_model(part);
+    const std::string frame = store_assembly(folder_, "frame.asm", {"bracket", "washer"});
+
+    for (bool keep : {false, true}) {
+        xrchandle<KLoadOptions> options = session_->CreateLoadOptions();
+        options->SetIgnoreMissingModels(false);
+        options->SetKeepFailedAssembly(keep);
+        xrchandle<KAssemLoadDiagnostic> diagnostic(new KAssemLoadDiagnostic_i());
+        xrchandle<KWTalvexAssembly> top = session_->LoadTalvexAssemblyAllLevels(
+            frame.c_str(), false, nullptr, options, diagnostic);
+        EXPECT_TRUE(top.IsNull()) << keep;
+        xrchandle<KAssemLoadFailureList> failures = diagnostic->GetFailures();
+        ASSERT_EQ(failures->GetCount(), 1) << keep;
+        EXPECT_EQ(failures->Get(0)->GetStatus(), 0);
+        const std::string text = failures->Get(0)->AsString().c_str();
+        EXPECT_NE(text.find(" STATUS: Model failed to load"), std::string::npos) << text;
+        xrchandle<KModel> kept = session_->FindModel("frame", KMODEL_TYPE_ASSEMBLY);
+        if (keep) {
+            ASSERT_FALSE(kept.IsNull());
+            EXPECT_EQ(static_cast<KModel*>(failures->Get(0)->GetTopAssembly().GetPtr()),
+                      kept.GetPtr());
+        } else {
+            EXPECT_TRUE(kept.IsNull()) << "a failed top assembly is erased";
+            EXPECT_TRUE(failures->Get(0)->GetTopAssembly().IsNull());
+        }
+        // The part read before the stop stays in the session.
+        EXPECT_FALSE(session_->FindModel("bracket", KMODEL_TYPE_PART).IsNull());
+        EraseAll();
+    }
+    // The session goes on: a model is made, found and erased.
+    xrchandle<KModel> probe = session_->CreateModel("probe");
+    EXPECT_EQ(session_->FindModel("probe", KMODEL_TYPE_PART).GetPtr(), probe.GetPtr());
+    session_->EraseModel("probe", KMODEL_TYPE_PART);
+}
+
 TEST(ComponentModelGraph, CountsRegistrationsAndMarksByModelId) {
     kkComponentModelGraph graph;
     EXPECT_EQ(graph.UseCount(5), 0);

@@ -5,16 +5,24 @@
 #include <zk/KWSession_i.h>
 #include <zk/kkConvert.h>
 
+#include <geometry/geom_transform.h>
 #include <kernel/status.h>
 #include <qb/kfactories.h>
+#include <qb/registry.h>
 #include <qb/xar.h>
 #include <qb_test/kx_thrown.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_eval.h>
 #include <sectools/sec_entity.h>
 #include <sectools/spline.h>
+#include <sectools/spline_params.h>
+#include <store/geom_records.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <store/part_model.h>
+#include <store/part_subrecords.h>
+#include <units/model_units.h>
+#include <units/units.h>
 
 #include <sectools_test/ent_registry_env.h>
 
@@ -22,6 +30,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -338,6 +347,250 @@ TEST_F(Convert, TheModelAccuracyIsAbsoluteOrRelative) {
     EXPECT_EQ(part.model_eps, 0.002); // the absolute value stays as it was
     set_fixed_accuracy(0);
     set_new_model_eps(saved_eps);
+}
+
+// ---- Surfaces moved by a coordinate system ---------------------------------------------------
+
+double conv_test_seen[4][3];
+int conv_test_moves = 0;
+
+int conv_test_record_move(geom_record* /*geom*/, const double transform[4][3]) {
+    ++conv_test_moves;
+    std::memcpy(conv_test_seen, transform, sizeof conv_test_seen);
+    return K_OK;
+}
+
+TEST_F(Convert, SurfacesAreMovedByTheKernelFormOfTheCoordinateSystem) {
+    ASSERT_TRUE(tal_bind("transform_geom", reinterpret_cast<tal_func>(&conv_test_record_move)));
+    conv_test_moves = 0;
+    // The quarter turn about z placed at (1, 2, 3): axes as columns, the origin as the last row.
+    const double rows[4][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
+    const double expected[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
+    geom_record a{}, b{};
+    a.next_geom_ptr = &b;
+    EXPECT_EQ(kkTransformGeomsByCsys(&a, kkCsys::Create(rows)), &a);
+    tal_bind("transform_geom", tal_call_get_default());
+    EXPECT_EQ(conv_test_moves, 2);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(conv_test_seen[r][c], expected[r][c]) << r << "," << c;
+}
+
+TEST_F(Convert, SurfacesThatCannotBeMovedThrowAndANullSystemIsRefused) {
+    geom_record a{};
+    // No surface transform is bound.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(thrown_by([&] { kkTransformGeomsByCsys(&a, kkCsys::Create()); }),
+              kx_thrown::kernel_error(K_FAILED));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(thrown_by([&] { kkTransformGeomsByCsys(&a, nullptr); }),
+              kx_thrown::invalid_arg(2, KX_ARG_NULL));
+}
+
+// ---- Entities moved by a transform ----------------------------------------------------------
+
+TEST_F(Convert, AChainOfALineAndAnArcIsMovedByTheTransform) {
+    // x axis to (0, 1, 0), y axis to (-1, 0, 0) (the axes as columns), origin (1, 2, 3): a point
+    // (x, y, z) goes to (1 - y, 2 + x, 3 + z).
+    const double turn[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
+    ent_ptr first = line(0, 0, 0, 2, 0, 1);
+    // The quarter of the unit circle about (1, 0) from (2, 0) to (1, 1).
+    ent_ptr second;
+    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, second);
+    a->flip = 1;
+    a->center[0] = 1;
+    a->radius = 1;
+    a->t0 = 0;
+    a->t1 = kPi / 2;
+    a->end1[0] = 2;
+    a->end2[0] = 1, a->end2[1] = 1;
+    first->next_line_ptr = second.get();
+    kkTransformEntities(first.get(), turn);
+    first->next_line_ptr = nullptr;
+
+    const auto* l = reinterpret_cast<const sec_line*>(first.get());
+    expect_point(l->end1, 1, 2, 3);
+    expect_point(l->end2, 1, 4, 4);
+    // The arc stays an arc in its plane: centre (1, 3), from (1, 4) to (0, 3).
+    EXPECT_EQ(second->type & SEC_TYPE_CODE_MASK, SEC_ENT_ARC);
+    EXPECT_NEAR(a->radius, 1.0, 1e-12);
+    EXPECT_NEAR(a->center[0], 1.0, 1e-12);
+    EXPECT_NEAR(a->center[1], 3.0, 1e-12);
+    double p[3];
+    ASSERT_EQ(eval_section_entity(second.get(), 0.0, p, nullptr, nullptr), K_OK);
+    EXPECT_NEAR(p[0], 1.0, 1e-12);
+    EXPECT_NEAR(p[1], 4.0, 1e-12);
+    ASSERT_EQ(eval_section_entity(second.get(), 1.0, p, nullptr, nullptr), K_OK);
+    EXPECT_NEAR(p[0], 0.0, 1e-12);
+    EXPECT_NEAR(p[1], 3.0, 1e-12);
+}
+
+TEST_F(Convert, AnArcThatCannotStayAnArcThrowsAndANullTransformIsRefused) {
+    ent_ptr owner;
+    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, owner);
+    a->flip = 1;
+    a->radius = 1;
+    a->t1 = kPi / 2;
+    a->end1[0] = 1;
+    a->end2[1] = 1;
+    // A quarter turn about x would stand the arc upright.
+    const double tilt[4][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0, 0, 0}};
+    EXPECT_EQ(thrown_by([&] { kkTransformEntities(owner.get(), tilt); }).kind,
+              kx_thrown::KERNEL_ERROR);
+    EXPECT_EQ(a->radius, 1.0);
+    EXPECT_EQ(a->t1, kPi / 2);
+    EXPECT_EQ(thrown_by([&] { kkTransformEntities(owner.get(), nullptr); }),
+              kx_thrown::invalid_arg(2, KX_ARG_NULL));
+}
+
+// ---- Parameters near a ray -------------------------------------------------------------------
+
+TEST_F(Convert, ARayCrossingALineGivesTheParameterOfTheCrossing) {
+    ent_ptr o = line(-1, 0, 0, 1, 0, 0);
+    // Down the z axis through x = 0.5 (a direction of any length): t = 0.75.
+    xrchandle<KRay> ray = KRay::Create(KCreatePoint3D(0.5, 0, 5), KCreateVector3D(0, 0, -2));
+    xrchandle<xrealsequence> params = kkRayCurveParameters(ray, o.get(), 1e-6);
+    ASSERT_FALSE(params.IsNull());
+    ASSERT_EQ(params->GetCount(), 1);
+    EXPECT_NEAR(params->Get(0), 0.75, 1e-9);
+}
+
+TEST_F(Convert, ARayThatMissesGivesAnEmptyHandle) {
+    ent_ptr o = line(-1, 0, 0, 1, 0, 0);
+    xrchandle<KRay> ray = KRay::Create(KCreatePoint3D(0.5, 1, 5), KCreateVector3D(0, 0, 1));
+    EXPECT_TRUE(kkRayCurveParameters(ray, o.get(), 1e-3).IsNull());
+}
+
+TEST_F(Convert, ARayWithoutDirectionOrEntityIsRefused) {
+    ent_ptr o = line(-1, 0, 0, 1, 0, 0);
+    xrchandle<KRay> still = KRay::Create(KCreatePoint3D(0, 0, 0), KCreateVector3D(0, 0, 0));
+    xrchandle<KRay> ray = KRay::Create(KCreatePoint3D(0, 0, 0), KCreateVector3D(0, 0, 1));
+    EXPECT_EQ(thrown_by([&] { kkRayCurveParameters(nullptr, o.get(), 1e-3); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { kkRayCurveParameters(still, o.get(), 1e-3); }),
+              kx_thrown::invalid_arg(1, KX_ARG_OUT_OF_RANGE));
+    EXPECT_EQ(thrown_by([&] { kkRayCurveParameters(ray, nullptr, 1e-3); }),
+              kx_thrown::invalid_arg(2, KX_ARG_NULL));
+}
+
+// ---- Interpolated splines --------------------------------------------------------------------
+
+TEST_F(Convert, AChordLengthSplineIsRescaledToTheUnitRangeAndTakesItsSense) {
+    // Chords 1 and 2: parameters 0, 1/3, 1; along the line x = 3 t every tangent is (3, 0, 0).
+    const double pts[9] = {0, 0, 0, 1, 0, 0, 3, 0, 0};
+    sec_entity* made = nullptr;
+    kkInterpolateSpline(&made, pts, 3, nullptr, 0, false, nullptr, nullptr, true);
+    ASSERT_NE(made, nullptr);
+    ent_ptr owner(made);
+    auto* s = reinterpret_cast<sec_spline*>(made);
+    EXPECT_EQ(s->flip, -1);
+    EXPECT_NEAR(s->params[0], 0.0, 1e-15);
+    EXPECT_NEAR(s->params[1], 1.0 / 3.0, 1e-15);
+    EXPECT_NEAR(s->params[2], 1.0, 1e-15);
+    for (int i = 0; i < 3; ++i)
+        expect_point(s->tangts[i], 3, 0, 0);
+}
+
+TEST_F(Convert, GivenParametersAreKeptAsTheyAre) {
+    // y = x^2 at x = 0 .. 3, parameters x: the tangent at x is (1, 2x, 0).
+    const double pts[12] = {0, 0, 0, 1, 1, 0, 2, 4, 0, 3, 9, 0};
+    const double params[4] = {0, 1, 2, 3};
+    sec_entity* made = nullptr;
+    kkInterpolateSpline(&made, pts, 4, params, 2, false, nullptr, nullptr, false);
+    ent_ptr owner(made);
+    auto* s = reinterpret_cast<sec_spline*>(made);
+    EXPECT_EQ(s->flip, 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s->params[i], params[i]);
+        expect_point(s->tangts[i], 1, 2.0 * i, 0);
+    }
+}
+
+TEST_F(Convert, PointsTooCloseForTheSessionToleranceThrowTheSplineError) {
+    // The session tolerance is 0.00001.
+    const double pts[9] = {0, 0, 0, 5e-6, 0, 0, 1, 0, 0};
+    sec_entity* made = nullptr;
+    EXPECT_EQ(thrown_by([&] {
+                  kkInterpolateSpline(&made, pts, 3, nullptr, 1, false, nullptr, nullptr, false);
+              }),
+              kx_thrown::kernel_error(10028));
+    EXPECT_EQ(made, nullptr);
+}
+
+TEST_F(Convert, AnInterpolationKindOutsideTheThreeIsRefused) {
+    const double pts[6] = {0, 0, 0, 1, 0, 0};
+    sec_entity* made = nullptr;
+    EXPECT_EQ(thrown_by([&] {
+                  kkInterpolateSpline(&made, pts, 2, nullptr, 3, false, nullptr, nullptr, false);
+              }),
+              kx_thrown::invalid_arg(4, KX_ARG_OUT_OF_RANGE));
+    EXPECT_EQ(thrown_by([&] {
+                  kkInterpolateSpline(&made, pts, 2, nullptr, -1, false, nullptr, nullptr, false);
+              }),
+              kx_thrown::invalid_arg(4, KX_ARG_OUT_OF_RANGE));
+    EXPECT_EQ(made, nullptr);
+}
+
+// ---- Units and density -----------------------------------------------------------------------
+
+struct part_deleter {
+    void operator()(sld_part* p) const { free_g_model(p); }
+};
+
+TEST_F(Convert, LengthUnitsInMetres) {
+    std::unique_ptr<sld_part, part_deleter> part(alloc_part_model());
+    unit_rec* length = get_model_length_unit(part.get());
+    ASSERT_NE(length, nullptr);
+    struct row {
+        int32_t type;
+        double metres;
+    };
+    // An inch is 0.0254 m exactly; a millimetre 0.001.
+    for (const row& r :
+         {row{UNIT_INCH, 0.0254}, row{UNIT_MM, 0.001}, row{UNIT_M, 1.0}, row{UNIT_FOOT, 0.3048}}) {
+        build_unit_rec(length, r.type);
+        EXPECT_NEAR(kkLengthUnitInMeters(part.get()), r.metres, 1e-15 * (1 + r.metres)) << r.type;
+    }
+}
+
+TEST_F(Convert, MassUnitsInKilograms) {
+    std::unique_ptr<sld_part, part_deleter> part(alloc_part_model());
+    unit_rec* mass = get_model_mass_unit(part.get());
+    ASSERT_NE(mass, nullptr);
+    build_mass_units(mass, UNIT_POUND);
+    EXPECT_NEAR(kkMassUnitInKilograms(part.get()), 0.45359, 1e-15);
+    build_mass_units(mass, UNIT_KILOGRAM);
+    EXPECT_NEAR(kkMassUnitInKilograms(part.get()), 1.0, 1e-15);
+}
+
+TEST_F(Convert, DensityComesFromTheMassPropertiesWhenSetElseIsOne) {
+    std::unique_ptr<sld_part, part_deleter> part(alloc_part_model());
+    mass_prop* saved = part->mass_prop_ptr;
+    part->mass_prop_ptr = nullptr;
+    EXPECT_EQ(kkModelDensity(part.get()), 1.0);
+    mass_prop props{};
+    part->mass_prop_ptr = &props;
+    EXPECT_EQ(kkModelDensity(part.get()), 1.0); // a density of 0 is not set
+    props.density = 7.85;
+    EXPECT_EQ(kkModelDensity(part.get()), 7.85);
+    part->mass_prop_ptr = saved;
+}
+
+TEST_F(Convert, UnitsAndDensityRefuseANullModelOrItem) {
+    EXPECT_EQ(thrown_by([&] { kkLengthUnitInMeters(static_cast<sld_part*>(nullptr)); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { kkMassUnitInKilograms(static_cast<sld_part*>(nullptr)); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { kkModelDensity(static_cast<sld_part*>(nullptr)); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { kkLengthUnitInMeters(xrchandle<KItem>()); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { kkMassUnitInKilograms(xrchandle<KItem>()); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { kkModelDensity(xrchandle<KItem>()); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { kkCheckCurveLength(nullptr); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
 }
 
 } // namespace

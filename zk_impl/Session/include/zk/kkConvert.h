@@ -10,8 +10,14 @@
 
 #include <qb/KCsys.h>
 #include <qb/KMatrix3D.h>
+#include <qb/KRay.h>
 #include <qb/xobject.h>
+#include <qb/xsequence.h>
 
+#include <quarnel/KCurveDef.h>
+#include <quarnel/KItem.h>
+
+struct geom_record;
 struct sec_entity;
 struct sld_part;
 
@@ -58,3 +64,47 @@ void kkCheckEntityLength(const sec_entity* entity);
 // Sets the part's accuracy: absolute (the model epsilon, fixed) or relative, and the accuracy
 // context with it.
 void kkSetModelAccuracy(sld_part* part, int32_t absolute, double value);
+
+// Moves the chain of surface records that starts at `first` (linked by next_geom_ptr) by the
+// kernel transform of the coordinate system and answers `first`. A null coordinate system is
+// invalid argument 2; a surface that cannot be moved is thrown with its status (ThrowSimple).
+geom_record* kkTransformGeomsByCsys(geom_record* first, xrchandle<KCsys> csys);
+
+// Transforms in place each entity of the chain that starts at `first` (linked by
+// next_line_ptr): an arc (type 3) by the arc transform, which keeps it an arc; every other type
+// by the general entity transform. A failure is thrown with its status (ThrowSimple); the
+// entities before it stay moved. A null transform is invalid argument 2.
+void kkTransformEntities(sec_entity* first, const double transform[4][3]);
+
+// The parameters of the entity where it passes within `tol` of the line of the ray, in
+// increasing order; an empty handle when there are none. Invalid argument 1 for a null ray or
+// one without a direction, 2 for a null entity.
+xrchandle<xrealsequence> kkRayCurveParameters(xrchandle<KRay> ray, const sec_entity* entity,
+                                              double tol);
+
+// Builds into *slot a new interpolating spline through n points (three doubles each), with the
+// parameters (n doubles) or null, the parameter rule `kind` of the interface (0 chord length, 1
+// Foley-Nielson, 2 the given parameters), the closed form when `closed`, and the start and end
+// tangents (three doubles each) or null. The sense is -1 when reversed; without parameters the
+// parameters are rescaled to 0 .. 1. Points or parameters closer than the session tolerance throw
+// kernel error 10028; any other failure of the builder is thrown with its status; a kind
+// outside 0 .. 2 is invalid argument 4. *slot is written only on success.
+void kkInterpolateSpline(sec_entity** slot, const double* points, int32_t n, const double* params,
+                         int32_t kind, bool closed, const double* start_tangent,
+                         const double* end_tangent, bool reversed);
+
+// kkCheckEntityLength for the kernel entity of a curve definition. A null curve is invalid
+// argument 1.
+void kkCheckCurveLength(xrchandle<KCurveDef> curve);
+
+// Metres per length unit and kilograms per mass unit of a model (its unit records' factors to
+// inches and to pounds, converted); the density of a model: its mass properties' density when
+// set (above 0), else its material's mass density, else 1.0. A null model is invalid argument
+// 1; a model without the unit record asked for throws ThrowSimple(K_FAILED).
+double kkLengthUnitInMeters(sld_part* model);
+double kkMassUnitInKilograms(sld_part* model);
+double kkModelDensity(sld_part* model);
+// The same for the model an item belongs to.
+double kkLengthUnitInMeters(xrchandle<KItem> item);
+double kkMassUnitInKilograms(xrchandle<KItem> item);
+double kkModelDensity(xrchandle<KItem> item);
