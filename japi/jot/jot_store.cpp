@@ -2,6 +2,7 @@
 // topology (use lists and triangle neighbours), meshes and their lists.
 #include "jot_internal.h"
 
+#include "japp/japp.h"
 #include "jm/jm.h"
 #include "jm/jpg_matrix.h"
 #include "jpg/jpg_output.h"
@@ -141,7 +142,7 @@ extern "C" {
 void jotInit(void) {
     if (g_jot_channel > 0)
         return;
-    // The appearance library's initialiser (jappInit) is to run first as well, once it exists.
+    jappInit();
     jmLibraryInit();
     jmdLibraryInit();
     g_jot_channel = jpgChannelRegister("jot");

@@ -593,6 +593,31 @@ TEST(JotTagList, PushFindRemove) {
     EXPECT_EQ(list, nullptr);
 }
 
+TEST(JotInit, RegistersItsChannelAfterItsPrerequisites) {
+    jotInit();
+    jotInit();
+    auto index = [](const char* name) {
+        int found = -1, n = 0;
+        for (int i = 0; i < jpgChannelCount(); ++i) {
+            jpgChannel* c = jpgChannelGet(i);
+            if (c && c->name && strcmp(c->name, name) == 0) {
+                found = i;
+                ++n;
+            }
+        }
+        EXPECT_EQ(n, 1) << name;
+        return found;
+    };
+    int jot = index("jot");
+    ASSERT_GT(jot, 0);
+    EXPECT_STREQ(jpgChannelGet(jot)->title, "Tyrholm Octree Library");
+    EXPECT_STREQ(jpgChannelGet(jot)->version, JPG_VERSION_TEXT);
+    EXPECT_LT(index("japp"), jot);
+    EXPECT_LT(index("jm"), jot);
+    EXPECT_LT(index("jmd"), jot);
+    EXPECT_STREQ(jpgChannelGet(index("jmd"))->title, "Double precision maths library");
+}
+
 TEST(JotMaths, QuatToMatrix) {
     double id[4] = {0, 0, 0, 1}, m[16];
     quatToMatrix(m, id);
