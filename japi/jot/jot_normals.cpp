@@ -1,5 +1,5 @@
 // Clean-up of the octree mesh store: exact duplicate triangles and lines, consistent winding of
-// every connected piece, smooth vertex normals split at creases, and removal of normals.
+// every connected component, smooth vertex normals split at creases, and removal of normals.
 #include "jot_internal.h"
 
 #include "jot/jot_clean.h"

@@ -122,7 +122,7 @@ TEST(JotOrientation, InwardCubeNeedsTheVote) {
     for (int k = 0; k < 12; ++k)
         all.insert(k);
     {
-        // Without the vote a consistent piece keeps its winding.
+        // Without the vote a consistent component keeps its winding.
         Store s;
         add_all(s, cube_triangles(), all);
         jotSetFlipMode(0);

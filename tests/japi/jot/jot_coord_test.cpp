@@ -1,5 +1,5 @@
 // Coordinate join, move and insert: attribute interpolation against barycentric values worked
-// out by hand, joins that delete the triangles on the joined edge, and insertions whose pieces
+// out by hand, joins that delete the triangles on the joined edge, and insertions whose halves
 // cover the split triangles exactly.
 #include "jot/jot_coord.h"
 

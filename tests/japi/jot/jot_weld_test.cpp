@@ -69,6 +69,35 @@ TEST(JotWeldSearch, NearestTwoMatchesBruteForce) {
     EXPECT_EQ(jotNearestTwo(from, JOT_USE_TRIANGLE, d, got, s.octree, 2.0f), 0);
 }
 
+TEST(JotWeldSearch, NeighboursAndEdgeUseCount) {
+    // A fan of four triangles around the origin, one of them in another group key.
+    Store s(1.0f);
+    jotGroup* g2 = jotGroupGet(s.object, 2.0f, -1.0f, nullptr);
+    jotMesh* m2 = jotMeshFind(g2, nullptr, 0);
+    jotTriangle* t1 = s.tri(0, 0, 0, 1, 0, 0, 0, 1, 0);
+    jotTriangle* t2 = s.tri(0, 0, 0, 0, 1, 0, -1, 0, 0);
+    s.tri(0, 0, 0, -1, 0, 0, 0, -1, 0);
+    jotTriangleAdd(s.octree, m2, s.v(0, 0, 0), s.v(0, -1, 0), s.v(1, 0, 0));
+    jotPoint* o = s.p(0, 0, 0);
+    jotPoint** array = nullptr;
+    int capacity = 0;
+    int n = jotPointNeighbours(1.0f, o, &array, &capacity);
+    std::set<jotPoint*> got(array, array + n);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(got, (std::set<jotPoint*>{s.p(1, 0, 0), s.p(0, 1, 0), s.p(-1, 0, 0), s.p(0, -1, 0)}));
+    for (jotPoint* p : got)
+        EXPECT_EQ(p->work, 0u); // the seen marks are cleared again
+    EXPECT_EQ(jotPointNeighbours(JOT_ALL_GROUPS, o, &array, &capacity), 4);
+    free(array);
+    jotTriangle* last = nullptr;
+    EXPECT_EQ(jotEdgeUseCount(o, &last, s.p(0, 1, 0), 1.0f), 2);
+    EXPECT_TRUE(last == t1 || last == t2);
+    EXPECT_EQ(jotEdgeUseCount(o, &last, s.p(1, 0, 0), 1.0f), 1);
+    EXPECT_EQ(last, t1);
+    EXPECT_EQ(jotEdgeUseCount(o, nullptr, s.p(1, 0, 0), JOT_ALL_GROUPS), 2);
+    EXPECT_EQ(jotEdgeUseCount(o, nullptr, s.p(5, 5, 5), JOT_ALL_GROUPS), 0);
+}
+
 // Two unit squares of two triangles each in the plane z = 0, the second shifted along x by
 // 1 + gap, both scaled by `size`.
 void two_squares(Store& s, float size, float gap) {

@@ -32,9 +32,9 @@ void jotPointSmoothFan(jotOctree* octree, float key, jotTriangle* seed, jotPoint
 void jotOctreeRemoveDuplicateTriangles(jotOctree* octree, float key);
 // Deletes a line when another line of its mesh joins the same two vertex records.
 void jotGroupRemoveDuplicateLines(jotOctree* octree, float key);
-// Makes the winding of every connected piece consistent.
+// Makes the winding of every connected component consistent.
 void jotGroupLogicFlipTriangles(jotOctree* octree, float key);
-// Orients one piece; the number of triangles flipped.
+// Orients one connected component; the number of triangles flipped.
 int jotFlipComponent(jotOctree* octree, jotTriangle* seed, int mode);
 // Reverses the winding of one triangle (vertices 1 and 2 swapped, normals negated).
 void jotTriangleFlip(jotOctree* octree, jotTriangle* triangle);
