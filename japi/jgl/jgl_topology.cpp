@@ -263,4 +263,20 @@ void jglBodyDelete(jglBody* body) {
     jpgBlockFree(body, JGL_CLASS_OF(jglBody));
 }
 
+void jglTrimLoopsClear(jglTrimLoops* loops) {
+    if (!loops)
+        return;
+    for (int32_t i = 0; loops->points && i < loops->count; ++i)
+        free(loops->points[i]);
+    free(loops->points);
+    free(loops->point_counts);
+    free(loops->boxes);
+    free(loops->kinds);
+    loops->points = nullptr;
+    loops->point_counts = nullptr;
+    loops->boxes = nullptr;
+    loops->kinds = nullptr;
+    loops->count = 0;
+}
+
 } // extern "C"

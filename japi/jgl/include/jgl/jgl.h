@@ -346,6 +346,25 @@ void jglBodyUnlink(jglBody* body);
 // Removes the list from its owner's chain and clears its next and owner.
 void jglBodyListUnlink(jglBodyList* list);
 
+// The loops of a trimmed face as its tessellation reads them: per loop its points (pairs of
+// doubles u, v, the last equal to the first), its bounding box (u minimum, v minimum, u maximum,
+// v maximum) and optionally a kind byte; the face's loop records stand in the same order. All
+// arrays belong to the set and are (re)allocated with jpgMalloc / jpgRealloc.
+typedef struct jglTrimLoops {
+    const jglSurface* surface;
+    jglFace* face;
+    int32_t count;
+    int32_t* point_counts;
+    double** points;
+    double (*boxes)[4];
+    uint8_t* kinds; // optional
+    double tol_u;
+    double tol_v;
+} jglTrimLoops;
+
+// Frees the arrays of a loop set (not the surface or the face).
+void jglTrimLoopsClear(jglTrimLoops* loops);
+
 // ---------------------------------------------------------------------------------------------
 // Directions
 
