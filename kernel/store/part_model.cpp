@@ -3,6 +3,7 @@
 
 #include <hooks/hooks.h>
 #include <sectools/ent_list.h>
+#include <sectools/gsec_schema.h>
 #include <store/annot_elem.h>
 #include <store/applinfo.h>
 #include <store/dbkey.h>
@@ -101,6 +102,7 @@ void release_feat_record(td_feature_record* feature) {
     // layout the regeneration support knows) and its data record.
     release_sec_entities(feature->entity);
     feature->entity = nullptr;
+    release_gsec_array(reinterpret_cast<Gsection**>(&feature->gsec_ptr));
     if (feature->topology_increment)
         if (const auto release =
                 store_reach::bound<store_reach::release_part_backup_fn>("release_part_backup")) {

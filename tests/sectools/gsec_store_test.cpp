@@ -375,7 +375,7 @@ TEST(GsecStore, SectionOfAFeatureComesBackFieldByField) {
     EXPECT_EQ(xar_count(&(*holder)[0].gsec2d_ptr->segtab_ptr), 3);
     EXPECT_EQ((*holder)[0].gsec2d_ptr->totalpointid, 0);
 
-    release_gsec_array(read_holder);
+    // The sections go with their features.
     const int32_t list = name_list_of_model_type(read->type);
     if (read->id >= 0 && get_name_list_item_model(list, read->id) == read)
         remove_name_list_item(list, read->id);
@@ -384,7 +384,6 @@ TEST(GsecStore, SectionOfAFeatureComesBackFieldByField) {
     if (get_cur_solid_part() == read)
         set_cur_solid_part(nullptr);
     free_g_model(read);
-    release_gsec_array(holder);
     set_cur_part(kept);
     free_g_model(part);
 }
