@@ -148,12 +148,21 @@ void* retr_key_get(const sld_part* part, int32_t key) {
     return dbkey_get(part, key);
 }
 
-// Files a record read under its key, growing the main table to hold it.
+// Files a record read under its key, growing the main table to hold it. A key carries the index
+// of its record in 25 bits, sub-table keys and main-table keys alike: an id beyond that range
+// names no record a part can hold (and would grow the table by hundreds of megabytes), so the
+// read refuses it.
 int retr_key_put(sld_part* part, void* record, int32_t key) {
     if (key < 0)
         return K_NO_TABLE;
-    if (!is_subtable_key(key) && key >= dbkey_count(part))
-        dbkey_resize(part, key + 1);
+    if (!is_subtable_key(key) && key > DBKEY_INDEX_MASK) {
+        dbg_err_syserr("retr_key_put", "id %d is beyond the keys a part holds", key);
+        return K_NO_TABLE;
+    }
+    if (!is_subtable_key(key) && key >= dbkey_count(part)) {
+        if (int rc = dbkey_resize(part, key + 1); rc != K_OK)
+            return rc;
+    }
     return dbkey_put(part, record, key);
 }
 
@@ -385,8 +394,7 @@ int feature_id_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         return 1;
     }
     geom_sret_set_dup_flag(info, 0);
-    retr_key_put(part, f, f->id);
-    return K_OK;
+    return retr_key_put(part, f, f->id);
 }
 
 int feat_ents_post_read(sld_part* part, td_feature_record* f, int32_t version) {
@@ -397,7 +405,8 @@ int feat_ents_post_read(sld_part* part, td_feature_record* f, int32_t version) {
     if (part != nullptr)
         for (sec_entity* e = f->entity; e != nullptr; e = e->next_line_ptr)
             if (retr_ent_registrable(e))
-                retr_key_put(part, e, e->id);
+                if (int rc = retr_key_put(part, e, e->id); rc != K_OK)
+                    return rc;
     if (part != nullptr && f->entity != nullptr)
         postwrite_feat_ents(part, &f->entity, f, 0);
     return K_OK;
@@ -408,8 +417,9 @@ int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
     if (f == nullptr)
         return K_INVALID_INPUT;
     // The engine runs callbacks of whole records only: the id's registration comes first here.
-    if (feature_id_after_read(f, entry, file) != K_OK)
-        return K_OK;
+    // A duplicate id (1) leaves the feature as read; an id no key can hold fails the read.
+    if (const int id_status = feature_id_after_read(f, entry, file); id_status != K_OK)
+        return id_status == 1 ? K_OK : id_status;
     const int32_t version = file != nullptr ? ugc_file_get_version(file) : get_save_ver();
     sld_part* part = get_cur_part();
     feat_type* t = f->feat_type_ptr;
@@ -430,8 +440,10 @@ int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
         if (t->type == 921 && (t->form & 0x40) == 0)
             t->form = 64;
     }
-    if (f->entity != nullptr)
-        feat_ents_post_read(part, f, version);
+    if (f->entity != nullptr) {
+        if (const int rc = feat_ents_post_read(part, f, version); rc != K_OK)
+            return rc;
+    }
     // A surface copy that reuses its source's ids is marked so.
     if (part != nullptr && t != nullptr && t->type == k_retr_srfcpy_type &&
         (t->form & k_retr_srfcpy_form) != 0 && is_misc_choice(t, k_retr_srfcpy_choice))

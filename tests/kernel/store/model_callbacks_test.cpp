@@ -129,6 +129,29 @@ TEST(FeatureAfterRead, FeatureWithAnIdThePartHoldsIsLeftExactlyAsRead) {
     EXPECT_EQ(dbkey_get(p.part, 13), next);
 }
 
+// A key holds its record's index in 25 bits: an id of 2^25 or more names nothing a part can
+// hold. The read refuses it instead of growing the key table to tens of millions of entries.
+TEST(FeatureAfterRead, AnIdBeyondTheKeyRangeFailsTheReadWithoutGrowingTheTable) {
+    for (const int32_t id : {int32_t{1} << 25, 0x14000002, 0x3fffffff}) {
+        cb_part p;
+        cb_file f(1400);
+        td_feature_record* good = p.read_feature(7, 917);
+        ASSERT_EQ(feature_after_read(good, nullptr, f.file), K_OK);
+        const int32_t before = dbkey_count(p.part);
+        td_feature_record* far = p.read_feature(id, 917);
+        EXPECT_EQ(feature_after_read(far, nullptr, f.file), K_NO_TABLE) << id;
+        EXPECT_EQ(dbkey_count(p.part), before) << id;
+        EXPECT_EQ(dbkey_get(p.part, 7), good);
+    }
+    // A high id inside the range is filed, the table grown to hold it.
+    cb_part p;
+    cb_file f(1400);
+    td_feature_record* high = p.read_feature(1 << 20, 917);
+    ASSERT_EQ(feature_after_read(high, nullptr, f.file), K_OK);
+    EXPECT_EQ(dbkey_count(p.part), (1 << 20) + 1);
+    EXPECT_EQ(dbkey_get(p.part, 1 << 20), high);
+}
+
 TEST(FeatureAfterRead, AttributeFiftyNineOfOldFilesBecomesSixty) {
     struct row {
         int32_t version;
