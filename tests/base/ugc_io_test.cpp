@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <qb/tfa.h>
+#include <qb/ugc_file.h>
 #include <qb/ugc_io.h>
 
 #include <dirent.h>
@@ -882,6 +883,29 @@ struct HandBody {
         return out;
     }
 };
+
+// The size of an input is the byte count of what it was opened from; contexts that are not
+// inputs have none.
+TEST_F(UgcIo, AnInputKnowsItsSizeInBytes) {
+    const std::vector<uint8_t> bytes = sample_bytes();
+    ASSERT_FALSE(bytes.empty());
+    ugc_file* in = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ugc_file_input_size(in), static_cast<int64_t>(bytes.size()));
+    ugc_close_input(in);
+    in = ugc_open_input_char(path("sample.prt").c_str(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ugc_file_input_size(in), static_cast<int64_t>(bytes.size()));
+    ugc_close_input(in);
+    ugc_file* out = ugc_open_output(widen(path("other.prt")).c_str(), UGC_KIND_PART, 1400);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(ugc_file_input_size(out), 0);
+    ugc_abort_output(out);
+    ugc_file* bare = ugc_file_create(UGC_FILE_INPUT, 1400, -1, UGC_NO_VALUE);
+    EXPECT_EQ(ugc_file_input_size(bare), 0);
+    ugc_file_dispose(&bare);
+    EXPECT_EQ(ugc_file_input_size(nullptr), 0);
+}
 
 // A record whose list of leaf pointers comes twice: the second list replaces the first, whose
 // leaves go with it. When a later field fails, the rollback gives back what is still the read's

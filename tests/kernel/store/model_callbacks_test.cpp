@@ -23,11 +23,13 @@
 #include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/ugc_file.h>
+#include <qb/ugc_io.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,31 @@ TEST(FeatureAfterRead, AnIdBeyondTheKeyRangeFailsTheReadWithoutGrowingTheTable) 
     ASSERT_EQ(feature_after_read(high, nullptr, f.file), K_OK);
     EXPECT_EQ(dbkey_count(p.part), (1 << 20) + 1);
     EXPECT_EQ(dbkey_get(p.part, 1 << 20), high);
+}
+
+// A file read from bytes is held to the ids its size can stand for: 2^20 for any file, more
+// only at 64 per byte. A file of a few hundred bytes cannot file an id of 2^20.
+TEST(FeatureAfterRead, ASmallFileCannotFileAnIdBeyondTheFloorOfItsKeys) {
+    const std::string path = ::testing::TempDir() + "/key_limit.prt";
+    std::u16string wide(path.begin(), path.end());
+    ugc_file* out = ugc_open_output(wide.c_str(), UGC_KIND_PART, 1400);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(ugc_close_output(out), UGC_OK);
+    ugc_file* in = ugc_open_input_char(path.c_str(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(tal_setup_solid_retr_info_if_empty(in), UGC_OK);
+    ASSERT_LT(ugc_file_input_size(in), (int64_t{1} << 20) / 64);
+    {
+        cb_part p;
+        td_feature_record* far = p.read_feature(1 << 20, 917);
+        EXPECT_EQ(feature_after_read(far, nullptr, in), K_NO_TABLE);
+        EXPECT_LT(dbkey_count(p.part), 1 << 20);
+        td_feature_record* below = p.read_feature((1 << 20) - 1, 917);
+        EXPECT_EQ(feature_after_read(below, nullptr, in), K_OK);
+        EXPECT_EQ(dbkey_get(p.part, (1 << 20) - 1), below);
+    }
+    ugc_close_input(in);
+    std::remove(path.c_str());
 }
 
 TEST(FeatureAfterRead, AttributeFiftyNineOfOldFilesBecomesSixty) {
