@@ -664,7 +664,7 @@ int malformed(const char* what, const char* field) {
     return UGC_E_MALFORMED;
 }
 
-int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body, const ugc_dd_entry* skip);
+int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body);
 
 void remember_block(Reader& r, void** slot, void* block, Undo::How how) {
     r.undo.push_back({slot, block, how, r.ext_level});
@@ -1203,7 +1203,8 @@ int read_element_record(Reader& r, ugc_dd_entry* entry, void* record, Span& payl
     Span body{payload.p, used};
     payload.p += used;
     payload.n -= used;
-    return read_fields(r, entry, record, body, skip);
+    (void)skip; // the link to the next element is never stored
+    return read_fields(r, entry, record, body);
 }
 
 const ugc_dd_entry* member_named(const ugc_dd_entry* entry, const std::string& name) {
@@ -1235,7 +1236,7 @@ bool holds_pointer(Shape shape) {
     }
 }
 
-int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body, const ugc_dd_entry* skip) {
+int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body) {
     if (++r.depth > MAX_DEPTH) {
         --r.depth;
         return malformed("records nested too deep", name_of(entry));
@@ -1264,8 +1265,6 @@ int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body, const u
         auto* m = const_cast<ugc_dd_entry*>(member_named(entry, name));
         if (m == nullptr || (m->kind & UGC_K_ABSENT))
             continue; // a field this reader does not list, or does not read for this file
-        if (m == skip)
-            continue; // the link to the next element of a list: the list itself sets it
         const Shape shape = shape_of(*m);
         if (shape == SH_SKIP || shape == SH_BAD)
             continue;

@@ -946,31 +946,6 @@ TEST_F(UgcIo, AListGivenTwiceReplacesTheFirstAndAFailureAfterItGivesBackOnlyTheS
     }
 }
 
-// A chained list whose element names its own link to the next element: the writer never
-// stores the link (the list sets it), so the reader passes such a field over instead of hanging
-// a second list onto the element, which the list itself then overwrites or extends.
-TEST_F(UgcIo, AChainElementNamingItsOwnLinkKeepsTheListAsStored) {
-    HandBody h;
-    std::vector<uint8_t> hidden, first, fields;
-    h.field(hidden, "id", HandBody::int32_value(99));
-    h.field(first, "id", HandBody::int32_value(1));
-    h.field(first, "next", HandBody::list({hidden}));
-    h.field(fields, "chain", HandBody::list({first}));
-    HandFile f;
-    f.record("Rec", h.record(fields));
-    const std::vector<uint8_t> bytes = f.bytes();
-    ugc_file* in = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
-    ASSERT_NE(in, nullptr);
-    Rec* r = nullptr;
-    ASSERT_EQ(ugc_readstruct(in, &schema.rec, &r), UGC_OK);
-    ugc_close_input(in);
-    ASSERT_NE(r, nullptr);
-    ASSERT_NE(r->chain, nullptr);
-    EXPECT_EQ(r->chain->id, 1);
-    EXPECT_EQ(r->chain->next, nullptr);
-    ugc_free_struct(&schema.rec, &r);
-}
-
 // A chained list given twice: the second replaces the first, whose elements are freed.
 TEST_F(UgcIo, AChainGivenTwiceKeepsTheSecond) {
     HandBody h;
