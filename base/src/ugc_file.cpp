@@ -142,6 +142,12 @@ int32_t ugc_file_get_prod_id(const ugc_file* file) {
     return check_file("ugc_file_get_prod_id", file) ? file->product_id : UGC_NO_VALUE;
 }
 
+int64_t ugc_file_input_size(const ugc_file* file) {
+    if (file == nullptr || file->io == nullptr || file->io->output)
+        return 0;
+    return static_cast<int64_t>(file->io->in.bytes.size());
+}
+
 int ugc_file_is_input(const ugc_file* file) {
     return file != nullptr && file->mode == UGC_FILE_INPUT ? 1 : 0;
 }

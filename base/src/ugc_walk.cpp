@@ -575,11 +575,21 @@ void finish_item(const Writer& w, std::vector<uint8_t>& out) {
 
 // ---- Reader ---------------------------------------------------------------------------------
 
-// What the reader allocated, so that a failed read gives it back.
+// What the reader allocated, so that a failed read gives it back. An entry whose block a
+// later value of the same field freed is retired (slot null): the block is no longer the read's.
 struct Undo {
     void** slot;
     void* block;
     enum How { MEM, XAR, HAR } how;
+    int ext_level; // external fields the entry's place lies within
+};
+
+// The undo entries that the value of one field made, and the block the field was left holding.
+struct ValueSpan {
+    size_t from;
+    size_t to;
+    void* block;
+    int ext_level;
 };
 
 struct Reader {
@@ -588,6 +598,11 @@ struct Reader {
     std::vector<Undo> undo;
     int depth = 0;
     uint64_t budget; // bytes the read may still allocate
+    // External fields being read: what lies inside one is not freed with the record around it.
+    int ext_level = 0;
+    // Per place of a field read so far: the undo entries its value made. A second value of the
+    // field frees the first one, and those entries go with it.
+    std::unordered_map<void*, ValueSpan> values;
     // Choices read into the records being filled, with the alternative the file named: each is
     // checked against the record's own select once all the record's fields are in.
     std::vector<std::pair<ugc_dd_entry*, ugc_dd_entry*>> choices;
@@ -651,10 +666,14 @@ int malformed(const char* what, const char* field) {
 
 int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body);
 
+void remember_block(Reader& r, void** slot, void* block, Undo::How how) {
+    r.undo.push_back({slot, block, how, r.ext_level});
+}
+
 void* reader_getmem(Reader& r, void** slot, size_t size) {
     void* block = getmem(size);
     *slot = block;
-    r.undo.push_back({slot, block, Undo::MEM});
+    remember_block(r, slot, block, Undo::MEM);
     return block;
 }
 
@@ -796,9 +815,23 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value);
 void free_value(ugc_dd_entry& e, Shape shape, void* place, void* record, int depth);
 void free_fields(ugc_dd_entry* entry, void* record, const ugc_dd_entry* skip, int depth);
 
-// Gives the place's old owned data back before a new value takes it.
-void free_old(ugc_dd_entry& e, Shape shape, void* place, void* record) {
-    if (*static_cast<void**>(place) != nullptr)
+// Gives the place's old owned data back before a new value takes it. When this read made that
+// data (the field came twice), the undo entries of its blocks are retired first: the blocks are
+// freed here, and a rollback must neither free them again nor look into them for their slots.
+// Entries inside external fields stay: freeing a record does not free its external fields.
+void free_old(Reader& r, ugc_dd_entry& e, Shape shape, void* place, void* record) {
+    void* held = *static_cast<void**>(place);
+    auto it = r.values.find(place);
+    if (it != r.values.end()) {
+        const ValueSpan span = it->second;
+        r.values.erase(it);
+        if (held != nullptr && held == span.block) {
+            for (size_t k = span.from; k < span.to && k < r.undo.size(); ++k)
+                if (r.undo[k].ext_level == span.ext_level)
+                    r.undo[k].slot = nullptr;
+        }
+    }
+    if (held != nullptr)
         free_value(e, shape, place, record, 0);
 }
 
@@ -853,7 +886,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
         return UGC_OK;
     }
     case SH_TEXT_PTR: {
-        free_old(e, shape, place, nullptr);
+        free_old(r, e, shape, place, nullptr);
         if (form == FORM_NULL)
             return UGC_OK;
         if (form != FORM_VALUES)
@@ -870,7 +903,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
     case SH_TEXTS_FIXED:
     case SH_TEXTS_XAR: {
         if (shape == SH_TEXTS_XAR)
-            free_old(e, shape, place, nullptr);
+            free_old(r, e, shape, place, nullptr);
         if (form == FORM_NULL)
             return UGC_OK;
         if (form != FORM_TEXTS)
@@ -887,7 +920,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
             if (texts == nullptr)
                 return malformed("a text array too large", field);
             *static_cast<void**>(place) = texts;
-            r.undo.push_back({static_cast<void**>(place), texts, Undo::XAR});
+            remember_block(r, static_cast<void**>(place), texts, Undo::XAR);
         }
         const int32_t len = dim_or_one(e.dim2);
         for (uint32_t i = 0; i < count; ++i) {
@@ -920,7 +953,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
     case SH_XAR_VALUES:
     case SH_COUNTED:
     case SH_HAR_VALUES: {
-        free_old(e, shape, place, nullptr);
+        free_old(r, e, shape, place, nullptr);
         if (form == FORM_NULL)
             return UGC_OK;
         if (form != FORM_VALUES)
@@ -941,7 +974,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
             if (har == nullptr)
                 return malformed("a bad huge array", field);
             *static_cast<void**>(place) = har;
-            r.undo.push_back({static_cast<void**>(place), har, Undo::HAR});
+            remember_block(r, static_cast<void**>(place), har, Undo::HAR);
             if (elements > 0 && har_append(har, static_cast<int32_t>(elements), v.data) == nullptr)
                 return malformed("an array too large", field);
             return UGC_OK;
@@ -951,7 +984,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
         if (arr == nullptr)
             return malformed("an array too large", field);
         *static_cast<void**>(place) = arr;
-        r.undo.push_back({static_cast<void**>(place), arr, Undo::XAR});
+        remember_block(r, static_cast<void**>(place), arr, Undo::XAR);
         std::memcpy(arr, v.data, static_cast<size_t>(elements) * size);
         return UGC_OK;
     }
@@ -968,8 +1001,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
     case SH_PTR_REC: {
         void* sub = *static_cast<void**>(place);
         if (form == FORM_NULL) {
-            if (sub != nullptr)
-                free_value(e, shape, place, nullptr, 0);
+            free_old(r, e, shape, place, nullptr);
             return UGC_OK;
         }
         if (form != FORM_RECORD)
@@ -1021,6 +1053,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
         return body.n == 0 ? UGC_OK : malformed("bytes after a record", field);
     }
     case SH_CHAIN: {
+        free_old(r, e, shape, place, nullptr);
         if (form == FORM_NULL)
             return UGC_OK;
         if (form != FORM_LIST)
@@ -1081,7 +1114,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
     case SH_XAR_PTRS:
     case SH_HAR_RECS:
     case SH_HAR_PTRS: {
-        free_old(e, shape, place, nullptr);
+        free_old(r, e, shape, place, nullptr);
         if (form == FORM_NULL)
             return UGC_OK;
         if (form != FORM_LIST)
@@ -1106,7 +1139,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
             if (holder == nullptr)
                 return malformed("a bad huge array", field);
             *static_cast<void**>(place) = holder;
-            r.undo.push_back({static_cast<void**>(place), holder, Undo::HAR});
+            remember_block(r, static_cast<void**>(place), holder, Undo::HAR);
             if (count > 0 && har_append(holder, static_cast<int32_t>(count), nullptr) == nullptr)
                 return malformed("an array too large", field);
         } else {
@@ -1114,7 +1147,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
             if (holder == nullptr)
                 return malformed("an array too large", field);
             *static_cast<void**>(place) = holder;
-            r.undo.push_back({static_cast<void**>(place), holder, Undo::XAR});
+            remember_block(r, static_cast<void**>(place), holder, Undo::XAR);
         }
         for (uint32_t i = 0; i < count; ++i) {
             uint8_t element_form;
@@ -1183,6 +1216,26 @@ const ugc_dd_entry* member_named(const ugc_dd_entry* entry, const std::string& n
     return nullptr;
 }
 
+// Whether a field's place holds a pointer to what its value owns.
+bool holds_pointer(Shape shape) {
+    switch (shape) {
+    case SH_TEXT_PTR:
+    case SH_TEXTS_XAR:
+    case SH_XAR_VALUES:
+    case SH_COUNTED:
+    case SH_HAR_VALUES:
+    case SH_PTR_REC:
+    case SH_CHAIN:
+    case SH_XAR_RECS:
+    case SH_XAR_PTRS:
+    case SH_HAR_RECS:
+    case SH_HAR_PTRS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body) {
     if (++r.depth > MAX_DEPTH) {
         --r.depth;
@@ -1218,7 +1271,21 @@ int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body) {
         void* place = place_of(*m, record);
         if (place == nullptr)
             continue;
+        const bool external = (m->kind & UGC_K_EXTERNAL) != 0;
+        r.ext_level += external ? 1 : 0;
+        const size_t from = r.undo.size();
         status = get_value(r, *m, shape, place, value);
+        if (status == UGC_OK && holds_pointer(shape)) {
+            // A record read again in place keeps the entries of its first value too.
+            ValueSpan span{from, r.undo.size(), *static_cast<void**>(place), r.ext_level};
+            auto [it, added] = r.values.emplace(place, span);
+            if (!added) {
+                if (it->second.block == span.block && it->second.from < span.from)
+                    span.from = it->second.from;
+                it->second = span;
+            }
+        }
+        r.ext_level -= external ? 1 : 0;
     }
     if (status == UGC_OK && body.n != 0)
         status = malformed("bytes after the end of a record", name_of(entry));
@@ -1251,6 +1318,8 @@ int read_names(Reader& r, Span& body) {
 
 void roll_back(Reader& r) {
     for (auto it = r.undo.rbegin(); it != r.undo.rend(); ++it) {
+        if (it->slot == nullptr)
+            continue; // retired: freed when the field was read again
         if (*it->slot != it->block)
             continue; // a callback took the block over
         switch (it->how) {
@@ -1440,7 +1509,7 @@ int write_item(ugc_file* file, ugc_dd_entry* entry, void* place, bool fields_onl
 
 int read_item(ugc_file* file, ugc_dd_entry* entry, void* place, bool fields_only,
               const uint8_t* body, size_t length) {
-    Reader r{file, {}, {}, 0, 0, {}};
+    Reader r{file, {}, {}, 0, 0, 0, {}, {}};
     r.budget = (uint64_t{16} << 20) + uint64_t{256} * file->io->in.bytes.size();
     Span s{body, length};
     int rc = read_names(r, s);

@@ -148,12 +148,37 @@ void* retr_key_get(const sld_part* part, int32_t key) {
     return dbkey_get(part, key);
 }
 
-// Files a record read under its key, growing the main table to hold it.
-int retr_key_put(sld_part* part, void* record, int32_t key) {
+// The main-table keys a read may file: a key carries the index of its record in 25 bits, so no
+// part holds an id beyond that range. A file read from bytes is held further to what its size
+// can stand for: ids below 2^20 always, higher ones up to 64 per byte of the file. A part whose
+// ids run that high has consumed them in records, and its file is that large; a small damaged
+// file cannot make the read grow the key table by hundreds of megabytes.
+constexpr int64_t k_retr_key_range = int64_t{DBKEY_INDEX_MASK} + 1;
+constexpr int64_t k_retr_key_floor = int64_t{1} << 20;
+constexpr int64_t k_retr_keys_per_byte = 64;
+
+int64_t retr_key_limit(const ugc_file* file) {
+    const int64_t bytes = ugc_file_input_size(file);
+    if (bytes <= 0)
+        return k_retr_key_range;
+    const int64_t by_size = std::max(k_retr_key_floor, bytes * k_retr_keys_per_byte);
+    return std::min(k_retr_key_range, by_size);
+}
+
+// Files a record read under its key, growing the main table to hold it; a key at or beyond
+// `limit` is refused.
+int retr_key_put(sld_part* part, void* record, int32_t key, int64_t limit = k_retr_key_range) {
     if (key < 0)
         return K_NO_TABLE;
-    if (!is_subtable_key(key) && key >= dbkey_count(part))
-        dbkey_resize(part, key + 1);
+    if (!is_subtable_key(key) && key >= limit) {
+        dbg_err_syserr("retr_key_put", "id %d is beyond the keys this part can hold (%lld)", key,
+                       static_cast<long long>(limit));
+        return K_NO_TABLE;
+    }
+    if (!is_subtable_key(key) && key >= dbkey_count(part)) {
+        if (int rc = dbkey_resize(part, key + 1); rc != K_OK)
+            return rc;
+    }
     return dbkey_put(part, record, key);
 }
 
@@ -385,11 +410,13 @@ int feature_id_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         return 1;
     }
     geom_sret_set_dup_flag(info, 0);
-    retr_key_put(part, f, f->id);
-    return K_OK;
+    return retr_key_put(part, f, f->id, retr_key_limit(file));
 }
 
-int feat_ents_post_read(sld_part* part, td_feature_record* f, int32_t version) {
+namespace {
+
+// A feature's entities after a read, their ids held to `limit`.
+int retr_ents_post_read(sld_part* part, td_feature_record* f, int32_t version, int64_t limit) {
     if (f == nullptr)
         return K_INVALID_INPUT;
     (void)version;
@@ -397,10 +424,17 @@ int feat_ents_post_read(sld_part* part, td_feature_record* f, int32_t version) {
     if (part != nullptr)
         for (sec_entity* e = f->entity; e != nullptr; e = e->next_line_ptr)
             if (retr_ent_registrable(e))
-                retr_key_put(part, e, e->id);
+                if (int rc = retr_key_put(part, e, e->id, limit); rc != K_OK)
+                    return rc;
     if (part != nullptr && f->entity != nullptr)
         postwrite_feat_ents(part, &f->entity, f, 0);
     return K_OK;
+}
+
+} // namespace
+
+int feat_ents_post_read(sld_part* part, td_feature_record* f, int32_t version) {
+    return retr_ents_post_read(part, f, version, k_retr_key_range);
 }
 
 int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
@@ -408,8 +442,9 @@ int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
     if (f == nullptr)
         return K_INVALID_INPUT;
     // The engine runs callbacks of whole records only: the id's registration comes first here.
-    if (feature_id_after_read(f, entry, file) != K_OK)
-        return K_OK;
+    // A duplicate id (1) leaves the feature as read; an id no key can hold fails the read.
+    if (const int id_status = feature_id_after_read(f, entry, file); id_status != K_OK)
+        return id_status == 1 ? K_OK : id_status;
     const int32_t version = file != nullptr ? ugc_file_get_version(file) : get_save_ver();
     sld_part* part = get_cur_part();
     feat_type* t = f->feat_type_ptr;
@@ -430,8 +465,10 @@ int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
         if (t->type == 921 && (t->form & 0x40) == 0)
             t->form = 64;
     }
-    if (f->entity != nullptr)
-        feat_ents_post_read(part, f, version);
+    if (f->entity != nullptr) {
+        if (const int rc = retr_ents_post_read(part, f, version, retr_key_limit(file)); rc != K_OK)
+            return rc;
+    }
     // A surface copy that reuses its source's ids is marked so.
     if (part != nullptr && t != nullptr && t->type == k_retr_srfcpy_type &&
         (t->form & k_retr_srfcpy_form) != 0 && is_misc_choice(t, k_retr_srfcpy_choice))

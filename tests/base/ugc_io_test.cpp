@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <qb/tfa.h>
+#include <qb/ugc_file.h>
 #include <qb/ugc_io.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -817,6 +818,156 @@ TEST_F(UgcIo, CommentsInsideARecordArePassedOverByTheReader) {
     EXPECT_EQ(r->leaf->b, 1.5);
     ugc_free_struct(&schema.rec, &r);
     ugc_close_input(in);
+}
+
+// The body of one item put together by hand: a name table and a value, in the engine's forms
+// (1 values, 2 null, 3 record, 5 list; fields are a name number, a length and a value; a record
+// ends with a zero name number).
+struct HandBody {
+    std::vector<std::string> names;
+    std::vector<uint8_t> value;
+
+    uint8_t name(const std::string& n) {
+        for (size_t k = 0; k < names.size(); ++k)
+            if (names[k] == n)
+                return static_cast<uint8_t>(k + 1);
+        names.push_back(n);
+        return static_cast<uint8_t>(names.size());
+    }
+    static void u32(std::vector<uint8_t>& out, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    }
+    // A field holding `v` (already in its form).
+    void field(std::vector<uint8_t>& out, const std::string& n, const std::vector<uint8_t>& v) {
+        out.push_back(name(n));
+        u32(out, static_cast<uint32_t>(v.size()));
+        out.insert(out.end(), v.begin(), v.end());
+    }
+    static std::vector<uint8_t> int32_value(int32_t v) {
+        std::vector<uint8_t> out = {1, 1};
+        u32(out, 1);
+        u32(out, static_cast<uint32_t>(v));
+        return out;
+    }
+    static std::vector<uint8_t> double_value(double v) {
+        std::vector<uint8_t> out = {1, 2};
+        u32(out, 1);
+        uint8_t raw[8];
+        std::memcpy(raw, &v, 8);
+        out.insert(out.end(), raw, raw + 8);
+        return out;
+    }
+    // A list of records, each given by its fields' bytes (without the end mark).
+    static std::vector<uint8_t> list(const std::vector<std::vector<uint8_t>>& records) {
+        std::vector<uint8_t> out = {5};
+        u32(out, static_cast<uint32_t>(records.size()));
+        for (const auto& r : records) {
+            out.push_back(3);
+            out.insert(out.end(), r.begin(), r.end());
+            out.push_back(0);
+        }
+        return out;
+    }
+    // The item: the name table, then the record whose fields are `fields`.
+    std::vector<uint8_t> record(const std::vector<uint8_t>& fields) const {
+        std::vector<uint8_t> out;
+        out.push_back(static_cast<uint8_t>(names.size()));
+        for (const std::string& n : names) {
+            out.push_back(static_cast<uint8_t>(n.size()));
+            out.insert(out.end(), n.begin(), n.end());
+        }
+        out.push_back(3);
+        out.insert(out.end(), fields.begin(), fields.end());
+        out.push_back(0);
+        return out;
+    }
+};
+
+// The size of an input is the byte count of what it was opened from; contexts that are not
+// inputs have none.
+TEST_F(UgcIo, AnInputKnowsItsSizeInBytes) {
+    const std::vector<uint8_t> bytes = sample_bytes();
+    ASSERT_FALSE(bytes.empty());
+    ugc_file* in = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ugc_file_input_size(in), static_cast<int64_t>(bytes.size()));
+    ugc_close_input(in);
+    in = ugc_open_input_char(path("sample.prt").c_str(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ugc_file_input_size(in), static_cast<int64_t>(bytes.size()));
+    ugc_close_input(in);
+    ugc_file* out = ugc_open_output(widen(path("other.prt")).c_str(), UGC_KIND_PART, 1400);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(ugc_file_input_size(out), 0);
+    ugc_abort_output(out);
+    ugc_file* bare = ugc_file_create(UGC_FILE_INPUT, 1400, -1, UGC_NO_VALUE);
+    EXPECT_EQ(ugc_file_input_size(bare), 0);
+    ugc_file_dispose(&bare);
+    EXPECT_EQ(ugc_file_input_size(nullptr), 0);
+}
+
+// A record whose list of leaf pointers comes twice: the second list replaces the first, whose
+// leaves go with it. When a later field fails, the rollback gives back what is still the read's
+// (the second list) and leaves alone what the second value already freed (the first list and
+// its leaves); the sanitizer build holds the freed blocks to this.
+TEST_F(UgcIo, AListGivenTwiceReplacesTheFirstAndAFailureAfterItGivesBackOnlyTheSecond) {
+    for (const bool fail_after : {false, true}) {
+        HandBody h;
+        std::vector<uint8_t> leaf5, leaf6, leaf7, fields;
+        h.field(leaf5, "a", HandBody::int32_value(5));
+        h.field(leaf6, "a", HandBody::int32_value(6));
+        h.field(leaf7, "a", HandBody::int32_value(7));
+        h.field(fields, "leaf_ptrs", HandBody::list({leaf5, leaf6}));
+        h.field(fields, "leaf_ptrs", HandBody::list({leaf7}));
+        // "i32" is a 32-bit integer: a double there fails the read.
+        h.field(fields, "i32", fail_after ? HandBody::double_value(1.0) : HandBody::int32_value(8));
+        HandFile f;
+        f.record("Rec", h.record(fields));
+        const std::vector<uint8_t> bytes = f.bytes();
+        ugc_file* in = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
+        ASSERT_NE(in, nullptr);
+        Rec* r = nullptr;
+        const int rc = ugc_readstruct(in, &schema.rec, &r);
+        ugc_close_input(in);
+        if (fail_after) {
+            EXPECT_EQ(rc, UGC_E_MALFORMED);
+            EXPECT_EQ(r, nullptr);
+            continue;
+        }
+        ASSERT_EQ(rc, UGC_OK);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->leaf_ptrs, nullptr);
+        ASSERT_EQ(xar_count(&r->leaf_ptrs), 1);
+        ASSERT_NE(r->leaf_ptrs[0], nullptr);
+        EXPECT_EQ(r->leaf_ptrs[0]->a, 7);
+        EXPECT_EQ(r->i32, 8);
+        ugc_free_struct(&schema.rec, &r);
+    }
+}
+
+// A chained list given twice: the second replaces the first, whose elements are freed.
+TEST_F(UgcIo, AChainGivenTwiceKeepsTheSecond) {
+    HandBody h;
+    std::vector<uint8_t> one, two, three, fields;
+    h.field(one, "id", HandBody::int32_value(1));
+    h.field(two, "id", HandBody::int32_value(2));
+    h.field(three, "id", HandBody::int32_value(3));
+    h.field(fields, "chain", HandBody::list({one, two}));
+    h.field(fields, "chain", HandBody::list({three}));
+    HandFile f;
+    f.record("Rec", h.record(fields));
+    const std::vector<uint8_t> bytes = f.bytes();
+    ugc_file* in = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    Rec* r = nullptr;
+    ASSERT_EQ(ugc_readstruct(in, &schema.rec, &r), UGC_OK);
+    ugc_close_input(in);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->chain, nullptr);
+    EXPECT_EQ(r->chain->id, 3);
+    EXPECT_EQ(r->chain->next, nullptr);
+    ugc_free_struct(&schema.rec, &r);
 }
 
 } // namespace

@@ -50,6 +50,10 @@ QB_API int32_t ugc_file_get_version(const ugc_file* file);
 // The retrieval version kept for the file. UGC_NO_VALUE for null.
 QB_API int32_t ugc_file_get_retr_version(const ugc_file* file);
 
+// The bytes of an input's content (banner to end line); 0 for an output, a context made by
+// ugc_file_create alone, or null. Readers bound what a file may make them allocate by it.
+QB_API int64_t ugc_file_input_size(const ugc_file* file);
+
 // The id of the product that wrote the file (on output, the one writing it). UGC_NO_VALUE for
 // null or when unknown.
 QB_API int32_t ugc_file_get_prod_id(const ugc_file* file);

@@ -23,11 +23,13 @@
 #include <qb/mem.h>
 #include <qb/report.h>
 #include <qb/ugc_file.h>
+#include <qb/ugc_io.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,54 @@ TEST(FeatureAfterRead, FeatureWithAnIdThePartHoldsIsLeftExactlyAsRead) {
     EXPECT_EQ(feature_after_read(next, nullptr, f.file), K_OK);
     EXPECT_EQ(geom_sret_get_dup_flag(geom_sret_fp_get_info(f.file)), 0);
     EXPECT_EQ(dbkey_get(p.part, 13), next);
+}
+
+// A key holds its record's index in 25 bits: an id of 2^25 or more names nothing a part can
+// hold. The read refuses it instead of growing the key table to tens of millions of entries.
+TEST(FeatureAfterRead, AnIdBeyondTheKeyRangeFailsTheReadWithoutGrowingTheTable) {
+    for (const int32_t id : {int32_t{1} << 25, 0x14000002, 0x3fffffff}) {
+        cb_part p;
+        cb_file f(1400);
+        td_feature_record* good = p.read_feature(7, 917);
+        ASSERT_EQ(feature_after_read(good, nullptr, f.file), K_OK);
+        const int32_t before = dbkey_count(p.part);
+        td_feature_record* far = p.read_feature(id, 917);
+        EXPECT_EQ(feature_after_read(far, nullptr, f.file), K_NO_TABLE) << id;
+        EXPECT_EQ(dbkey_count(p.part), before) << id;
+        EXPECT_EQ(dbkey_get(p.part, 7), good);
+    }
+    // A high id inside the range is filed, the table grown to hold it.
+    cb_part p;
+    cb_file f(1400);
+    td_feature_record* high = p.read_feature(1 << 20, 917);
+    ASSERT_EQ(feature_after_read(high, nullptr, f.file), K_OK);
+    EXPECT_EQ(dbkey_count(p.part), (1 << 20) + 1);
+    EXPECT_EQ(dbkey_get(p.part, 1 << 20), high);
+}
+
+// A file read from bytes is held to the ids its size can stand for: 2^20 for any file, more
+// only at 64 per byte. A file of a few hundred bytes cannot file an id of 2^20.
+TEST(FeatureAfterRead, ASmallFileCannotFileAnIdBeyondTheFloorOfItsKeys) {
+    const std::string path = ::testing::TempDir() + "/key_limit.prt";
+    std::u16string wide(path.begin(), path.end());
+    ugc_file* out = ugc_open_output(wide.c_str(), UGC_KIND_PART, 1400);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(ugc_close_output(out), UGC_OK);
+    ugc_file* in = ugc_open_input_char(path.c_str(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(tal_setup_solid_retr_info_if_empty(in), UGC_OK);
+    ASSERT_LT(ugc_file_input_size(in), (int64_t{1} << 20) / 64);
+    {
+        cb_part p;
+        td_feature_record* far = p.read_feature(1 << 20, 917);
+        EXPECT_EQ(feature_after_read(far, nullptr, in), K_NO_TABLE);
+        EXPECT_LT(dbkey_count(p.part), 1 << 20);
+        td_feature_record* below = p.read_feature((1 << 20) - 1, 917);
+        EXPECT_EQ(feature_after_read(below, nullptr, in), K_OK);
+        EXPECT_EQ(dbkey_get(p.part, (1 << 20) - 1), below);
+    }
+    ugc_close_input(in);
+    std::remove(path.c_str());
 }
 
 TEST(FeatureAfterRead, AttributeFiftyNineOfOldFilesBecomesSixty) {
