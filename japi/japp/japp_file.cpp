@@ -2,6 +2,7 @@
 // appearances and code names.
 #include "japp/japp.h"
 #include "jpg/jpg_init.h"
+#include "jpg/jpg_list.h"
 #include "jpg/jpg_output.h"
 
 #include <stdlib.h>
@@ -16,34 +17,6 @@ jglMaterial g_japp_wireframe_material = {
     nullptr, nullptr, {1, 0, 0}, {0.85f, 0, 0}, {0.8f, 0.8f, 0.8f}, 32.0f, {0, 0, 0}, 1.0f};
 
 const char kJappHexDigits[] = "0123456789abcdef";
-
-// Unlinks `item` from a first/last list whose records chain through `next`.
-template <typename T>
-void japp_list_remove(T** first, T** last, T* item) {
-    T* prev = nullptr;
-    for (T* p = *first; p; prev = p, p = p->next) {
-        if (p != item)
-            continue;
-        if (prev)
-            prev->next = p->next;
-        else
-            *first = p->next;
-        if (*last == p)
-            *last = prev;
-        break;
-    }
-    item->next = nullptr;
-}
-
-template <typename T>
-void japp_list_append(T** first, T** last, T* item) {
-    item->next = nullptr;
-    if (*last)
-        (*last)->next = item;
-    else
-        *first = item;
-    *last = item;
-}
 
 void japp_hex_byte(std::string& out, int byte) {
     out += kJappHexDigits[(byte >> 4) & 0xf];
@@ -87,7 +60,7 @@ void jappMaterialUnlink(jglMaterial* material) {
     if (!material || !material->library)
         return;
     jappFile* lib = material->library;
-    japp_list_remove(&lib->materials_first, &lib->materials_last, material);
+    jpg_list_remove(&lib->materials_first, &lib->materials_last, material);
     for (jglAppearance* a = lib->appearances_first; a; a = a->next)
         if (a->material == material)
             a->material = nullptr;
@@ -98,7 +71,7 @@ void jappTextureUnlink(jglTexture* texture) {
     if (!texture || !texture->library)
         return;
     jappFile* lib = texture->library;
-    japp_list_remove(&lib->textures_first, &lib->textures_last, texture);
+    jpg_list_remove(&lib->textures_first, &lib->textures_last, texture);
     for (jglAppearance* a = lib->appearances_first; a; a = a->next)
         if (a->texture == texture)
             a->texture = nullptr;
@@ -109,7 +82,7 @@ void jappLineStyleUnlink(jglLineStyle* style) {
     if (!style || !style->library)
         return;
     jappFile* lib = style->library;
-    japp_list_remove(&lib->line_styles_first, &lib->line_styles_last, style);
+    jpg_list_remove(&lib->line_styles_first, &lib->line_styles_last, style);
     for (jglAppearance* a = lib->appearances_first; a; a = a->next)
         if (a->line_style == style)
             a->line_style = nullptr;
@@ -120,7 +93,7 @@ void jappAppearanceUnlink(jglAppearance* appearance) {
     if (!appearance || !appearance->library)
         return;
     jappFile* lib = appearance->library;
-    japp_list_remove(&lib->appearances_first, &lib->appearances_last, appearance);
+    jpg_list_remove(&lib->appearances_first, &lib->appearances_last, appearance);
     appearance->library = nullptr;
 }
 
@@ -156,7 +129,7 @@ jglMaterial* jappFileAddMaterial(jappFile* library, jglMaterial* material) {
     for (jglMaterial* m = library->materials_first; m; m = m->next)
         if (jglMaterialCompare(m, material) == 0)
             return m;
-    japp_list_append(&library->materials_first, &library->materials_last, material);
+    jpg_list_append(&library->materials_first, &library->materials_last, material);
     material->library = library;
     return material;
 }
@@ -177,7 +150,7 @@ jglTexture* jappFileAddTexture(jappFile* library, jglTexture* texture) {
     for (jglTexture* t = library->textures_first; t; t = t->next)
         if (jglTextureCompare(t, texture) == 0)
             return t;
-    japp_list_append(&library->textures_first, &library->textures_last, texture);
+    jpg_list_append(&library->textures_first, &library->textures_last, texture);
     texture->library = library;
     return texture;
 }
@@ -185,7 +158,7 @@ jglTexture* jappFileAddTexture(jappFile* library, jglTexture* texture) {
 jglLineStyle* jappFileAddLineStyle(jappFile* library, jglLineStyle* style) {
     if (!library || !style)
         return nullptr;
-    japp_list_append(&library->line_styles_first, &library->line_styles_last, style);
+    jpg_list_append(&library->line_styles_first, &library->line_styles_last, style);
     style->library = library;
     return style;
 }
@@ -216,7 +189,7 @@ jglAppearance* jappFileAddAppearance(jappFile* library, jglAppearance* appearanc
                           appearance->name);
         return existing;
     }
-    japp_list_append(&library->appearances_first, &library->appearances_last, appearance);
+    jpg_list_append(&library->appearances_first, &library->appearances_last, appearance);
     appearance->library = library;
     return appearance;
 }

@@ -1,39 +1,12 @@
 // Property sets and author states of assembly nodes, and the teardown of their state trees.
 #include "jvf/jvf_property.h"
 #include "jpg/jpg_block.h"
+#include "jpg/jpg_list.h"
 #include "jpg/jpg_output.h"
 
 #include <stdlib.h>
 
 namespace {
-
-// Unlinks `item` from a first/last list chained through `next`.
-template <typename T>
-void jvfp_remove(T** first, T** last, T* item) {
-    T* prev = nullptr;
-    for (T* p = *first; p; prev = p, p = p->next) {
-        if (p != item)
-            continue;
-        if (prev)
-            prev->next = p->next;
-        else
-            *first = p->next;
-        if (*last == p)
-            *last = prev;
-        break;
-    }
-    item->next = nullptr;
-}
-
-template <typename T>
-void jvfp_append(T** first, T** last, T* item) {
-    item->next = nullptr;
-    if (*last)
-        (*last)->next = item;
-    else
-        *first = item;
-    *last = item;
-}
 
 template <typename T>
 T* jvfp_block() {
@@ -81,10 +54,10 @@ jvfStateNode* jvfStateNodeCreate(jvfStateTree* tree, jvfStateNode* parent) {
     if (parent) {
         n->parent = parent;
         n->flags |= JVF_STATE_IN_NODE;
-        jvfp_append(&parent->child_first, &parent->child_last, n);
+        jpg_list_append(&parent->child_first, &parent->child_last, n);
     } else {
         n->parent = tree;
-        jvfp_append(&tree->first, &tree->last, n);
+        jpg_list_append(&tree->first, &tree->last, n);
     }
     return n;
 }
@@ -96,10 +69,10 @@ jvfStateEntry* jvfStateEntryCreate(jvfStateNode* node, jvfStateEntry* owner_entr
     if (owner_entry) {
         e->owner = owner_entry;
         e->flags |= JVF_ENTRY_IN_ENTRY;
-        jvfp_append(&owner_entry->sub_first, &owner_entry->sub_last, e);
+        jpg_list_append(&owner_entry->sub_first, &owner_entry->sub_last, e);
     } else {
         e->owner = node;
-        jvfp_append(&node->entries_first, &node->entries_last, e);
+        jpg_list_append(&node->entries_first, &node->entries_last, e);
     }
     return e;
 }
@@ -109,7 +82,7 @@ jvfGroupRecord* jvfStateNodeAddGroup(jvfStateNode* node, const char* text) {
         return nullptr;
     jvfGroupRecord* g = jvfp_block<jvfGroupRecord>();
     g->text = jpgStrdup(text);
-    jvfp_append(&node->groups_first, &node->groups_last, g);
+    jpg_list_append(&node->groups_first, &node->groups_last, g);
     return g;
 }
 
@@ -119,7 +92,7 @@ jvfGroupItem* jvfGroupRecordAddItem(jvfGroupRecord* group, const char* a, const 
     jvfGroupItem* item = jvfp_block<jvfGroupItem>();
     item->texts[0] = jpgStrdup(a);
     item->texts[1] = jpgStrdup(b);
-    jvfp_append(&group->items_first, &group->items_last, item);
+    jpg_list_append(&group->items_first, &group->items_last, item);
     return item;
 }
 
@@ -129,7 +102,7 @@ jvfPropRecord* jvfStateEntryAddProperty(jvfStateEntry* entry, const char* name, 
     jvfPropRecord* p = jvfp_block<jvfPropRecord>();
     p->name = jpgStrdup(name);
     p->value = jpgStrdup(value);
-    jvfp_append(&entry->props_first, &entry->props_last, p);
+    jpg_list_append(&entry->props_first, &entry->props_last, p);
     return p;
 }
 
@@ -138,14 +111,14 @@ jvfLinkRecord* jvfStateEntryAddLink(jvfStateEntry* entry, const char* text) {
         return nullptr;
     jvfLinkRecord* l = jvfp_block<jvfLinkRecord>();
     l->text = jpgStrdup(text);
-    jvfp_append(&entry->links_first, &entry->links_last, l);
+    jpg_list_append(&entry->links_first, &entry->links_last, l);
     return l;
 }
 
 void jvfNodeAddPropertySet(jvfNode* node, jvfPropertySet* set) {
     if (!node || !set)
         return;
-    jvfp_append(&node->property_sets_first, &node->property_sets_last, set);
+    jpg_list_append(&node->property_sets_first, &node->property_sets_last, set);
     set->node = node;
 }
 
@@ -172,7 +145,7 @@ void jvfPropertySetFree(jvfPropertySet* set) {
     if (!set)
         return;
     if (set->node)
-        jvfp_remove(&set->node->property_sets_first, &set->node->property_sets_last, set);
+        jpg_list_remove(&set->node->property_sets_first, &set->node->property_sets_last, set);
     set->node = nullptr;
     free(set->name);
     jpgAttrSetClear(&set->attributes);
@@ -182,14 +155,14 @@ void jvfPropertySetFree(jvfPropertySet* set) {
 void jvfNodeAddAuthorState(jvfNode* node, jvfAuthorState* state) {
     if (!node || !state)
         return;
-    jvfp_append(&node->author_states_first, &node->author_states_last, state);
+    jpg_list_append(&node->author_states_first, &node->author_states_last, state);
     state->node = node;
 }
 
 void jvfAuthorStateUnlink(jvfAuthorState* state) {
     if (!state || !state->node)
         return;
-    jvfp_remove(&state->node->author_states_first, &state->node->author_states_last, state);
+    jpg_list_remove(&state->node->author_states_first, &state->node->author_states_last, state);
     state->node = nullptr;
 }
 
@@ -209,10 +182,10 @@ void jvfStateEntryFree(jvfStateEntry* entry) {
     if (entry->owner) {
         if (entry->flags & JVF_ENTRY_IN_ENTRY) {
             jvfStateEntry* o = (jvfStateEntry*)entry->owner;
-            jvfp_remove(&o->sub_first, &o->sub_last, entry);
+            jpg_list_remove(&o->sub_first, &o->sub_last, entry);
         } else {
             jvfStateNode* o = (jvfStateNode*)entry->owner;
-            jvfp_remove(&o->entries_first, &o->entries_last, entry);
+            jpg_list_remove(&o->entries_first, &o->entries_last, entry);
         }
         entry->owner = nullptr;
     }
@@ -244,10 +217,10 @@ void jvfStateNodeFree(jvfStateNode* node) {
     if (node->parent) {
         if (node->flags & JVF_STATE_IN_NODE) {
             jvfStateNode* p = (jvfStateNode*)node->parent;
-            jvfp_remove(&p->child_first, &p->child_last, node);
+            jpg_list_remove(&p->child_first, &p->child_last, node);
         } else {
             jvfStateTree* t = (jvfStateTree*)node->parent;
-            jvfp_remove(&t->first, &t->last, node);
+            jpg_list_remove(&t->first, &t->last, node);
         }
         node->parent = nullptr;
     }

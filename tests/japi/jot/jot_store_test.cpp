@@ -4,6 +4,7 @@
 
 #include "../japi_log_capture.h"
 #include "jm/jpg_matrix.h"
+#include "jot_test_store.h"
 #include "jpg/jpg_block.h"
 #include "jpg/jpg_output.h"
 
@@ -21,27 +22,7 @@ namespace {
 
 using japi_test::LogCapture;
 
-struct Store {
-    jotOctree* octree = jotOctreeCreate();
-    jotObject* object = jotObjectAlloc();
-    jotGroup* group;
-    jotMesh* mesh;
-    explicit Store(float key = 0.0f) {
-        jotObjectLink(octree, object);
-        group = jotGroupGet(object, key, -1.0f, nullptr);
-        mesh = jotMeshFind(group, nullptr, 0);
-    }
-    ~Store() {
-        while (octree->objects)
-            jotObjectDelete(octree->objects);
-        jotCellFree(octree, octree->root);
-        jpgBlockFree(octree, JOT_CLASS(jotOctree));
-    }
-    jotVertex* v(float x, float y, float z) {
-        float p[3] = {x, y, z};
-        return jotVertexInsert(octree, 0, p, nullptr, nullptr, nullptr);
-    }
-};
+using jot_test::Store;
 
 int count_cells_points(const jotCell* c) {
     if (c->count < 0) {
