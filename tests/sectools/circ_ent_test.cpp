@@ -8,6 +8,8 @@
 
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 #include <math_expect.h>
 
@@ -16,24 +18,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-struct ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using ent_ptr = std::unique_ptr<sec_entity, ent_deleter>;
-
-template <class R>
-R* make(int32_t code, ent_ptr& owner) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    owner.reset(e);
-    return reinterpret_cast<R*>(e);
-}
-
-void set3(double* v, double x, double y, double z) {
-    v[0] = x, v[1] = y, v[2] = z;
-}
+using namespace ent_test;
 
 // A planar arc of the given centre, radius and angles with its end points.
 sec_arc* planar_arc(ent_ptr& o, double cx, double cy, double r, double t0, double t1) {

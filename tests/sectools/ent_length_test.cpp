@@ -12,6 +12,8 @@
 
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,20 +22,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-struct ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using ent_ptr = std::unique_ptr<sec_entity, ent_deleter>;
-
-template <class R>
-R* make(int32_t code, ent_ptr& owner) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    owner.reset(e);
-    return reinterpret_cast<R*>(e);
-}
+using namespace ent_test;
 
 ent_ptr line(double ax, double ay, double az, double bx, double by, double bz) {
     ent_ptr o;

@@ -10,6 +10,8 @@
 #include <sectools_test/bspline_entities.h>
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 #include <math_expect.h>
 
@@ -18,25 +20,9 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kBound = 999999999.9999999;
 
-struct ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using ent_ptr = std::unique_ptr<sec_entity, ent_deleter>;
-
-template <class R>
-R* make(int32_t code, ent_ptr& owner) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    owner.reset(e);
-    return reinterpret_cast<R*>(e);
-}
-
-void set3(double* v, double x, double y, double z) {
-    v[0] = x, v[1] = y, v[2] = z;
-}
+using namespace ent_test;
 
 sec_line* line(ent_ptr& o, double x0, double y0, double z0, double x1, double y1, double z1) {
     sec_line* l = make<sec_line>(SEC_ENT_LINE, o);

@@ -8,6 +8,8 @@
 #include <qb/vec.h>
 #include <qb/xar.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,24 +19,12 @@
 
 namespace xform_test {
 
-constexpr double kPi = 3.14159265358979323846;
+using ent_test::kPi;
 
-struct ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using ent_ptr = std::unique_ptr<sec_entity, ent_deleter>;
-
-template <class R>
-R* make(int32_t code, ent_ptr& owner) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    owner.reset(e);
-    return reinterpret_cast<R*>(e);
-}
-
-inline void set3(double* v, double x, double y, double z) {
-    v[0] = x, v[1] = y, v[2] = z;
-}
+using ent_test::ent_deleter;
+using ent_test::ent_ptr;
+using ent_test::make;
+using ent_test::set3;
 
 // A frame from the images of the three axes and the origin.
 struct frame43 {
