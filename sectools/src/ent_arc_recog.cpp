@@ -168,8 +168,10 @@ int spline_is_arc(const sec_entity* ent, double tol, double* axis, double* centr
     if (ent == nullptr)
         return 0;
     double ts = 0.0, te = 1.0, k2 = -1.0;
-    xar_free(&g_arc_recog_samples);
-    g_arc_recog_samples = static_cast<sec_vec3*>(xar_alloc(0, sizeof(sec_vec3), 16));
+    if (g_arc_recog_samples == nullptr)
+        g_arc_recog_samples = static_cast<sec_vec3*>(xar_alloc(0, sizeof(sec_vec3), 16));
+    else
+        xar_resize(&g_arc_recog_samples, 0);
     const int32_t code = code_of(ent);
     switch (code) {
     case SEC_ENT_SPLINE: {
