@@ -1,7 +1,7 @@
 // Recognising circular arcs and straight lines in free-form entities, against circles and lines
 // whose centres, radii and directions are known by construction: a spline through three points
 // of a circle, a rational cubic B-spline that is exactly a full circle, nearly circular and
-// full ellipses, an arc in its own axes, and composites of collinear pieces.
+// full ellipses, an arc in its own axes, and composites of collinear components.
 #include <kernel/status.h>
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
@@ -120,8 +120,8 @@ ent_ptr point(double x, double y, double z) {
 ent_ptr composite(std::vector<ent_ptr> parts) {
     ent_ptr o;
     auto* c = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
-    for (auto& part : parts) {
-        sec_compref r{part.release(), 1, 1};
+    for (auto& comp : parts) {
+        sec_compref r{comp.release(), 1, 1};
         xar_append(&c->comprefs, 1, &r);
     }
     return o;

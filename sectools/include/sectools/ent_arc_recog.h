@@ -53,7 +53,7 @@ int check_arc_ders_cos(const double* der0, const double* der1, const double* p0,
 int entity_is_line_tol(const sec_entity* ent, const double* range, double tol, int stable);
 // Are n entities together straight? mode 0: the components of the composite `ents`; 1: `ents`
 // is an array of n entity pointers; 2: a list linked by next_line_ptr from `ents`. The tolerance
-// is the part size times 1e-9.
+// is the model size (get_cur_part_size) times 1e-9.
 int ents_are_line(int32_t n, const void* ents, int mode, const double* range, int stable);
 int ents_are_line_tol(int32_t n, const void* ents, int mode, double tol, const double* range,
                       int stable);
