@@ -8,6 +8,8 @@
 
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 #include <math_expect.h>
 
@@ -16,18 +18,10 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-struct ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using ent_ptr = std::unique_ptr<sec_entity, ent_deleter>;
+using namespace ent_test;
 
 sec_conic* conic(ent_ptr& o, int32_t code, double c1, double c2, double t0, double t1) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    o.reset(e);
-    sec_conic* c = reinterpret_cast<sec_conic*>(e);
+    sec_conic* c = make<sec_conic>(code, o);
     c->c1 = c1;
     c->c2 = c2;
     c->t0 = t0;

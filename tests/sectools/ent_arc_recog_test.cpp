@@ -10,6 +10,8 @@
 
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,24 +20,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-struct ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using ent_ptr = std::unique_ptr<sec_entity, ent_deleter>;
-
-template <class R>
-R* make(int32_t code, ent_ptr& owner) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    owner.reset(e);
-    return reinterpret_cast<R*>(e);
-}
-
-void set3(double* v, double x, double y, double z) {
-    v[0] = x, v[1] = y, v[2] = z;
-}
+using namespace ent_test;
 
 // A spline through the given points with the given tangents, parameters 0, 1, 2, ...
 ent_ptr spline(const std::vector<std::vector<double>>& pts,

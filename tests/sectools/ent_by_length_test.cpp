@@ -14,6 +14,8 @@
 #include <sectools_test/bspline_entities.h>
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,33 +24,27 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using namespace ent_test;
 
-struct bylen_ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using bylen_ent_ptr = std::unique_ptr<sec_entity, bylen_ent_deleter>;
-
+// A new entity running forwards (flip 1), owned by `owner`.
 template <class R>
-R* make(int32_t code, bylen_ent_ptr& owner) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    owner.reset(e);
-    e->flip = 1;
-    return reinterpret_cast<R*>(e);
+R* make_fwd(int32_t code, ent_ptr& owner) {
+    R* r = make<R>(code, owner);
+    owner->flip = 1;
+    return r;
 }
 
-bylen_ent_ptr line(double ax, double ay, double bx, double by) {
-    bylen_ent_ptr o;
-    sec_line* l = make<sec_line>(SEC_ENT_LINE, o);
+ent_ptr line(double ax, double ay, double bx, double by) {
+    ent_ptr o;
+    sec_line* l = make_fwd<sec_line>(SEC_ENT_LINE, o);
     l->end1[0] = ax, l->end1[1] = ay;
     l->end2[0] = bx, l->end2[1] = by;
     return o;
 }
 
-bylen_ent_ptr helix(double turns) {
-    bylen_ent_ptr o;
-    sec_crv_fr_eqn* q = make<sec_crv_fr_eqn>(SEC_ENT_CRV_FR_EQN, o);
+ent_ptr helix(double turns) {
+    ent_ptr o;
+    sec_crv_fr_eqn* q = make_fwd<sec_crv_fr_eqn>(SEC_ENT_CRV_FR_EQN, o);
     const char16_t* texts[3] = {u"r = 10", u"theta = 360*t", u"z = 5*t"};
     q->csys_type = CRV_EQN_CYLINDRICAL;
     q->t0 = 0.0, q->t1 = turns;
@@ -59,9 +55,9 @@ bylen_ent_ptr helix(double turns) {
 }
 
 // The ellipse (a cos t, b sin t, 0) for t in [t0, t1].
-bylen_ent_ptr ellipse(double a, double b, double t0, double t1) {
-    bylen_ent_ptr o;
-    sec_conic* e = make<sec_conic>(SEC_ENT_ELLIPSE, o);
+ent_ptr ellipse(double a, double b, double t0, double t1) {
+    ent_ptr o;
+    sec_conic* e = make_fwd<sec_conic>(SEC_ENT_ELLIPSE, o);
     e->c1 = a, e->c2 = b, e->t0 = t0, e->t1 = t1;
     const double sys[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
     for (int i = 0; i < 4; ++i)
@@ -98,7 +94,7 @@ double ellipse_arc(double a, double b, double t0, double t) {
 }
 
 TEST(EntByLength, LinesAndArcsAreLinearInLength) {
-    bylen_ent_ptr l = line(0, 0, 3, 4);
+    ent_ptr l = line(0, 0, 3, 4);
     double t = -1, len = -1, p[3];
     // A fraction is the parameter itself.
     ASSERT_EQ(eval_ent_by_length_std(l.get(), 0.5, 1, &len, &t, p), K_OK);
@@ -113,13 +109,13 @@ TEST(EntByLength, LinesAndArcsAreLinearInLength) {
     ASSERT_EQ(eval_ent_by_length_low(l.get(), nullptr, &known, 2.0, 0, &len, &t, nullptr), K_OK);
     EXPECT_DOUBLE_EQ(t, 0.2);
 
-    bylen_ent_ptr oa;
-    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, oa);
+    ent_ptr oa;
+    sec_arc* a = make_fwd<sec_arc>(SEC_ENT_ARC, oa);
     a->radius = 2.0, a->t0 = 0.0, a->t1 = kPi;
     ASSERT_EQ(eval_ent_by_length_std(oa.get(), kPi / 2, 0, &len, &t, nullptr), K_OK);
     EXPECT_NEAR(t, 0.25, 1e-15);
-    bylen_ent_ptr op;
-    make<sec_point>(SEC_ENT_POINT, op);
+    ent_ptr op;
+    make_fwd<sec_point>(SEC_ENT_POINT, op);
     ASSERT_EQ(eval_ent_by_length_std(op.get(), 3.0, 0, &len, &t, nullptr), K_OK);
     EXPECT_EQ(t, 0.0);
     EXPECT_EQ(len, 0.0);
@@ -128,7 +124,7 @@ TEST(EntByLength, LinesAndArcsAreLinearInLength) {
 // Constant speed: the parameter at a length is the length over the whole, sqrt(r^2 + c^2) per
 // radian with c = 5 / (2 pi) over two turns.
 TEST(EntByLength, AHelixRunsAtConstantSpeed) {
-    bylen_ent_ptr h = helix(2.0);
+    ent_ptr h = helix(2.0);
     const double whole = std::sqrt(100.0 + 25.0 / (4 * kPi * kPi)) * 4 * kPi;
     for (double frac : {0.0, 0.1, 0.37, 0.5, 0.81, 1.0}) {
         SCOPED_TRACE(frac);
@@ -148,7 +144,7 @@ TEST(EntByLength, AHelixRunsAtConstantSpeed) {
 // from 0.2, by the integral above.
 TEST(EntByLength, AnEllipseRoundTripsThroughItsLength) {
     const double a = 6.0, b = 1.5, t0 = 0.2, t1 = 2.8;
-    bylen_ent_ptr e = ellipse(a, b, t0, t1);
+    ent_ptr e = ellipse(a, b, t0, t1);
     const double whole = ellipse_arc(a, b, t0, t1);
     spl_data* table = nullptr;
     for (double frac : {0.05, 0.3, 0.5, 0.77, 0.99}) {
@@ -175,7 +171,7 @@ TEST(EntByLength, AnEllipseRoundTripsThroughItsLength) {
 // back from the end.
 TEST(EntByLength, AClosedEllipseCountsWholeTurns) {
     const double a = 4.0, b = 2.5;
-    bylen_ent_ptr e = ellipse(a, b, 0.0, 2 * kPi);
+    ent_ptr e = ellipse(a, b, 0.0, 2 * kPi);
     e->type = SEC_ENT_FULL_ELLIPSE;
     const double whole = ellipse_arc(a, b, 0.0, 2 * kPi);
     for (double s : {1.3 * whole, 2.6 * whole, -0.25 * whole}) {
@@ -192,10 +188,10 @@ TEST(EntByLength, AClosedEllipseCountsWholeTurns) {
 TEST(EntByLength, ACompositeGoesComponentByComponent) {
     for (int32_t flip : {1, -1}) {
         SCOPED_TRACE(flip);
-        bylen_ent_ptr o;
-        sec_compcrv* c = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
-        bylen_ent_ptr first = line(0, 0, 1, 0);
-        bylen_ent_ptr second = flip == 1 ? line(1, 0, 1, 3) : line(1, 3, 1, 0);
+        ent_ptr o;
+        sec_compcrv* c = make_fwd<sec_compcrv>(SEC_ENT_COMPCRV, o);
+        ent_ptr first = line(0, 0, 1, 0);
+        ent_ptr second = flip == 1 ? line(1, 0, 1, 3) : line(1, 3, 1, 0);
         sec_compref r0{first.release(), 1, 1}, r1{second.release(), flip, 1};
         xar_append(&c->comprefs, 1, &r0);
         xar_append(&c->comprefs, 1, &r1);
@@ -217,13 +213,13 @@ TEST(EntByLength, ACompositeGoesComponentByComponent) {
 // A composite inside a composite measures its own components: lines of 1, then of 1 and 2
 // inside; 2.5 along is half way into the inner second line, at (1, 1.5).
 TEST(EntByLength, ACompositeComponentMeasuresItsOwnComponents) {
-    bylen_ent_ptr inner_owner;
-    sec_compcrv* inner = make<sec_compcrv>(SEC_ENT_COMPCRV, inner_owner);
+    ent_ptr inner_owner;
+    sec_compcrv* inner = make_fwd<sec_compcrv>(SEC_ENT_COMPCRV, inner_owner);
     sec_compref i0{line(1, 0, 1, 1).release(), 1, 1}, i1{line(1, 1, 1, 3).release(), 1, 1};
     xar_append(&inner->comprefs, 1, &i0);
     xar_append(&inner->comprefs, 1, &i1);
-    bylen_ent_ptr o;
-    sec_compcrv* c = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
+    ent_ptr o;
+    sec_compcrv* c = make_fwd<sec_compcrv>(SEC_ENT_COMPCRV, o);
     sec_compref r0{line(0, 0, 1, 0).release(), 1, 1}, r1{inner_owner.release(), 1, 1};
     xar_append(&c->comprefs, 1, &r0);
     xar_append(&c->comprefs, 1, &r1);
@@ -255,14 +251,14 @@ TEST(EntByLength, SketchedTextAndRigidGroupsHaveNoLength) {
 }
 
 TEST(EntByLength, StepCountsKeepTheirBounds) {
-    bylen_ent_ptr l = line(0, 0, 1, 1);
+    ent_ptr l = line(0, 0, 1, 1);
     EXPECT_EQ(get_ent_num_steps(l.get()), 2);
-    bylen_ent_ptr op;
-    make<sec_point>(SEC_ENT_POINT, op);
+    ent_ptr op;
+    make_fwd<sec_point>(SEC_ENT_POINT, op);
     EXPECT_EQ(get_ent_num_steps(op.get()), 2);
     for (double r : {1e-6, 1.0, 1e6}) {
-        bylen_ent_ptr oc;
-        make<sec_circle>(SEC_ENT_CIRCLE, oc)->radius = r;
+        ent_ptr oc;
+        make_fwd<sec_circle>(SEC_ENT_CIRCLE, oc)->radius = r;
         const int32_t n = get_ent_num_steps(oc.get());
         EXPECT_GE(n, 4);
         EXPECT_LE(n, 3000);
@@ -280,14 +276,14 @@ TEST(EntByLength, StepCountsKeepTheirBounds) {
     bspl_test::b_spline_ent b(3, knots, cp);
     EXPECT_GE(get_ent_num_steps(b.ent()), 40);
     // A very tight helix stays within 3000.
-    bylen_ent_ptr h = helix(500.0);
+    ent_ptr h = helix(500.0);
     EXPECT_EQ(get_ent_num_steps(h.get()), 3000);
 }
 
 // Sampling a chain: two lines of one and two unit steps share their joint once.
 TEST(EntByLength, SamplingAChainKeepsEachJointOnce) {
-    bylen_ent_ptr a = line(0, 0, 1, 0);
-    bylen_ent_ptr b = line(1, 0, 1, 2);
+    ent_ptr a = line(0, 0, 1, 0);
+    ent_ptr b = line(1, 0, 1, 2);
     a->next_line_ptr = b.get();
     b->prev_line_ptr = a.get();
     sec_vec3* pts = nullptr;

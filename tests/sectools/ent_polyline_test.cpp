@@ -13,6 +13,8 @@
 #include <sectools_test/bspline_entities.h>
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,34 +25,28 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using namespace ent_test;
 
-struct pln_ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using pln_ent_ptr = std::unique_ptr<sec_entity, pln_ent_deleter>;
-
+// A new entity running forwards (flip 1), owned by `owner`.
 template <class R>
-R* make(int32_t code, pln_ent_ptr& owner) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    owner.reset(e);
-    e->flip = 1;
-    return reinterpret_cast<R*>(e);
+R* make_fwd(int32_t code, ent_ptr& owner) {
+    R* r = make<R>(code, owner);
+    owner->flip = 1;
+    return r;
 }
 
-pln_ent_ptr line(double ax, double ay, double bx, double by) {
-    pln_ent_ptr o;
-    sec_line* l = make<sec_line>(SEC_ENT_LINE, o);
+ent_ptr line(double ax, double ay, double bx, double by) {
+    ent_ptr o;
+    sec_line* l = make_fwd<sec_line>(SEC_ENT_LINE, o);
     l->end1[0] = ax, l->end1[1] = ay;
     l->end2[0] = bx, l->end2[1] = by;
     return o;
 }
 
 // An arc about (cx, cy) in the xy plane from angle t0 to t1.
-pln_ent_ptr arc(double cx, double cy, double r, double t0, double t1) {
-    pln_ent_ptr o;
-    sec_arc* a = make<sec_arc>(SEC_ENT_ARC, o);
+ent_ptr arc(double cx, double cy, double r, double t0, double t1) {
+    ent_ptr o;
+    sec_arc* a = make_fwd<sec_arc>(SEC_ENT_ARC, o);
     a->center[0] = cx, a->center[1] = cy;
     a->radius = r, a->t0 = t0, a->t1 = t1;
     a->end1[0] = cx + r * std::cos(t0), a->end1[1] = cy + r * std::sin(t0);
@@ -81,7 +77,7 @@ double dist2d(const double* a, double x, double y) {
 }
 
 TEST(EntPolyline, LinesAndPointsTakeTwoVertices) {
-    pln_ent_ptr l = line(0, 0, 3, 4);
+    ent_ptr l = line(0, 0, 3, 4);
     for (double tol : {1e-9, 1e-3, 10.0}) {
         polyline pl = sample(l.get(), tol);
         ASSERT_EQ(pl.n, 2);
@@ -94,8 +90,8 @@ TEST(EntPolyline, LinesAndPointsTakeTwoVertices) {
     ASSERT_EQ(quarter.n, 2);
     EXPECT_EQ(quarter.t[0], 0.25);
     EXPECT_EQ(quarter.t[1], 0.5);
-    pln_ent_ptr op;
-    sec_point* pt = make<sec_point>(SEC_ENT_POINT, op);
+    ent_ptr op;
+    sec_point* pt = make_fwd<sec_point>(SEC_ENT_POINT, op);
     pt->pnt[0] = 7;
     polyline pp = sample(op.get(), 1e-3);
     ASSERT_EQ(pp.n, 2);
@@ -107,7 +103,7 @@ TEST(EntPolyline, LinesAndPointsTakeTwoVertices) {
 // 18 steps, 19 vertices over [0, 1] at equal parameters; every chord's sagitta
 // 10 (1 - cos(step / 2)) stays within the tolerance.
 TEST(EntPolyline, AnArcTakesItsClosedFormCount) {
-    pln_ent_ptr a = arc(1, 2, 10, 0, kPi / 2);
+    ent_ptr a = arc(1, 2, 10, 0, kPi / 2);
     EXPECT_EQ(arc_polyline_steps(a.get(), 0.01), 18);
     polyline pl = sample(a.get(), 0.01);
     ASSERT_EQ(pl.n, 19);
@@ -124,7 +120,7 @@ TEST(EntPolyline, AnArcTakesItsClosedFormCount) {
 }
 
 TEST(EntPolyline, CapacityBounds) {
-    pln_ent_ptr a = arc(0, 0, 10, 0, 2 * kPi);
+    ent_ptr a = arc(0, 0, 10, 0, 2 * kPi);
     int32_t n = -1;
     const std::string err = qb_test::stderr_of([&] { n = sample(a.get(), 1e-3, 0, 1, 1).n; });
     EXPECT_EQ(n, 0);
@@ -142,13 +138,13 @@ TEST(EntPolyline, CapacityBounds) {
 // curve direction, their parameters strictly increase, no vertex repeats at a joint, and each
 // lies on the composite where its parameter says.
 TEST(EntPolyline, ACompositeRunsInCurveDirectionWithoutRepeatedJoints) {
-    pln_ent_ptr o;
-    sec_compcrv* c = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
-    pln_ent_ptr l0 = line(0, 0, 4, 0);
+    ent_ptr o;
+    sec_compcrv* c = make_fwd<sec_compcrv>(SEC_ENT_COMPCRV, o);
+    ent_ptr l0 = line(0, 0, 4, 0);
     // The half circle from (4, 0) over the top to (0, 0) in curve direction, stored from (0, 0).
-    pln_ent_ptr a = arc(2, 0, 2, 0, kPi);
+    ent_ptr a = arc(2, 0, 2, 0, kPi);
     a->flip = 1;
-    pln_ent_ptr l1 = line(0, 0, 0, -3);
+    ent_ptr l1 = line(0, 0, 0, -3);
     sec_compref refs[3] = {{l0.release(), 1, 1}, {a.release(), 1, 1}, {l1.release(), 1, 1}};
     for (auto& r : refs)
         xar_append(&c->comprefs, 1, &r);
@@ -195,8 +191,8 @@ TEST(EntPolyline, ChordsStayWithinTheTolerance) {
     for (int i = 0; i < 9; ++i)
         cp.insert(cp.end(), {double(i), 2.0 * std::sin(0.9 * i), 0.3 * i});
     bspl_test::b_spline_ent b(3, {0, 0, 0, 0, 1, 2, 2, 3, 4, 5, 5, 5, 5}, cp);
-    pln_ent_ptr oe;
-    sec_conic* e = make<sec_conic>(SEC_ENT_ELLIPSE, oe);
+    ent_ptr oe;
+    sec_conic* e = make_fwd<sec_conic>(SEC_ENT_ELLIPSE, oe);
     e->c1 = 6, e->c2 = 1.5, e->t0 = 0.2, e->t1 = 4.0;
     const double sys[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
     for (int i = 0; i < 4; ++i)
@@ -253,7 +249,7 @@ TEST(EntPolyline, KindPredicates) {
     EXPECT_EQ(is_cubic_bspline(rational.ent()), 0);
     EXPECT_EQ(is_cubic_bspline(quad.ent()), 0);
     EXPECT_EQ(is_cubic_huge_bspline(cubic.ent()), 0);
-    pln_ent_ptr l = line(0, 0, 1, 0);
+    ent_ptr l = line(0, 0, 1, 0);
     EXPECT_EQ(is_cubic_bspline(l.get()), 0);
     // Nothing is bound in the tests: the stepping sampler is on.
     EXPECT_EQ(is_new_ent_to_pln_on(), 1);
@@ -263,8 +259,8 @@ TEST(EntPolyline, KindPredicates) {
 // parameters rising from 0.25 to 2.5, every vertex on the circle at its parameter within the turn,
 // and no vertex repeated where the turns meet.
 TEST(EntPolyline, AClosedCurveIsSampledOverSeveralTurns) {
-    pln_ent_ptr o;
-    sec_circle* c = make<sec_circle>(SEC_ENT_CIRCLE, o);
+    ent_ptr o;
+    sec_circle* c = make_fwd<sec_circle>(SEC_ENT_CIRCLE, o);
     c->radius = 3.0;
     double* t = nullptr;
     sec_vec3* p = nullptr;
@@ -294,8 +290,8 @@ TEST(EntPolyline, AClosedCurveIsSampledOverSeveralTurns) {
 
 // Two chained lines appended in order: their common point occurs once.
 TEST(EntPolyline, ChainedAppendsShareTheirJoint) {
-    pln_ent_ptr a = line(0, 0, 2, 0);
-    pln_ent_ptr b = line(2, 0, 2, 5);
+    ent_ptr a = line(0, 0, 2, 0);
+    ent_ptr b = line(2, 0, 2, 5);
     sec_vec3* pts = nullptr;
     int32_t count = 0;
     double last[3] = {-1, -1, -1};
@@ -322,7 +318,7 @@ TEST(EntPolyline, ChainedAppendsShareTheirJoint) {
 }
 
 TEST(EntPolyline, GrowableArraysAndTheCountAtTheModelTolerance) {
-    pln_ent_ptr a = arc(0, 0, 10, 0, kPi / 2);
+    ent_ptr a = arc(0, 0, 10, 0, kPi / 2);
     double* t = nullptr;
     sec_vec3* p = nullptr;
     EXPECT_EQ(entity_to_polyline_xar(a.get(), 0.01, 0, 1, &t, &p), 19);
@@ -330,7 +326,7 @@ TEST(EntPolyline, GrowableArraysAndTheCountAtTheModelTolerance) {
     EXPECT_EQ(xar_count(&p), 19);
     xar_free(&t);
     xar_free(&p);
-    pln_ent_ptr l = line(0, 0, 1, 0);
+    ent_ptr l = line(0, 0, 1, 0);
     // A curve that is not closed: outside the range by less than 1e-9 the ends are 0 and 1.
     EXPECT_EQ(periodic_entity_to_polyline(l.get(), 0.01, -1e-12, 1 + 1e-12, &t, &p), 2);
     EXPECT_EQ(t[0], 0.0);

@@ -12,6 +12,8 @@
 #include <sectools_test/bspline_entities.h>
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_owned.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,20 +21,17 @@
 
 namespace {
 
-struct smseg_ent_deleter {
-    void operator()(sec_entity* e) const { release_sec_entity(e); }
-};
-using smseg_ent_ptr = std::unique_ptr<sec_entity, smseg_ent_deleter>;
+using ent_test::ent_ptr;
 
-smseg_ent_ptr alloc_code(int32_t code) {
+ent_ptr alloc_code(int32_t code) {
     sec_entity* e = nullptr;
     EXPECT_EQ(alloc_entity(code, &e), K_OK);
-    return smseg_ent_ptr(e);
+    return ent_ptr(e);
 }
 
 // A spline through (p, p^2, 0) at the parameters given (tangents do not matter for the segments).
-smseg_ent_ptr spline_at(const std::vector<double>& params) {
-    smseg_ent_ptr o = alloc_code(SEC_ENT_SPLINE);
+ent_ptr spline_at(const std::vector<double>& params) {
+    ent_ptr o = alloc_code(SEC_ENT_SPLINE);
     auto* s = reinterpret_cast<sec_spline*>(o.get());
     s->flip = 1;
     resize_spline(o.get(), static_cast<int32_t>(params.size()));
@@ -60,10 +59,10 @@ std::vector<double> array_of(const sec_entity* e) {
 }
 
 TEST(EntSmoothSegments, SplineSegmentsFollowTheirParametersInEitherDirection) {
-    smseg_ent_ptr s5 = spline_at({0, 1, 2, 3, 4});
+    ent_ptr s5 = spline_at({0, 1, 2, 3, 4});
     EXPECT_EQ(ent_num_smooth_pieces(s5.get()), 4);
 
-    smseg_ent_ptr s = spline_at({0, 1, 3, 4});
+    ent_ptr s = spline_at({0, 1, 3, 4});
     EXPECT_EQ(ent_num_smooth_pieces(s.get()), 3);
     EXPECT_EQ(range_of(s.get(), 1), (std::vector<double>{0.25, 0.75}));
     EXPECT_EQ(range_of(s.get(), 0), (std::vector<double>{0.0, 0.25}));
@@ -71,7 +70,7 @@ TEST(EntSmoothSegments, SplineSegmentsFollowTheirParametersInEitherDirection) {
     s->flip = -1;
     EXPECT_EQ(range_of(s.get(), 1), (std::vector<double>{0.25, 0.75}));
     EXPECT_EQ(range_of(s.get(), 0), (std::vector<double>{0.0, 0.25}));
-    smseg_ent_ptr u = spline_at({0, 1, 2, 6});
+    ent_ptr u = spline_at({0, 1, 2, 6});
     u->flip = -1;
     EXPECT_EQ(range_of(u.get(), 0), (std::vector<double>{0.0, 4.0 / 6.0}));
     EXPECT_EQ(array_of(u.get()), (std::vector<double>{0.0, 4.0 / 6.0, 5.0 / 6.0, 1.0}));
@@ -104,14 +103,14 @@ TEST(EntSmoothSegments, BSplineSegmentsRunBetweenDistinctKnots) {
 }
 
 TEST(EntSmoothSegments, PolylinesMultilinesAndSmoothKinds) {
-    smseg_ent_ptr pl = alloc_code(SEC_ENT_POLYLINE);
+    ent_ptr pl = alloc_code(SEC_ENT_POLYLINE);
     auto* p = reinterpret_cast<sec_polyline*>(pl.get());
     xar_extend(&p->pnts, 4);
     p->n_pnts = 4;
     EXPECT_EQ(ent_num_smooth_pieces(pl.get()), 3);
     EXPECT_EQ(range_of(pl.get(), 1), (std::vector<double>{1.0 / 3.0, 2.0 / 3.0}));
 
-    smseg_ent_ptr ml = alloc_code(SEC_ENT_MULTILINE);
+    ent_ptr ml = alloc_code(SEC_ENT_MULTILINE);
     auto* m = reinterpret_cast<sec_multiline*>(ml.get());
     m->n_segs = 2;
     EXPECT_EQ(ent_num_smooth_pieces(ml.get()), 2);
@@ -124,7 +123,7 @@ TEST(EntSmoothSegments, PolylinesMultilinesAndSmoothKinds) {
     EXPECT_EQ(a.size(), 3u);
 
     for (int32_t code : {SEC_ENT_LINE, SEC_ENT_ARC, SEC_ENT_CIRCLE}) {
-        smseg_ent_ptr e = alloc_code(code);
+        ent_ptr e = alloc_code(code);
         EXPECT_EQ(ent_num_smooth_pieces(e.get()), 1);
         EXPECT_EQ(range_of(e.get(), 0), (std::vector<double>{0.0, 1.0}));
         const std::string quiet = qb_test::stderr_of([&] {
@@ -137,7 +136,7 @@ TEST(EntSmoothSegments, PolylinesMultilinesAndSmoothKinds) {
 
 // The boundaries of a spline are its data points, (p, p^2, 0) at its parameters.
 TEST(EntSmoothSegments, BoundaryEvaluationGivesTheSplineDataPoints) {
-    smseg_ent_ptr s = spline_at({0, 1, 3, 4});
+    ent_ptr s = spline_at({0, 1, 3, 4});
     sec_vec3* pts = nullptr;
     sec_vec3* ders = nullptr;
     ASSERT_EQ(eval_ent_at_param_array(s.get(), &pts, &ders), 4);
