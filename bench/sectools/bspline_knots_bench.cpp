@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_cubic.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -23,28 +25,18 @@ namespace {
 
 using bspl_test::b_spline_ent;
 
-constexpr int kPoles = 100;
-constexpr int kDegree = 3;
+using bench_cubic::kDegree;
+using bench_cubic::kPoles;
 constexpr int kInsertions = 50;
 
-struct cubic_data {
-    std::vector<double> knots, poles, distinct, inserts;
-    std::vector<int> mults;
+struct cubic_data : bench_cubic::cubic_data {
+    std::vector<double> inserts;
 };
 
 const cubic_data& cubic() {
     static const cubic_data d = [] {
-        cubic_data c;
+        cubic_data c{bench_cubic::make_cubic(1.0), {}};
         const int spans = kPoles - kDegree;
-        c.knots.assign(kDegree, 0.0);
-        for (int i = 0; i <= spans; ++i) {
-            c.knots.push_back(i);
-            c.distinct.push_back(i);
-            c.mults.push_back(i == 0 || i == spans ? kDegree + 1 : 1);
-        }
-        c.knots.insert(c.knots.end(), kDegree, double(spans));
-        for (int i = 0; i < kPoles; ++i)
-            c.poles.insert(c.poles.end(), {double(i), std::sin(0.3 * i), 0.01 * i * i});
         for (int i = 0; i < kInsertions; ++i)
             c.inserts.push_back((2 * i + 0.5) * spans / (2.0 * kInsertions));
         return c;

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_cubic.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -21,35 +23,17 @@ namespace {
 
 using bspl_test::b_spline_ent;
 
-constexpr int kLenPoles = 100;
-constexpr int kLenDegree = 3;
+using bench_cubic::cubic_data;
+constexpr int kLenDegree = bench_cubic::kDegree;
 
-struct length_curve {
-    std::vector<double> knots, poles, distinct;
-    std::vector<int> mults;
-};
-
-const length_curve& length_cubic() {
-    static const length_curve d = [] {
-        length_curve c;
-        const int spans = kLenPoles - kLenDegree;
-        c.knots.assign(kLenDegree, 0.0);
-        for (int i = 0; i <= spans; ++i) {
-            c.knots.push_back(i);
-            c.distinct.push_back(i);
-            c.mults.push_back(i == 0 || i == spans ? kLenDegree + 1 : 1);
-        }
-        c.knots.insert(c.knots.end(), kLenDegree, double(spans));
-        for (int i = 0; i < kLenPoles; ++i)
-            c.poles.insert(c.poles.end(), {double(i), 3.0 * std::sin(0.3 * i), 0.01 * i * i});
-        return c;
-    }();
+const cubic_data& length_cubic() {
+    static const cubic_data d = bench_cubic::make_cubic(3.0);
     return d;
 }
 
 void bm_ent_length(benchmark::State& st, double tol) {
     geometry_test::ensure_sec_ent_types();
-    const length_curve& d = length_cubic();
+    const cubic_data& d = length_cubic();
     b_spline_ent b(kLenDegree, d.knots, d.poles);
     double len = 0.0;
     for (auto _ : st) {
@@ -65,10 +49,10 @@ BENCHMARK_CAPTURE(bm_ent_length, tol_1e_9, 1e-9);
 void bm_length_peer(benchmark::State& st, double tol) {
     using clock = std::chrono::steady_clock;
     geometry_test::ensure_sec_ent_types();
-    const length_curve& d = length_cubic();
+    const cubic_data& d = length_cubic();
     b_spline_ent b(kLenDegree, d.knots, d.poles);
     const auto p =
-        peer::make_bspline_curve(kLenPoles, d.poles.data(), nullptr, kLenDegree,
+        peer::make_bspline_curve(bench_cubic::kPoles, d.poles.data(), nullptr, kLenDegree,
                                  int(d.distinct.size()), d.distinct.data(), d.mults.data());
     clock::duration ours{}, theirs{};
     double ours_len = 0.0, peer_len = 0.0;
