@@ -629,9 +629,11 @@ int gen_transform_entity(sec_entity** cell, const double frame[4][3], sec_entity
     s->params[0] = 0.0, s->params[1] = 1.0;
     gxf_eval_mapped(0.0, &data, s->i_pnts[0], nullptr, nullptr);
     gxf_eval_mapped(1.0, &data, s->i_pnts[1], nullptr, nullptr);
+    // The starting parameters apart from the spline's own array, which the approximation refills.
+    const double starts[2] = {0.0, 1.0};
     const int32_t tan_cond = SEC_TAN_START | SEC_TAN_END;
     const int status = approx_fcn_with_spline_std_place(
-        spline, tan_cond, 2, s->params, &gxf_eval_mapped, &data, get_model_eps(), -1);
+        spline, tan_cond, 2, starts, &gxf_eval_mapped, &data, get_model_eps(), -1);
     if (status != K_OK) {
         release_spline(spline);
         return status;
