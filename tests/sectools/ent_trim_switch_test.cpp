@@ -44,7 +44,7 @@ TEST_F(TrimAnySwitchOff, ACircleTrimsOverAShortInterval) {
     ASSERT_EQ(trim_sec_entity_min_len(o.get(), kA, kB, &out, kTolerance), K_OK);
     ent_ptr owned(out);
     ASSERT_NE(out, nullptr);
-    // The piece runs from the circle's point at angle 2 pi a to the one at 2 pi b.
+    // The trimmed arc runs from the circle's point at angle 2 pi a to the one at 2 pi b.
     double p0[3], p1[3];
     eval_section_entity(out, 0.0, p0, nullptr, nullptr);
     eval_section_entity(out, 1.0, p1, nullptr, nullptr);
