@@ -16,6 +16,7 @@
 #include <qb/report.h>
 #include <qb/vec.h>
 #include <sectools/ent_eval.h>
+#include <sectools/fcn_spline_approx.h>
 #include <sectools/spline.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
@@ -182,14 +183,19 @@ int srf_iso_der_fcn(double t, void* data, double* value, double* der) {
 
 namespace {
 
-// Where the spline approximation of a function (end conditions 3 at both ends, started from the
-// two ends of [t0, t1], within tol) fills `spline` from srf_iso_der_fcn. That approximation
-// belongs to the spline conversion services and is not built yet: it answers K_FAILED.
+// srf_iso_der_fcn in the evaluator form of the spline approximation (no second derivative is
+// ever asked for).
+int iso_der_approx_eval(double t, void* data, double* pnt, double* der1, double* /*der2*/) {
+    return srf_iso_der_fcn(t, data, pnt, der1);
+}
+
+// The spline approximation of the derivative across the iso line (end conditions 3 at both
+// ends, started from the two ends of [t0, t1], within tol, passes without limit) fills `spline`.
 int iso_der_spline_approx(sec_entity* spline, double t0, double t1, iso_der_data* data,
                           double tol) {
-    (void)spline, (void)t0, (void)t1, (void)data, (void)tol;
-    dbg_err_crash("srf_iso_der3_by_spline", "spline approximation not built");
-    return K_FAILED;
+    const double params[2] = {t0, t1};
+    return approx_fcn_with_spline_std_place(spline, SEC_TAN_START | SEC_TAN_END, 2, params,
+                                            &iso_der_approx_eval, data, tol, -1);
 }
 
 // Other types: the splines approximate the derivative along the iso lines over the envelope.

@@ -625,6 +625,26 @@ int32_t sample_ent_to_points(const sec_entity* ent, int reversed, sec_vec3** poi
     return n - first;
 }
 
+int32_t build_ent_polyline(ent_polyline_rec* rec) {
+    if (rec == nullptr || rec->ent == nullptr) {
+        dbg_err_crash("build_ent_polyline", "NULL pointer");
+        return rec != nullptr ? rec->n_pnts : 0;
+    }
+    const int32_t n = std::max<int32_t>(3, get_ent_num_steps(rec->ent));
+    if (rec->pnts == nullptr)
+        rec->pnts = static_cast<sec_vec3*>(xar_alloc(0, sizeof(sec_vec3), 10));
+    const int32_t at = xar_count(&rec->pnts);
+    if (xar_extend(&rec->pnts, n) == nullptr)
+        return rec->n_pnts;
+    for (int32_t k = 0; k < n; ++k) {
+        double* p = rec->pnts[at + k];
+        eval_section_entity(rec->ent, static_cast<double>(k) / (n - 1), p, nullptr, nullptr);
+        update_box(rec->box, p, rec->n_pnts == 0 && k == 0);
+    }
+    rec->n_pnts += n;
+    return rec->n_pnts;
+}
+
 int32_t sample_ent_list_to_points(const sec_entity* first, int backward, sec_vec3** points) {
     int32_t total = 0;
     for (const sec_entity* e = first; e != nullptr;

@@ -4,9 +4,12 @@
 #include <sectools/circ_ent.h>
 #include <sectools/conic_ent.h>
 #include <sectools/ent_alloc.h>
+#include <sectools/ent_eval.h>
 #include <sectools/ent_frame_xform.h>
 #include <sectools/ent_type.h>
 #include <sectools/ent_xform.h>
+#include <sectools/fcn_spline_approx.h>
+#include <sectools/spline.h>
 
 #include <kernel/status.h>
 #include <qb/mass.h>
@@ -14,9 +17,11 @@
 #include <qb/report.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <store/part_accuracy.h>
 
 #include <initializer_list>
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 namespace {
@@ -491,6 +496,156 @@ int lift_entity_copy(const double frame[4][3], const sec_entity* ent, sec_entity
     const int status = lift_entity_list(frame, &copy);
     *out = copy;
     return status;
+}
+
+} // extern "C"
+
+// ---- The general transform ------------------------------------------------------------------
+
+namespace {
+
+// What the approximation's evaluator needs: the curve and the frame that moves it.
+struct gxf_curve_data {
+    const sec_entity* ent;
+    const double (*frame)[3];
+};
+
+// The moved curve at t: the curve's point mapped by the frame, its derivatives by the frame's
+// axes.
+int gxf_eval_mapped(double t, void* data, double* pnt, double* der1, double* der2) {
+    const gxf_curve_data& d = *static_cast<const gxf_curve_data*>(data);
+    double p[3], d1[3], d2[3];
+    const int status = eval_section_entity(d.ent, t, p, der1 ? d1 : nullptr, der2 ? d2 : nullptr);
+    if (status != K_OK)
+        return status;
+    if (pnt)
+        trfxpnt(d.frame, p, pnt);
+    if (der1)
+        trfxpntcs(d.frame, d1, der1);
+    if (der2)
+        trfxpntcs(d.frame, d2, der2);
+    return K_OK;
+}
+
+bool gxf_keeps_kind(int32_t code) {
+    switch (code) {
+    case SEC_ENT_POINT:
+    case SEC_ENT_LINE:
+    case SEC_ENT_CENTER_LINE:
+    case SEC_ENT_SLINE:
+    case SEC_ENT_AXIS_LINE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool gxf_by_spline(int32_t code) {
+    switch (code) {
+    case SEC_ENT_ARC:
+    case SEC_ENT_CIRCLE:
+    case SEC_ENT_SPLINE:
+    case SEC_ENT_ARC_Z:
+    case SEC_ENT_B_SPLINE:
+    case SEC_ENT_TRF_ARC:
+    case SEC_ENT_ELLIPSE:
+    case SEC_ENT_PARABOLA:
+    case SEC_ENT_HYPERBOLA:
+    case SEC_ENT_FULL_ELLIPSE:
+    case SEC_ENT_SPLINE2ND:
+    case SEC_ENT_CRV_FR_EQN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The stored points of a point or line mapped by the frame.
+void gxf_map_points(const double frame[4][3], sec_entity* ent) {
+    if (code_of(ent) == SEC_ENT_POINT) {
+        double* p = as<sec_point>(ent)->pnt;
+        trfxpnt(frame, p, p);
+        return;
+    }
+    // Lines and the three-dimensional lines keep their ends at the same place in the record.
+    static_assert(offsetof(sec_line, end1) == offsetof(sec_line3d, end1) &&
+                  offsetof(sec_line, end2) == offsetof(sec_line3d, end2));
+    sec_line* l = as<sec_line>(ent);
+    trfxpnt(frame, l->end1, l->end1);
+    trfxpnt(frame, l->end2, l->end2);
+}
+
+// `made` takes the place of `ent` in its list: the links and the id pass over and the
+// neighbours point at `made`; `ent` is left unlinked with id -1.
+void gxf_take_place(sec_entity* ent, sec_entity* made) {
+    made->prev_line_ptr = ent->prev_line_ptr;
+    made->next_line_ptr = ent->next_line_ptr;
+    if (ent->prev_line_ptr)
+        ent->prev_line_ptr->next_line_ptr = made;
+    if (ent->next_line_ptr)
+        ent->next_line_ptr->prev_line_ptr = made;
+    made->id = ent->id;
+    ent->next_line_ptr = ent->prev_line_ptr = nullptr;
+    ent->id = -1;
+}
+
+} // namespace
+
+extern "C" {
+
+int gen_transform_entity(sec_entity** cell, const double frame[4][3], sec_entity** out) {
+    if (out)
+        *out = nullptr;
+    if (!cell || !*cell || !frame) {
+        dbg_err_crash("gen_transform_entity", "NULL pointer");
+        return K_INVALID_INPUT;
+    }
+    sec_entity* ent = *cell;
+    const int32_t code = code_of(ent);
+    if (gxf_keeps_kind(code)) {
+        sec_entity* target = ent;
+        if (out) {
+            target = curve_copy(ent);
+            if (!target)
+                return K_FAILED;
+            target->next_line_ptr = target->prev_line_ptr = nullptr;
+        }
+        gxf_map_points(frame, target);
+        if (out)
+            *out = target;
+        return K_OK;
+    }
+    if (!gxf_by_spline(code)) {
+        iqel_printf("gen_transform_entity: Wrong entity type.\n");
+        return ENT_XF_NO_RULE;
+    }
+    sec_entity* spline = alloc_spline();
+    if (!spline)
+        return K_FAILED;
+    gxf_curve_data data{ent, frame};
+    sec_spline* s = as<sec_spline>(spline);
+    resize_spline(spline, 2);
+    s->flip = 1;
+    s->params[0] = 0.0, s->params[1] = 1.0;
+    gxf_eval_mapped(0.0, &data, s->i_pnts[0], nullptr, nullptr);
+    gxf_eval_mapped(1.0, &data, s->i_pnts[1], nullptr, nullptr);
+    // The starting parameters apart from the spline's own array, which the approximation refills.
+    const double starts[2] = {0.0, 1.0};
+    const int32_t tan_cond = SEC_TAN_START | SEC_TAN_END;
+    const int status = approx_fcn_with_spline_std_place(
+        spline, tan_cond, 2, starts, &gxf_eval_mapped, &data, get_model_eps(), -1);
+    if (status != K_OK) {
+        release_spline(spline);
+        return status;
+    }
+    if (out) {
+        *out = spline;
+        return K_OK;
+    }
+    gxf_take_place(ent, spline);
+    release_sec_entity(ent);
+    *cell = spline;
+    return K_OK;
 }
 
 } // extern "C"

@@ -6,6 +6,7 @@
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_direction.h>
 #include <sectools/ent_eval.h>
+#include <sectools/ent_queries.h>
 #include <sectools/ent_trim.h>
 #include <sectools/spline.h>
 
@@ -139,11 +140,6 @@ int trim_spline_range_place(const sec_entity* /*ent*/, double /*a*/, double /*b*
 int trim_cyl_spline_place(const sec_entity* /*ent*/, double /*a*/, double /*b*/,
                           sec_entity* /*out*/) {
     return K_NOT_IMPLEMENTED;
-}
-// The test for entities without ends belongs to the entity queries; until it is there every
-// entity counts as having ends, so that the length test runs.
-int trim_ent_has_no_ends_place(const sec_entity* /*ent*/) {
-    return 0;
 }
 
 // ---- Composite curves -----------------------------------------------------------------------
@@ -603,8 +599,7 @@ int trim_sec_entity_min_len(const sec_entity* ent, double a, double b, sec_entit
     if (!ent)
         return K_FAILED;
     static const tal_func any = bound_or_null("check_and_trim_any_ent");
-    const bool test =
-        switch_on(any) || (ent->type != SEC_ENT_SPLINE && trim_ent_has_no_ends_place(ent) == 0);
+    const bool test = switch_on(any) || (ent->type != SEC_ENT_SPLINE && ent_has_no_ends(ent) == 0);
     if (test && !(a == 0.0 && b == 1.0)) {
         double pa[3], pb[3], pm[3];
         eval_section_entity(ent, a, pa, nullptr, nullptr);

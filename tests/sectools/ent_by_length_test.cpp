@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -305,6 +307,90 @@ TEST(EntByLength, SamplingAChainKeepsEachJointOnce) {
     xar_free(&pts);
     a->next_line_ptr = nullptr;
     b->prev_line_ptr = nullptr;
+}
+
+// A polyline record: a line takes three points (not its two steps), a circle appended after it
+// takes its step count of points on the circle, and the box grows over both.
+TEST(EntByLength, APolylineRecordSamplesAtLeastThreePointsAndGrowsItsBox) {
+    ent_ptr l = line(0, 0, 4, 2);
+    ent_polyline_rec rec{};
+    rec.ent = l.get();
+    EXPECT_EQ(build_ent_polyline(&rec), 3);
+    EXPECT_EQ(rec.n_pnts, 3);
+    ASSERT_NE(rec.pnts, nullptr);
+    ASSERT_EQ(xar_count(&rec.pnts), 3);
+    const double want[3][3] = {{0, 0, 0}, {2, 1, 0}, {4, 2, 0}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(rec.pnts[i][k], want[i][k]);
+    const double line_box[6] = {0, 0, 0, 4, 2, 0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(rec.box[k], line_box[k]);
+
+    // The circle of radius 2 about (1, -1): its point at t is the centre + 2 (cos 2 pi t, sin 2 pi
+    // t).
+    ent_ptr oc;
+    sec_circle* c = make_fwd<sec_circle>(SEC_ENT_CIRCLE, oc);
+    c->center[0] = 1, c->center[1] = -1;
+    c->radius = 2;
+    rec.ent = oc.get();
+    const int32_t n = get_ent_num_steps(oc.get());
+    ASSERT_GE(n, 4);
+    EXPECT_EQ(build_ent_polyline(&rec), 3 + n);
+    EXPECT_EQ(rec.n_pnts, 3 + n);
+    ASSERT_EQ(xar_count(&rec.pnts), 3 + n);
+    double box[6] = {0, 0, 0, 4, 2, 0};
+    for (int32_t k = 0; k < n; ++k) {
+        const double a = 2 * kPi * k / (n - 1);
+        const double x = 1 + 2 * std::cos(a), y = -1 + 2 * std::sin(a);
+        EXPECT_NEAR(rec.pnts[3 + k][0], x, 1e-12);
+        EXPECT_NEAR(rec.pnts[3 + k][1], y, 1e-12);
+        EXPECT_EQ(rec.pnts[3 + k][2], 0.0);
+        box[0] = std::min(box[0], x), box[3] = std::max(box[3], x);
+        box[1] = std::min(box[1], y), box[4] = std::max(box[4], y);
+    }
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(rec.box[k], box[k], 1e-12);
+    // The circle reaches below the line's box on both axes.
+    EXPECT_LT(rec.box[0], 0.0);
+    EXPECT_LT(rec.box[1], 0.0);
+    xar_free(&rec.pnts);
+}
+
+TEST(EntByLength, APolylineRecordOfAPointHoldsThreeEqualPoints) {
+    ent_ptr op;
+    sec_point* p = make_fwd<sec_point>(SEC_ENT_POINT, op);
+    p->pnt[0] = 3, p->pnt[1] = -2, p->pnt[2] = 1;
+    ent_polyline_rec rec{};
+    // A box left over from elsewhere is replaced while the record has no points.
+    for (double& b : rec.box)
+        b = 100;
+    rec.ent = op.get();
+    EXPECT_EQ(build_ent_polyline(&rec), 3);
+    ASSERT_EQ(xar_count(&rec.pnts), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rec.pnts[i][0], 3);
+        EXPECT_EQ(rec.pnts[i][1], -2);
+        EXPECT_EQ(rec.pnts[i][2], 1);
+    }
+    const double box[6] = {3, -2, 1, 3, -2, 1};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(rec.box[k], box[k]);
+    xar_free(&rec.pnts);
+}
+
+TEST(EntByLength, APolylineRecordWithoutAnEntityIsLeftAlone) {
+    int32_t got = -1;
+    EXPECT_NE(qb_test::stderr_of([&] { got = build_ent_polyline(nullptr); }).find("NULL pointer"),
+              std::string::npos);
+    EXPECT_EQ(got, 0);
+    ent_polyline_rec rec{};
+    rec.n_pnts = 5;
+    EXPECT_NE(qb_test::stderr_of([&] { got = build_ent_polyline(&rec); }).find("NULL pointer"),
+              std::string::npos);
+    EXPECT_EQ(got, 5);
+    EXPECT_EQ(rec.pnts, nullptr);
+    EXPECT_EQ(rec.n_pnts, 5);
 }
 
 } // namespace

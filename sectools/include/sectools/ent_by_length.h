@@ -1,5 +1,6 @@
 // Evaluation of section entities by arc length, the number of sample points an entity is drawn
-// and tessellated with, and the sampling of entities and entity lists into point arrays.
+// and tessellated with, and the sampling of entities and entity lists into point arrays and
+// polyline records.
 //
 // Arc length runs along the entity in its own direction (its flip applied). Lines and the
 // circular kinds are linear in length; a composite curve goes component by component; every
@@ -15,6 +16,7 @@
 #include <stdint.h>
 
 #include <quarnel/export.h>
+#include <sectools/ent_polyline_rec.h>
 #include <sectools/sec_entity.h>
 #include <sectools/spline.h>
 
@@ -65,6 +67,12 @@ QUARNEL_API int32_t get_ent_num_steps(const sec_entity* ent);
 // already holds points the first sample is left out, being the last point already there. Answers
 // the number of points appended.
 QUARNEL_API int32_t sample_ent_to_points(const sec_entity* ent, int reversed, sec_vec3** points);
+// Samples the record's entity at max(3, get_ent_num_steps) points at the parameters k / (n - 1)
+// and appends them to the record's point array (made, growing by 10, when absent); the record's
+// box grows to hold them (it starts from the first point while the record has none) and its
+// point count grows by n. Answers the record's new point count; a record without an entity is
+// reported and left as it is (0 for a null record).
+QUARNEL_API int32_t build_ent_polyline(ent_polyline_rec* rec);
 // The same for a list: forward through next_line_ptr from `first`, or with `backward` through
 // prev_line_ptr sampling each entity from its end. Placeholders (49) are skipped.
 QUARNEL_API int32_t sample_ent_list_to_points(const sec_entity* first, int backward,

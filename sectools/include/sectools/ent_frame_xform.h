@@ -1,6 +1,7 @@
 // Moving section entities within their section and out of it: the planar frame transform that
-// keeps entities in their plane (z = 0), entities put onto a given height, and the lifting of
-// section entities into space through their arc_z forms.
+// keeps entities in their plane (z = 0), the general transform that approximates a transformed
+// curve by a spline, entities put onto a given height, and the lifting of section entities into
+// space through their arc_z forms.
 //
 // Frames are the base library's 4 x 3 frames (qb/vec.h); a frame's scale is its length scale.
 #pragma once
@@ -25,6 +26,22 @@ int transform_frame_list(const double frame[4][3], sec_entity* first);
 // applied with transform_frame: the arc keeps its points and runs the other way. K_OK, or
 // K_INVALID_INPUT for what is not an arc.
 int reverse_arc_by_reflection(sec_entity* ent);
+
+// The general transform of the entity in *cell by the frame, by approximation where the kind
+// does not keep its shape under every frame:
+// - points (1) and lines (2, 5, 11, 13): their stored points mapped;
+// - curves (3, 10, 12, 15, 19, 22, 30, 31, 32, 58, 59, 62): a new spline (type 12, flip 1)
+//   through the mapped start and end points, fitted to the mapped curve by the spline
+//   approximation (end conditions at both ends, model tolerance), whose evaluator maps the
+//   curve's point by the frame and its first derivative by the frame's axes.
+// Without `out` the entity changes in place; a spline takes the entity's place in its list (its
+// links and id; the entity is released and *cell receives the spline). With `out` the entity is
+// left alone and *out receives the transformed copy (unlinked), or null on failure.
+// K_OK; the approximation's status when it fails (the spline made for it is released and the
+// entity stays); ENT_XF_NO_RULE (4) for any other kind ("gen_transform_entity: Wrong entity
+// type.\n" on the console, nothing transformed); K_INVALID_INPUT for a null cell, entity or
+// frame; K_FAILED when a copy or the spline cannot be made.
+int gen_transform_entity(sec_entity** cell, const double frame[4][3], sec_entity** out);
 
 // Puts the entity onto the plane z = h: end points and centres, spline points (their tangents
 // flat), B-spline control points (z = h times the weight), text positions, polyline points and

@@ -61,7 +61,10 @@ int trim_compcrv_w_inplace(sec_entity* composite, double a, double b, sec_entity
 int trim_sec_entity_any_order(const sec_entity* ent, double a, double b, int reverse,
                               sec_entity** out);
 // trim_sec_entity, refusing an interval whose sampled length (through its middle point) is
-// below `tolerance`: K_FAILED for b < a, ENT_TRIM_TOO_SHORT for b = a or a short interval.
+// below `tolerance`: K_FAILED for b < a, ENT_TRIM_TOO_SHORT for b = a or a short interval. The
+// length is tested (for any interval but 0 to 1) when the host switch "check_and_trim_any_ent" is
+// on (on when unbound), and otherwise only for entities with two ends (ent_has_no_ends 0) that are
+// not plain splines (type word exactly 12).
 int trim_sec_entity_min_len(const sec_entity* ent, double a, double b, sec_entity** out,
                             double tolerance);
 // *out = t, moved to 0 or 1 (a composite: to the end of the component holding t, k/n) when the

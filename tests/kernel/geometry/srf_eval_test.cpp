@@ -851,6 +851,15 @@ TEST(SrfNormalRepair, MixedThirdDerivativesOfTheAnalyticTypes) {
     EXPECT_VEC_NEAR(w, want, 1e-15);
 }
 
+// Surfaces without a Hermite grid take their iso-line splines from the spline approximation,
+// which is not there yet: its failure status comes back.
+TEST(SrfNormalRepair, IsoSplinesOfOtherSurfacesAnswerTheApproximationsFailure) {
+    srf_handle g = make_torus(tilted_frame(), 3.0, 1.0);
+    const double uv[2] = {0.1, 0.2};
+    double w[6] = {7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(srf_iso_der3_by_spline(g.get(), uv, w, nullptr), K_FAILED);
+}
+
 TEST(SrfNormalRepair, SecondOutputSetOfIsoSplinesIsOnlyForHermiteGrids) {
     srf_handle g = make_torus(tilted_frame(), 3.0, 1.0);
     const double uv[2] = {0.1, 0.2};
