@@ -160,19 +160,12 @@ ugc_dd_entry g_gl_sechdr = {.name = "sechdr",
 
 bool g_gl_structured = false;
 
-// One entity held in a field: chosen by the entity the field points to.
-ugc_dd_entry gl_one_entity_field() {
-    ugc_dd_entry one = *sec_dd_entity_ptr();
-    one.select = &entity_field_fcn;
-    return one;
-}
-
 void gl_structure() {
     if (g_gl_structured)
         return;
     g_gl_structured = true;
     setup_entity_dictionary();
-    const ugc_dd_entry one = gl_one_entity_field();
+    const ugc_dd_entry one = *sec_dd_entity_ptr();
 
     // Dimensions: their references and old references are single entities, the link chains.
     ugc_dd_entry dim_rec = {.members = g_gl_dimen_fields,

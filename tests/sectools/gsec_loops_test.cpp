@@ -215,10 +215,8 @@ ugc_dd_entry* glt_old_writer() {
     if (!placed) {
         placed = true;
         setup_entity_dictionary();
-        ugc_dd_entry one = *sec_dd_entity_ptr();
-        one.select = &entity_field_fcn;
-        ugc_replace_entry(&g_glt_old_list, "first_it", &one, -1);
-        ugc_replace_entry(&g_glt_old_list, "second_it", &one, -1);
+        ugc_replace_entry(&g_glt_old_list, "first_it", sec_dd_entity_ptr(), -1);
+        ugc_replace_entry(&g_glt_old_list, "second_it", sec_dd_entity_ptr(), -1);
         ugc_dd_entry link = g_glt_old_list;
         link.name = "entity";
         ugc_replace_entry(&g_glt_old_list, "entity", &link, -1);

@@ -53,7 +53,8 @@ QUARNEL_API void release_gsec_array(Gsection** array);
 QUARNEL_API int prewrite_gsection(void* gsec, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int postwrite_gsection(void* gsec, ugc_dd_entry* entry, ugc_file* file);
 // The section's read conversions in order; 26 when an aligned dimension could not become an
-// assumption, else 0.
+// assumption, else 0. The section descriptors run it so that such a dimension does not stop the
+// read: it has been reported, and the engine is answered 0.
 QUARNEL_API int postread_gsection(void* gsec, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int postread_gsec2d(void* sketch, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int postread_segtab(void* segment, ugc_dd_entry* entry, ugc_file* file);
