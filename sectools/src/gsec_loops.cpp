@@ -189,15 +189,21 @@ void gl_structure() {
     ugc_replace_entry(&loop_rec, "next_cntr_ptr", &loop_link, -1);
 }
 
-// The host's record of displayed dimensions, asked for every file.
+// The host's record of displayed dimensions, asked for every file; without one the field is
+// not stored.
 ugc_dd_entry* gl_dimen_adjust(ugc_dd_entry* entry, ugc_file*) {
     gl_structure();
-    if (entry == nullptr || !tal_is_bound("ddf_disp_dim"))
+    if (entry == nullptr)
         return entry;
     using ddd_fn = ugc_dd_entry* (*)();
-    ugc_dd_entry* host = reinterpret_cast<ddd_fn>(tal_call("ddf_disp_dim"))();
-    if (host == nullptr)
+    ugc_dd_entry* host = tal_is_bound("ddf_disp_dim")
+                             ? reinterpret_cast<ddd_fn>(tal_call("ddf_disp_dim"))()
+                             : nullptr;
+    if (host == nullptr) {
+        const ugc_dd_entry unstored = place("disp_dim_ptr", 0);
+        ugc_replace_entry(entry, "disp_dim_ptr", &unstored, -1);
         return entry;
+    }
     ugc_dd_entry disp = *host;
     disp.kind |= UGC_K_PTR;
     disp.default_text = "NULL";

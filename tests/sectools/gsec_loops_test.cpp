@@ -1,6 +1,7 @@
 // Dimensions and loops of sections: they are written through the model-file engine, read back
 // and compared field by field, and files of older versions and odd data are converted or kept.
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/text.h>
 #include <qb/ugc_io.h>
 #include <qb/xar.h>
@@ -441,4 +442,67 @@ TEST(GsecLoops, ReadStepRebuildsWrongBackLinks) {
     EXPECT_EQ(loop.last_ent_ptr, c);
     EXPECT_EQ(postread_loop_list(nullptr, nullptr, nullptr), 0);
     release_sec_entities(a);
+}
+
+// ---- The host's displayed dimension
+// ---------------------------------------------------------------
+
+namespace {
+
+struct glt_host_disp {
+    int32_t style;
+    double scale;
+};
+ugc_dd_entry g_glt_host_disp_fields[] = {{.name = "style",
+                                          .kind = UGC_K_INT32,
+                                          .default_text = "0",
+                                          .mem_offset = offsetof(glt_host_disp, style)},
+                                         {.name = "scale",
+                                          .kind = UGC_K_DOUBLE,
+                                          .default_text = "0.0",
+                                          .mem_offset = offsetof(glt_host_disp, scale)}};
+ugc_dd_entry g_glt_host_disp = {.name = "disp_dim",
+                                .elem_size = sizeof(glt_host_disp),
+                                .members = g_glt_host_disp_fields,
+                                .member_count = 2};
+ugc_dd_entry* glt_host_disp_dd() {
+    return &g_glt_host_disp;
+}
+ugc_dd_entry* glt_no_host_disp_dd() {
+    return nullptr;
+}
+
+} // namespace
+
+TEST(GsecDimensions, DisplayedDimensionIsStoredByTheHostsRecordOnlyWhenThereIsOne) {
+    sec_dim_rec* dim = nullptr;
+    ASSERT_EQ(alloc_sec_dim_rec(&dim), 0);
+    dim->id = 3;
+    auto* disp = static_cast<glt_host_disp*>(getmem(sizeof(glt_host_disp)));
+    *disp = {5, 0.5};
+    dim->disp_dim_ptr = disp;
+
+    ASSERT_NE(tal_bind("ddf_disp_dim", reinterpret_cast<tal_func>(&glt_host_disp_dd)), 0);
+    sec_dim_rec* back = nullptr;
+    const int rc = glt_round_trip(ddf_sec_dimen(), &dim, ddf_sec_dimen(), &back, get_save_ver(),
+                                  "glt_disp.prt");
+    EXPECT_EQ(rc, UGC_OK);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->disp_dim_ptr, nullptr);
+    EXPECT_EQ(static_cast<const glt_host_disp*>(back->disp_dim_ptr)->style, 5);
+    EXPECT_EQ(static_cast<const glt_host_disp*>(back->disp_dim_ptr)->scale, 0.5);
+    release_sec_dim_recs(&back);
+
+    // A host that answers no record: the field is not stored.
+    ASSERT_NE(tal_bind("ddf_disp_dim", reinterpret_cast<tal_func>(&glt_no_host_disp_dd)), 0);
+    ASSERT_EQ(glt_round_trip(ddf_sec_dimen(), &dim, ddf_sec_dimen(), &back, get_save_ver(),
+                             "glt_nodisp.prt"),
+              UGC_OK);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->id, 3);
+    EXPECT_EQ(back->disp_dim_ptr, nullptr);
+    release_sec_dim_recs(&back);
+    dim->disp_dim_ptr = nullptr;
+    rlsmem(disp);
+    release_sec_dim_recs(&dim);
 }
