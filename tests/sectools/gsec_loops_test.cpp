@@ -269,7 +269,7 @@ TEST(GsecDimensions, OldReferencesBecomeTheFirstTwoOfTheArray) {
 
 TEST(GsecDimensions, OldReferencesOfANewerFileAreDropped) {
     // From version 707 on the references are in the array; fields of the old form are read
-    // and let go (a leak here shows under the sanitizer, the count in any build).
+    // and let go: they neither enter the array nor stay for the next dimension read.
     glt_old_file old;
     sec_dim_rec* back = nullptr;
     ASSERT_EQ(
