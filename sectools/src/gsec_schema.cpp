@@ -831,7 +831,7 @@ bool gs_leashing_chain(const chain_info* chain) {
            chain->ref_type == k_gs_chain_type_625 || chain->ref_type == k_gs_chain_type_626;
 }
 
-// The plane of the part whose id is `plane_id`, or null.
+// The reference plane of the 3D part whose id is `plane_id`, or null.
 const Ref_plane* gs_find_plane(const gsec3d* part, int32_t plane_id) {
     if (plane_id == -1)
         return nullptr;
@@ -896,7 +896,7 @@ void gs_rebuild_planes_from_chains(gsec3d* part) {
     }
 }
 
-// A part without a sketch plane whose first plane has no type is a curve sketcher's: all its
+// A 3D part without a sketch plane whose first plane has no type is a curve sketcher's: all its
 // planes are marked typeless. Run-time marks must not outlive a session; they are reported.
 void gs_check_plane_flags(gsec3d* part) {
     const int32_t n = xar_count(&part->ref_planes);

@@ -448,11 +448,11 @@ TEST(GsecStrokes, FirstStrokeWithABackLinkHasItsChainsBackLinksRebuilt) {
 
 namespace {
 
-struct gsch_part3d {
+struct gsch_sec3d {
     Gsection* gsec = nullptr;
     Gsection back{};
-    gsch_part3d() { alloc_gsec(GSEC_KIND_3D, &gsec); }
-    ~gsch_part3d() {
+    gsch_sec3d() { alloc_gsec(GSEC_KIND_3D, &gsec); }
+    ~gsch_sec3d() {
         release_gsec_contents(gsec);
         rlsmem(gsec);
         release_gsec_contents(&back);
@@ -500,8 +500,8 @@ const chain_info* gsch_chain_at(const Gsection& g, int32_t n) {
 
 } // namespace
 
-TEST(GsecPart3d, CurveSketcherPartWithoutTypedPlanesMarksThemTypeless) {
-    gsch_part3d p;
+TEST(Gsec3dPlanes, CurveSketcherPartWithoutTypedPlanesMarksThemTypeless) {
+    gsch_sec3d p;
     p.gsec->gsec3d_ptr->plane_id = -1;
     p.add_plane(21, 5, 0x1, 100);
     p.add_plane(22, 5, 0x800, 102);
@@ -515,13 +515,13 @@ TEST(GsecPart3d, CurveSketcherPartWithoutTypedPlanesMarksThemTypeless) {
     EXPECT_EQ(pb->ref_planes[1].flip_flag, 0x800 | 0x40);
 }
 
-TEST(GsecPart3d, TypedFirstPlaneOrASketchPlaneLeavesTheFlags) {
+TEST(Gsec3dPlanes, TypedFirstPlaneOrASketchPlaneLeavesTheFlags) {
     const struct {
         int32_t plane_id;
         int32_t first_flags;
     } cases[] = {{-1, 0x800}, {14, 0x0}};
     for (const auto& c : cases) {
-        gsch_part3d p;
+        gsch_sec3d p;
         p.gsec->gsec3d_ptr->plane_id = c.plane_id;
         p.add_plane(21, 5, c.first_flags, 100);
         p.add_plane(22, 5, 0x2, 102);
@@ -535,9 +535,9 @@ TEST(GsecPart3d, TypedFirstPlaneOrASketchPlaneLeavesTheFlags) {
     }
 }
 
-TEST(GsecPart3d, StrandedMarksAreReported) {
+TEST(Gsec3dPlanes, StrandedMarksAreReported) {
     for (int32_t mark : {0x4000, 0x8000, 0x10000}) {
-        gsch_part3d p;
+        gsch_sec3d p;
         p.gsec->gsec3d_ptr->plane_id = 14;
         p.add_plane(21, 5, 0x800, 100);
         p.add_plane(22, 5, 0x800 | mark, 102);
@@ -550,9 +550,9 @@ TEST(GsecPart3d, StrandedMarksAreReported) {
     }
 }
 
-TEST(GsecPart3d, FirstLeashedPlaneTakesTheLeashPlanesIdTypeAndEntities) {
+TEST(Gsec3dPlanes, FirstLeashedPlaneTakesTheLeashPlanesIdTypeAndEntities) {
     for (int32_t type : {57, 625}) {
-        gsch_part3d p;
+        gsch_sec3d p;
         p.gsec->gsec3d_ptr->plane_id = 14;
         p.add_plane(21, 5, 0x800, 100);   // 0: leashed by the chain
         p.add_plane(22, 5, 0x800, 110);   // 1: leashed by the chain
@@ -584,10 +584,10 @@ TEST(GsecPart3d, FirstLeashedPlaneTakesTheLeashPlanesIdTypeAndEntities) {
     }
 }
 
-TEST(GsecPart3d, ChainsOfOtherTypesOrWithoutALeashPlaneKeepTheirCopies) {
+TEST(Gsec3dPlanes, ChainsOfOtherTypesOrWithoutALeashPlaneKeepTheirCopies) {
     {
         // Type 180 leashes planes but its first one stays as it is.
-        gsch_part3d p;
+        gsch_sec3d p;
         p.gsec->gsec3d_ptr->plane_id = 14;
         p.add_plane(21, 5, 0x800, 100);
         p.add_plane(30, 5, 0x800, 120);
@@ -602,7 +602,7 @@ TEST(GsecPart3d, ChainsOfOtherTypesOrWithoutALeashPlaneKeepTheirCopies) {
     {
         // A type 57 chain whose leash plane is not among the planes: id and type change, the
         // entities stay the plane's own. Indices out of range are passed over.
-        gsch_part3d p;
+        gsch_sec3d p;
         p.gsec->gsec3d_ptr->plane_id = 14;
         p.add_plane(21, 5, 0x800, 100);
         p.add_chain(57, 99, {7, -3, 0});
@@ -616,8 +616,8 @@ TEST(GsecPart3d, ChainsOfOtherTypesOrWithoutALeashPlaneKeepTheirCopies) {
     }
 }
 
-TEST(GsecPart3d, PlanesMarkedForDroppingLeaveWhenPlanesAreRebuilt) {
-    gsch_part3d p;
+TEST(Gsec3dPlanes, PlanesMarkedForDroppingLeaveWhenPlanesAreRebuilt) {
+    gsch_sec3d p;
     p.gsec->gsec3d_ptr->plane_id = 14;
     p.add_plane(21, 5, 0x800, 100);
     p.add_plane(22, 5, 0x800 | 0x100000, 110);
