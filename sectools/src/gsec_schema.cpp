@@ -6,8 +6,8 @@
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <qb/registry.h>
-#include <qb/ugc_io.h>
 #include <qb/report.h>
+#include <qb/ugc_io.h>
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_list.h>
@@ -379,6 +379,31 @@ ugc_dd_entry g_gs_stroke_fields[] = {f_int("text_ent_id", OFF(stroke_descriptor,
                                      place("stroke", OFF(stroke_descriptor, stroke))};
 ugc_dd_entry g_gs_stroke_alts[] = {
     gs_rec_ptr("stroke_descriptor", 0, sizeof(stroke_descriptor), g_gs_stroke_fields)};
+// The strokes of a sketched text run as a chain along their links; a descriptor holds one of
+// them. The first stroke of a text (letter, loop and point 0) must start its chain: one whose
+// back link is set has its back links rebuilt from it. A stroke that starts a chain while its
+// descriptor puts it elsewhere is reported.
+void gs_check_stroke_chain(stroke_descriptor* d) {
+    sec_entity* first = d->stroke;
+    if (first == nullptr)
+        return;
+    const bool at_start = d->letter_pos == 0 && d->loop_ind == 0 && d->point_ind == 0;
+    if (first->prev_line_ptr == nullptr) {
+        if (!at_start)
+            dbg_err_crash("check_stroke_chain", "first stroke is in letter %d, loop %d, No.%d",
+                          d->letter_pos, d->loop_ind, d->point_ind);
+        return;
+    }
+    if (!at_start)
+        return;
+    dbg_err_crash("check_stroke_chain", "non-back-terminated strokes list");
+    sec_entity* prev = nullptr;
+    for (sec_entity* s = first; s != nullptr; s = s->next_line_ptr) {
+        s->prev_line_ptr = prev;
+        prev = s;
+    }
+}
+
 // A descriptor of mode 1 stands for a stroke; any other holds an entity that is not written.
 ugc_dd_entry* gs_segdscr_select(ugc_dd_entry*, void* record) {
     return static_cast<const gsec_segdscr*>(record)->ent_mode == 1 ? &g_gs_stroke_alts[0] : nullptr;
@@ -545,12 +570,21 @@ constexpr int32_t g_gs_section_field_count = count_of(g_gs_section_fields);
 
 ugc_dd_entry* gs_section_adjust(ugc_dd_entry* entry, ugc_file* file);
 
+// The section's read step as the engine runs it. Conversions never stop a read: an aligned
+// dimension that cannot become an assumption has been reported by postread_gsection (which
+// answers 26 to a direct caller) and the section is kept with that dimension's references
+// cleared.
+int gs_after_read_gsection(void* record, ugc_dd_entry* entry, ugc_file* file) {
+    postread_gsection(record, entry, file);
+    return 0;
+}
+
 // The descriptor bound under "void_ddf_gsection": the feature's array of sections.
 ugc_dd_entry g_gs_section_array = {.name = "Gsection",
                                    .kind = UGC_K_XAR,
                                    .default_text = "NULL",
                                    .dim1 = 1,
-                                   .after_read = &postread_gsection,
+                                   .after_read = &gs_after_read_gsection,
                                    .before_write = &prewrite_gsection,
                                    .after_write = &postwrite_gsection,
                                    .elem_size = sizeof(Gsection),
@@ -559,7 +593,7 @@ ugc_dd_entry g_gs_section_array = {.name = "Gsection",
                                    .adjust = &gs_section_adjust};
 // One section in place.
 ugc_dd_entry g_gs_section_record = {.name = "Gsection",
-                                    .after_read = &postread_gsection,
+                                    .after_read = &gs_after_read_gsection,
                                     .before_write = &prewrite_gsection,
                                     .after_write = &postwrite_gsection,
                                     .elem_size = sizeof(Gsection),
@@ -570,7 +604,7 @@ ugc_dd_entry g_gs_section_record = {.name = "Gsection",
 const ugc_dd_entry k_gs_section_ptr = {.name = "gsec_ptr",
                                        .kind = UGC_K_PTR,
                                        .default_text = "NULL",
-                                       .after_read = &postread_gsection,
+                                       .after_read = &gs_after_read_gsection,
                                        .elem_size = sizeof(Gsection),
                                        .members = g_gs_section_fields,
                                        .member_count = g_gs_section_field_count};
@@ -641,7 +675,11 @@ void gs_structure() {
     ugc_replace_entry(unsolved, "save_first_db_ptr", list, -1);
     ugc_replace_entry(unsolved, "entity", list, -1);
     ugc_find_dd_entry(unsolved, "entity")->kind |= UGC_K_NOT_WRITTEN;
+    // The stroke is the entity its field points to. Its chain is checked once the descriptor
+    // is read (the engine also asks the selector when it verifies a read record, so a check
+    // there would report twice).
     ugc_replace_entry(&g_gs_stroke_alts[0], "stroke", one, -1);
+    g_gs_stroke_alts[0].after_read = &postread_stroke_descriptor;
     ugc_dd_entry* rigid_chains = ugc_find_dd_entry(sketch, "rigid_chains_ptr");
     rigid_chains->after_read = &postread_chain_info;
     ugc_replace_entry(ugc_find_dd_entry(sketch, "rg_transition"), "shadow_ent_ptr", one, -1);
@@ -782,10 +820,25 @@ constexpr int32_t k_gs_chain_type_180 = 180;
 constexpr int32_t k_gs_chain_type_625 = 625;
 constexpr int32_t k_gs_chain_type_626 = 626;
 constexpr int32_t k_gs_plane_type_608 = 608;
+// Flag bits of a reference plane (its `flip_flag` word).
+constexpr int32_t k_gs_plane_known_type = 0x800; // the plane's type is set
+constexpr int32_t k_gs_plane_typeless = 0x40;    // a plane of a curve sketcher without type
+constexpr int32_t k_gs_plane_marks = 0x4000 | 0x8000 | 0x10000; // run-time marks
+constexpr int32_t k_gs_plane_dropped = 0x100000;                // dropped when planes are rebuilt
 
 bool gs_leashing_chain(const chain_info* chain) {
     return chain->ref_type == k_gs_chain_type_57 || chain->ref_type == k_gs_chain_type_180 ||
            chain->ref_type == k_gs_chain_type_625 || chain->ref_type == k_gs_chain_type_626;
+}
+
+// The reference plane of the 3D part whose id is `plane_id`, or null.
+const Ref_plane* gs_find_plane(const gsec3d* part, int32_t plane_id) {
+    if (plane_id == -1)
+        return nullptr;
+    for (int32_t i = 0; i < xar_count(&part->ref_planes); ++i)
+        if (part->ref_planes[i].plane_id == plane_id)
+            return &part->ref_planes[i];
+    return nullptr;
 }
 
 Ref_plane gs_copy_plane(const Ref_plane& plane) {
@@ -816,6 +869,14 @@ void gs_rebuild_planes_from_chains(gsec3d* part) {
             Ref_plane copy = gs_copy_plane(part->ref_planes[index]);
             if (first &&
                 (c->ref_type == k_gs_chain_type_57 || c->ref_type == k_gs_chain_type_625)) {
+                // The first plane stands for the plane the chain is leashed to: it takes that
+                // plane's id, the chain's type and copies of that plane's entities.
+                if (const Ref_plane* leash = gs_find_plane(part, c->ref_id); leash != nullptr) {
+                    release_sec_entities(copy.save_entity_ptr);
+                    release_sec_entities(copy.back_entity_ptr);
+                    copy.save_entity_ptr = copy_entity_list(leash->save_entity_ptr);
+                    copy.back_entity_ptr = copy_entity_list(leash->back_entity_ptr);
+                }
                 copy.plane_id = c->ref_id;
                 copy.ref_type = c->ref_type;
             }
@@ -827,12 +888,29 @@ void gs_rebuild_planes_from_chains(gsec3d* part) {
     rlsmem(taken);
     for (int32_t i = xar_count(&part->ref_planes) - 1; i >= 0; --i) {
         Ref_plane& plane = part->ref_planes[i];
-        if (plane.ref_type != k_gs_plane_type_608)
+        if (plane.ref_type != k_gs_plane_type_608 && (plane.flip_flag & k_gs_plane_dropped) == 0)
             continue;
         release_sec_entities(plane.save_entity_ptr);
         release_sec_entities(plane.back_entity_ptr);
         xar_remove(&part->ref_planes, i, 1);
     }
+}
+
+// A 3D part without a sketch plane whose first plane has no type is a curve sketcher's: all its
+// planes are marked typeless. Run-time marks must not outlive a session; they are reported.
+void gs_check_plane_flags(gsec3d* part) {
+    const int32_t n = xar_count(&part->ref_planes);
+    if (part->plane_id == -1 && n > 0 &&
+        (part->ref_planes[0].flip_flag & k_gs_plane_known_type) == 0) {
+        for (int32_t i = 0; i < n; ++i)
+            part->ref_planes[i].flip_flag |= k_gs_plane_typeless;
+        dbg_print_info("postread_gsec3d", "set TYPELESS attribute for CURVE SKETCHER gsec3d");
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if ((part->ref_planes[i].flip_flag & k_gs_plane_marks) != 0) {
+            dbg_err_crash("postread_gsec3d", "stranded missing and/or not updated marks found");
+            break;
+        }
 }
 
 int postread_gsec3d(void* record, ugc_dd_entry*, ugc_file*) {
@@ -845,6 +923,7 @@ int postread_gsec3d(void* record, ugc_dd_entry*, ugc_file*) {
     } else {
         gs_ensure_xar(&part->ref_planes, GSEC_STEP_REF_PLANES);
     }
+    gs_check_plane_flags(part);
     // The chains read into the outside list go to the end of the part's chains.
     if (g_gs_offs_chains != nullptr) {
         chain_info** tail = &part->first_chain_ptr;
@@ -1212,6 +1291,12 @@ int postread_chain_info(void* record, ugc_dd_entry*, ugc_file*) {
         if (chain->ref_id == -1)
             chain->ref_id = chain->offset_dim_ext_id;
     }
+    return 0;
+}
+
+int postread_stroke_descriptor(void* record, ugc_dd_entry*, ugc_file*) {
+    if (record != nullptr)
+        gs_check_stroke_chain(static_cast<stroke_descriptor*>(record));
     return 0;
 }
 

@@ -4,12 +4,15 @@
 #include <qb/text.h>
 #include <qb/ugc_io.h>
 #include <qb/xar.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_list.h>
 #include <sectools/gsec_ops.h>
 #include <sectools/gsec_schema.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -301,4 +304,371 @@ TEST(GsecReadConversions, ConstructionSegmentsOfOldFilesLoseFontFour) {
     EXPECT_EQ(s.back.gsec2d_ptr->segtab_ptr[0].gen_info.font, 0);
     EXPECT_EQ(s.back.gsec2d_ptr->segtab_ptr[1].gen_info.font, 4);
     EXPECT_EQ(gsec_test_attr(&s.back, 39), 0);
+}
+
+// ---- Entities held by sketch records ---------------------------------------------------------
+
+namespace {
+
+sec_entity* gsch_line(int32_t id, double x1) {
+    sec_entity* e = nullptr;
+    EXPECT_EQ(alloc_entity(SEC_ENT_LINE, &e), 0);
+    e->id = id;
+    reinterpret_cast<sec_line*>(e)->end2[0] = x1;
+    return e;
+}
+
+sec_entity* gsch_chain(std::initializer_list<sec_entity*> ents) {
+    sec_entity* first = nullptr;
+    sec_entity* prev = nullptr;
+    for (sec_entity* e : ents) {
+        if (prev == nullptr)
+            first = e;
+        else
+            prev->next_line_ptr = e;
+        e->prev_line_ptr = prev;
+        prev = e;
+    }
+    return first;
+}
+
+void gsch_add_stroke(gsec2d* sketch, int32_t letter, int32_t loop, int32_t point,
+                     sec_entity* stroke) {
+    auto* d = static_cast<stroke_descriptor*>(getmem(sizeof(stroke_descriptor)));
+    d->text_ent_id = 70;
+    d->letter_pos = letter;
+    d->loop_ind = loop;
+    d->point_ind = point;
+    d->text_rev_num = 3;
+    d->stroke = stroke;
+    const gsec_segdscr item{1, d};
+    xar_append(&sketch->segdscr_tab, 1, &item);
+}
+
+} // namespace
+
+TEST(GsecEntitiesOfSketchRecords, ShadowEntitiesAndSavedTextsAreStoredByTheirOwnType) {
+    gsch_section s;
+    gsec2d* k = s.gsec->gsec2d_ptr;
+    k->rg_transition =
+        static_cast<rg_transition_item*>(xar_alloc(0, sizeof(rg_transition_item), 10));
+    rg_transition_item item{};
+    item.rg_ref_id = 4;
+    item.shadow_ent_ptr = gsch_line(55, 3.0);
+    xar_append(&k->rg_transition, 1, &item);
+    Segtab seg{};
+    seg.type = 47;
+    auto* text = static_cast<segm_text_info*>(getmem(sizeof(segm_text_info)));
+    text->height_in_sec_units = 2.5;
+    text->saved_text = gsch_line(56, 4.0);
+    text->alignment = 32;
+    seg.ent_spec_data = text;
+    xar_append(&k->segtab_ptr, 1, &seg);
+    gsch_round_trip(s.gsec, get_save_ver(), &s.back, "gsch_shadow.prt");
+    const gsec2d* kb = s.back.gsec2d_ptr;
+    ASSERT_NE(kb, nullptr);
+    ASSERT_EQ(xar_count(&kb->rg_transition), 1);
+    ASSERT_NE(kb->rg_transition[0].shadow_ent_ptr, nullptr);
+    EXPECT_EQ(kb->rg_transition[0].shadow_ent_ptr->id, 55);
+    EXPECT_EQ(reinterpret_cast<const sec_line*>(kb->rg_transition[0].shadow_ent_ptr)->end2[0], 3.0);
+    ASSERT_EQ(xar_count(&kb->segtab_ptr), 1);
+    const auto* tb = static_cast<const segm_text_info*>(kb->segtab_ptr[0].ent_spec_data);
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(tb->height_in_sec_units, 2.5);
+    ASSERT_NE(tb->saved_text, nullptr);
+    EXPECT_EQ(tb->saved_text->id, 56);
+}
+
+TEST(GsecStrokes, StrokesComeBackAndAFirstStrokeOutOfPlaceIsReported) {
+    gsch_section s;
+    gsec2d* k = s.gsec->gsec2d_ptr;
+    // The first stroke of a text starts its chain: nothing to report.
+    gsch_add_stroke(k, 0, 0, 0, gsch_chain({gsch_line(1, 1.0), gsch_line(2, 2.0)}));
+    // A chain whose first stroke is put in letter 2, loop 1, point 3.
+    gsch_add_stroke(k, 2, 1, 3, gsch_line(3, 3.0));
+    testing::internal::CaptureStderr();
+    gsch_round_trip(s.gsec, get_save_ver(), &s.back, "gsch_strokes.prt");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("first stroke is in letter 2, loop 1, No.3"), std::string::npos) << err;
+    EXPECT_EQ(err.find("first stroke is in letter 0"), std::string::npos) << err;
+    EXPECT_EQ(err.find("non-back-terminated strokes list"), std::string::npos) << err;
+    const gsec2d* kb = s.back.gsec2d_ptr;
+    ASSERT_EQ(xar_count(&kb->segdscr_tab), 2);
+    ASSERT_EQ(kb->segdscr_tab[0].ent_mode, 1);
+    const auto* d0 = static_cast<const stroke_descriptor*>(kb->segdscr_tab[0].segm_ent_ptr);
+    ASSERT_NE(d0, nullptr);
+    EXPECT_EQ(d0->text_ent_id, 70);
+    EXPECT_EQ(d0->text_rev_num, 3);
+    ASSERT_NE(d0->stroke, nullptr);
+    EXPECT_EQ(d0->stroke->id, 1);
+    ASSERT_NE(d0->stroke->next_line_ptr, nullptr);
+    EXPECT_EQ(d0->stroke->next_line_ptr->id, 2);
+    const auto* d1 = static_cast<const stroke_descriptor*>(kb->segdscr_tab[1].segm_ent_ptr);
+    ASSERT_NE(d1, nullptr);
+    EXPECT_EQ(d1->letter_pos, 2);
+    EXPECT_EQ(d1->loop_ind, 1);
+    EXPECT_EQ(d1->point_ind, 3);
+    ASSERT_NE(d1->stroke, nullptr);
+    EXPECT_EQ(d1->stroke->id, 3);
+}
+
+TEST(GsecStrokes, FirstStrokeWithABackLinkHasItsChainsBackLinksRebuilt) {
+    sec_entity* a = gsch_line(1, 1.0);
+    sec_entity* b = gsch_line(2, 2.0);
+    sec_entity* c = gsch_line(3, 3.0);
+    gsch_chain({a, b, c});
+    c->prev_line_ptr = a; // a wrong back link behind the first stroke
+    stroke_descriptor first{};
+    first.stroke = b;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(postread_stroke_descriptor(&first, nullptr, nullptr), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("non-back-terminated strokes list"), std::string::npos) << err;
+    EXPECT_EQ(b->prev_line_ptr, nullptr);
+    EXPECT_EQ(c->prev_line_ptr, b);
+    // A stroke inside a chain that its descriptor puts inside the text is as it should be.
+    c->prev_line_ptr = b;
+    stroke_descriptor later{};
+    later.letter_pos = 1;
+    later.stroke = c;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(postread_stroke_descriptor(&later, nullptr, nullptr), 0);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("stroke"), std::string::npos) << err;
+    EXPECT_EQ(c->prev_line_ptr, b);
+    // No stroke, no record: nothing.
+    stroke_descriptor none{};
+    none.letter_pos = 4;
+    EXPECT_EQ(postread_stroke_descriptor(&none, nullptr, nullptr), 0);
+    EXPECT_EQ(postread_stroke_descriptor(nullptr, nullptr, nullptr), 0);
+    release_sec_entities(a);
+}
+
+// ---- The 3D part: reference planes and the chains that leash them ----------------------------
+
+namespace {
+
+struct gsch_sec3d {
+    Gsection* gsec = nullptr;
+    Gsection back{};
+    gsch_sec3d() { alloc_gsec(GSEC_KIND_3D, &gsec); }
+    ~gsch_sec3d() {
+        release_gsec_contents(gsec);
+        rlsmem(gsec);
+        release_gsec_contents(&back);
+    }
+    void add_plane(int32_t plane_id, int32_t ref_type, int32_t flags, int32_t ent_id) {
+        Ref_plane plane{};
+        plane.plane_id = plane_id;
+        plane.ref_type = ref_type;
+        plane.ext_ref_id = -1;
+        plane.seg_id = -1;
+        plane.sub_index = -1;
+        plane.flip_flag = flags;
+        plane.save_entity_ptr = gsch_line(ent_id, 1.0);
+        plane.back_entity_ptr = gsch_line(ent_id + 1, 2.0);
+        xar_append(&gsec->gsec3d_ptr->ref_planes, 1, &plane);
+    }
+    chain_info* add_chain(int32_t type, int32_t ref_id, std::initializer_list<int32_t> indices) {
+        auto* chain = static_cast<chain_info*>(getmem(sizeof(chain_info)));
+        chain->ref_type = type;
+        chain->ref_id = ref_id;
+        chain->ext_ref_id = -1;
+        chain->offset_dim_ext_id = -1;
+        chain->ref_plane_indices = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 10));
+        for (int32_t i : indices)
+            xar_append(&chain->ref_plane_indices, 1, &i);
+        chain_info** tail = &gsec->gsec3d_ptr->first_chain_ptr;
+        while (*tail != nullptr)
+            tail = &(*tail)->next_chain_ptr;
+        *tail = chain;
+        return chain;
+    }
+    std::string read_back(const char* leaf) {
+        testing::internal::CaptureStderr();
+        gsch_round_trip(gsec, get_save_ver(), &back, leaf);
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+const chain_info* gsch_chain_at(const Gsection& g, int32_t n) {
+    const chain_info* c = g.gsec3d_ptr != nullptr ? g.gsec3d_ptr->first_chain_ptr : nullptr;
+    for (; c != nullptr && n > 0; --n)
+        c = c->next_chain_ptr;
+    return c;
+}
+
+} // namespace
+
+TEST(Gsec3dPlanes, CurveSketcherPartWithoutTypedPlanesMarksThemTypeless) {
+    gsch_sec3d p;
+    p.gsec->gsec3d_ptr->plane_id = -1;
+    p.add_plane(21, 5, 0x1, 100);
+    p.add_plane(22, 5, 0x800, 102);
+    const std::string err = p.read_back("gsch_typeless.prt");
+    EXPECT_NE(err.find("set TYPELESS attribute for CURVE SKETCHER gsec3d"), std::string::npos)
+        << err;
+    const gsec3d* pb = p.back.gsec3d_ptr;
+    ASSERT_NE(pb, nullptr);
+    ASSERT_EQ(xar_count(&pb->ref_planes), 2);
+    EXPECT_EQ(pb->ref_planes[0].flip_flag, 0x1 | 0x40);
+    EXPECT_EQ(pb->ref_planes[1].flip_flag, 0x800 | 0x40);
+}
+
+TEST(Gsec3dPlanes, TypedFirstPlaneOrASketchPlaneLeavesTheFlags) {
+    const struct {
+        int32_t plane_id;
+        int32_t first_flags;
+    } cases[] = {{-1, 0x800}, {14, 0x0}};
+    for (const auto& c : cases) {
+        gsch_sec3d p;
+        p.gsec->gsec3d_ptr->plane_id = c.plane_id;
+        p.add_plane(21, 5, c.first_flags, 100);
+        p.add_plane(22, 5, 0x2, 102);
+        const std::string err = p.read_back("gsch_typed.prt");
+        EXPECT_EQ(err.find("TYPELESS"), std::string::npos) << c.plane_id << err;
+        EXPECT_EQ(err.find("marks found"), std::string::npos) << c.plane_id << err;
+        const gsec3d* pb = p.back.gsec3d_ptr;
+        ASSERT_EQ(xar_count(&pb->ref_planes), 2);
+        EXPECT_EQ(pb->ref_planes[0].flip_flag, c.first_flags) << c.plane_id;
+        EXPECT_EQ(pb->ref_planes[1].flip_flag, 0x2) << c.plane_id;
+    }
+}
+
+TEST(Gsec3dPlanes, StrandedMarksAreReported) {
+    for (int32_t mark : {0x4000, 0x8000, 0x10000}) {
+        gsch_sec3d p;
+        p.gsec->gsec3d_ptr->plane_id = 14;
+        p.add_plane(21, 5, 0x800, 100);
+        p.add_plane(22, 5, 0x800 | mark, 102);
+        const std::string err = p.read_back("gsch_marks.prt");
+        EXPECT_NE(err.find("stranded missing and/or not updated marks found"), std::string::npos)
+            << mark;
+        // The planes are kept as they are.
+        ASSERT_EQ(xar_count(&p.back.gsec3d_ptr->ref_planes), 2) << mark;
+        EXPECT_EQ(p.back.gsec3d_ptr->ref_planes[1].flip_flag, 0x800 | mark) << mark;
+    }
+}
+
+TEST(Gsec3dPlanes, FirstLeashedPlaneTakesTheLeashPlanesIdTypeAndEntities) {
+    for (int32_t type : {57, 625}) {
+        gsch_sec3d p;
+        p.gsec->gsec3d_ptr->plane_id = 14;
+        p.add_plane(21, 5, 0x800, 100);   // 0: leashed by the chain
+        p.add_plane(22, 5, 0x800, 110);   // 1: leashed by the chain
+        p.add_plane(30, 608, 0x800, 120); // 2: the plane the chain is leashed to
+        p.add_chain(type, 30, {0, 1});
+        p.read_back("gsch_leash.prt");
+        const chain_info* c = gsch_chain_at(p.back, 0);
+        ASSERT_NE(c, nullptr) << type;
+        ASSERT_EQ(xar_count(&c->leashed_ref_planes), 2) << type;
+        const Ref_plane& first = c->leashed_ref_planes[0];
+        EXPECT_EQ(first.plane_id, 30) << type;
+        EXPECT_EQ(first.ref_type, type) << type;
+        ASSERT_NE(first.save_entity_ptr, nullptr) << type;
+        ASSERT_NE(first.back_entity_ptr, nullptr) << type;
+        EXPECT_EQ(first.save_entity_ptr->id, 120) << type;
+        EXPECT_EQ(first.back_entity_ptr->id, 121) << type;
+        // The others are plain copies of their planes.
+        const Ref_plane& second = c->leashed_ref_planes[1];
+        EXPECT_EQ(second.plane_id, 22) << type;
+        EXPECT_EQ(second.ref_type, 5) << type;
+        ASSERT_NE(second.save_entity_ptr, nullptr) << type;
+        EXPECT_EQ(second.save_entity_ptr->id, 110) << type;
+        // The old leash plane (type 608) leaves the part's planes; the copies are the chain's own.
+        const gsec3d* pb = p.back.gsec3d_ptr;
+        ASSERT_EQ(xar_count(&pb->ref_planes), 2) << type;
+        EXPECT_EQ(pb->ref_planes[0].plane_id, 21) << type;
+        EXPECT_EQ(pb->ref_planes[1].plane_id, 22) << type;
+        EXPECT_NE(pb->ref_planes[1].save_entity_ptr, second.save_entity_ptr) << type;
+    }
+}
+
+TEST(Gsec3dPlanes, ChainsOfOtherTypesOrWithoutALeashPlaneKeepTheirCopies) {
+    {
+        // Type 180 leashes planes but its first one stays as it is.
+        gsch_sec3d p;
+        p.gsec->gsec3d_ptr->plane_id = 14;
+        p.add_plane(21, 5, 0x800, 100);
+        p.add_plane(30, 5, 0x800, 120);
+        p.add_chain(180, 30, {0});
+        p.read_back("gsch_leash180.prt");
+        const chain_info* c = gsch_chain_at(p.back, 0);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(xar_count(&c->leashed_ref_planes), 1);
+        EXPECT_EQ(c->leashed_ref_planes[0].plane_id, 21);
+        EXPECT_EQ(c->leashed_ref_planes[0].save_entity_ptr->id, 100);
+    }
+    {
+        // A type 57 chain whose leash plane is not among the planes: id and type change, the
+        // entities stay the plane's own. Indices out of range are passed over.
+        gsch_sec3d p;
+        p.gsec->gsec3d_ptr->plane_id = 14;
+        p.add_plane(21, 5, 0x800, 100);
+        p.add_chain(57, 99, {7, -3, 0});
+        p.read_back("gsch_leash_none.prt");
+        const chain_info* c = gsch_chain_at(p.back, 0);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(xar_count(&c->leashed_ref_planes), 1);
+        EXPECT_EQ(c->leashed_ref_planes[0].plane_id, 99);
+        EXPECT_EQ(c->leashed_ref_planes[0].ref_type, 57);
+        EXPECT_EQ(c->leashed_ref_planes[0].save_entity_ptr->id, 100);
+    }
+}
+
+TEST(Gsec3dPlanes, PlanesMarkedForDroppingLeaveWhenPlanesAreRebuilt) {
+    gsch_sec3d p;
+    p.gsec->gsec3d_ptr->plane_id = 14;
+    p.add_plane(21, 5, 0x800, 100);
+    p.add_plane(22, 5, 0x800 | 0x100000, 110);
+    p.add_plane(23, 5, 0x800, 120);
+    p.read_back("gsch_dropped.prt");
+    const gsec3d* pb = p.back.gsec3d_ptr;
+    ASSERT_EQ(xar_count(&pb->ref_planes), 2);
+    EXPECT_EQ(pb->ref_planes[0].plane_id, 21);
+    EXPECT_EQ(pb->ref_planes[1].plane_id, 23);
+}
+
+// ---- Aligned dimensions that cannot become assumptions ---------------------------------------
+
+TEST(GsecReadConversions, AlignedDimensionThatCannotBeAddedIsReportedAndTheReadGoesOn) {
+    gsch_section s;
+    Segtab segs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        segs[i].type = 2;
+        segs[i].ext_id = 100 + i;
+    }
+    xar_append(&s.gsec->gsec2d_ptr->segtab_ptr, 2, segs);
+    // Segment 9 is past the two segments.
+    const int32_t ids[2] = {0, 9};
+    const int32_t senses[2] = {1, 1};
+    ASSERT_EQ(ce_sec_dim_temp_save(s.gsec, ids, senses, 2, 40, 0, 900), 0);
+    const int32_t good[2] = {0, 1};
+    ASSERT_EQ(ce_sec_dim_temp_save(s.gsec, good, senses, 2, 40, 0, 901), 0);
+    testing::internal::CaptureStderr();
+    gsch_round_trip(s.gsec, get_save_ver(), &s.back, "gsch_aligned_bad.prt");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("SKAMP_ALIGNED_ENTS couldn't be added for segments 0 and 9 !"),
+              std::string::npos)
+        << err;
+    const gsec2d* k = s.back.gsec2d_ptr;
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(xar_count(&k->dimtab_ptr), 2);
+    EXPECT_EQ(k->dimtab_ptr[0].dim_ref[0].item_id, -1);
+    EXPECT_EQ(k->dimtab_ptr[0].dim_ref[1].item_id, -1);
+    // The rest of the section is read and converted: the good dimension's assumption is there.
+    ASSERT_EQ(xar_count(&k->skamp_ptr), 1);
+    EXPECT_EQ(k->skamp_ptr[0].items[0].ent_id, 100);
+    EXPECT_EQ(k->skamp_ptr[0].items[1].ent_id, 101);
+
+    // Called directly the section's read step answers 26 for such a dimension.
+    Gsection* again = nullptr;
+    ASSERT_EQ(alloc_gsec(1, &again), 0);
+    xar_append(&again->gsec2d_ptr->segtab_ptr, 2, segs);
+    ASSERT_EQ(ce_sec_dim_temp_save(again, ids, senses, 2, 40, 0, 900), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(postread_gsection(again, gsec_dd_record(), nullptr), GSEC_ST_FAILED);
+    testing::internal::GetCapturedStderr();
+    release_gsec_contents(again);
+    rlsmem(again);
 }

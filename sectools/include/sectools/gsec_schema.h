@@ -53,7 +53,8 @@ QUARNEL_API void release_gsec_array(Gsection** array);
 QUARNEL_API int prewrite_gsection(void* gsec, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int postwrite_gsection(void* gsec, ugc_dd_entry* entry, ugc_file* file);
 // The section's read conversions in order; 26 when an aligned dimension could not become an
-// assumption, else 0.
+// assumption, else 0. The section descriptors run it so that such a dimension does not stop the
+// read: it has been reported, and the engine is answered 0.
 QUARNEL_API int postread_gsection(void* gsec, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int postread_gsec2d(void* sketch, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int postread_segtab(void* segment, ugc_dd_entry* entry, ugc_file* file);
@@ -62,6 +63,34 @@ QUARNEL_API int postread_nsket_info(void* info, ugc_dd_entry* entry, ugc_file* f
 QUARNEL_API int postread_dim_tab(void* dim, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int postread_chain_info(void* chain, ugc_dd_entry* entry, ugc_file* file);
 QUARNEL_API int postread_ref_plane(void* plane, ugc_dd_entry* entry, ugc_file* file);
+
+// Section dimensions: the descriptor of a list of "(dimen)" records chained through `entity`
+// (the place is the address of the first dimension's pointer). The host's displayed dimension
+// is stored by the record bound under "ddf_disp_dim" (a function answering its descriptor) when
+// one is bound; otherwise `disp_dim_ptr` is not stored.
+QUARNEL_API ugc_dd_entry* ddf_sec_dimen(void);
+// Section loops: the descriptor of a pointer to a `sechdr` (the place is the pointer's address).
+QUARNEL_API ugc_dd_entry* ddf_sechdr(void);
+
+// A new dimension: id -1, an empty reference array, its data block (is_original 1,
+// places_denom -1). 0; GSEC_ST_BAD_SIZE for a null `out`.
+QUARNEL_API int alloc_sec_dim_rec(sec_dim_rec** out);
+// Releases a chain of dimensions with what they own; clears the holder.
+QUARNEL_API void release_sec_dim_recs(sec_dim_rec** first);
+// A new loop header (sect_id -1) and a new loop (count -1, direction +1, open -1, no added
+// entities); 0; GSEC_ST_BAD_SIZE for a null `out`.
+QUARNEL_API int alloc_sechdr(sechdr** out);
+QUARNEL_API int alloc_loop_list(loop_list** out);
+// Releases a loop header, its loops and their entities; clears the holder.
+QUARNEL_API void release_sechdr(sechdr** hdr);
+
+// Read conversions of a dimension (files up to version 706: the two old references become the
+// first two of `dim_ref`; a dimension without its data block gets one with `bck_value` =
+// `value`), of a loop (the entities' back links and the last-entity pointer are rebuilt from the
+// list) and of a stroke descriptor (the stroke chain is checked). Each answers 0.
+QUARNEL_API int postread_sec_dimen(void* dim, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int postread_loop_list(void* loop, ugc_dd_entry* entry, ugc_file* file);
+QUARNEL_API int postread_stroke_descriptor(void* stroke, ugc_dd_entry* entry, ugc_file* file);
 
 // Checks the dimensions of a section: every one with ext_id -1 is reported ("invalid ext_id %d
 // in dimtab[%d]"), a section without a sketch too ("gsec2d_ptr is NULL"). The number of faults.

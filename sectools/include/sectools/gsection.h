@@ -346,6 +346,54 @@ struct gsec3d {
     gsec3d_xsecref_param* xsecref_params;
 };
 
+// ---- Dimensions and loops of sections ---------------------------------------------------------
+
+// A reference of a section dimension: the entity it measures and on which side.
+struct sec_dim_ref {
+    sec_entity* p_ent; // one entity, owned
+    int32_t sense;
+};
+
+// What a section dimension keeps beside its value.
+struct sec_dim_data {
+    double bck_value;
+    int32_t is_original;  // 1 for a new dimension
+    int32_t places_denom; // -1 for a new dimension
+};
+
+// A dimension of a section, stored as "(dimen)"; dimensions chain through `entity`.
+struct sec_dim_rec {
+    int32_t id; // -1 until the dimension has one
+    int32_t db_type;
+    int32_t type;
+    int32_t dimtype;
+    sec_dim_ref* dim_ref; // xar
+    double value;
+    int32_t direct;
+    double offset;
+    void* disp_dim_ptr; // the host's displayed dimension, stored by the host's record
+    sec_dim_data* dim_data_ptr;
+    sec_dim_rec* entity; // the next dimension
+};
+
+// A loop of a section: its entities run from `entity` along their next links; the run-time
+// `last_ent_ptr` is the last of them.
+struct loop_list {
+    int32_t sect_edg_count; // number of entities, -1 for a new loop
+    int32_t sect_flip;      // +1: walked from the first entity, -1: from the last
+    int32_t open;           // 0 closed, 1 open, else the id of the entity added to close it
+    int32_t delete_id[2];   // ids of entities added beside the loop, -1 for none
+    sec_entity* entity;
+    sec_entity* last_ent_ptr; // not stored
+    loop_list* next_cntr_ptr;
+};
+
+// The loops of a section as they are stored.
+struct sechdr {
+    int32_t sect_id; // -1 for a new section
+    loop_list* first_loop_ptr;
+};
+
 // ---- The section ----------------------------------------------------------------------------
 
 // Application data of type 3: a list of element paths.
