@@ -33,6 +33,23 @@ void ndregistry::registerPropagator(int32_t kind, int32_t version, ndpropagator*
     chains_.push_back(Chain{kind, version, chain});
 }
 
+void ndregistry::unregisterPropagator(int32_t kind, int32_t version) {
+    for (auto it = chains_.begin(); it != chains_.end();) {
+        if (it->kind == kind && it->version == version) {
+            delete it->first;
+            it = chains_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool ndregistry::typeMatches(int32_t objectType, int32_t requestedType) const {
+    if (match_ != nullptr)
+        return match_(objectType, requestedType);
+    return objectType == requestedType;
+}
+
 bool ndregistry::propagate(xobject* object, void* argument) {
     if (object == nullptr)
         return false;

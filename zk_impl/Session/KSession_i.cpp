@@ -3,6 +3,8 @@
 #include <zk/KSession_i.h>
 
 #include <zk/KModel_i.h>
+#include <zk/kkNdRegistry.h>
+#include <zk/kkSimpRepPropagator.h>
 
 #include <kernel/status.h>
 #include <qb/kexceptions.h>
@@ -61,9 +63,16 @@ KSession_i::KSession_i() {
     linear_tolerance_ = kkSessionDefaultTolerance;
     item_monitor_ = nullptr;
     kkBindModelRegistry(&registry_);
-    // The persistent-object registry's plain-function interface with its XML serialiser, the
-    // hand-over of that registry to the base library, and the two chained simplified-
-    // representation propagators are installed here once the exchange library provides them.
+    // The persistent-object registry: its plain-function interface with the XML serialiser,
+    // its hand-over to the base library, and the two chained simplified-representation
+    // propagators, through which a representation that a read brings in becomes pending. The
+    // library's callbacks are never missing; were the binding refused, the base library has
+    // reported it and keeps what was bound before, and the session goes on: the registry and
+    // its propagators do not depend on the plain functions.
+    kkBindNdregCapi(kkNdregCallbacks());
+    ndregistry& persistent = kkGetNdRegistry();
+    talvex_set_ndreg(&persistent);
+    kkRegisterSimpRepPropagators(persistent, kkKeepPendingSimpRep);
 }
 
 KSession_i::~KSession_i() {
@@ -90,6 +99,7 @@ KSession_i::~KSession_i() {
     plugin_infos_ = nullptr;
     plugin_folders_ = nullptr;
     scanned_plugin_paths_.clear();
+    kkWithdrawNdRegistry();
     tess_pools_release();
     destroy_w_getmem();
     g_session = nullptr;

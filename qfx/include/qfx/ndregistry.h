@@ -50,9 +50,14 @@ private:
     ndpropagator* next_ = nullptr;
 };
 
+// Whether a persistent object of type `objectType` answers a request for `requestedType`.
+using ndtypematch = bool (*)(int32_t objectType, int32_t requestedType);
+
 class QFX_API ndregistry {
 public:
-    ndregistry() = default;
+    // A registry whose objects answer requests by the rule `match`; without a rule a type
+    // answers a request for itself only.
+    explicit ndregistry(ndtypematch match = nullptr) : match_(match) {}
     ndregistry(const ndregistry&) = delete;
     ndregistry& operator=(const ndregistry&) = delete;
     // Deletes every chain registered.
@@ -61,11 +66,15 @@ public:
     // Registers a chain of propagators for objects of `kind` in format `version`; the registry
     // owns it. A null chain is passed over.
     void registerPropagator(int32_t kind, int32_t version, ndpropagator* chain);
+    // Deletes the chains registered for `kind` in format `version`.
+    void unregisterPropagator(int32_t kind, int32_t version);
     // Offers the object to each propagator of each chain, in the order registered, until one
     // takes it; true when one did. Null is taken by none.
     bool propagate(xobject* object, void* argument);
     // The number of chains registered.
     int32_t chainCount() const { return static_cast<int32_t>(chains_.size()); }
+    // Whether an object of `objectType` answers a request for `requestedType`.
+    bool typeMatches(int32_t objectType, int32_t requestedType) const;
 
 private:
     struct Chain {
@@ -73,6 +82,7 @@ private:
         int32_t version;
         ndpropagator* first;
     };
+    ndtypematch match_;
     std::vector<Chain> chains_;
 };
 
