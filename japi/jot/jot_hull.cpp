@@ -25,8 +25,8 @@ FILE* jhull_errfile() {
 // Turns the facets of a hull into triangles: a facet's vertices F, ..., P, C in qhull's order
 // give (F, C, P) for every vertex C from the third on; each vertex is the plain vertex at its
 // point.
-void jhull_to_triangles(jotOctree* octree, jotMesh* mesh, const float* points, int count,
-                       const ijotHullFacets& facets) {
+void jotHullToTriangles(jotOctree* octree, jotMesh* mesh, const float* points, int count,
+                        const ijotHullFacets& facets) {
     int at = 0;
     for (int f = 0; f < facets.facet_count; ++f) {
         int n = facets.sizes[f];
@@ -68,7 +68,7 @@ int jotConvexHull(jotOctree* octree, jotMesh* mesh, const float* points, int cou
     free(coords);
     if (status != 0)
         return -1;
-    jhull_to_triangles(octree, mesh, points, count, facets);
+    jotHullToTriangles(octree, mesh, points, count, facets);
     ijotHullFacetsFree(&facets);
     return 0;
 }
