@@ -74,7 +74,7 @@ int jotConvexHull(jotOctree* octree, jotMesh* mesh, const float* points, int cou
 }
 
 void jotMeshBoundingVolume(jotOctree* octree, jotMesh* mesh, float* buffer) {
-    if (!mesh->triangles)
+    if (!octree || !mesh || !buffer || !mesh->triangles)
         return;
     int count = 0;
     jotTriangle* chained = nullptr;

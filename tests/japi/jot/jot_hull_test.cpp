@@ -353,6 +353,11 @@ TEST(JotHull, NothingSelectedDoesNothing) {
     EXPECT_EQ(log.text(), "");
     EXPECT_EQ(s.mesh->triangle_count, 12);
     jotOctreeBoundingVolume(nullptr, JOT_ALL_GROUPS);
+    float buffer[3 * 8];
+    jotMeshBoundingVolume(s.octree, nullptr, buffer);
+    jotMeshBoundingVolume(nullptr, s.mesh, buffer);
+    jotMeshBoundingVolume(s.octree, s.mesh, nullptr);
+    EXPECT_EQ(s.mesh->triangle_count, 12);
 }
 
 } // namespace
