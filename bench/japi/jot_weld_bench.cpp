@@ -1,0 +1,157 @@
+// Crack and edge welding of the octree mesh store on a tessellated sphere of radius 10 cut into
+// six patches: the faces of a cube, each an n x n grid projected onto the sphere, every patch
+// with its own points (the seam points duplicated) and turned by its own tiny rotation, so that
+// the copies of a seam point stand 1e-5 to 2e-4 apart. Sizes from 10k to 1M triangles (the
+// argument is n; 12 n^2 triangles). Counters: triangles per second through the weld, the seam
+// edges still open afterwards, and the process's peak resident size. Run one size per process
+// (--benchmark_filter=JotWeld/Crack/290) for a peak that belongs to that size alone; the mesh is
+// built outside the timed part.
+#include "jot/jot.h"
+#include "jot/jot_weld.h"
+#include "jpg/jpg_block.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <math.h>
+#include <unordered_map>
+
+namespace {
+
+struct SphereStore {
+    jotOctree* octree = jotOctreeCreate();
+    jotObject* object = jotObjectAlloc();
+    jotMesh* mesh;
+    int triangles = 0;
+    SphereStore() {
+        jotObjectLink(octree, object);
+        mesh = jotMeshFind(jotGroupGet(object, 0.0f, -1.0f, nullptr), nullptr, 0);
+    }
+    ~SphereStore() {
+        while (octree->objects)
+            jotObjectDelete(octree->objects);
+        jotCellFree(octree, octree->root);
+        jpgBlockFree(octree, JOT_CLASS(jotOctree));
+    }
+};
+
+// Rotation by `angle` about the unit axis, applied to p.
+void rotate(double p[3], const double axis[3], double angle) {
+    double c = cos(angle), s = sin(angle);
+    double d = axis[0] * p[0] + axis[1] * p[1] + axis[2] * p[2];
+    double x[3] = {axis[1] * p[2] - axis[2] * p[1], axis[2] * p[0] - axis[0] * p[2],
+                   axis[0] * p[1] - axis[1] * p[0]};
+    for (int i = 0; i < 3; ++i)
+        p[i] = p[i] * c + x[i] * s + axis[i] * d * (1 - c);
+}
+
+void build_sphere(SphereStore& s, int n) {
+    const double radius = 10;
+    const double axis_len = sqrt(1 + 4 + 9.0);
+    const double axis[3] = {1 / axis_len, 2 / axis_len, 3 / axis_len};
+    std::vector<jotVertex*> grid((size_t)(n + 1) * (n + 1));
+    for (int f = 0; f < 6; ++f) {
+        int a = f / 2, b = (a + 1) % 3, c = (a + 2) % 3;
+        double side = f % 2 ? 1.0 : -1.0;
+        double angle = 2e-6 * (f + 1);
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                double p[3];
+                p[a] = side;
+                p[b] = -1 + 2.0 * i / n;
+                p[c] = -1 + 2.0 * j / n;
+                double len = sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                for (double& x : p)
+                    x *= radius / len;
+                rotate(p, axis, angle);
+                float q[3] = {(float)p[0], (float)p[1], (float)p[2]};
+                grid[(size_t)i * (n + 1) + j] =
+                    jotVertexInsert(s.octree, 0, q, nullptr, nullptr, nullptr);
+            }
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                jotVertex* p00 = grid[(size_t)i * (n + 1) + j];
+                jotVertex* p10 = grid[(size_t)(i + 1) * (n + 1) + j];
+                jotVertex* p11 = grid[(size_t)(i + 1) * (n + 1) + j + 1];
+                jotVertex* p01 = grid[(size_t)i * (n + 1) + j + 1];
+                if (side > 0) {
+                    s.triangles += jotTriangleAdd(s.octree, s.mesh, p00, p10, p11) != nullptr;
+                    s.triangles += jotTriangleAdd(s.octree, s.mesh, p00, p11, p01) != nullptr;
+                } else {
+                    s.triangles += jotTriangleAdd(s.octree, s.mesh, p00, p11, p10) != nullptr;
+                    s.triangles += jotTriangleAdd(s.octree, s.mesh, p00, p01, p11) != nullptr;
+                }
+            }
+    }
+}
+
+// Edges used by one triangle only.
+long open_edges(const SphereStore& s) {
+    struct PairHash {
+        size_t operator()(const std::pair<const void*, const void*>& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    std::unordered_map<std::pair<const void*, const void*>, int, PairHash> uses;
+    for (jotTriangle* t = s.mesh->triangles; t; t = t->next)
+        for (int e = 0; e < 3; ++e) {
+            const void* a = t->v[e]->point;
+            const void* b = t->v[(e + 1) % 3]->point;
+            uses[{a < b ? a : b, a < b ? b : a}]++;
+        }
+    long open = 0;
+    for (auto& [edge, n] : uses)
+        open += n == 1;
+    return open;
+}
+
+double peak_rss_mb() {
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024.0;
+}
+
+void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float)) {
+    int n = (int)state.range(0);
+    long triangles = 0, open_before = 0, open_after = 0, welds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* s = new SphereStore;
+        build_sphere(*s, n);
+        triangles = s->triangles;
+        open_before = open_edges(*s);
+        state.ResumeTiming();
+        welds = weld(s->octree, JOT_ALL_GROUPS);
+        state.PauseTiming();
+        open_after = open_edges(*s);
+        delete s;
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = (double)triangles;
+    state.counters["tri_per_s"] =
+        benchmark::Counter((double)triangles * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["welds"] = (double)welds;
+    state.counters["open_before"] = (double)open_before;
+    state.counters["open_after"] = (double)open_after;
+    state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+
+void BM_JotCrackWeld(benchmark::State& state) {
+    run_weld(state, jotGroupWeldTriangles);
+}
+void BM_JotEdgeWeld(benchmark::State& state) {
+    run_weld(state, jotGroupEdgeWeldTriangles);
+}
+
+// n = 29, 58, 91, 163, 290: about 10k, 40k, 100k, 320k and 1M triangles.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int n : {29, 58, 91, 163, 290})
+        b->Arg(n);
+}
+
+} // namespace
+
+BENCHMARK(BM_JotCrackWeld)->Name("JotWeld/Crack")->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_JotEdgeWeld)->Name("JotWeld/Edge")->Apply(sizes)->Iterations(1);
