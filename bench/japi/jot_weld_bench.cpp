@@ -1,10 +1,14 @@
 // Crack and edge welding of the octree mesh store on a tessellated sphere of radius 10 cut into
-// six patches: the faces of a cube, each an n x n grid projected onto the sphere, every patch
-// with its own points (the seam points duplicated) and turned by its own tiny rotation, so that
-// the copies of a seam point stand 1e-5 to 2e-4 apart. Sizes from 10k to 1M triangles (the
-// argument is n; 12 n^2 triangles). Counters: triangles per second through the weld, the seam
-// edges still open afterwards, and the process's peak resident size. Run one size per process
-// (--benchmark_filter=JotWeld/Crack/290) for a peak that belongs to that size alone; the mesh is
+// six patches: the faces of a cube, each a grid projected onto the sphere with its own points.
+// - Duplicated seams: every patch an n x n grid turned by its own tiny rotation, so that the
+//   copies of a seam point stand 1e-5 to 2e-4 apart (JotWeld/Edge, JotWeld/CrackDuplicated).
+// - Mismatched seams: the patches of the x, y and z faces are n, n + 1 and n + 2 grids, so that
+//   along every seam the points of one side face the edges of the other (JotWeld/Crack, with a
+//   weld tolerance of 0.01 that bridges the bulge of the coarsest seam chords).
+// Sizes from 10k to 1M triangles (the argument is n; about 12 n^2 triangles). Counters:
+// triangles per second through the weld, the edges open before and after it, and the process's
+// peak resident size, after building the mesh and after the weld. Run one size per process
+// (--benchmark_filter=JotWeld/Crack/290/) for a peak that belongs to that size alone; the mesh is
 // built outside the timed part.
 #include "jot/jot.h"
 #include "jot/jot_weld.h"
@@ -46,15 +50,17 @@ void rotate(double p[3], const double axis[3], double angle) {
         p[i] = p[i] * c + x[i] * s + axis[i] * d * (1 - c);
 }
 
-void build_sphere(SphereStore& s, int n) {
+void build_sphere(SphereStore& s, int n0, bool mismatched) {
     const double radius = 10;
     const double axis_len = sqrt(1 + 4 + 9.0);
     const double axis[3] = {1 / axis_len, 2 / axis_len, 3 / axis_len};
-    std::vector<jotVertex*> grid((size_t)(n + 1) * (n + 1));
+    std::vector<jotVertex*> grid;
     for (int f = 0; f < 6; ++f) {
+        int n = mismatched ? n0 + f / 2 : n0;
+        grid.resize((size_t)(n + 1) * (n + 1));
         int a = f / 2, b = (a + 1) % 3, c = (a + 2) % 3;
         double side = f % 2 ? 1.0 : -1.0;
-        double angle = 2e-6 * (f + 1);
+        double angle = mismatched ? 0.0 : 2e-6 * (f + 1);
         for (int i = 0; i <= n; ++i)
             for (int j = 0; j <= n; ++j) {
                 double p[3];
@@ -112,15 +118,17 @@ double peak_rss_mb() {
     return ru.ru_maxrss / 1024.0;
 }
 
-void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float)) {
+void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float), bool mismatched) {
     int n = (int)state.range(0);
     long triangles = 0, open_before = 0, open_after = 0, welds = 0;
+    double rss_built = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto* s = new SphereStore;
-        build_sphere(*s, n);
+        build_sphere(*s, n, mismatched);
         triangles = s->triangles;
         open_before = open_edges(*s);
+        rss_built = peak_rss_mb();
         state.ResumeTiming();
         welds = weld(s->octree, JOT_ALL_GROUPS);
         state.PauseTiming();
@@ -135,13 +143,20 @@ void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float)) {
     state.counters["open_before"] = (double)open_before;
     state.counters["open_after"] = (double)open_after;
     state.counters["peak_rss_MB"] = peak_rss_mb();
+    // The peak once the mesh was built, before the weld ran: the weld's own share is the rest.
+    state.counters["built_rss_MB"] = rss_built;
 }
 
 void BM_JotCrackWeld(benchmark::State& state) {
-    run_weld(state, jotGroupWeldTriangles);
+    jotSetWeldOptions(0.01f, -1.0f, 0.9659f, 0.7071f);
+    run_weld(state, jotGroupWeldTriangles, true);
+    jotSetWeldOptions(0.001f, 0.0001f, 0.9659f, 0.7071f);
+}
+void BM_JotCrackWeldDuplicated(benchmark::State& state) {
+    run_weld(state, jotGroupWeldTriangles, false);
 }
 void BM_JotEdgeWeld(benchmark::State& state) {
-    run_weld(state, jotGroupEdgeWeldTriangles);
+    run_weld(state, jotGroupEdgeWeldTriangles, false);
 }
 
 // n = 29, 58, 91, 163, 290: about 10k, 40k, 100k, 320k and 1M triangles.
@@ -154,4 +169,5 @@ void sizes(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(BM_JotCrackWeld)->Name("JotWeld/Crack")->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_JotCrackWeldDuplicated)->Name("JotWeld/CrackDuplicated")->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_JotEdgeWeld)->Name("JotWeld/Edge")->Apply(sizes)->Iterations(1);

@@ -332,6 +332,8 @@ jotPoint* jotBoundaryAlong(const jotPoint* p, const jotPoint* q, float key, jotP
 
 int jotWeldTrace(jotOctree* octree, float key, jotPoint* A, jotPoint* B, jotPoint* q, jotPoint* r,
                  jotWeldRecord** records) {
+    if (!octree || !A || !B || !q || !r || !records)
+        return 0;
     const double tol = jotWeldTolerance();
     const double snap = jotWeldSnap();
     const double turn = jotWeldTurn();
@@ -460,6 +462,8 @@ int jotWeldTrace(jotOctree* octree, float key, jotPoint* A, jotPoint* B, jotPoin
 }
 
 int jotWeldZip(jotOctree* octree, float key, jotPoint* P, jotPoint* Q, jotPoint* X, jotPoint* R) {
+    if (!octree || !P || !Q || !X || !R)
+        return 0;
     jotWeldRecord* list = nullptr;
     int closed = jotWeldTrace(octree, key, P, Q, X, R, &list);
     // The current start points of the two chains while the records are carried out.
@@ -542,6 +546,8 @@ int jotWeldZip(jotOctree* octree, float key, jotPoint* P, jotPoint* Q, jotPoint*
 }
 
 int jotPointWeld(jotOctree* octree, float key, jotPoint* P, int queued) {
+    if (!octree || !P)
+        return 0;
     // 1. P leaves the queue.
     JotCrackItem* own = jot_crack_entry(P);
     if (own)

@@ -112,11 +112,24 @@ void jot_smf_reexamine(float key, jotPoint* const* points, int n) {
 extern "C" {
 
 double jotTriangleHeight2(const jotTriangle* t, int* longest, double lengths[3]) {
+    if (!t) {
+        if (longest)
+            *longest = 0;
+        if (lengths)
+            lengths[0] = lengths[1] = lengths[2] = 0;
+        return 0;
+    }
     return jot_smf_height2(t->v[0]->point->xyz, t->v[1]->point->xyz, t->v[2]->point->xyz, longest,
                            lengths);
 }
 
 int jotPointThinnest(float key, jotPoint* point, double* height2, jotTriangle** triangle) {
+    if (height2)
+        *height2 = 0;
+    if (triangle)
+        *triangle = nullptr;
+    if (!point)
+        return 0;
     double tol2 = jot_smf_tol2();
     int count = 0;
     double best = 0;
@@ -142,6 +155,8 @@ int jotPointThinnest(float key, jotPoint* point, double* height2, jotTriangle** 
 }
 
 int jotMoveKeepsFat(float key, jotPoint* point, const float position[3], double limit) {
+    if (!point || !position)
+        return 0;
     float saved[3];
     memcpy(saved, point->xyz, sizeof saved);
     memcpy(point->xyz, position, sizeof saved);
@@ -155,6 +170,8 @@ int jotMoveKeepsFat(float key, jotPoint* point, const float position[3], double 
 }
 
 int jotSplitKeepsFat(float key, jotPoint* a, jotPoint* b, const float position[3], double limit) {
+    if (!a || !b || !position)
+        return 0;
     bool fat = true;
     jot_smf_each_triangle(a, key, [&](jotTriangle* t) {
         if (!fat || ijotCornerAt(t, b) < 0)
@@ -172,6 +189,8 @@ int jotSplitKeepsFat(float key, jotPoint* a, jotPoint* b, const float position[3
 }
 
 int jotTriangleFixSmall(jotOctree* octree, float key, jotTriangle* t, int requeue) {
+    if (!octree || !t)
+        return 0;
     // 1. Still small?
     int lo;
     double l[3];

@@ -189,6 +189,24 @@ TEST(JotCrackSearch, BoundaryAlongPicksByDirection) {
     EXPECT_EQ(jotBoundaryAlong(D, Q, JOT_ALL_GROUPS, c->point, 0), e[3]->point);
 }
 
+TEST(JotCrackInput, NullArgumentsDoNothing) {
+    Store s;
+    jotPoint* a = s.tri(0, 0, 0, 1, 0, 0, 0, 1, 0)->v[0]->point;
+    float dist = 0;
+    EXPECT_EQ(jotNearestToSegment(nullptr, a, s.octree, 0, 1, &dist), nullptr);
+    EXPECT_FLOAT_EQ(dist, jotWeldTolerance());
+    EXPECT_EQ(jotNearestToSegment(a, a, nullptr, 0, 1, nullptr), nullptr);
+    EXPECT_EQ(jotBoundaryAlong(nullptr, a, JOT_ALL_GROUPS, a, 0), nullptr);
+    jotWeldRecord* list = nullptr;
+    EXPECT_EQ(jotWeldTrace(s.octree, JOT_ALL_GROUPS, a, nullptr, a, a, &list), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(jotWeldZip(s.octree, JOT_ALL_GROUPS, nullptr, a, a, a), 0);
+    EXPECT_EQ(jotPointWeld(s.octree, JOT_ALL_GROUPS, nullptr, 1), 0);
+    EXPECT_EQ(jotPointWeld(nullptr, JOT_ALL_GROUPS, a, 1), 0);
+    EXPECT_EQ(jotGroupWeldTriangles(nullptr, JOT_ALL_GROUPS), 0);
+    EXPECT_EQ(s.triangles().size(), 1u);
+}
+
 struct CubeCase {
     int n[6];
 };

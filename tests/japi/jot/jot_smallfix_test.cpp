@@ -233,6 +233,27 @@ TEST(JotSmallFix, AbortPercentageStopsThePass) {
     jpgOutputStateGet()->warning_level = saved_level;
 }
 
+TEST(JotSmallFix, NullArgumentsDoNothing) {
+    Store s;
+    jotTriangle* t = s.tri(0, 0, 0, 1, 0, 0, 0.4f, 0.00001f, 0);
+    jotPoint* a = t->v[0]->point;
+    int longest = -1;
+    double l[3] = {1, 1, 1};
+    EXPECT_EQ(jotTriangleHeight2(nullptr, &longest, l), 0.0);
+    EXPECT_EQ(longest, 0);
+    EXPECT_EQ(l[2], 0.0);
+    double h = 1;
+    jotTriangle* found = t;
+    EXPECT_EQ(jotPointThinnest(JOT_ALL_GROUPS, nullptr, &h, &found), 0);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(jotMoveKeepsFat(JOT_ALL_GROUPS, nullptr, a->xyz, 0), 0);
+    EXPECT_EQ(jotSplitKeepsFat(JOT_ALL_GROUPS, a, nullptr, a->xyz, 0), 0);
+    EXPECT_EQ(jotTriangleFixSmall(s.octree, JOT_ALL_GROUPS, nullptr, 1), 0);
+    EXPECT_EQ(jotTriangleFixSmall(nullptr, JOT_ALL_GROUPS, t, 1), 0);
+    EXPECT_EQ(jotGroupRemoveSmallTriangles(nullptr, JOT_ALL_GROUPS), 0);
+    EXPECT_EQ(s.triangles().size(), 1u);
+}
+
 TEST(JotSmallFix, ToleranceSwitches) {
     float tol = jotSmallTriangleTolerance(), pct = jotSmallTrianglePercentage();
     for (float t : {-1.0f, 0.0f}) {
