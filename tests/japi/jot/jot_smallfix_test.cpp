@@ -120,23 +120,29 @@ TEST(JotSmallFix, FlatTriangleSplitsItsNeighbour) {
     EXPECT_LE(fabs(mesh_area(s) - before), flat_area + 1e-12);
 }
 
-// An n x n grid of the unit square; along some interior edges and one boundary edge a bump: a
-// small triangle standing on the edge with its apex just above it, the cell above fanned from
-// the apex.
+// An n x n grid of the unit square; along some edges a bump: a small triangle standing on the
+// cell's bottom edge with its apex just above it (at fraction fx along the edge, height h), the
+// cell above fanned from the apex. An apex near the edge's start makes the bump a needle too.
+struct Bump {
+    int i, j;
+    double fx, h;
+};
+
 struct BumpGrid {
     Store s;
-    double small_area = 0;
     int bumps = 0;
-    explicit BumpGrid(int n, const std::set<std::pair<int, int>>& bumps_at) {
+    BumpGrid(int n, const std::vector<Bump>& list) {
         auto at = [&](double x, double y) { return s.v((float)x, (float)y, 0); };
         auto P = [&](int i, int j) { return at((double)i / n, (double)j / n); };
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
-                if (bumps_at.count({i, j})) {
-                    // The bump on the cell's bottom edge.
-                    jotVertex* N = at((i + 0.37) / n, (double)j / n + 0.00002);
-                    jotTriangle* t = jotTriangleAdd(s.octree, s.mesh, P(i, j), P(i + 1, j), N);
-                    small_area += xy_area(t);
+                const Bump* b = nullptr;
+                for (const Bump& c : list)
+                    if (c.i == i && c.j == j)
+                        b = &c;
+                if (b) {
+                    jotVertex* N = at((i + b->fx) / n, (double)j / n + b->h);
+                    jotTriangleAdd(s.octree, s.mesh, P(i, j), P(i + 1, j), N);
                     jotTriangleAdd(s.octree, s.mesh, N, P(i + 1, j), P(i + 1, j + 1));
                     jotTriangleAdd(s.octree, s.mesh, N, P(i + 1, j + 1), P(i, j + 1));
                     jotTriangleAdd(s.octree, s.mesh, N, P(i, j + 1), P(i, j));
@@ -149,19 +155,20 @@ struct BumpGrid {
     }
 };
 
-TEST(JotSmallFix, BumpsLeaveAClosedSheet) {
-    const int n = 6;
-    BumpGrid g(n, {{1, 1}, {3, 2}, {4, 4}, {2, 0}, {5, 3}});
-    ASSERT_EQ(small_count(g.s), g.bumps);
-    double before = mesh_area(g.s);
-    EXPECT_NEAR(before, 1.0, 1e-6);
-    EXPECT_EQ(jotGroupRemoveSmallTriangles(g.s.octree, JOT_ALL_GROUPS), g.bumps);
-    EXPECT_EQ(small_count(g.s), 0);
-    EXPECT_LE(fabs(mesh_area(g.s) - before), g.small_area + 1e-9);
-    // Still a 2-manifold sheet wound one way: every directed edge once, interior edges twice,
-    // and the open edges make up exactly the square's rim.
+// Area of the triangles whose squared height is below the default squared tolerance.
+double small_area(const Store& s) {
+    double a = 0;
+    for (jotTriangle* t : s.triangles())
+        if (jotTriangleHeight2(t, nullptr, nullptr) < 1e-8)
+            a += xy_area(t);
+    return a;
+}
+
+// A 2-manifold sheet of the unit square wound one way: every directed edge once, interior edges
+// twice, no triangle turned over, and the open edges make up exactly the square's rim.
+void expect_unit_sheet(const Store& s) {
     std::map<std::pair<jotPoint*, jotPoint*>, int> directed;
-    for (jotTriangle* t : g.s.triangles()) {
+    for (jotTriangle* t : s.triangles()) {
         EXPECT_GT(xy_area(t), 0);
         for (int e = 0; e < 3; ++e)
             directed[{t->v[e]->point, t->v[(e + 1) % 3]->point}]++;
@@ -179,6 +186,43 @@ TEST(JotSmallFix, BumpsLeaveAClosedSheet) {
         rim += hypot((double)b[0] - a[0], (double)b[1] - a[1]);
     }
     EXPECT_NEAR(rim, 4.0, 1e-6);
+}
+
+TEST(JotSmallFix, BumpsLeaveAClosedSheet) {
+    const int n = 6;
+    // 84 triangles: the default 10 % would stop after 8 fixes.
+    SmallOptions all(0.0001f, 100);
+    // Interior bumps and one on the rim.
+    BumpGrid g(n, {{1, 1, 0.37, 0.00002},
+                   {3, 2, 0.37, 0.00002},
+                   {4, 4, 0.6, 0.00001},
+                   {2, 0, 0.37, 0.00002},
+                   {5, 3, 0.37, 0.00002}});
+    ASSERT_EQ(small_count(g.s), g.bumps);
+    double removed = small_area(g.s);
+    double before = mesh_area(g.s);
+    EXPECT_NEAR(before, 1.0, 1e-6);
+    EXPECT_EQ(jotGroupRemoveSmallTriangles(g.s.octree, JOT_ALL_GROUPS), g.bumps);
+    EXPECT_EQ(small_count(g.s), 0);
+    EXPECT_LE(fabs(mesh_area(g.s) - before), removed + 1e-9);
+    expect_unit_sheet(g.s);
+}
+
+TEST(JotSmallFix, NeedleGoesInTheThinPassBumpsInTheSmallPass) {
+    // A needle bump (apex 0.00004 from the edge's start) makes its fan neighbour small as well;
+    // neither can be split away or moved: the thin pass collapses the needle's short edge first,
+    // as the clean-up order runs them.
+    const int n = 6;
+    SmallOptions all(0.0001f, 100);
+    BumpGrid g(n, {{1, 1, 0.37, 0.00002}, {4, 4, 0.6, 0.00001}, {2, 3, 0.0002, 0.00002}});
+    ASSERT_EQ(small_count(g.s), g.bumps + 1);
+    double removed = small_area(g.s);
+    double before = mesh_area(g.s);
+    EXPECT_EQ(jotRemoveThin(g.s.octree, JOT_ALL_GROUPS, 0), 1);
+    EXPECT_EQ(jotGroupRemoveSmallTriangles(g.s.octree, JOT_ALL_GROUPS), 2);
+    EXPECT_EQ(small_count(g.s), 0);
+    EXPECT_LE(fabs(mesh_area(g.s) - before), removed + 1e-9);
+    expect_unit_sheet(g.s);
 }
 
 TEST(JotSmallFix, UnfixablePairIsPutBack) {
@@ -202,9 +246,10 @@ TEST(JotSmallFix, UnfixablePairIsPutBack) {
 TEST(JotSmallFix, AbortPercentageStopsThePass) {
     // 200 flat triangles on fat neighbours, and 600 more fat triangles: 1000 triangles.
     Store s;
+    // Every other one ten times flatter: those go first.
     for (int k = 0; k < 200; ++k) {
         float x = 3.0f * k;
-        s.tri(x, 0, 0, x + 1, 0, 0, x + 0.4f, 0.00001f, 0);
+        s.tri(x, 0, 0, x + 1, 0, 0, x + 0.4f, k % 2 ? 0.00001f : 0.000001f, 0);
         s.tri(x + 1, 0, 0, x, 0, 0, x + 0.5f, -1, 0);
     }
     for (int k = 0; k < 600; ++k) {
@@ -218,6 +263,12 @@ TEST(JotSmallFix, AbortPercentageStopsThePass) {
         LogCapture log;
         EXPECT_EQ(jotGroupRemoveSmallTriangles(s.octree, JOT_ALL_GROUPS), 100);
         EXPECT_EQ(small_count(s), 100);
+        for (jotTriangle* t : s.triangles()) {
+            double h2 = jotTriangleHeight2(t, nullptr, nullptr);
+            if (h2 < 1e-8) {
+                EXPECT_NEAR(sqrt(h2), 0.00001, 1e-7);
+            }
+        }
         EXPECT_EQ(log.count("More than 10% of triangles are small, removal aborted\n"), 1);
     }
     // A second run with 50 % finishes the rest without the warning.
