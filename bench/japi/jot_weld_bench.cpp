@@ -6,10 +6,10 @@
 //   along every seam the points of one side face the edges of the other (JotWeld/Crack, with a
 //   weld tolerance of 0.01 that bridges the bulge of the coarsest seam chords).
 // Sizes from 10k to 1M triangles (the argument is n; about 12 n^2 triangles). Counters:
-// triangles per second through the weld, the edges open before and after it, and the process's
-// peak resident size, after building the mesh and after the weld. Run one size per process
-// (--benchmark_filter=JotWeld/Crack/290/) for a peak that belongs to that size alone; the mesh is
-// built outside the timed part.
+// triangles per second through the weld, the edges open before and after it (and those used by
+// more than two triangles after it), and the process's peak resident size once the mesh was
+// built and after the weld. Run one size per process (--benchmark_filter=JotWeld/Crack/290/) for
+// a peak that belongs to that size alone; the mesh is built outside the timed part.
 #include "jot/jot.h"
 #include "jot/jot_weld.h"
 #include "jpg/jpg_block.h"
@@ -92,8 +92,8 @@ void build_sphere(SphereStore& s, int n0, bool mismatched) {
     }
 }
 
-// Edges used by one triangle only.
-long open_edges(const SphereStore& s) {
+// Edges used by one triangle only, and through `crowded` those used by more than two.
+long open_edges(const SphereStore& s, long* crowded = nullptr) {
     struct PairHash {
         size_t operator()(const std::pair<const void*, const void*>& p) const {
             return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
@@ -107,8 +107,13 @@ long open_edges(const SphereStore& s) {
             uses[{a < b ? a : b, a < b ? b : a}]++;
         }
     long open = 0;
-    for (auto& [edge, n] : uses)
+    if (crowded)
+        *crowded = 0;
+    for (auto& [edge, n] : uses) {
         open += n == 1;
+        if (crowded)
+            *crowded += n > 2;
+    }
     return open;
 }
 
@@ -120,7 +125,7 @@ double peak_rss_mb() {
 
 void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float), bool mismatched) {
     int n = (int)state.range(0);
-    long triangles = 0, open_before = 0, open_after = 0, welds = 0;
+    long triangles = 0, open_before = 0, open_after = 0, crowded_after = 0, welds = 0;
     double rss_built = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -132,7 +137,7 @@ void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float), bool mism
         state.ResumeTiming();
         welds = weld(s->octree, JOT_ALL_GROUPS);
         state.PauseTiming();
-        open_after = open_edges(*s);
+        open_after = open_edges(*s, &crowded_after);
         delete s;
         state.ResumeTiming();
     }
@@ -142,6 +147,7 @@ void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float), bool mism
     state.counters["welds"] = (double)welds;
     state.counters["open_before"] = (double)open_before;
     state.counters["open_after"] = (double)open_after;
+    state.counters["over2_after"] = (double)crowded_after;
     state.counters["peak_rss_MB"] = peak_rss_mb();
     // The peak once the mesh was built, before the weld ran: the weld's own share is the rest.
     state.counters["built_rss_MB"] = rss_built;
