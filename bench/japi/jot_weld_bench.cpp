@@ -41,7 +41,7 @@ struct SphereStore {
 };
 
 // Rotation by `angle` about the unit axis, applied to p.
-void rotate(double p[3], const double axis[3], double angle) {
+void weld_bench_rotate(double p[3], const double axis[3], double angle) {
     double c = cos(angle), s = sin(angle);
     double d = axis[0] * p[0] + axis[1] * p[1] + axis[2] * p[2];
     double x[3] = {axis[1] * p[2] - axis[2] * p[1], axis[2] * p[0] - axis[0] * p[2],
@@ -50,7 +50,7 @@ void rotate(double p[3], const double axis[3], double angle) {
         p[i] = p[i] * c + x[i] * s + axis[i] * d * (1 - c);
 }
 
-void build_sphere(SphereStore& s, int n0, bool mismatched) {
+void weld_bench_sphere(SphereStore& s, int n0, bool mismatched) {
     const double radius = 10;
     const double axis_len = sqrt(1 + 4 + 9.0);
     const double axis[3] = {1 / axis_len, 2 / axis_len, 3 / axis_len};
@@ -70,7 +70,7 @@ void build_sphere(SphereStore& s, int n0, bool mismatched) {
                 double len = sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
                 for (double& x : p)
                     x *= radius / len;
-                rotate(p, axis, angle);
+                weld_bench_rotate(p, axis, angle);
                 float q[3] = {(float)p[0], (float)p[1], (float)p[2]};
                 grid[(size_t)i * (n + 1) + j] =
                     jotVertexInsert(s.octree, 0, q, nullptr, nullptr, nullptr);
@@ -93,7 +93,7 @@ void build_sphere(SphereStore& s, int n0, bool mismatched) {
 }
 
 // Edges used by one triangle only, and through `crowded` those used by more than two.
-long open_edges(const SphereStore& s, long* crowded = nullptr) {
+long weld_bench_open_edges(const SphereStore& s, long* crowded = nullptr) {
     struct PairHash {
         size_t operator()(const std::pair<const void*, const void*>& p) const {
             return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
@@ -117,27 +117,27 @@ long open_edges(const SphereStore& s, long* crowded = nullptr) {
     return open;
 }
 
-double peak_rss_mb() {
+double weld_bench_peak_rss_mb() {
     struct rusage ru;
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss / 1024.0;
 }
 
-void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float), bool mismatched) {
+void weld_bench_run(benchmark::State& state, int (*weld)(jotOctree*, float), bool mismatched) {
     int n = (int)state.range(0);
     long triangles = 0, open_before = 0, open_after = 0, crowded_after = 0, welds = 0;
     double rss_built = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto* s = new SphereStore;
-        build_sphere(*s, n, mismatched);
+        weld_bench_sphere(*s, n, mismatched);
         triangles = s->triangles;
-        open_before = open_edges(*s);
-        rss_built = peak_rss_mb();
+        open_before = weld_bench_open_edges(*s);
+        rss_built = weld_bench_peak_rss_mb();
         state.ResumeTiming();
         welds = weld(s->octree, JOT_ALL_GROUPS);
         state.PauseTiming();
-        open_after = open_edges(*s, &crowded_after);
+        open_after = weld_bench_open_edges(*s, &crowded_after);
         delete s;
         state.ResumeTiming();
     }
@@ -148,25 +148,25 @@ void run_weld(benchmark::State& state, int (*weld)(jotOctree*, float), bool mism
     state.counters["open_before"] = (double)open_before;
     state.counters["open_after"] = (double)open_after;
     state.counters["over2_after"] = (double)crowded_after;
-    state.counters["peak_rss_MB"] = peak_rss_mb();
+    state.counters["peak_rss_MB"] = weld_bench_peak_rss_mb();
     // The peak once the mesh was built, before the weld ran: the weld's own share is the rest.
     state.counters["built_rss_MB"] = rss_built;
 }
 
 void BM_JotCrackWeld(benchmark::State& state) {
     jotSetWeldOptions(0.01f, -1.0f, 0.9659f, 0.7071f);
-    run_weld(state, jotGroupWeldTriangles, true);
+    weld_bench_run(state, jotGroupWeldTriangles, true);
     jotSetWeldOptions(0.001f, 0.0001f, 0.9659f, 0.7071f);
 }
 void BM_JotCrackWeldDuplicated(benchmark::State& state) {
-    run_weld(state, jotGroupWeldTriangles, false);
+    weld_bench_run(state, jotGroupWeldTriangles, false);
 }
 void BM_JotEdgeWeld(benchmark::State& state) {
-    run_weld(state, jotGroupEdgeWeldTriangles, false);
+    weld_bench_run(state, jotGroupEdgeWeldTriangles, false);
 }
 
 // n = 29, 58, 91, 163, 290: about 10k, 40k, 100k, 320k and 1M triangles.
-void sizes(benchmark::internal::Benchmark* b) {
+void weld_bench_sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     for (int n : {29, 58, 91, 163, 290})
         b->Arg(n);
@@ -174,6 +174,9 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
-BENCHMARK(BM_JotCrackWeld)->Name("JotWeld/Crack")->Apply(sizes)->Iterations(1);
-BENCHMARK(BM_JotCrackWeldDuplicated)->Name("JotWeld/CrackDuplicated")->Apply(sizes)->Iterations(1);
-BENCHMARK(BM_JotEdgeWeld)->Name("JotWeld/Edge")->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_JotCrackWeld)->Name("JotWeld/Crack")->Apply(weld_bench_sizes)->Iterations(1);
+BENCHMARK(BM_JotCrackWeldDuplicated)
+    ->Name("JotWeld/CrackDuplicated")
+    ->Apply(weld_bench_sizes)
+    ->Iterations(1);
+BENCHMARK(BM_JotEdgeWeld)->Name("JotWeld/Edge")->Apply(weld_bench_sizes)->Iterations(1);
