@@ -247,12 +247,12 @@ TEST_P(JotCrackCube, WeldClosesSplitCube) {
     EXPECT_EQ(jotQueueFirst(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, JotCrackCube,
-                         ::testing::Values(CubeCase{{2, 2, 2, 2, 2, 5}},
-                                           CubeCase{{2, 2, 3, 3, 4, 4}},
-                                           CubeCase{{1, 2, 3, 4, 5, 6}},
-                                           CubeCase{{3, 6, 4, 2, 6, 3}},
-                                           CubeCase{{7, 3, 5, 2, 4, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    Grids, JotCrackCube,
+    ::testing::Values(CubeCase{{2, 2, 2, 2, 2, 5}}, CubeCase{{2, 2, 3, 3, 4, 4}},
+                      CubeCase{{1, 2, 3, 4, 5, 6}}, CubeCase{{3, 6, 4, 2, 6, 3}},
+                      CubeCase{{7, 3, 5, 2, 4, 1}}, CubeCase{{8, 3, 5, 7, 2, 9}},
+                      CubeCase{{10, 11, 12, 13, 14, 15}}, CubeCase{{16, 5, 9, 4, 11, 3}}));
 
 // Two unit squares in the xy plane, the second beyond x = 1 + gap; the first has a point at
 // (1, m1) on its facing edge, the second one at (1 + gap, m2).
