@@ -86,13 +86,15 @@ void jot_smf_queue(jotPoint* p, double key) {
 }
 
 // Examines the points again: their triangles become examinable (bit 1 cleared) and each point
-// with a small triangle is queued. Points already fixed while others waited stay out.
+// with a small triangle is queued. A point fixed while others waited (work word 1) is examined
+// too: the small triangles it examined besides the one fixed are known to the queue through it
+// alone, and would be lost otherwise.
 void jot_smf_reexamine(float key, jotPoint* const* points, int n) {
     if (!g_small_pass_queue)
         return;
     for (int i = 0; i < n; ++i) {
         jotPoint* p = points[i];
-        if (!p || p->work != 0)
+        if (!p)
             continue;
         bool seen = false;
         for (int j = 0; j < i; ++j)

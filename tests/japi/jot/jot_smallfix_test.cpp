@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 
 namespace {
@@ -206,6 +207,33 @@ TEST(JotSmallFix, BumpsLeaveAClosedSheet) {
     EXPECT_EQ(small_count(g.s), 0);
     EXPECT_LE(fabs(mesh_area(g.s) - before), removed + 1e-9);
     expect_unit_sheet(g.s);
+}
+
+TEST(JotSmallFix, ScatteredBumpsAllGo) {
+    // Bumps in a quarter of the cells of a 10 x 10 grid, at random places and heights: points
+    // between two bumps stand on two small triangles, and fixing the flatter one must leave the
+    // other to be found again.
+    SmallOptions all(0.0001f, 100);
+    for (uint32_t seed = 0; seed < 60; ++seed) {
+        std::mt19937 rng(seed);
+        auto u = [&] { return rng() / 4294967296.0; };
+        std::vector<Bump> list;
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                if (u() >= 0.25)
+                    continue;
+                double fx = 0.05 + 0.9 * u();
+                list.push_back({i, j, fx, 0.000001 + 0.00005 * u()});
+            }
+        BumpGrid g(10, list);
+        ASSERT_EQ(small_count(g.s), g.bumps) << seed;
+        double removed = small_area(g.s);
+        double before = mesh_area(g.s);
+        EXPECT_EQ(jotGroupRemoveSmallTriangles(g.s.octree, JOT_ALL_GROUPS), g.bumps) << seed;
+        EXPECT_EQ(small_count(g.s), 0) << seed;
+        EXPECT_LE(fabs(mesh_area(g.s) - before), removed + 1e-9) << seed;
+        expect_unit_sheet(g.s);
+    }
 }
 
 TEST(JotSmallFix, NeedleGoesInTheThinPassBumpsInTheSmallPass) {
