@@ -254,6 +254,76 @@ INSTANTIATE_TEST_SUITE_P(
                       CubeCase{{7, 3, 5, 2, 4, 1}}, CubeCase{{8, 3, 5, 7, 2, 9}},
                       CubeCase{{10, 11, 12, 13, 14, 15}}, CubeCase{{16, 5, 9, 4, 11, 3}}));
 
+TEST(JotCrackCubes, RandomFaceGridsClose) {
+    // Face grids of 1 to 14 cells a side drawn at random: every cube closes.
+    std::mt19937 rng(5);
+    for (int k = 0; k < 40; ++k) {
+        int n[6];
+        for (int& x : n)
+            x = 1 + (int)(rng() % 14);
+        Store s;
+        build_split_cube(s, n);
+        jotGroupWeldTriangles(s.octree, JOT_ALL_GROUPS);
+        EdgeCensus c = census(s);
+        int bad = 0;
+        for (auto& [edge, uses] : c.undirected)
+            bad += uses != 2;
+        long V = (long)c.points.size(), E = (long)c.undirected.size(), F = c.triangles;
+        std::string grids;
+        for (int x : n)
+            grids += std::to_string(x) + " ";
+        EXPECT_EQ(bad, 0) << grids;
+        EXPECT_EQ(V - E + F, 2) << grids;
+        EXPECT_NEAR(enclosed_volume(s), 1.0, 1e-5) << grids;
+    }
+}
+
+TEST(JotCrackStrip, RandomSeamsClose) {
+    // Two strips of unit width facing each other across a gap below the tolerance, each with its
+    // own irregular points along the seam: the seam closes, nothing turns over, and the area
+    // stays the strips' plus the gap's.
+    std::mt19937 rng(9);
+    auto u = [&] { return rng() / 4294967296.0; };
+    for (int k = 0; k < 150; ++k) {
+        Store s;
+        float g = (float)(0.0009 * u());
+        int na = 1 + (int)(rng() % 8), nb = 1 + (int)(rng() % 8);
+        std::vector<float> xa = {0}, xb = {0};
+        for (int i = 1; i < na; ++i)
+            xa.push_back((float)((i + 0.6 * (u() - 0.5)) / na));
+        for (int i = 1; i < nb; ++i)
+            xb.push_back((float)((i + 0.6 * (u() - 0.5)) / nb));
+        xa.push_back(1);
+        xb.push_back(1);
+        for (int i = 0; i < na; ++i) {
+            s.tri(xa[i], -1, 0, xa[i + 1], -1, 0, xa[i + 1], 0, 0);
+            s.tri(xa[i], -1, 0, xa[i + 1], 0, 0, xa[i], 0, 0);
+        }
+        for (int i = 0; i < nb; ++i) {
+            s.tri(xb[i], g, 0, xb[i + 1], g, 0, xb[i + 1], 1, 0);
+            s.tri(xb[i], g, 0, xb[i + 1], 1, 0, xb[i], 1, 0);
+        }
+        jotGroupWeldTriangles(s.octree, JOT_ALL_GROUPS);
+        EdgeCensus c = census(s);
+        int crowded = 0, seam = 0;
+        for (auto& [edge, uses] : c.undirected) {
+            crowded += uses > 2;
+            seam += uses == 1 && fabs(edge.first->xyz[1]) < 0.001f &&
+                    fabs(edge.second->xyz[1]) < 0.001f;
+        }
+        double area = 0;
+        int turned = 0;
+        for (jotTriangle* t : s.triangles()) {
+            area += jot_test::xy_area(t);
+            turned += jot_test::xy_area(t) <= 0;
+        }
+        EXPECT_EQ(crowded, 0) << k;
+        EXPECT_EQ(seam, 0) << k;
+        EXPECT_EQ(turned, 0) << k;
+        EXPECT_NEAR(area, 2.0 + g, 1e-3) << k;
+    }
+}
+
 // Two unit squares in the xy plane, the second beyond x = 1 + gap; the first has a point at
 // (1, m1) on its facing edge, the second one at (1 + gap, m2).
 void build_squares(Store& s, float gap, float m1, float m2) {
