@@ -9,7 +9,7 @@
 // triangles per second through the weld, the edges open before and after it (and those used by
 // more than two triangles after it), and the process's peak resident size once the mesh was
 // built and after the weld. Run one size per process (--benchmark_filter=JotWeld/Crack/290/) for
-// a peak that belongs to that size alone; the mesh is built outside the timed part.
+// a peak that belongs to that size alone; the mesh is built outside the timed section.
 #include "jot/jot.h"
 #include "jot/jot_weld.h"
 #include "jpg/jpg_block.h"
