@@ -156,6 +156,12 @@ float jotWeldTolerance(void) {
 float jotWeldSnap(void) {
     return g_weld_snap;
 }
+float jotWeldParallel(void) {
+    return g_weld_parallel;
+}
+float jotWeldTurn(void) {
+    return g_weld_turn;
+}
 void jotSetEdgeWeldTolerance(float tolerance) {
     g_edge_weld_tolerance = tolerance;
 }

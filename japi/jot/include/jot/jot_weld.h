@@ -15,6 +15,8 @@ extern "C" {
 void jotSetWeldOptions(float tolerance, float snap, float parallel, float turn);
 float jotWeldTolerance(void);
 float jotWeldSnap(void);
+float jotWeldParallel(void);
+float jotWeldTurn(void);
 // Largest gap the edge weld closes (default 0.0005).
 void jotSetEdgeWeldTolerance(float tolerance);
 float jotEdgeWeldTolerance(void);
@@ -40,6 +42,45 @@ int jotPointEdgeWeld(jotOctree* octree, float key, jotPoint* point);
 // Normal weld of the selected groups; the number of vertices merged away.
 int jotGroupNormalWeldTriangles(jotOctree* octree, float key);
 int jotPointNormalWeld(jotOctree* octree, float key, jotPoint* point);
+
+// ---- Crack weld: zipping the facing boundary chains on both sides of a crack ----
+
+// Kinds of weld records.
+#define JOT_WELD_INSERT_A 0   // insert point a into the facing edge
+#define JOT_WELD_MOVE_B 1     // move point b to the foot and insert it into the facing edge
+#define JOT_WELD_JOIN_START 2 // join point b onto the start point of the other chain
+#define JOT_WELD_JOIN_A 3     // join point b onto point a
+
+// One step of a zip, recorded by the trace and carried out by the zip.
+typedef struct jotWeldRecord {
+    struct jotWeldRecord* next;
+    jotPoint* a;
+    jotPoint* b;
+    float foot[3];
+    int32_t kind;
+} jotWeldRecord;
+
+// The point nearest to the stretch of segment a_point-b_point between parameters a and b (both
+// ends excluded, points without vertices skipped) that projects into the stretch and lies closer
+// than the weld tolerance; null when none. `*distance` is its distance, the tolerance when none.
+jotPoint* jotNearestToSegment(const jotPoint* a_point, const jotPoint* b_point, jotOctree* octree,
+                              float a, float b, float* distance);
+// Among the boundary neighbours n of `r`, the one whose direction from r is most nearly that of
+// p - q: with `absolute`, by absolute cosine above the parallel cosine, else by cosine above
+// -0.34. Null when none qualifies.
+jotPoint* jotBoundaryAlong(const jotPoint* p, const jotPoint* q, float key, jotPoint* r,
+                           int absolute);
+// Walks the two facing chains from a (through q) and b (through r), appending records to the
+// list at `*records`; 1 when the chains closed on themselves.
+int jotWeldTrace(jotOctree* octree, float key, jotPoint* a, jotPoint* b, jotPoint* q, jotPoint* r,
+                 jotWeldRecord** records);
+// Zips the crack whose facing edges are p-x and q-r; 1.
+int jotWeldZip(jotOctree* octree, float key, jotPoint* p, jotPoint* q, jotPoint* x, jotPoint* r);
+// Finds the best crack at the point; zips it when queued and nothing better waits, else queues
+// the point with its score. The number of zips made.
+int jotPointWeld(jotOctree* octree, float key, jotPoint* point, int queued);
+// Crack weld of the selected groups; the number of welds (also in the result text).
+int jotGroupWeldTriangles(jotOctree* octree, float key);
 
 #ifdef __cplusplus
 }
