@@ -5,18 +5,15 @@
 
 #include "jot/jot_coord.h"
 #include "jot/jot_decimate.h"
+#include "jot/jot_polygon.h"
 #include "jpg/jpg_output.h"
 
 #include <math.h>
 #include <stdlib.h>
 
-// The polygon triangulator fills a ring of store vertices with triangles of one mesh (0, or -1
-// when it cannot); decimation refills its holes with it. Until it is linked in, a refill fails
-// and the point stays as it was.
-extern "C" int jotPolygonTriangulate(jotOctree* octree, int flags, jotMesh* mesh, int count,
-                                     jotVertex** vertices, const double* points2D,
-                                     const double* normal, jotTriangle** created)
-    __attribute__((weak));
+// Decimation refills its holes with the polygon triangulator. Until that is linked in, a refill
+// fails and the point stays as it was.
+#pragma weak jotPolygonTriangulate
 
 namespace {
 
@@ -205,7 +202,10 @@ bool jot_ring_vertices(jotRing* ring, const jotVertex* centre, int m) {
         ++i;
         current = next;
     }
-    return ring->closed ? i == m : i == m && current == ring->last_vertex;
+    // A closed walk comes back to where it started.
+    if (ring->closed)
+        return i == m + 1 && current == ring->first_vertex;
+    return i == m && current == ring->last_vertex;
 }
 
 // Open-ring error: the point's distance from its place on the chord between the ring's ends.
