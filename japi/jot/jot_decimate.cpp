@@ -478,6 +478,15 @@ int jotPointDecimate(int flags, jotPoint* p, jotOctree* octree, float key) {
 int jotPointRemove(jotOctree* octree, float key, jotPoint* point) {
     if (!octree || !point)
         return -1;
+    // The fan is chained through the chain links that the strip and fan lists use.
+    for (jotVertex* v = point->vertices; v; v = v->next)
+        for (jotTag* use = v->uses; use; use = use->next) {
+            if (use->kind != JOT_USE_TRIANGLE)
+                continue;
+            jotMesh* m = ((jotTriangle*)use->data)->mesh;
+            if (m->strips || m->fans || m->lone_triangles)
+                jotMeshClearLists(m, JOT_LISTS_TRIANGLES);
+        }
     jotQueueCreate(kJotDecimateItemSize);
     int rc = jotPointDecimate(g_decimate.mode | JOT_DECIMATE_REMOVE, point, octree, key);
     jotQueueFree();

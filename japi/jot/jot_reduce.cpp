@@ -240,6 +240,8 @@ void jot_edge_reduce(jotOctree* octree, float key, bool lines) {
         jpgPrintf(lines ? "jotGroupEdgeReduceLines with %d lines - "
                         : "jotGroupEdgeReduceTriangles with %d triangles - ",
                   before);
+    // Collapses delete primitives that the strip, fan and polyline lists may hold.
+    jotGroupClearLists(octree, key, lines ? JOT_LISTS_LINES : JOT_LISTS_TRIANGLES);
     ijotTicker ticker;
     jot_reduce_leaves(octree->root, ticker, jot_reduce_clear_marks, nullptr);
     JotReduceWalk walk = {key, lines};
@@ -367,6 +369,7 @@ void jotGroupDecimateLines(jotOctree* octree, float key) {
         d.mode |= JOT_DECIMATE_ANY_ERROR;
         target = (long long)((100.0 - percentage) * before / 100.0);
     }
+    jotGroupClearLists(octree, key, JOT_LISTS_LINES);
     jotQueueCreate(kJotReduceItemSize);
     jotGroupClearLineMarks(octree, key);
     ijotTicker ticker;

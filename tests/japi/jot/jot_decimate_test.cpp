@@ -6,6 +6,7 @@
 
 #include "../japi_log_capture.h"
 #include "jot/jot_polygon.h"
+#include "jot/jot_strip.h"
 #include "jot_test_store.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +317,21 @@ TEST(JotDecimateLines, StraightPolylineBecomesOneLine) {
     EXPECT_EQ(ends, (std::set<jotPoint*>{s.p(0, 0, 0), s.p(10, 0, 0)}));
 }
 
+TEST(JotDecimateLines, PolylineListsGoWithTheirLines) {
+    Settings keep;
+    Store s;
+    for (int i = 0; i < 4; ++i)
+        jotLineAdd(s.octree, s.mesh, s.v((float)i, 0, 0), s.v((float)i + 1, 0, 0));
+    jotGroupOptimise(s.octree, JOT_ALL_GROUPS);
+    ASSERT_TRUE(s.mesh->polylines || s.mesh->lone_lines);
+    jotSetDecimateOptions(0, 0, 0.001f, 0.001f, JOT_DECIMATE_DEFAULT_FEATURE);
+    jotGroupDecimateLines(s.octree, JOT_ALL_GROUPS);
+    EXPECT_EQ(jotGroupLineCount(s.octree, JOT_ALL_GROUPS), 1);
+    // The lists held lines that are gone: they are dropped, not left pointing at freed records.
+    EXPECT_EQ(s.mesh->polylines, nullptr);
+    EXPECT_EQ(s.mesh->lone_lines, nullptr);
+}
+
 // ---- Edge reduction ----
 
 TEST(JotEdgeReduce, AngleSumAndCrease) {
@@ -343,6 +359,8 @@ TEST(JotEdgeReduce, ShortEdgeKeepsTheCorner) {
     jotSetEdgeReduceLength(0.004f); // shorter than the edge: nothing
     jotGroupEdgeReduceTriangles(s.octree, JOT_ALL_GROUPS);
     EXPECT_EQ(jotGroupTriangleCount(s.octree, JOT_ALL_GROUPS), 4);
+    jotGroupOptimise(s.octree, JOT_ALL_GROUPS);
+    ASSERT_TRUE(s.mesh->strips || s.mesh->fans || s.mesh->lone_triangles);
     jotSetEdgeReduceLength(0.01f);
     Verbose vb(JOT_VERBOSE_PROGRESS);
     LogCapture log;
@@ -357,8 +375,13 @@ TEST(JotEdgeReduce, ShortEdgeKeepsTheCorner) {
     EXPECT_EQ(jotGroupTriangleCount(s.octree, JOT_ALL_GROUPS), 2);
     for (jotTriangle* t : s.triangles())
         EXPECT_NEAR(jot_test::xy_area(t), 0.5, 1e-6);
-    for (int i = 0; i < 3; ++i) // every point work word left at 0
-        EXPECT_EQ(s.p(0, 0, 0)->work, 0u);
+    for (jotTriangle* t : s.triangles()) // every point work word left at 0
+        for (jotVertex* v : t->v)
+            EXPECT_EQ(v->point->work, 0u);
+    // The strip and fan lists held collapsed triangles: they are dropped.
+    EXPECT_EQ(s.mesh->strips, nullptr);
+    EXPECT_EQ(s.mesh->fans, nullptr);
+    EXPECT_EQ(s.mesh->lone_triangles, nullptr);
 }
 
 TEST(JotEdgeReduce, LinesKeepTheBusierPoint) {
