@@ -11,10 +11,6 @@
 #include <math.h>
 #include <stdlib.h>
 
-// Decimation refills its holes with the polygon triangulator. Until that is linked in, a refill
-// fails and the point stays as it was.
-#pragma weak jotPolygonTriangulate
-
 namespace {
 
 struct JotDecimateSettings {
@@ -250,7 +246,7 @@ void jotDecimateOptionsGet(int* mode, float* percentage, float* upper, float* lo
         *feature = g_decimate.feature;
 }
 
-int jotRingEvaluate(jotRing* ring, const jotVertex* centre) {
+int jotRingEvaluate(int mode, jotRing* ring, const jotVertex* centre) {
     const jotPoint* p = centre->point;
     int n = ring->triangle_count;
     int m = ring->closed ? n : n + 1;
@@ -281,7 +277,7 @@ int jotRingEvaluate(jotRing* ring, const jotVertex* centre) {
                 return 0;
             if (count == 2) {
                 jot_ring_split(ring, features[0], features[1]);
-                return jotRingEvaluate(ring, centre);
+                return jotRingEvaluate(mode, ring, centre);
             }
         }
         // Average plane.
@@ -332,7 +328,7 @@ int jotRingEvaluate(jotRing* ring, const jotVertex* centre) {
             error = open;
     }
     ring->error = (float)error;
-    return (g_decimate.mode & JOT_DECIMATE_ANY_ERROR) || error <= 1;
+    return (mode & JOT_DECIMATE_ANY_ERROR) || error <= 1;
 }
 
 void jotRingsReset(jotRing* rings) {
@@ -350,7 +346,7 @@ void jotRingsFree(jotRing* rings) {
     }
 }
 
-jotRing* jotPointRings(jotOctree* /*octree*/, float key, jotPoint* p, float* error) {
+jotRing* jotPointRings(int mode, jotOctree* /*octree*/, float key, jotPoint* p, float* error) {
     jotRing* rings = nullptr;
     jotRing* tail = nullptr;
     float worst = 0;
@@ -386,9 +382,9 @@ jotRing* jotPointRings(jotOctree* /*octree*/, float key, jotPoint* p, float* err
                         failed = true;
                 }
                 if (!failed) {
-                    if (!jotRingEvaluate(ring, v))
+                    if (!jotRingEvaluate(mode, ring, v))
                         failed = true;
-                    else if (ring->next && !jotRingEvaluate(ring->next, v))
+                    else if (ring->next && !jotRingEvaluate(mode, ring->next, v))
                         failed = true;
                 }
                 while (tail->next)
@@ -414,7 +410,7 @@ int jotPointDecimate(int flags, jotPoint* p, jotOctree* octree, float key) {
     if (!p || !octree)
         return -1;
     float error = 0;
-    jotRing* rings = jotPointRings(octree, key, p, &error);
+    jotRing* rings = jotPointRings(flags, octree, key, p, &error);
     if (!rings)
         return -1;
     if (!(flags & JOT_DECIMATE_REMOVE) ||
@@ -434,8 +430,7 @@ int jotPointDecimate(int flags, jotPoint* p, jotOctree* octree, float key) {
             continue;
         int mode = r->closed ? 0 : (flags & JOT_DECIMATE_OPEN_MASK);
         jotTriangle* made = nullptr;
-        failed = !jotPolygonTriangulate ||
-                 jotPolygonTriangulate(octree, mode, r->first->mesh, r->vertex_count, r->vertices,
+        failed = jotPolygonTriangulate(octree, mode, r->first->mesh, r->vertex_count, r->vertices,
                                        nullptr, r->normal, &made) != 0;
         while (made) {
             jotTriangle* next = made->chain;

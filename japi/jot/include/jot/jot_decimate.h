@@ -47,11 +47,11 @@ void jotSetEdgeReduceLength(float length);
 
 // Evaluates the ring around `centre`: fills its vertex array, average plane and error, and
 // splits a closed ring with two feature vertices into two open rings (the second follows it).
-// 1 when the ring is removable, else 0.
-int jotRingEvaluate(jotRing* ring, const jotVertex* centre);
+// 1 when the ring is removable (mode bit 1, or an error of at most 1), else 0.
+int jotRingEvaluate(int mode, jotRing* ring, const jotVertex* centre);
 // The rings of the point in the selected groups, their triangles marked visited, or null when
 // it has none or any of them is not removable; `error` receives the largest ring error.
-jotRing* jotPointRings(jotOctree* octree, float key, jotPoint* point, float* error);
+jotRing* jotPointRings(int mode, jotOctree* octree, float key, jotPoint* point, float* error);
 // Clears the visit marks of the rings' triangles, or frees the rings.
 void jotRingsReset(jotRing* rings);
 void jotRingsFree(jotRing* rings);
