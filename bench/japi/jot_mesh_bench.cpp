@@ -100,7 +100,8 @@ void BM_JotMeshDecimate(benchmark::State& state) {
 }
 
 void BM_JotMeshDecimateHalf(benchmark::State& state) {
-    jotSetDecimateOptions(JOT_DECIMATE_TARGET, 50, 0.001f, 0.001f, JOT_DECIMATE_DEFAULT_FEATURE);
+    // Tolerances far below the grid's bend: the target count alone drives the removal.
+    jotSetDecimateOptions(JOT_DECIMATE_TARGET, 50, 1e-7f, 1e-7f, JOT_DECIMATE_DEFAULT_FEATURE);
     run_on_grid(state, [](BenchStore& s) { jotGroupDecimateTriangles(s.octree, JOT_ALL_GROUPS); });
     jotSetDecimateOptions(0, 0, 0, 0, JOT_DECIMATE_DEFAULT_FEATURE);
 }
