@@ -447,6 +447,47 @@ TEST(JotDecimate, PointRemoveRefillsTheHole) {
     EXPECT_EQ(jotPointRemove(s.octree, JOT_ALL_GROUPS, s.p(0, 0, 0)), -1);
 }
 
+TEST(JotDecimate, PointDecimateQueuesOrRemovesByItsFlags) {
+    Settings keep;
+    Store s;
+    // Two pyramids side by side, apexes 0.0002 and 0.0006 up: errors 0.2 and 0.6 at 0.001.
+    const float ring[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 4; ++i) {
+            float x = 10.0f * k, h = k ? 0.0006f : 0.0002f;
+            const float* a = ring[i];
+            const float* b = ring[(i + 1) % 4];
+            s.tri(x, 0, h, x + a[0], a[1], 0, x + b[0], b[1], 0);
+        }
+    jotSetDecimateOptions(0, 0, 0.001f, 0.001f, JOT_DECIMATE_DEFAULT_FEATURE);
+    jotPoint* low = s.p(0, 0, 0.0002f);
+    jotPoint* high = s.p(10, 0, 0.0006f);
+    jotQueueCreate(32);
+    jotGroupClearTriangleMarks(s.octree, JOT_ALL_GROUPS);
+    // Neither flag: nothing happens.
+    EXPECT_EQ(jotPointDecimate(0, low, s.octree, JOT_ALL_GROUPS), -1);
+    EXPECT_EQ(jotQueueFirst(), nullptr);
+    // Queue: the point goes in with its error as key, its fan left unmarked.
+    EXPECT_EQ(jotPointDecimate(JOT_DECIMATE_QUEUE, low, s.octree, JOT_ALL_GROUPS), 0);
+    ASSERT_NE(jotQueueFirst(), nullptr);
+    EXPECT_NEAR(jotQueueFirst()->node->key, 0.2, 1e-4);
+    for (jotTriangle* t : s.triangles())
+        EXPECT_EQ(t->work, 0);
+    // Remove with queueing: a smaller key waits in the queue, so the point is queued again.
+    EXPECT_EQ(
+        jotPointDecimate(JOT_DECIMATE_QUEUE | JOT_DECIMATE_REMOVE, high, s.octree, JOT_ALL_GROUPS),
+        0);
+    EXPECT_EQ(jotGroupTriangleCount(s.octree, JOT_ALL_GROUPS), 8);
+    jotQueueNode* second = jotQueueGet()->forward[0]->forward[0];
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(second->key, 0.6, 1e-4);
+    // Remove now: the apex goes, its square refilled with two triangles.
+    EXPECT_EQ(jotPointDecimate(JOT_DECIMATE_REMOVE, high, s.octree, JOT_ALL_GROUPS), 0);
+    EXPECT_EQ(jotGroupTriangleCount(s.octree, JOT_ALL_GROUPS), 6);
+    EXPECT_EQ(high->vertices, nullptr);
+    jotQueueFree();
+}
+
 TEST(JotDecimate, RidgeKeepsItsCrease) {
     Settings keep;
     Store s;
