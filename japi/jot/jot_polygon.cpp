@@ -15,10 +15,10 @@ namespace {
 uint32_t g_poly_mark_value = 0;
 int g_poly_mark_count = 0;
 
-const double kPolyAngleStep = 0.17453; // ten degrees
-const double kPolyFarParameter = 0.9;
+const double kJpolyAngleStep = 0.17453; // ten degrees
+const double kJpolyFarParameter = 0.9;
 
-struct PolyCall {
+struct JpolyCall {
     jotOctree* octree;
     int flags;
     jotMesh* mesh;
@@ -28,7 +28,7 @@ struct PolyCall {
 };
 
 // A working ring: vertex references and their 2-D points.
-struct PolyRing {
+struct JpolyRing {
     std::vector<jotVertex*> v;
     std::vector<double> p; // two per vertex
     int size() const { return (int)v.size(); }
@@ -37,41 +37,41 @@ struct PolyRing {
         v.erase(v.begin() + from, v.begin() + to);
         p.erase(p.begin() + 2 * (ptrdiff_t)from, p.begin() + 2 * (ptrdiff_t)to);
     }
-    PolyRing slice(int from, int to) const { // positions [from, to]
-        PolyRing r;
+    JpolyRing slice(int from, int to) const { // positions [from, to]
+        JpolyRing r;
         r.v.assign(v.begin() + from, v.begin() + to + 1);
         r.p.assign(p.begin() + 2 * (ptrdiff_t)from, p.begin() + 2 * (ptrdiff_t)to + 2);
         return r;
     }
 };
 
-double poly_cross(const double a[2], const double b[2]) {
+double jpoly_cross(const double a[2], const double b[2]) {
     return a[0] * b[1] - a[1] * b[0];
 }
 
-bool poly_same2d(const double* a, const double* b) {
+bool jpoly_same2d(const double* a, const double* b) {
     return a[0] == b[0] && a[1] == b[1];
 }
 
 // Parameter along p0 -> p1 of its meeting with the line q0 -> q1 (numerator and denominator).
-void poly_param(const double p0[2], const double p1[2], const double q0[2], const double q1[2],
-                double* num, double* den) {
+void jpoly_param(const double p0[2], const double p1[2], const double q0[2], const double q1[2],
+                 double* num, double* den) {
     double d[2] = {q0[0] - p0[0], q0[1] - p0[1]};
     double dp[2] = {p1[0] - p0[0], p1[1] - p0[1]};
     double dq[2] = {q1[0] - q0[0], q1[1] - q0[1]};
-    *num = poly_cross(d, dq);
-    *den = poly_cross(dp, dq);
+    *num = jpoly_cross(d, dq);
+    *den = jpoly_cross(dp, dq);
 }
 
 // Where along p0 -> p1 the line q0 -> q1 meets it: -1 before the start, 0 exactly at p0,
 // 1 inside, 2 exactly at p1, 3 past the end. A parameter above 0.9 is taken from p1 instead, so
 // that meeting exactly at either end is a test against 0.
-int poly_where(const double p0[2], const double p1[2], const double q0[2], const double q1[2]) {
+int jpoly_where(const double p0[2], const double p1[2], const double q0[2], const double q1[2]) {
     double num, den;
-    poly_param(p0, p1, q0, q1, &num, &den);
+    jpoly_param(p0, p1, q0, q1, &num, &den);
     double s = num / den;
-    if (s > kPolyFarParameter) {
-        poly_param(p1, p0, q0, q1, &num, &den);
+    if (s > kJpolyFarParameter) {
+        jpoly_param(p1, p0, q0, q1, &num, &den);
         double r = num / den;
         if (r == 0)
             return 2;
@@ -82,7 +82,7 @@ int poly_where(const double p0[2], const double p1[2], const double q0[2], const
     return s < 0 ? -1 : 1;
 }
 
-void poly_unit(double out[2], const double* from, const double* to) {
+void jpoly_unit(double out[2], const double* from, const double* to) {
     out[0] = to[0] - from[0];
     out[1] = to[1] - from[1];
     double len = sqrt(out[0] * out[0] + out[1] * out[1]);
@@ -92,12 +92,12 @@ void poly_unit(double out[2], const double* from, const double* to) {
     }
 }
 
-double poly_length(const double* a, const double* b) {
+double jpoly_length(const double* a, const double* b) {
     return hypot(b[0] - a[0], b[1] - a[1]);
 }
 
 // Adds one triangle of the ring (three vertices); false fails the call.
-bool poly_emit(PolyCall& call, jotVertex* a, jotVertex* b, jotVertex* c) {
+bool jpoly_emit(JpolyCall& call, jotVertex* a, jotVertex* b, jotVertex* c) {
     if ((call.flags & JOT_POLY_KEEP_REPEATS) && (a == b || b == c || a == c))
         return true;
     if (call.flags & JOT_POLY_REVERSED) {
@@ -144,7 +144,7 @@ bool poly_emit(PolyCall& call, jotVertex* a, jotVertex* b, jotVertex* c) {
 
 // True when the diagonal i-j (i < j) is met by none of the ring's edges from position `from`
 // around to position `to` except at the diagonal's own ends.
-bool poly_clear_of(const PolyRing& r, int i, int j, int from, int to) {
+bool jpoly_clear_of(const JpolyRing& r, int i, int j, int from, int to) {
     int n = r.size();
     for (int e = from; e != to; e = (e + 1) % n) {
         int f = (e + 1) % n;
@@ -154,7 +154,7 @@ bool poly_clear_of(const PolyRing& r, int i, int j, int from, int to) {
     return true;
 }
 
-bool poly_valid_diagonal(const PolyRing& r, int i, int j) {
+bool jpoly_valid_diagonal(const JpolyRing& r, int i, int j) {
     int n = r.size();
     const double* pi = r.at(i);
     const double* pj = r.at(j);
@@ -166,25 +166,25 @@ bool poly_valid_diagonal(const PolyRing& r, int i, int j) {
                   (ijotTurn(pi_prev, pi, pj) == -1 && ijotTurn(pi_next, pi_prev, pi) == 1);
     if (!leaves)
         return false;
-    if (!poly_clear_of(r, i, j, (i + 1) % n, (j + n - 1) % n))
+    if (!jpoly_clear_of(r, i, j, (i + 1) % n, (j + n - 1) % n))
         return false;
     bool enters = ijotTurn(pj_next, pi, pj) == -1 ||
                   (ijotTurn(pj_prev, pi, pj) == 1 && ijotTurn(pj_next, pj, pj_prev) == -1);
     if (!enters)
         return false;
-    return poly_clear_of(r, i, j, (j + 1) % n, (i + n - 1) % n);
+    return jpoly_clear_of(r, i, j, (j + 1) % n, (i + n - 1) % n);
 }
 
 // The corner of the ring the search starts from, and the fallback start (-1 for none).
-void poly_start(const PolyRing& r, int* start, int* fallback) {
+void jpoly_start(const JpolyRing& r, int* start, int* fallback) {
     int n = r.size();
     int best = 0;
     double best_dot = -1;
     double best_in[2] = {0, 0}, best_out[2] = {0, 0};
     for (int i = 0; i < n; ++i) {
         double in[2], out[2];
-        poly_unit(in, r.at((i + n - 1) % n), r.at(i));
-        poly_unit(out, r.at(i), r.at((i + 1) % n));
+        jpoly_unit(in, r.at((i + n - 1) % n), r.at(i));
+        jpoly_unit(out, r.at(i), r.at((i + 1) % n));
         double d = fabs(in[0] * out[0] + in[1] * out[1]);
         if (d > best_dot) {
             best_dot = d;
@@ -194,9 +194,9 @@ void poly_start(const PolyRing& r, int* start, int* fallback) {
         }
     }
     double dot = best_in[0] * best_out[0] + best_in[1] * best_out[1];
-    if (dot < 0 && poly_cross(best_in, best_out) >= 0) {
-        double len_in = poly_length(r.at((best + n - 1) % n), r.at(best));
-        double len_out = poly_length(r.at(best), r.at((best + 1) % n));
+    if (dot < 0 && jpoly_cross(best_in, best_out) >= 0) {
+        double len_in = jpoly_length(r.at((best + n - 1) % n), r.at(best));
+        double len_out = jpoly_length(r.at(best), r.at((best + 1) % n));
         *start = len_out < len_in ? (best + n - 1) % n : (best + 1) % n;
         *fallback = best;
     } else {
@@ -206,11 +206,11 @@ void poly_start(const PolyRing& r, int* start, int* fallback) {
 }
 
 // The other end of the best diagonal from `s`, or -1.
-int poly_diagonal_from(const PolyRing& r, int s) {
+int jpoly_diagonal_from(const JpolyRing& r, int s) {
     int n = r.size();
     double in[2], out[2];
-    poly_unit(in, r.at((s + n - 1) % n), r.at(s));
-    poly_unit(out, r.at(s), r.at((s + 1) % n));
+    jpoly_unit(in, r.at((s + n - 1) % n), r.at(s));
+    jpoly_unit(out, r.at(s), r.at((s + 1) % n));
     double t[2] = {in[0] + out[0], in[1] + out[1]};
     double tl = sqrt(t[0] * t[0] + t[1] * t[1]);
     if (tl == 0)
@@ -222,20 +222,20 @@ int poly_diagonal_from(const PolyRing& r, int s) {
     for (int k = 0; k < n; ++k) {
         if (k == s || k == (s + 1) % n || k == (s + n - 1) % n)
             continue;
-        if (poly_same2d(r.at(k), r.at(s)))
+        if (jpoly_same2d(r.at(k), r.at(s)))
             continue;
         double dir[2];
-        poly_unit(dir, r.at(s), r.at(k));
+        jpoly_unit(dir, r.at(s), r.at(k));
         double c = t[0] * dir[0] + t[1] * dir[1];
         double angle = c >= 1 ? 0 : c <= -1 ? M_PI : acos(c);
         double dev = fabs(angle - M_PI / 2);
-        double len = poly_length(r.at(s), r.at(k));
-        bool examine = dev < best_dev - kPolyAngleStep ||
-                       (fabs(angle - best_angle) < kPolyAngleStep && len < best_len);
+        double len = jpoly_length(r.at(s), r.at(k));
+        bool examine = dev < best_dev - kJpolyAngleStep ||
+                       (fabs(angle - best_angle) < kJpolyAngleStep && len < best_len);
         if (!examine)
             continue;
         int i = s < k ? s : k, j = s < k ? k : s;
-        if (!poly_valid_diagonal(r, i, j))
+        if (!jpoly_valid_diagonal(r, i, j))
             continue;
         best = k;
         best_len = len;
@@ -247,36 +247,36 @@ int poly_diagonal_from(const PolyRing& r, int s) {
     return best;
 }
 
-int poly_triangulate_2d(PolyCall& call, PolyRing r);
+int ijotPolygonTriangulate2D(JpolyCall& call, JpolyRing r);
 
 // Splits off the ring i..j (i < j), triangulates it and keeps the rest.
-int poly_split(PolyCall& call, PolyRing& r, int i, int j) {
-    if (poly_triangulate_2d(call, r.slice(i, j)) != 0)
+int jpoly_split(JpolyCall& call, JpolyRing& r, int i, int j) {
+    if (ijotPolygonTriangulate2D(call, r.slice(i, j)) != 0)
         return -1;
     r.erase(i + 1, j);
     return 0;
 }
 
-int poly_triangulate_2d(PolyCall& call, PolyRing r) {
+int ijotPolygonTriangulate2D(JpolyCall& call, JpolyRing r) {
     while (r.size() > 3) {
         int n = r.size();
         int start, fallback;
-        poly_start(r, &start, &fallback);
+        jpoly_start(r, &start, &fallback);
         int s = start;
-        int k = poly_diagonal_from(r, s);
+        int k = jpoly_diagonal_from(r, s);
         if (k < 0 && fallback >= 0) {
             s = fallback;
-            k = poly_diagonal_from(r, s);
+            k = jpoly_diagonal_from(r, s);
         }
         if (k >= 0) {
-            if (poly_split(call, r, s < k ? s : k, s < k ? k : s) != 0)
+            if (jpoly_split(call, r, s < k ? s : k, s < k ? k : s) != 0)
                 return -1;
             continue;
         }
         if (fallback < 0) {
             // Cut the start corner off as an ear.
             int a = (s + n - 1) % n, b = (s + 1) % n;
-            if (!poly_emit(call, r.v[(size_t)a], r.v[(size_t)s], r.v[(size_t)b]))
+            if (!jpoly_emit(call, r.v[(size_t)a], r.v[(size_t)s], r.v[(size_t)b]))
                 return -1;
             r.erase(s, s + 1);
             continue;
@@ -285,36 +285,36 @@ int poly_triangulate_2d(PolyCall& call, PolyRing r) {
             return -1;
         r.erase(start, start + 1);
     }
-    if (r.size() == 3 && !poly_emit(call, r.v[0], r.v[1], r.v[2]))
+    if (r.size() == 3 && !jpoly_emit(call, r.v[0], r.v[1], r.v[2]))
         return -1;
     return 0;
 }
 
-int poly_split_loops(PolyCall& call, PolyRing r) {
+int ijotPolygonSplitLoops(JpolyCall& call, JpolyRing r) {
     if (call.mesh->list_valid & JOT_LISTS_TRIANGLES)
         jotMeshClearLists(call.mesh, JOT_LISTS_TRIANGLES);
     for (int b = 0; b < r.size(); ++b) {
         for (int e = b + 2; e < r.size(); ++e) {
-            if (!poly_same2d(r.at(b), r.at(e)))
+            if (!jpoly_same2d(r.at(b), r.at(e)))
                 continue;
             if (!(call.flags & JOT_POLY_TOLERANT))
                 return -1;
-            if (e - b > 2 && poly_split_loops(call, r.slice(b, e - 1)) != 0)
+            if (e - b > 2 && ijotPolygonSplitLoops(call, r.slice(b, e - 1)) != 0)
                 return -1;
             r.erase(b, e);
             e = b + 1;
         }
     }
     if (r.size() >= 3)
-        return poly_triangulate_2d(call, r);
+        return ijotPolygonTriangulate2D(call, r);
     return 0;
 }
 
 // Drops every entry equal (by `same`) to the one before it, and the last when it equals the
 // first; false when one was found and the call is not tolerant.
 template <class Same>
-bool poly_drop_repeats(PolyRing& r, bool tolerant, Same same) {
-    PolyRing kept;
+bool jpoly_drop_repeats(JpolyRing& r, bool tolerant, Same same) {
+    JpolyRing kept;
     for (int i = 0; i < r.size(); ++i) {
         if (!kept.v.empty() && same(r, i, kept)) {
             if (!tolerant)
@@ -327,7 +327,7 @@ bool poly_drop_repeats(PolyRing& r, bool tolerant, Same same) {
     }
     while (kept.size() > 1) {
         int last = kept.size() - 1;
-        PolyRing first = kept.slice(0, 0);
+        JpolyRing first = kept.slice(0, 0);
         if (!same(kept, last, first))
             break;
         if (!tolerant)
@@ -338,7 +338,7 @@ bool poly_drop_repeats(PolyRing& r, bool tolerant, Same same) {
     return true;
 }
 
-void poly_mark_pass(const PolyCall& call, const PolyRing& r) {
+void jpoly_mark_pass(const JpolyCall& call, const JpolyRing& r) {
     int n = r.size();
     bool relaxed = (call.flags & JOT_POLY_RELAXED) != 0;
     bool first = r.v[0]->point->work == 1;
@@ -354,7 +354,7 @@ void poly_mark_pass(const PolyCall& call, const PolyRing& r) {
         if (pt->work != 2)
             continue;
         double d[2] = {r.at(k)[0] - a[0], r.at(k)[1] - a[1]};
-        if (poly_cross(chord, d) < 0)
+        if (jpoly_cross(chord, d) < 0)
             continue;
         double t = chord2 > 0 ? (chord[0] * d[0] + chord[1] * d[1]) / chord2 : 0;
         bool inside = relaxed ? t > -0.707 && t < 1.707 : t >= 0 && t <= 1;
@@ -365,7 +365,7 @@ void poly_mark_pass(const PolyCall& call, const PolyRing& r) {
     }
 }
 
-bool poly_finite(const double* x, int n) {
+bool jpoly_finite(const double* x, int n) {
     for (int i = 0; i < n; ++i)
         if (!isfinite(x[i]))
             return false;
@@ -392,23 +392,23 @@ int jotPolygonMarkCount(void) {
 int ijotTurn(const double a[2], const double b[2], const double c[2]) {
     double u[2] = {a[0] - b[0], a[1] - b[1]};
     double w[2] = {c[0] - b[0], c[1] - b[1]};
-    double first = poly_cross(u, w);
+    double first = jpoly_cross(u, w);
     // The same product taken about c: (b - c) x (a - c) equals it in exact arithmetic; the
     // larger of the two rounded values is the more trustworthy sign.
     double x[2] = {b[0] - c[0], b[1] - c[1]};
     double y[2] = {a[0] - c[0], a[1] - c[1]};
-    double second = poly_cross(x, y);
+    double second = jpoly_cross(x, y);
     double v = fabs(second) > fabs(first) ? second : first;
     return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
 int ijotSegmentsCross(const double a[2], const double b[2], const double c[2], const double d[2]) {
     double num, den;
-    poly_param(a, c, b, d, &num, &den);
+    jpoly_param(a, c, b, d, &num, &den);
     if (den == 0)
         return 0;
-    int s = poly_where(a, c, b, d);
-    int t = poly_where(b, d, a, c);
+    int s = jpoly_where(a, c, b, d);
+    int t = jpoly_where(b, d, a, c);
     if (s < 0 || s > 2 || t < 0 || t > 2)
         return 0;
     if (t == 2)
@@ -427,23 +427,24 @@ int jotPolygonTriangulate(jotOctree* octree, int flags, jotMesh* mesh, int count
                           jotTriangle** created) {
     if (!octree || !mesh || !vertices || count < 3)
         return -1;
-    if ((points2D && !poly_finite(points2D, 2 * count)) || (normal && !poly_finite(normal, 3)))
+    if ((points2D && !jpoly_finite(points2D, 2 * count)) || (normal && !jpoly_finite(normal, 3)))
         return -1;
     for (int i = 0; i < count; ++i)
         if (!vertices[i] || !vertices[i]->point)
             return -1;
     if (!points2D)
         flags &= ~JOT_POLY_KEEP_REPEATS;
-    PolyCall call{octree, flags, mesh, false, {0, 0, 0}, created};
+    JpolyCall call{octree, flags, mesh, false, {0, 0, 0}, created};
     bool tolerant = (flags & JOT_POLY_TOLERANT) != 0;
     bool keep = (flags & JOT_POLY_KEEP_REPEATS) != 0;
 
-    PolyRing r;
+    JpolyRing r;
     r.v.assign(vertices, vertices + count);
     r.p.assign(2 * (size_t)count, 0.0);
     if (points2D)
         r.p.assign(points2D, points2D + 2 * count);
-    if (!keep && !poly_drop_repeats(r, tolerant, [](const PolyRing& a, int i, const PolyRing& b) {
+    if (!keep &&
+        !jpoly_drop_repeats(r, tolerant, [](const JpolyRing& a, int i, const JpolyRing& b) {
             return a.v[(size_t)i]->point == b.v.back()->point;
         }))
         return -1;
@@ -512,16 +513,17 @@ int jotPolygonTriangulate(jotOctree* octree, int flags, jotMesh* mesh, int count
             x /= len;
     }
 
-    if (!keep && !poly_drop_repeats(r, tolerant, [](const PolyRing& a, int i, const PolyRing& b) {
-            return poly_same2d(a.at(i), b.at(b.size() - 1));
+    if (!keep &&
+        !jpoly_drop_repeats(r, tolerant, [](const JpolyRing& a, int i, const JpolyRing& b) {
+            return jpoly_same2d(a.at(i), b.at(b.size() - 1));
         }))
         return -1;
     if (r.size() < 3)
         return -1;
 
     if (flags & JOT_POLY_MARK)
-        poly_mark_pass(call, r);
-    return poly_split_loops(call, r);
+        jpoly_mark_pass(call, r);
+    return ijotPolygonSplitLoops(call, r);
 }
 
 } // extern "C"

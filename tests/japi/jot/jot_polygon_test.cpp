@@ -199,6 +199,22 @@ TEST(JotPolygon, RandomStarShapedRingsAreCoveredOnce) {
     }
 }
 
+TEST(JotPolygon, ASpiralArmIsCoveredOnce) {
+    // A band one unit wide along the spiral r = 1.5 + 0.5 theta, two turns: no point of it sees
+    // most of the rest, so the splits must respect the ring's own edges.
+    std::vector<P2> outer, inner;
+    for (int i = 0; i <= 42; ++i) {
+        double th = 4 * M_PI * i / 42;
+        double r = 1.5 + 0.5 * th;
+        outer.push_back({(r + 0.5) * cos(th), (r + 0.5) * sin(th)});
+        inner.push_back({(r - 0.5) * cos(th), (r - 0.5) * sin(th)});
+    }
+    std::vector<P2> ring = outer;
+    ring.insert(ring.end(), inner.rbegin(), inner.rend());
+    ASSERT_GT(shoelace(ring), 0);
+    expect_exact_cover(ring, 0, ring.size() - 2);
+}
+
 TEST(JotPolygon, AHoleBridgedByASlitIsLeftOpen) {
     // A 4 x 4 square with a 2 x 2 hole, joined to it by a slit 0.001 wide: the ring is simple
     // and its shoelace area is the square's less the hole and the slit.
