@@ -380,6 +380,37 @@ TEST(JotEdgeReduce, ShortEdgeKeepsTheCorner) {
     EXPECT_EQ(s.mesh->lone_triangles, nullptr);
 }
 
+TEST(JotEdgeReduce, EqualAngleSumsKeepTheFlatterPoint) {
+    Settings keep;
+    Store s;
+    // The ridge's fan with Q = (0.002, 0.003, -0.003) put inside its first face (z = -y): P on the
+    // crease (faces 90 degrees apart) and Q in a flat face both see 2 pi of corner angles, so
+    // the smaller crease angle decides and Q stays.
+    const float q[3] = {0.002f, 0.003f, -0.003f};
+    const float r[4][3] = {{1, 0, 0}, {0, 1, -1}, {-1, 0, 0}, {0, -1, -1}};
+    s.tri(0, 0, 0, r[0][0], r[0][1], r[0][2], q[0], q[1], q[2]);
+    s.tri(r[0][0], r[0][1], r[0][2], r[1][0], r[1][1], r[1][2], q[0], q[1], q[2]);
+    s.tri(r[1][0], r[1][1], r[1][2], 0, 0, 0, q[0], q[1], q[2]);
+    for (int i = 1; i < 4; ++i)
+        s.tri(0, 0, 0, r[i][0], r[i][1], r[i][2], r[(i + 1) % 4][0], r[(i + 1) % 4][1],
+              r[(i + 1) % 4][2]);
+    jotPoint* p = s.p(0, 0, 0);
+    jotPoint* qp = s.p(q[0], q[1], q[2]);
+    EXPECT_NEAR(jotPointAngleSum(JOT_ALL_GROUPS, p), 2 * M_PI, 1e-5);
+    EXPECT_NEAR(jotPointAngleSum(JOT_ALL_GROUPS, qp), 2 * M_PI, 1e-5);
+    EXPECT_NEAR(jotPointCreaseAngle(JOT_ALL_GROUPS, p), M_PI / 2, 1e-5);
+    EXPECT_NEAR(jotPointCreaseAngle(JOT_ALL_GROUPS, qp), 0, 1e-3); // float normals, acos near 1
+    jotSetEdgeReduceLength(0.01f);
+    jotGroupEdgeReduceTriangles(s.octree, JOT_ALL_GROUPS);
+    EXPECT_EQ(jotGroupTriangleCount(s.octree, JOT_ALL_GROUPS), 4);
+    std::set<jotPoint*> corners;
+    for (jotTriangle* t : s.triangles())
+        for (jotVertex* v : t->v)
+            corners.insert(v->point);
+    EXPECT_EQ(corners.count(qp), 1u);
+    EXPECT_EQ(corners.count(p), 0u);
+}
+
 TEST(JotEdgeReduce, LinesKeepTheBusierPoint) {
     Settings keep;
     Store s;
