@@ -31,7 +31,9 @@
 #include <xml/pobj.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 using namespace part_dd;
@@ -54,6 +56,13 @@ constexpr int32_t k_store_hist_must_a = 500;
 constexpr int32_t k_store_hist_must_b = 502;
 constexpr int32_t k_store_ent_type_50 = 50;
 constexpr int32_t k_store_edge_type_327 = 327;
+// Logical objects: readers before this retrieval version know only the first two types.
+constexpr int32_t k_store_lo_all_types_from = 1400;
+constexpr int32_t k_store_lo_type_700 = 700;
+constexpr int32_t k_store_lo_type_701 = 701;
+constexpr int32_t k_store_lo_growth = 12;
+// Readers above this retrieval version also take the geometry of stock members.
+constexpr int32_t k_store_visit_members_above = 1372;
 
 // What the write changes and puts back afterwards.
 struct store_scratch {
@@ -77,6 +86,20 @@ F store_fn(const char* name) {
     return store_reach::bound<F>(name);
 }
 
+// Surface and edge ids the host wants kept with the active geometry (merge features of its own).
+void store_must_ids_from_host(sld_part* part, std::vector<int32_t>& srf_ids,
+                              std::vector<int32_t>& edge_ids) {
+    auto* srfs = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 8));
+    auto* edges = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 8));
+    coll_must_srfs_from_merge_feat(part, &srfs, &edges);
+    for (int32_t i = 0; srfs != nullptr && i < xar_count(&srfs); ++i)
+        srf_ids.push_back(srfs[i]);
+    for (int32_t i = 0; edges != nullptr && i < xar_count(&edges); ++i)
+        edge_ids.push_back(edges[i]);
+    xar_free(&srfs);
+    xar_free(&edges);
+}
+
 // Sorted unique ids of the surfaces and edges every miscellaneous entry of the must-store
 // history types names, with each edge's two surfaces and each surface's contour edges.
 std::vector<int32_t> store_must_ids(sld_part* part) {
@@ -97,16 +120,21 @@ std::vector<int32_t> store_must_ids(sld_part* part) {
                 edge_ids.push_back(e->misc_id);
         }
     }
+    store_must_ids_from_host(part, srf_ids, edge_ids);
     std::vector<int32_t> all = srf_ids;
     for (int32_t id : edge_ids) {
         all.push_back(id);
         auto* edge = static_cast<edge_record*>(dbkey_match(nullptr, part, id, OBJ_TYPE_EDGE));
+        if (edge == nullptr)
+            continue;
         for (geom_record* side : edge->crv_hdr_geom_ptr)
             if (side != nullptr)
                 all.push_back(side->geom_id);
     }
     for (int32_t id : srf_ids) {
         auto* srf = static_cast<geom_record*>(dbkey_match(nullptr, part, id, OBJ_TYPE_SURFACE));
+        if (srf == nullptr)
+            continue;
         for (contour_record* c = srf->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr) {
             edge_record* first = c->frst_cntr_crv_hdr_ptr;
             edge_record* e = first;
@@ -133,6 +161,8 @@ void store_sets_alloc(int32_t instance) {
         a->crv_array = har_alloc(sizeof(void*), 12);
     if (a->qlt_array == nullptr)
         a->qlt_array = static_cast<quilt_record**>(xar_alloc(0, sizeof(void*), 4));
+    if (a->lo_array == nullptr)
+        a->lo_array = static_cast<logical_object**>(xar_alloc(0, sizeof(void*), k_store_lo_growth));
     if (a->new_faceted_qlt_array == nullptr)
         a->new_faceted_qlt_array = static_cast<new_faceted_qlt**>(xar_alloc(0, sizeof(void*), 4));
 }
@@ -180,7 +210,28 @@ bool store_detach_ents(td_feature_record* f) {
     return any_50 || any_registrable;
 }
 
-void store_gather_feature(sld_part* part, td_feature_record* f, const std::vector<int32_t>& must) {
+// The logical objects a feature's id table names. Readers older than 1400 know only the types
+// 700 and 701; the others are left out of such a file.
+void store_gather_feature_los(sld_part* part, fid_tab* tab, geom_arrays* to, int32_t retr_version) {
+    const int32_t n = tab->lo_id_tab_ptr != nullptr ? xar_count(&tab->lo_id_tab_ptr) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const lo_id_entry* e = tab->lo_id_tab_ptr[i];
+        if (e == nullptr)
+            continue;
+        auto* lo = static_cast<logical_object*>(
+            dbkey_match(nullptr, part, e->lo_id, OBJ_TYPE_LOGICAL_OBJECT));
+        if (lo == nullptr)
+            continue;
+        if (retr_version < k_store_lo_all_types_from && lo->lo_type != k_store_lo_type_700 &&
+            lo->lo_type != k_store_lo_type_701)
+            continue;
+        if (xar_append(&to->lo_array, 1, &lo) == nullptr)
+            dbg_err_crash("init_solid_geometry", "cannot collect record %d", lo->lo_id);
+    }
+}
+
+void store_gather_feature(sld_part* part, td_feature_record* f, const std::vector<int32_t>& must,
+                          int32_t retr_version) {
     fid_tab* tab = f->idtab_ptr;
     if (tab == nullptr)
         return;
@@ -200,6 +251,7 @@ void store_gather_feature(sld_part* part, td_feature_record* f, const std::vecto
         geom_arrays* to = external ? ext : (store_srf_active(srf, must) ? act : inact);
         store_har_add(&to->srf_array, srf);
     }
+    collect_srfs_to_store_mfg(part, f, act, inact, ext);
     const int32_t nedg = tab->edg_id_tab_ptr != nullptr ? har_total(tab->edg_id_tab_ptr) : 0;
     for (int32_t i = 0; i < nedg; ++i) {
         auto** slot = static_cast<edg_id_entry**>(har_access(tab->edg_id_tab_ptr, i));
@@ -216,20 +268,24 @@ void store_gather_feature(sld_part* part, td_feature_record* f, const std::vecto
                 : inact;
         store_har_add(&to->crv_array, edge);
     }
+    collect_crvs_to_store_mfg(part, f, act, inact, ext);
+    // Quilts, logical objects and faceted quilts are active unless the feature keeps its records
+    // apart.
+    geom_arrays* own = external ? ext : act;
     const int32_t nmisc = tab->misc_id_tab_ptr != nullptr ? xar_count(&tab->misc_id_tab_ptr) : 0;
-    for (int32_t i = 0; i < nmisc; ++i) {
-        const misc_id_entry* e = tab->misc_id_tab_ptr[i];
-        if (e == nullptr)
-            continue;
-        geom_arrays* to = external ? ext : act;
-        if (e->misc_type == k_store_hist_quilt) {
-            if (void* q = dbkey_match(nullptr, part, e->misc_id, OBJ_TYPE_QUILT))
-                xar_append(&to->qlt_array, 1, &q);
-        } else if (e->misc_type == k_store_hist_facet) {
-            if (void* r = dbkey_match(nullptr, part, e->misc_id, OBJ_TYPE_FACET))
-                xar_append(&to->new_faceted_qlt_array, 1, &r);
+    auto gather_misc = [&](int32_t misc_type, int32_t obj_type, void* holder) {
+        for (int32_t i = 0; i < nmisc; ++i) {
+            const misc_id_entry* e = tab->misc_id_tab_ptr[i];
+            if (e == nullptr || e->misc_type != misc_type)
+                continue;
+            if (void* r = dbkey_match(nullptr, part, e->misc_id, obj_type))
+                xar_append(holder, 1, &r);
         }
-    }
+    };
+    gather_misc(k_store_hist_quilt, OBJ_TYPE_QUILT, &own->qlt_array);
+    collect_qlts_to_store_mfg(part, f, act, inact, ext);
+    store_gather_feature_los(part, tab, own, retr_version);
+    gather_misc(k_store_hist_facet, OBJ_TYPE_FACET, &own->new_faceted_qlt_array);
 }
 
 void store_detach_feature_ents(td_feature_record* f) {
@@ -250,6 +306,27 @@ void store_detach_feature_ents(td_feature_record* f) {
         g_part_scratch.all_feat_ents =
             static_cast<feat_ents_stored*>(xar_alloc(0, sizeof(feat_ents_stored), 8));
     xar_append(&g_part_scratch.all_feat_ents, 1, &entry);
+}
+
+// What the walk over a part's features carries: the ids the active geometry must keep, the
+// reader's version, the features of the part's chain and those already gathered (a feature that
+// the host's walk reaches again is not gathered twice).
+struct store_gather_ctx {
+    std::vector<int32_t> must;
+    int32_t retr_version = 0;
+    std::unordered_set<const td_feature_record*> chain;
+    std::unordered_set<const td_feature_record*> seen;
+};
+
+int store_gather_visit(sld_part* part, td_feature_record* f, void* data, int32_t) {
+    auto* ctx = static_cast<store_gather_ctx*>(data);
+    if (f == nullptr || !ctx->seen.insert(f).second)
+        return 0;
+    store_gather_feature(part, f, ctx->must, ctx->retr_version);
+    // Only features of the part's own chain give up their entity lists for the write.
+    if (ctx->chain.count(f) != 0)
+        store_detach_feature_ents(f);
+    return 0;
 }
 
 int32_t store_version(ugc_file* file) {
@@ -407,14 +484,17 @@ int init_solid_geometry(sld_part* part, ugc_file* file) {
                 static_cast<sec_entity*>(g_part_scratch.all_feat_ents[i].entity_ptr));
         xar_free(&g_part_scratch.all_feat_ents);
     }
-    const std::vector<int32_t> must = store_must_ids(part);
     const bool layered = part->layer_count > 0;
     if (layered)
         relink_feat_chain(part, 9999);
-    for (td_feature_record* f = part->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
-        store_gather_feature(part, f, must);
-        store_detach_feature_ents(f);
-    }
+    store_gather_ctx ctx;
+    ctx.must = store_must_ids(part);
+    ctx.retr_version = file != nullptr ? ugc_file_get_retr_version(file) : INT32_MAX;
+    for (td_feature_record* f = part->first_feat_ptr; f != nullptr; f = f->next_feat_ptr)
+        ctx.chain.insert(f);
+    visit_feats_12_or_14(part, ctx.retr_version > k_store_visit_members_above ? 1 : 0,
+                         store_gather_visit, &ctx);
+    visite_smt_features(part, store_gather_visit, &ctx);
     if (layered)
         relink_feat_chain(part, -9999);
     if (file != nullptr && ugc_file_get_retr_version(file) <= k_store_old_format_last &&
