@@ -420,7 +420,7 @@ T* store_dup_entry(const T* e) {
     return dup;
 }
 
-// A copy of the id table in the form files before 1400 know. Null when memory runs out.
+// A copy of the id table in the form files before 1400 know.
 fid_tab* store_old_form_copy(fid_tab* tab, int32_t version) {
     auto* copy = static_cast<fid_tab*>(getmem(sizeof(fid_tab)));
     *copy = *tab;
@@ -481,6 +481,26 @@ void store_free_old_form_copy(fid_tab* copy) {
             rlsmem(copy->misc_id_tab_ptr[i]);
     xar_free(&copy->misc_id_tab_ptr);
     rlsmem(copy);
+}
+
+// Whatever a record's write left changed when its own after-write never came (a write cut short
+// between the two callbacks) is put back with the part's.
+void store_unwind_frames() {
+    for (auto it = g_store.feat_frames.rbegin(); it != g_store.feat_frames.rend(); ++it) {
+        if (it->placement != nullptr)
+            it->placement->trf_arr = it->trf_arr;
+        if (it->entity_field != nullptr)
+            it->entity_field->kind = it->entity_kind;
+    }
+    g_store.feat_frames.clear();
+    for (auto it = g_store.fid_frames.rbegin(); it != g_store.fid_frames.rend(); ++it) {
+        for (auto& [m, kept] : it->members) {
+            m->kind = kept.first;
+            m->ext_addr = kept.second;
+        }
+        store_free_old_form_copy(it->copy);
+    }
+    g_store.fid_frames.clear();
 }
 
 // A copy surface and its source hold one primitive without a share count: the source lets go of
@@ -701,6 +721,7 @@ int solid_after_write(void* record, ugc_dd_entry*, ugc_file*) {
         part->part_state = g_store.saved_state;
     g_store.active = 0;
     store_part_ids_to_ptrs(part);
+    store_unwind_frames();
     store_unprepare_features();
     restore_feat_ents_from_arr(part, 0, 0);
     if (auto free_index = store_fn<store_reach::free_geom_index_fn>("free_geom_index"))

@@ -214,3 +214,26 @@ TEST(StoreWrite, PlacementTransformsAreSetAsideForOlderFiles) {
     }
     EXPECT_EQ(transforms[0][3][0], 5.0);
 }
+
+// Source ids of shared primitives go into the file only while the part shares primitives at all
+// (none of its attributes 2, 81 and 256); the switch is the session's again after the write.
+TEST(StoreWrite, SourceIdsOfSharedPrimitivesAreSavedOnlyWhereThePartShares) {
+    const struct {
+        int32_t attr;
+        int32_t session;
+        int32_t during;
+    } rows[] = {{0, 1, 1}, {2, 1, 0}, {81, 1, 0}, {256, 1, 0}, {0, 0, 0}};
+    for (const auto& r : rows) {
+        sw_part p;
+        if (r.attr != 0)
+            ASSERT_EQ(put_part_attr(p.part, r.attr), K_OK);
+        const int32_t kept = set_save_srf_other_ids(r.session);
+        ugc_file* out = ugc_file_create(UGC_FILE_OUTPUT, get_save_ver(), -1, UGC_NO_VALUE);
+        ASSERT_EQ(prewrite_sld_prt(p.part, nullptr, out), K_OK);
+        EXPECT_EQ(get_save_srf_other_ids(), r.during) << r.attr << " " << r.session;
+        ASSERT_EQ(solid_after_write(p.part, nullptr, out), K_OK);
+        EXPECT_EQ(get_save_srf_other_ids(), r.session) << r.attr << " " << r.session;
+        ugc_file_dispose(&out);
+        set_save_srf_other_ids(kept);
+    }
+}
