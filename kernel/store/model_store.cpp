@@ -794,6 +794,9 @@ int prewrite_fid_tab(void* record, ugc_dd_entry* entry, ugc_file* file) {
     auto* tab = static_cast<fid_tab*>(record);
     if (tab == nullptr)
         return K_INVALID_INPUT;
+    // The geometry-error histories ("ger_hist"), whose entries point at the table's regeneration
+    // errors, have no place in the table in memory yet (their family, kernel/regen); once they
+    // have, their pointers go out here as indexes into `gerrors` (-1 for null or unknown).
     const int32_t version = store_version(file);
     if (version >= k_store_old_ids_below || entry == nullptr)
         return K_OK;
