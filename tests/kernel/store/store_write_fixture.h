@@ -182,7 +182,7 @@ inline void sw_entry_words(sw_words& out, const std::string& what, const void* e
 }
 
 // Every field a write touches, with the records' addresses: a write that puts back a copy
-// instead of the record, or a value instead of the original's, shows here.
+// instead of the record, or a value other than the record's own, shows here.
 inline sw_words sw_snapshot(const sw_part& p) {
     sw_words out;
     const sld_part* part = p.part;
