@@ -5,6 +5,7 @@
 // left out. A store that fails, or succeeds, leaves the part in memory exactly as it was.
 #include <store/model_file.h>
 
+#include "model_compare.h"
 #include "store_write_fixture.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +237,32 @@ TEST(StoreWrite, SourceIdsOfSharedPrimitivesAreSavedOnlyWhereThePartShares) {
         ugc_file_dispose(&out);
         set_save_srf_other_ids(kept);
     }
+}
+
+// The part comes back field by field, its logical objects with it, and the part written is the
+// part it was.
+TEST(StoreWrite, PartComesBackFieldByFieldWithItsLogicalObjects) {
+    sw_part p;
+    const sw_words before = sw_snapshot(p);
+    ASSERT_EQ(sw_write(p.part, get_save_ver(), "sw_round.prt"), K_OK);
+    sw_expect_same(before, sw_snapshot(p), "after the write");
+    sld_part* read = sw_read("sw_round.prt");
+    ASSERT_NE(read, nullptr);
+    expect_same_part(p.part, read);
+    // The chain of logical objects, in its order.
+    const logical_object* a = p.part->first_lo_ptr;
+    const logical_object* b = read->first_lo_ptr;
+    for (; a != nullptr && b != nullptr; a = a->next_lo_ptr, b = b->next_lo_ptr) {
+        EXPECT_EQ(b->lo_id, a->lo_id);
+        EXPECT_EQ(b->lo_type, a->lo_type);
+        EXPECT_EQ(b->lo_subtype, a->lo_subtype);
+        EXPECT_EQ(b->feat_id, a->feat_id);
+        EXPECT_EQ(b->attributes, a->attributes);
+        EXPECT_EQ(b->db_type, DB_TYPE_LOGICAL_OBJECT);
+        EXPECT_EQ(dbkey_get(read, b->lo_id), b);
+    }
+    EXPECT_EQ(a, nullptr) << "the part read has fewer logical objects";
+    EXPECT_EQ(b, nullptr) << "the part read has more logical objects";
+    store_test::release_read_model(read);
+    set_cur_part(p.part);
 }
