@@ -600,6 +600,9 @@ int lo_after_read(void* record, ugc_dd_entry*, ugc_file*) {
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
     key_read_record(part, lo, lo->lo_id);
+    // The kind word is not stored; without it the object is not released with its feature.
+    lo->db_type = DB_TYPE_LOGICAL_OBJECT;
+    lo->model_ptr = part;
     read_ref(part, lo->next_lo_ptr);
     return 0;
 }

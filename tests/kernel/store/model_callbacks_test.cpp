@@ -14,6 +14,7 @@
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
+#include <store/part_schema.h>
 #include <store/part_subrecords.h>
 #include <store/sret_info.h>
 #include <units/unit_db.h>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -242,7 +244,28 @@ TEST(ParamChoiceAfterRead, ChoiceWordsOfOlderFilesAreCleared) {
     EXPECT_EQ(param_choice_after_read(nullptr, nullptr, nullptr), K_INVALID_INPUT);
 }
 
+// The edge entries an id table's record entry writes from: the table's own while nothing is
+// redirected, else the array at the field's external place.
+std::vector<const edg_id_entry*> cb_written_edges(ugc_dd_entry* record, fid_tab* tab) {
+    ugc_dd_entry* field = ugc_find_dd_entry(record, "edg_id_tab_ptr");
+    EXPECT_NE(field, nullptr);
+    void* har = tab->edg_id_tab_ptr;
+    if (field != nullptr && (field->kind & UGC_K_EXTERNAL))
+        har = *static_cast<void**>(field->ext_addr);
+    std::vector<const edg_id_entry*> out;
+    for (int32_t i = 0; har != nullptr && i < har_total(har); ++i)
+        out.push_back(*static_cast<edg_id_entry**>(har_access(har, i)));
+    return out;
+}
+
 TEST(FidTabWrite, EdgeIdsOfVersion1349AreMappedForTheWriteAndRestoredAfter) {
+    setup_model_schema();
+    ugc_dd_entry* record = part_dd_find_record("Fid_tab");
+    ASSERT_NE(record, nullptr);
+    ugc_dd_entry* field = ugc_find_dd_entry(record, "edg_id_tab_ptr");
+    ASSERT_NE(field, nullptr);
+    const int32_t field_kind = field->kind;
+    void* const field_place = field->ext_addr;
     fid_tab* tab = alloc_fid_tab(nullptr, 1);
     ASSERT_NE(tab, nullptr);
     if (tab->edg_id_tab_ptr == nullptr)
@@ -259,38 +282,59 @@ TEST(FidTabWrite, EdgeIdsOfVersion1349AreMappedForTheWriteAndRestoredAfter) {
         entries.push_back(e);
         ASSERT_NE(har_append(tab->edg_id_tab_ptr, 1, &e), nullptr);
     }
+    // The table in memory is never touched: every written entry is checked against it after each
+    // step.
+    auto expect_table_unchanged = [&](const char* when) {
+        ASSERT_EQ(har_total(tab->edg_id_tab_ptr), 5) << when;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(*static_cast<edg_id_entry**>(har_access(tab->edg_id_tab_ptr, i)), entries[i]);
+            EXPECT_EQ(std::memcmp(entries[i], &words[i], sizeof(edg_id_entry)), 0)
+                << when << " entry " << i;
+        }
+    };
     cb_file out(1349, UGC_FILE_OUTPUT);
-    ASSERT_EQ(prewrite_fid_tab(tab, nullptr, out.file), K_OK);
-    EXPECT_EQ(entries[0]->srch1, 310);
-    EXPECT_EQ(entries[0]->srch2, 1);
-    // 355 to 357 become 327 numbered after the highest 327 entry of the table (4).
-    EXPECT_EQ(entries[1]->srch1, 327);
-    EXPECT_EQ(entries[1]->srch2, 5);
-    EXPECT_EQ(entries[1]->srch3, 0);
-    EXPECT_EQ(entries[1]->srch4, 0);
-    EXPECT_EQ(entries[3]->srch1, 327);
-    EXPECT_EQ(entries[3]->srch2, 6);
-    EXPECT_EQ(entries[2]->srch1, 327);
-    EXPECT_EQ(entries[2]->srch2, 4);
-    EXPECT_EQ(entries[4]->srch1, 500);
-    ASSERT_EQ(fid_tab_after_write(tab, nullptr, out.file), K_OK);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i]->edge_id, words[i].edge_id);
-        EXPECT_EQ(entries[i]->srch1, words[i].srch1) << i;
-        EXPECT_EQ(entries[i]->srch2, words[i].srch2) << i;
-        EXPECT_EQ(entries[i]->srch3, words[i].srch3) << i;
-        EXPECT_EQ(entries[i]->srch4, words[i].srch4) << i;
+    ASSERT_EQ(prewrite_fid_tab(tab, record, out.file), K_OK);
+    expect_table_unchanged("during the write of 1349");
+    std::vector<const edg_id_entry*> written = cb_written_edges(record, tab);
+    ASSERT_EQ(written.size(), 5u);
+    for (size_t i = 0; i < written.size(); ++i) {
+        ASSERT_NE(written[i], nullptr);
+        EXPECT_NE(written[i], entries[i]) << "entry " << i << " is written from the table itself";
+        EXPECT_EQ(written[i]->edge_id, words[i].edge_id);
     }
-    // At 1350 only 355 to 357 are mapped; from 1400 on nothing is.
+    EXPECT_EQ(written[0]->srch1, 310);
+    EXPECT_EQ(written[0]->srch2, 1);
+    // 355 to 357 become 327 numbered after the highest 327 entry of the table (4).
+    EXPECT_EQ(written[1]->srch1, 327);
+    EXPECT_EQ(written[1]->srch2, 5);
+    EXPECT_EQ(written[1]->srch3, 0);
+    EXPECT_EQ(written[1]->srch4, 0);
+    EXPECT_EQ(written[3]->srch1, 327);
+    EXPECT_EQ(written[3]->srch2, 6);
+    EXPECT_EQ(written[2]->srch1, 327);
+    EXPECT_EQ(written[2]->srch2, 4);
+    EXPECT_EQ(written[4]->srch1, 500);
+    ASSERT_EQ(fid_tab_after_write(tab, record, out.file), K_OK);
+    expect_table_unchanged("after the write of 1349");
+    EXPECT_EQ(field->kind, field_kind);
+    EXPECT_EQ(field->ext_addr, field_place);
+    // At 1350 only 355 to 357 are mapped; from 1400 on the table is written as it stands.
     cb_file mid(1350, UGC_FILE_OUTPUT);
-    ASSERT_EQ(prewrite_fid_tab(tab, nullptr, mid.file), K_OK);
-    EXPECT_EQ(entries[0]->srch1, 354);
-    EXPECT_EQ(entries[1]->srch1, 327);
-    fid_tab_after_write(tab, nullptr, mid.file);
+    ASSERT_EQ(prewrite_fid_tab(tab, record, mid.file), K_OK);
+    written = cb_written_edges(record, tab);
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[0]->srch1, 354);
+    EXPECT_EQ(written[1]->srch1, 327);
+    fid_tab_after_write(tab, record, mid.file);
+    expect_table_unchanged("after the write of 1350");
     cb_file now(1400, UGC_FILE_OUTPUT);
-    ASSERT_EQ(prewrite_fid_tab(tab, nullptr, now.file), K_OK);
-    EXPECT_EQ(entries[1]->srch1, 355);
-    fid_tab_after_write(tab, nullptr, now.file);
+    ASSERT_EQ(prewrite_fid_tab(tab, record, now.file), K_OK);
+    written = cb_written_edges(record, tab);
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[1], entries[1]);
+    EXPECT_EQ(written[1]->srch1, 355);
+    fid_tab_after_write(tab, record, now.file);
+    EXPECT_EQ(field->kind, field_kind);
     free_fid_tab(tab);
 }
 

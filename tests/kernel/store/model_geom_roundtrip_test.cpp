@@ -503,13 +503,9 @@ TEST(ModelGeomRoundTrip, BSplineSurfaceComesBackWithItsNetAndEvaluatesAsKnown) {
     set_cur_part(p.part);
 }
 
-// The store collects surfaces, edges, quilts and faceted quilts from the features' id tables into
-// the containers it writes, but nothing puts a logical object in a container's lo_array
-// (model_store.cpp, store_gather_feature): the part's first_lo_ptr is written as an id that names
-// no record of the file, and the logical object is lost. With the objects of each feature's
-// logical-object ids appended to the container's lo_array the test passes. Waits for the
-// gathering of logical objects on the write side.
-TEST(ModelGeomRoundTrip, DISABLED_LogicalObjectComesBackWithItsElements) {
+// A logical object named in a feature's id table is written with the part and comes back with
+// its elements, as the part's first logical object.
+TEST(ModelGeomRoundTrip, LogicalObjectComesBackWithItsElements) {
     grt_part p;
     auto* lo = static_cast<logical_object*>(getmem(sizeof(logical_object)));
     std::memset(lo, 0, sizeof(logical_object));
@@ -549,6 +545,9 @@ TEST(ModelGeomRoundTrip, DISABLED_LogicalObjectComesBackWithItsElements) {
     EXPECT_EQ(data[1].elt_type, LO_ELEM_VERT);
     EXPECT_EQ(data[1].gen_ent.vert.edge_id, p.edge->crv_id);
     EXPECT_EQ(data[1].gen_ent.vert.end_idx, 1);
+    // Kept as a logical object, so that it goes with its feature when the part is freed.
+    EXPECT_EQ(b->db_type, DB_TYPE_LOGICAL_OBJECT);
+    EXPECT_EQ(b->model_ptr, read);
     store_test::release_read_model(read);
     set_cur_part(p.part);
 }

@@ -11,6 +11,7 @@ union srf_prim;           // a surface's type-specific data
 struct edge_record;       // an edge (curve header)
 struct intf_layer;        // a layer of a model, as the interface-side layer store keeps it
 struct component_record;  // a member of an assembly; its first word is its id
+struct geom_arrays;       // the record arrays of one container a model file writes
 
 // A user-parameter filter or visitor: (model, unused word, parameter name, value, data, user
 // data); a visitor's non-zero answer stops the walk.
