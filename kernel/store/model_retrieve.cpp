@@ -1,6 +1,7 @@
 // Reading a part or assembly back from a model file: the drivers, the sectioned and single-record
 // read and the callbacks that turn what the engine filled in into a working part
 // (store/model_file.h).
+#include "dbkey_schema_internal.h"
 #include "part_schema_internal.h"
 #include "store_reach.h"
 
@@ -182,6 +183,9 @@ int retr_key_put(sld_part* part, void* record, int32_t key, int64_t limit = k_re
     return dbkey_put(part, record, key);
 }
 
+// The keys the entity lists put back at the end of a read may file (see retr_key_limit).
+int64_t g_retr_ents_key_limit = k_retr_key_range;
+
 // Registrable entities of a feature get keys under their ids.
 bool retr_ent_registrable(const sec_entity* e) {
     return (e->type & 0xff) != 50 && e->id != -1;
@@ -247,6 +251,7 @@ void retr_release_scratch() {
     xar_free(&g_part_scratch.parent_table);
     xar_free(&g_part_scratch.dep_dims_array);
     xar_free(&g_part_scratch.quilt_list);
+    dbkey_stored_release();
     retr_release_geom_arrays();
 }
 
@@ -374,6 +379,16 @@ void retr_fit_axes(sld_part* part) {
     swap_accuracy_use_outline(rule);
 }
 
+// The part's after-read gave up: what the read left in scratch places goes, and the caller
+// gives up the part (whose records hold what the after-read had put on them).
+int retr_after_read_failed(int status) {
+    retr_release_scratch();
+    restore_feat_ents_from_arr(nullptr, 0, 0);
+    geom_dd_read_refs_release();
+    uv_curve_pending_release();
+    return status;
+}
+
 // The old forms of the id table's histories that a file read into scratch places.
 void retr_old_id_forms(fid_tab* tab, fid_tab_read_scratch* s) {
     retr_old_hist_har(tab, FIDTAB_SURF, &s->srf_id_tab);
@@ -434,7 +449,7 @@ int retr_ents_post_read(sld_part* part, td_feature_record* f, int32_t version, i
 } // namespace
 
 int feat_ents_post_read(sld_part* part, td_feature_record* f, int32_t version) {
-    return retr_ents_post_read(part, f, version, k_retr_key_range);
+    return retr_ents_post_read(part, f, version, g_retr_ents_key_limit);
 }
 
 int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
@@ -625,6 +640,8 @@ int solid_read_start(void* record, ugc_dd_entry*, ugc_file* file) {
         part->type = type;
     set_cur_part(part);
     set_cur_solid_part(part);
+    // A stored key table comes into a scratch place that nothing else may hold at the start.
+    dbkey_stored_release();
     // Features and entities are filed into the key table as they are read.
     if (part->tab_key_struct == nullptr)
         dbkey_init(part, 0, static_cast<char>(k_retr_key_kind));
@@ -651,8 +668,10 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
                 retr_finish_feature(f, version);
     g_retr_legacy.clear();
     g_retr_started = {};
-    if (part->tab_key_struct == nullptr)
-        dbkey_init(part, 0, static_cast<char>(k_retr_key_kind));
+    const int64_t key_limit = retr_key_limit(file);
+    // The table the records filled takes the kind and lengths the part's table had when stored.
+    if (const int rc = dbkey_install_stored(part, key_limit); rc != K_OK)
+        return retr_after_read_failed(rc);
     // References to records later in the file kept their ids until the whole part was read.
     geom_dd_resolve_read_refs(part);
     dbkey_id_to_ptr(part, &part->frst_geom_ptr);
@@ -662,7 +681,11 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         part->faceted_rep > 0 ? static_cast<new_faceted_qlt*>(
                                     dbkey_match(nullptr, part, part->faceted_rep, OBJ_TYPE_FACET))
                               : nullptr;
-    restore_feat_ents_from_arr(part, 1, version);
+    g_retr_ents_key_limit = key_limit;
+    const int ents = restore_feat_ents_from_arr(part, 1, version);
+    g_retr_ents_key_limit = k_retr_key_range;
+    if (ents != K_OK)
+        return retr_after_read_failed(ents);
     uv_curve_pending_resolve(part);
     if (auto link = store_reach::bound<store_reach::link_feat_geometry_after_read_fn>(
             "link_feat_geometry_after_read"))
@@ -723,7 +746,10 @@ int read_solid_sections(ugc_file* in, int32_t mask, sld_part** model) {
         retr_discard(part);
         return status < 0 ? K_NOT_FOUND : status;
     }
-    solid_after_read(part, nullptr, in);
+    if (const int rc = solid_after_read(part, nullptr, in); rc != K_OK) {
+        retr_discard(part);
+        return rc;
+    }
     if (model != nullptr)
         *model = part;
     return K_OK;
@@ -760,7 +786,10 @@ int read_solid_records(int32_t filter, ugc_file* in, sld_part** model, int32_t s
         retr_discard(part);
         return K_NOT_FOUND;
     }
-    solid_after_read(part, &solid, in);
+    if (const int rc = solid_after_read(part, &solid, in); rc != K_OK) {
+        retr_discard(part);
+        return rc;
+    }
     *model = part;
     return K_OK;
 }
