@@ -578,6 +578,18 @@ int param_choice_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     return K_OK;
 }
 
+int comp_data_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+    auto* data = static_cast<comp_data*>(record);
+    if (data == nullptr)
+        return K_INVALID_INPUT;
+    // The engine gave the name its own block, which it takes back by itself only while it
+    // still holds it: an empty name goes here, and the component has no model name.
+    const object_name* name = data->model_ptr;
+    if (name != nullptr && name->object_type == -1 && name->name[0] == 0)
+        relmem(&data->model_ptr);
+    return K_OK;
+}
+
 int footer_after_read(void* record, ugc_dd_entry*, ugc_file*) {
     auto* footer = static_cast<part_footer*>(record);
     if (footer == nullptr)

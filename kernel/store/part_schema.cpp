@@ -290,8 +290,9 @@ ugc_dd_entry g_intf_data_empty = {.name = "(intf_data)", .kind = UGC_K_PTR};
 
 // The alternatives of dat_ptr, in order: component, interface and copied-cut data.
 ugc_dd_entry g_dat_alternatives[] = {
-    record("(comp_data)", UGC_K_PTR, PS_SIZE(comp_data), g_comp_data_fields), g_intf_data_empty,
-    record("(cutcpy_data)", UGC_K_PTR, PS_SIZE(cutcpy_data), g_cutcpy_fields)};
+    with_after_read(record("(comp_data)", UGC_K_PTR, PS_SIZE(comp_data), g_comp_data_fields),
+                    &comp_data_after_read),
+    g_intf_data_empty, record("(cutcpy_data)", UGC_K_PTR, PS_SIZE(cutcpy_data), g_cutcpy_fields)};
 
 // ---- Id-table sub-records -------------------------------------------------------------------
 
