@@ -186,9 +186,43 @@ int retr_key_put(sld_part* part, void* record, int32_t key, int64_t limit = k_re
 // The keys the entity lists put back at the end of a read may file (see retr_key_limit).
 int64_t g_retr_ents_key_limit = k_retr_key_range;
 
-// Registrable entities of a feature get keys under their ids.
-bool retr_ent_registrable(const sec_entity* e) {
-    return (e->type & 0xff) != 50 && e->id != -1;
+// Whether the feature keeps no entities in a file; waits for the section-entity family's test
+// of a feature, until then every feature keeps its entities.
+bool retr_feat_ents_not_stored(const td_feature_record*) {
+    return false;
+}
+
+// Whether the feature draws curves, points or coordinate systems, whose entities are all
+// registered; waits for the family's test, until then every feature is taken to, which
+// registers every entity with an id.
+bool retr_feat_keeps_ent_ids(const td_feature_record*) {
+    return true;
+}
+
+// Entity codes registered for features that draw none of those: construction and axis lines
+// and sweep frames.
+bool retr_registered_code(int32_t code) {
+    return code == 11 || code == 13 || code == 52;
+}
+
+// Registrable entities of a feature get keys.
+bool retr_ent_registrable(const td_feature_record* f, const sec_entity* e) {
+    const int32_t code = e->type & 0xff;
+    if (retr_feat_ents_not_stored(f) || code == 50 || e->id == -1)
+        return false;
+    return retr_feat_keeps_ent_ids(f) || retr_registered_code(code);
+}
+
+// The section features of the oldest files, whose entities get new keys instead of their ids.
+constexpr int32_t k_retr_new_ent_keys_last = 381;
+bool retr_renumbers_entities(const td_feature_record* f, int32_t version) {
+    if (version < 1 || version > k_retr_new_ent_keys_last || f->feat_type_ptr == nullptr)
+        return false;
+    const int32_t type = f->feat_type_ptr->type;
+    if (type != 931 && type != 949 && type != 950)
+        return false;
+    auto* sections = static_cast<void*>(f->gsec_ptr);
+    return sections != nullptr && xar_count(&sections) > 0;
 }
 
 // Entries of an old history form (records of `words` int32 words each, in a huge or growable
@@ -434,13 +468,21 @@ namespace {
 int retr_ents_post_read(sld_part* part, td_feature_record* f, int32_t version, int64_t limit) {
     if (f == nullptr)
         return K_INVALID_INPUT;
-    (void)version;
     relink_entity_back_links(f->entity);
+    const bool renumber = retr_renumbers_entities(f, version);
     if (part != nullptr)
-        for (sec_entity* e = f->entity; e != nullptr; e = e->next_line_ptr)
-            if (retr_ent_registrable(e))
-                if (int rc = retr_key_put(part, e, e->id, limit); rc != K_OK)
-                    return rc;
+        for (sec_entity* e = f->entity; e != nullptr; e = e->next_line_ptr) {
+            if (!retr_ent_registrable(f, e))
+                continue;
+            if (renumber) {
+                const int32_t key = dbkey_add_default(part, e);
+                if (key < 0)
+                    return K_NO_TABLE;
+                e->id = key;
+            } else if (int rc = retr_key_put(part, e, e->id, limit); rc != K_OK) {
+                return rc;
+            }
+        }
     if (part != nullptr && f->entity != nullptr)
         postwrite_feat_ents(part, &f->entity, f, 0);
     return K_OK;

@@ -9,6 +9,11 @@
 #include <qb/mem.h>
 #include <qb/text.h>
 #include <qb/ugc_io.h>
+#include <qb/xar.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_type.h>
+#include <sectools/gsection.h>
+#include <sectools/sec_entity.h>
 #include <store/dbkey.h>
 #include <store/feat_create.h>
 #include <store/feat_list.h>
@@ -26,8 +31,17 @@
 
 namespace {
 
+// The store as start-up sets it, and the entity type table entities are made through.
+class RecordsEnvironment : public store_test::ModelFileEnvironment {
+public:
+    void SetUp() override {
+        register_all_ent_types();
+        build_ent_type_table();
+        store_test::ModelFileEnvironment::SetUp();
+    }
+};
 const ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new store_test::ModelFileEnvironment);
+    ::testing::AddGlobalTestEnvironment(new RecordsEnvironment);
 
 // A part with one feature; current while it lives.
 struct rec_part {
@@ -103,5 +117,46 @@ TEST(ModelReadRecords, ComponentKeepsItsModelNameOnlyWhenItNamesSomething) {
         }
         store_test::release_read_model(read);
         set_cur_part(p.part);
+    }
+}
+
+// The section features of the oldest files (versions 1 to 381; types 931, 949 and 950 with a
+// section) give their entities new keys, the next ones of the part's table, in list order; any
+// other version or feature keeps the ids read.
+TEST(ModelReadRecords, OldSectionFeaturesGiveTheirEntitiesNewKeys) {
+    struct row {
+        int32_t version;
+        int32_t type;
+        bool section;
+        bool renumbered;
+    };
+    const row rows[] = {{300, 931, true, true},  {1, 949, true, true},  {381, 950, true, true},
+                        {382, 931, true, false}, {0, 931, true, false}, {300, 917, true, false},
+                        {300, 931, false, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE("version " + std::to_string(r.version) + " type " + std::to_string(r.type) +
+                     (r.section ? " with" : " without") + " a section");
+        rec_part p;
+        p.feat->feat_type_ptr->type = r.type;
+        if (r.section)
+            p.feat->gsec_ptr = xar_alloc(1, sizeof(Gsection), 1);
+        sec_entity* a = nullptr;
+        sec_entity* b = nullptr;
+        ASSERT_EQ(alloc_entity(SEC_ENT_POINT, &a), K_OK);
+        ASSERT_EQ(alloc_entity(SEC_ENT_POINT, &b), K_OK);
+        a->id = 70;
+        b->id = 71;
+        a->next_line_ptr = b;
+        p.feat->entity = a;
+        const int32_t next = dbkey_count(p.part);
+        ASSERT_LT(next, 70);
+        ASSERT_EQ(feat_ents_post_read(p.part, p.feat, r.version), K_OK);
+        EXPECT_EQ(b->prev_line_ptr, a);
+        const int32_t want_a = r.renumbered ? next : 70;
+        const int32_t want_b = r.renumbered ? next + 1 : 71;
+        EXPECT_EQ(a->id, want_a);
+        EXPECT_EQ(b->id, want_b);
+        EXPECT_EQ(dbkey_get(p.part, want_a), a);
+        EXPECT_EQ(dbkey_get(p.part, want_b), b);
     }
 }
