@@ -15,6 +15,7 @@
 #include <qb/tfa.h>
 #include <qb/ugc_io.h>
 #include <qb/xar.h>
+#include <regen/part_backup.h>
 #include <sectools/ent_list.h>
 #include <store/dbkey.h>
 #include <store/dbkey_translate.h>
@@ -34,6 +35,7 @@
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/record_checks.h>
+#include <store/record_create.h>
 #include <store/sret_info.h>
 #include <units/model_units.h>
 #include <units/unit_db.h>
@@ -436,6 +438,68 @@ void retr_old_id_forms(fid_tab* tab, fid_tab_read_scratch* s) {
 
 } // namespace
 
+// ---- The old quilt list ----------------------------------------------------------------------
+
+namespace part_dd {
+
+int convert_old_quilt_list(sld_part* part) {
+    const int32_t n =
+        g_part_scratch.quilt_list != nullptr ? xar_count(&g_part_scratch.quilt_list) : 0;
+    int32_t made = 0;
+    for (int32_t i = 0; part != nullptr && i < n; ++i) {
+        const quilt_list_item item = g_part_scratch.quilt_list[i];
+        td_feature_record* f = feat_by_id(part, item.feat_id);
+        if (f == nullptr || item.first_geom_ptr == 0)
+            continue;
+        // An id that names no surface of the part gives no quilt.
+        auto* geom = static_cast<geom_record*>(
+            dbkey_match(nullptr, part, item.first_geom_ptr, OBJ_TYPE_SURFACE));
+        if (geom == nullptr)
+            continue;
+        quilt_record* quilt =
+            make_feat_quilt(part, f, geom, HIST_FEATURE_QUILT, HIST_FEATURE_QUILT, f->id, -1);
+        if (quilt == nullptr)
+            continue;
+        ++made;
+        quilt->used_by_feat_id = item.quilted_in_feat_id;
+        if (topo_increment* incr = f->topology_increment; incr != nullptr) {
+            const int32_t m = incr->qlt_geom != nullptr ? xar_count(&incr->qlt_geom) : 0;
+            for (int32_t k = 0; k < m; ++k)
+                if (incr->qlt_geom[k].p_quilt == nullptr) {
+                    incr->qlt_geom[k].p_quilt = quilt;
+                    incr->qlt_geom[k].quilt_id = quilt->quilt_id;
+                    break;
+                }
+        }
+        td_feature_record* user =
+            item.quilted_in_feat_id > 0 ? feat_by_id(part, item.quilted_in_feat_id) : nullptr;
+        if (topo_increment* incr = user != nullptr ? user->topology_increment : nullptr) {
+            const int32_t m = incr->qlt_used != nullptr ? xar_count(&incr->qlt_used) : 0;
+            for (int32_t k = 0; k < m; ++k)
+                if (incr->qlt_used[k].p_quilt == nullptr) {
+                    incr->qlt_used[k].p_quilt = quilt;
+                    incr->qlt_used[k].quilt_id = quilt->quilt_id;
+                    incr->qlt_used[k].used_by = item.quilted_in_feat_id;
+                    break;
+                }
+            if (incr->first_quilt == nullptr)
+                incr->first_quilt = quilt;
+        }
+    }
+    xar_free(&g_part_scratch.quilt_list);
+    // The increments of a part that kept its quilts this way describe the old lists: they go.
+    if (n > 0 && part != nullptr)
+        if (auto release =
+                store_reach::bound<store_reach::release_part_backup_fn>("release_part_backup"))
+            for (td_feature_record* f = part->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
+                release(f->topology_increment);
+                f->topology_increment = nullptr;
+            }
+    return made;
+}
+
+} // namespace part_dd
+
 extern "C" {
 
 // ---- Feature records -------------------------------------------------------------------------
@@ -754,8 +818,7 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     for (void*& custom : g_unit_scratch.custom_unit_arr)
         release_pointer_xar(&custom, &rlsmem);
     set_cur_part(part);
-    // The old quilt list has no conversion here yet: it is dropped.
-    xar_free(&g_part_scratch.quilt_list);
+    convert_old_quilt_list(part);
     // The host's and the annotation module's records of the part; the part keeps no member list
     // yet, so the tolerances have no first member to start from.
     post_read_gtol_bind_g(nullptr, part, version);

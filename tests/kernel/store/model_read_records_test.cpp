@@ -4,9 +4,11 @@
 #include <store/model_file.h>
 
 #include "model_file_fixture.h"
+#include "part_schema_internal.h"
 
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/text.h>
 #include <qb/ugc_io.h>
 #include <qb/xar.h>
@@ -17,11 +19,17 @@
 #include <store/dbkey.h>
 #include <store/feat_create.h>
 #include <store/feat_list.h>
+#include <store/fid_tab.h>
+#include <store/fidtab_field.h>
+#include <store/geom_alloc.h>
+#include <store/geom_records.h>
 #include <store/name_list.h>
 #include <store/part_model.h>
 #include <store/part_schema.h>
 #include <store/part_subrecords.h>
 #include <store/sret_info.h>
+
+#include <regen/part_backup.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +45,7 @@ public:
     void SetUp() override {
         register_all_ent_types();
         build_ent_type_table();
+        tal_bind("release_part_backup", reinterpret_cast<tal_func>(&release_part_backup));
         store_test::ModelFileEnvironment::SetUp();
     }
 };
@@ -159,4 +168,76 @@ TEST(ModelReadRecords, OldSectionFeaturesGiveTheirEntitiesNewKeys) {
         EXPECT_EQ(dbkey_get(p.part, want_a), a);
         EXPECT_EQ(dbkey_get(p.part, want_b), b);
     }
+}
+
+// The old quilt list a file read becomes quilts: each entry whose feature exists and whose
+// surface id names a surface of the part gives that feature a quilt of its own (history 200)
+// with the surface first, used by the entry's quilting feature; the two increments take it into
+// their first free entries, and then every increment of the part goes.
+TEST(ModelReadRecords, OldQuiltListBecomesQuiltsOfItsFeatures) {
+    rec_part p;
+    td_feature_record* user = create_feature(p.part, 0);
+    ASSERT_NE(user, nullptr);
+    geom_record* srf = alloc_geom();
+    srf->geom_type = 34;
+    srf->feat_id = p.feat->id;
+    srf->model_ptr = p.part;
+    srf->geom_id = dbkey_add_default(p.part, srf);
+    p.part->frst_geom_ptr = srf;
+    const srf_id_entry listed{srf->geom_id, 210, p.feat->id, 0};
+    const srf_id_entry* listing[] = {&listed};
+    ASSERT_EQ(fidtab_field_append(p.feat->idtab_ptr, FIDTAB_SURF, 1, listing), K_OK);
+    // The owner's increment has one taken entry before a free one; the user's one free entry.
+    auto* own = static_cast<topo_increment*>(getmem(sizeof(topo_increment)));
+    own->qlt_geom = static_cast<incr_qlt_geom*>(xar_alloc(2, sizeof(incr_qlt_geom), 1));
+    quilt_record taken{};
+    own->qlt_geom[0].p_quilt = &taken;
+    p.feat->topology_increment = own;
+    auto* used = static_cast<topo_increment*>(getmem(sizeof(topo_increment)));
+    used->qlt_used = static_cast<incr_qlt_used*>(xar_alloc(1, sizeof(incr_qlt_used), 1));
+    user->topology_increment = used;
+    // Entries: the one to convert, one of a missing feature, one without surface, one whose
+    // surface id names nothing.
+    const part_dd::quilt_list_item items[] = {{srf->geom_id, p.feat->id, user->id},
+                                              {srf->geom_id, 9999, -1},
+                                              {0, p.feat->id, -1},
+                                              {srf->geom_id + 500, p.feat->id, -1}};
+    part_dd::g_part_scratch.quilt_list =
+        static_cast<part_dd::quilt_list_item*>(xar_alloc(0, sizeof(part_dd::quilt_list_item), 2));
+    xar_append(&part_dd::g_part_scratch.quilt_list, 4, items);
+    // What the increments hold when they go: checked by a release that looks first.
+    static quilt_record* own_took = nullptr;
+    static quilt_record* user_took = nullptr;
+    static int32_t user_by = 0;
+    static quilt_record* user_first = nullptr;
+    static const td_feature_record* owner = nullptr;
+    owner = p.feat;
+    own_took = user_took = user_first = nullptr;
+    tal_bind("release_part_backup", reinterpret_cast<tal_func>(+[](topo_increment* incr) {
+                 if (incr != nullptr && incr == owner->topology_increment)
+                     own_took = incr->qlt_geom[1].p_quilt;
+                 else if (incr != nullptr) {
+                     user_took = incr->qlt_used[0].p_quilt;
+                     user_by = incr->qlt_used[0].used_by;
+                     user_first = incr->first_quilt;
+                 }
+                 release_part_backup(incr);
+             }));
+    const int made = part_dd::convert_old_quilt_list(p.part);
+    tal_bind("release_part_backup", reinterpret_cast<tal_func>(&release_part_backup));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(part_dd::g_part_scratch.quilt_list, nullptr);
+    quilt_record* q = p.part->first_quilt_ptr;
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->next_quilt_ptr, nullptr);
+    EXPECT_EQ(q->feat_id, p.feat->id);
+    EXPECT_EQ(q->first_geom_ptr, srf);
+    EXPECT_EQ(q->used_by_feat_id, user->id);
+    EXPECT_EQ(dbkey_get(p.part, q->quilt_id), q);
+    EXPECT_EQ(own_took, q);
+    EXPECT_EQ(user_took, q);
+    EXPECT_EQ(user_by, user->id);
+    EXPECT_EQ(user_first, q);
+    EXPECT_EQ(p.feat->topology_increment, nullptr);
+    EXPECT_EQ(user->topology_increment, nullptr);
 }
