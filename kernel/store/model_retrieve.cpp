@@ -799,6 +799,9 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         part->faceted_rep > 0 ? static_cast<new_faceted_qlt*>(
                                     dbkey_match(nullptr, part, part->faceted_rep, OBJ_TYPE_FACET))
                               : nullptr;
+    // A surface copy that shares its source's primitive comes without one of its own.
+    for (td_feature_record* f = part->first_feat_ptr; f != nullptr; f = f->next_feat_ptr)
+        share_copy_srf_prims(part, f, 0, 0);
     g_retr_ents_key_limit = key_limit;
     const int ents = restore_feat_ents_from_arr(part, 1, version);
     g_retr_ents_key_limit = k_retr_key_range;

@@ -21,6 +21,8 @@
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
 #include <store/fidtab_field.h>
+#include <store/fix_bits.h>
+#include <store/fix_predicates.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
 #include <store/name_list.h>
@@ -240,4 +242,43 @@ TEST(ModelReadRecords, OldQuiltListBecomesQuiltsOfItsFeatures) {
     EXPECT_EQ(user_first, q);
     EXPECT_EQ(p.feat->topology_increment, nullptr);
     EXPECT_EQ(user->topology_increment, nullptr);
+}
+
+// A surface copy of an import feature (fix 1588) is stored without a primitive of its own: read
+// back, it shares its source's primitive again, and the part read goes without a double release.
+TEST(ModelReadRecords, SurfaceCopyOfAnImportFeatureSharesItsSourcePrimitive) {
+    rec_part p;
+    p.feat->feat_type_ptr->type = 932;
+    fidtab_fix_bit_set(p.feat->idtab_ptr, 1588, 1);
+    ASSERT_TRUE(feat_fix1588_applies(p.feat));
+    geom_record* made[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        geom_record* g = alloc_geom();
+        g->geom_type = 34;
+        g->feat_id = p.feat->id;
+        g->model_ptr = p.part;
+        g->geom_id = dbkey_add_default(p.part, g);
+        made[k] = g;
+    }
+    geom_record* source = made[0];
+    geom_record* copy = made[1];
+    source->srf_prim_ptr = alloc_surf_prim(34);
+    ASSERT_NE(source->srf_prim_ptr, nullptr);
+    source->next_geom_ptr = copy;
+    p.part->frst_geom_ptr = source;
+    const srf_id_entry listed[] = {{source->geom_id, 210, p.feat->id, 0},
+                                   {copy->geom_id, SRF_HIST_COPY, source->geom_id, 0}};
+    const srf_id_entry* listing[] = {&listed[0], &listed[1]};
+    ASSERT_EQ(fidtab_field_append(p.feat->idtab_ptr, FIDTAB_SURF, 2, listing), K_OK);
+    sld_part* read = rec_round_trip(p.part, "rec_surface_copy.prt");
+    ASSERT_NE(read, nullptr);
+    const auto* source_read = static_cast<const geom_record*>(dbkey_get(read, source->geom_id));
+    const auto* copy_read = static_cast<const geom_record*>(dbkey_get(read, copy->geom_id));
+    ASSERT_NE(source_read, nullptr);
+    ASSERT_NE(copy_read, nullptr);
+    ASSERT_NE(source_read->srf_prim_ptr, nullptr);
+    EXPECT_NE(source_read->srf_prim_ptr, source->srf_prim_ptr);
+    EXPECT_EQ(copy_read->srf_prim_ptr, source_read->srf_prim_ptr);
+    store_test::release_read_model(read);
+    set_cur_part(p.part);
 }
