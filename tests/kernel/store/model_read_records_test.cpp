@@ -17,6 +17,7 @@
 #include <sectools/gsection.h>
 #include <sectools/sec_entity.h>
 #include <store/dbkey.h>
+#include <store/feat_access.h>
 #include <store/feat_create.h>
 #include <store/feat_list.h>
 #include <store/fid_tab.h>
@@ -35,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -281,4 +284,109 @@ TEST(ModelReadRecords, SurfaceCopyOfAnImportFeatureSharesItsSourcePrimitive) {
     EXPECT_EQ(copy_read->srf_prim_ptr, source_read->srf_prim_ptr);
     store_test::release_read_model(read);
     set_cur_part(p.part);
+}
+
+// ---- Files of older format versions ---------------------------------------------------------
+//
+// Small parts written by this code at older format versions, kept in tests/data/. Setting
+// QUARNEL_WRITE_OLD_FILES=1 in the environment writes them again from old_file_part before they
+// are read (the files are then to be committed with the change that made it necessary).
+
+namespace {
+
+struct old_file {
+    const char* leaf;
+    int32_t version;
+};
+const old_file k_old_files[] = {{"part_v0600.prt", 600}, {"part_v1200.prt", 1200}};
+
+// The part each old file holds: a feature of block type 1051 with surface histories of the
+// kinds older releases renamed, and a feature carrying attribute 59.
+void old_file_part(sld_part* part) {
+    td_feature_record* block = create_feature(part, 0);
+    ASSERT_NE(block, nullptr);
+    block->feat_type_ptr->type = 1051;
+    const srf_id_entry h1{1000, 210, 1, 3};
+    const srf_id_entry h2{1001, 210, 1, 1};
+    const srf_id_entry h3{1002, 270, 4, 0};
+    const srf_id_entry h4{1003, 271, 5, 0};
+    const srf_id_entry* hist[] = {&h1, &h2, &h3, &h4};
+    ASSERT_EQ(fidtab_field_append(block->idtab_ptr, FIDTAB_SURF, 4, hist), K_OK);
+    td_feature_record* marked = create_feature(part, 0);
+    ASSERT_NE(marked, nullptr);
+    marked->feat_type_ptr->type = 917;
+    set_feat_attr(marked, 59);
+}
+
+std::string old_file_path(const char* leaf) {
+    return std::string(QUARNEL_TEST_DATA) + "/" + leaf;
+}
+
+void write_old_file(const old_file& o) {
+    rec_part holder;
+    sld_part* part = alloc_part_model();
+    set_cur_part(part);
+    old_file_part(part);
+    char16_t wide[MODEL_PATH_LEN] = {};
+    strtows(old_file_path(o.leaf).c_str(), wide, MODEL_PATH_LEN);
+    ugc_file* out = ugc_open_output(wide, UGC_KIND_PART, o.version);
+    ASSERT_NE(out, nullptr);
+    tal_setup_solid_retr_info_if_empty(out);
+    if (should_use_solid_tags(out)) {
+        EXPECT_EQ(write_solid_sections(out, part), K_OK);
+    } else {
+        sld_part* record = part;
+        EXPECT_EQ(ugc_writestruct(out, &part_dd_solid()->entry, &record), UGC_OK);
+    }
+    EXPECT_GE(ugc_close_output(out), 0);
+    set_cur_part(holder.part);
+    free_g_model(part);
+}
+
+} // namespace
+
+// Each old file reads through the adjusts of its version: block type 1051 becomes 1061 below
+// 815; surface history 210 with a third key becomes 267 (key 1) or 268 (key reduced by 2) below
+// 625, and 270 and 271 become 2017 and 2044 up to 1300; attribute 59 becomes 60 below 950.
+TEST(ModelReadRecords, OldVersionFilesReadThroughTheirAdjusts) {
+    const char* rewrite = std::getenv("QUARNEL_WRITE_OLD_FILES");
+    for (const old_file& o : k_old_files) {
+        SCOPED_TRACE(o.leaf);
+        if (rewrite != nullptr && std::strcmp(rewrite, "1") == 0)
+            write_old_file(o);
+        const std::string path = old_file_path(o.leaf);
+        std::FILE* probe = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(probe, nullptr) << "missing " << path;
+        std::fclose(probe);
+        char16_t wide[MODEL_PATH_LEN] = {};
+        strtows(path.c_str(), wide, MODEL_PATH_LEN);
+        rec_part holder;
+        sld_part* read = nullptr;
+        int32_t version = -1;
+        ASSERT_EQ(retr_model(wide, MODEL_TYPE_PART, 1, &version, &read, 0), K_OK);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(version, o.version);
+        td_feature_record* block = read->first_feat_ptr;
+        ASSERT_NE(block, nullptr);
+        td_feature_record* marked = block->next_feat_ptr;
+        ASSERT_NE(marked, nullptr);
+        EXPECT_EQ(block->feat_type_ptr->type, o.version < 815 ? 1061 : 1051);
+        ASSERT_EQ(fidtab_field_count(block->idtab_ptr, FIDTAB_SURF), 4);
+        const int32_t old = o.version < 625;
+        const int32_t want[4][4] = {{1000, old ? 268 : 210, 1, old ? 1 : 3},
+                                    {1001, old ? 267 : 210, 1, old ? 0 : 1},
+                                    {1002, 2017, 4, 0},
+                                    {1003, 2044, 5, 0}};
+        for (int32_t i = 0; i < 4; ++i) {
+            const auto* e =
+                static_cast<const int32_t*>(fidtab_field_access(block->idtab_ptr, FIDTAB_SURF, i));
+            ASSERT_NE(e, nullptr);
+            for (int w = 0; w < 4; ++w)
+                EXPECT_EQ(e[w], want[i][w]) << "history " << i << " word " << w;
+        }
+        EXPECT_EQ(feat_attr_is_set(marked, 59), o.version >= 950);
+        EXPECT_EQ(feat_attr_is_set(marked, 60), o.version < 950);
+        store_test::release_read_model(read);
+        set_cur_part(holder.part);
+    }
 }
