@@ -3,6 +3,7 @@
 // (store/model_file.h).
 #include "dbkey_schema_internal.h"
 #include "part_schema_internal.h"
+#include "read_keys_internal.h"
 #include "store_reach.h"
 
 #include <hooks/hooks.h>
@@ -182,8 +183,15 @@ int retr_key_put(sld_part* part, void* record, int32_t key, int64_t limit = k_re
         if (int rc = dbkey_resize(part, key + 1); rc != K_OK)
             return rc;
     }
-    return dbkey_put(part, record, key);
+    const int rc = dbkey_put(part, record, key);
+    if (rc == K_OK)
+        part_dd::read_key_noted(key);
+    return rc;
 }
+
+// Keys filed while the current section is read (read_keys_internal.h).
+std::vector<int32_t> g_retr_section_keys;
+bool g_retr_noting_keys = false;
 
 // The keys the entity lists put back at the end of a read may file (see retr_key_limit).
 int64_t g_retr_ents_key_limit = k_retr_key_range;
@@ -438,6 +446,15 @@ void retr_old_id_forms(fid_tab* tab, fid_tab_read_scratch* s) {
 
 } // namespace
 
+namespace part_dd {
+
+void read_key_noted(int32_t key) {
+    if (g_retr_noting_keys)
+        g_retr_section_keys.push_back(key);
+}
+
+} // namespace part_dd
+
 // ---- The old quilt list ----------------------------------------------------------------------
 
 namespace part_dd {
@@ -542,6 +559,7 @@ int retr_ents_post_read(sld_part* part, td_feature_record* f, int32_t version, i
                 const int32_t key = dbkey_add_default(part, e);
                 if (key < 0)
                     return K_NO_TABLE;
+                part_dd::read_key_noted(key);
                 e->id = key;
             } else if (int rc = retr_key_put(part, e, e->id, limit); rc != K_OK) {
                 return rc;
@@ -855,7 +873,16 @@ int read_solid_sections(ugc_file* in, int32_t mask, sld_part** model) {
         const ugc_section_row& row = solid->rows[r];
         if ((row.bit & mask) == 0 || row.view == nullptr)
             continue;
+        g_retr_section_keys.clear();
+        g_retr_noting_keys = true;
         status = ugc_read_tagstruct(in, row.view, row.tag, part);
+        g_retr_noting_keys = false;
+        // The records of a section whose read failed are gone: so are the keys filed for them.
+        if (status != K_OK && status != UGC_NOT_IN_FILE)
+            for (int32_t key : g_retr_section_keys)
+                if (retr_key_get(part, key) != nullptr)
+                    dbkey_put(part, nullptr, key);
+        g_retr_section_keys.clear();
         if (status == UGC_NOT_IN_FILE && retr_optional_row(row.bit))
             status = K_OK;
     }
