@@ -4,6 +4,7 @@
 #include <kernel/status.h>
 #include <qb/ugc_io.h>
 #include <sectools/ent_schema.h>
+#include <sectools/ent_type.h>
 #include <store/model_file.h>
 #include <store/name_list.h>
 #include <store/part_accuracy.h>
@@ -18,6 +19,9 @@
 namespace {
 
 bool retrieve_fuzz_setup() {
+    // The entity type table, as start-up builds it: entities are made and released through it.
+    register_all_ent_types();
+    build_ent_type_table();
     um_initiate_std(0);
     bind_name_list_funcs();
     part_dd_set_entity_records(sec_dd_entity_list(), sec_dd_entity_ptr());

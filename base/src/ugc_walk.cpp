@@ -590,6 +590,7 @@ struct ValueSpan {
     size_t to;
     void* block;
     int ext_level;
+    ugc_dd_entry* alt = nullptr; // for a pointer to a choice: the alternative the block holds
 };
 
 struct Reader {
@@ -606,6 +607,8 @@ struct Reader {
     // Choices read into the records being filled, with the alternative the file named: each is
     // checked against the record's own select once all the record's fields are in.
     std::vector<std::pair<ugc_dd_entry*, ugc_dd_entry*>> choices;
+    // The alternative of the pointer to a choice read last (see ValueSpan::alt).
+    ugc_dd_entry* last_alt = nullptr;
 
     bool charge(uint64_t bytes, const char* what) {
         if (bytes > budget) {
@@ -835,6 +838,27 @@ void free_old(Reader& r, ugc_dd_entry& e, Shape shape, void* place, void* record
         free_value(e, shape, place, record, 0);
 }
 
+// A pointer to a choice given a second time: the block of its first value, with what that
+// value's alternative holds, is freed and its undo entries retired. The alternative is the one
+// the first value named, since the record's own select may not yet tell it. A pointer the read
+// did not fill is the caller's and stays.
+void free_old_choice(Reader& r, void* place) {
+    auto it = r.values.find(place);
+    if (it == r.values.end())
+        return;
+    const ValueSpan span = it->second;
+    r.values.erase(it);
+    void* held = *static_cast<void**>(place);
+    if (held == nullptr || held != span.block)
+        return;
+    for (size_t k = span.from; k < span.to && k < r.undo.size(); ++k)
+        if (r.undo[k].ext_level == span.ext_level)
+            r.undo[k].slot = nullptr;
+    if (span.alt != nullptr)
+        free_fields(span.alt, held, nullptr, 0);
+    relmem(place);
+}
+
 int get_list_count(Span& payload, uint32_t& count, const char* field) {
     if (!payload.u32(count))
         return malformed("a list count cut short", field);
@@ -1037,6 +1061,7 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
         }
         void* target = place;
         if (shape == SH_CHOICE_PTR) {
+            free_old_choice(r, place);
             if (alt->elem_size <= 0) {
                 dbg_err_crash("ugc_readstruct", "alternative \"%s\" has no size", name.c_str());
                 return UGC_E_SCHEMA;
@@ -1050,6 +1075,8 @@ int get_value(Reader& r, ugc_dd_entry& e, Shape shape, void* place, Span value) 
         if (int rc = read_element_record(r, alt, target, body, nullptr); rc != UGC_OK)
             return rc;
         r.choices.emplace_back(&e, alt);
+        if (shape == SH_CHOICE_PTR)
+            r.last_alt = alt;
         return body.n == 0 ? UGC_OK : malformed("bytes after a record", field);
     }
     case SH_CHAIN: {
@@ -1274,10 +1301,12 @@ int read_fields(Reader& r, ugc_dd_entry* entry, void* record, Span body) {
         const bool external = (m->kind & UGC_K_EXTERNAL) != 0;
         r.ext_level += external ? 1 : 0;
         const size_t from = r.undo.size();
+        r.last_alt = nullptr;
         status = get_value(r, *m, shape, place, value);
-        if (status == UGC_OK && holds_pointer(shape)) {
+        if (status == UGC_OK && (holds_pointer(shape) || shape == SH_CHOICE_PTR)) {
             // A record read again in place keeps the entries of its first value too.
-            ValueSpan span{from, r.undo.size(), *static_cast<void**>(place), r.ext_level};
+            ValueSpan span{from, r.undo.size(), *static_cast<void**>(place), r.ext_level,
+                           shape == SH_CHOICE_PTR ? r.last_alt : nullptr};
             auto [it, added] = r.values.emplace(place, span);
             if (!added) {
                 if (it->second.block == span.block && it->second.from < span.from)

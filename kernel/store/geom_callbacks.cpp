@@ -3,6 +3,7 @@
 // quilts, faceted quilts and topology references, faceted quilts' own indexes, the shared
 // primitives' reference form and the spline primitives' stored form.
 #include "geom_schema_internal.h"
+#include "read_keys_internal.h"
 
 #include <store/dbkey.h>
 #include <store/dbkey_translate.h>
@@ -57,7 +58,8 @@ void key_read_record(sld_part* part, void* record, int32_t id) {
         return;
     if (!is_subtable_key(id) && id >= dbkey_count(part))
         dbkey_resize(part, id + 1);
-    dbkey_put(part, record, id);
+    if (dbkey_put(part, record, id) == K_OK)
+        part_dd::read_key_noted(id);
 }
 
 template <typename T>

@@ -7,6 +7,7 @@
 #include <xml/pobj.h>
 
 #include <cstring>
+#include <initializer_list>
 
 using namespace part_dd;
 

@@ -1,7 +1,9 @@
 // Reading a part or assembly back from a model file: the drivers, the sectioned and single-record
 // read and the callbacks that turn what the engine filled in into a working part
 // (store/model_file.h).
+#include "dbkey_schema_internal.h"
 #include "part_schema_internal.h"
+#include "read_keys_internal.h"
 #include "store_reach.h"
 
 #include <hooks/hooks.h>
@@ -14,6 +16,7 @@
 #include <qb/tfa.h>
 #include <qb/ugc_io.h>
 #include <qb/xar.h>
+#include <regen/part_backup.h>
 #include <sectools/ent_list.h>
 #include <store/dbkey.h>
 #include <store/dbkey_translate.h>
@@ -33,6 +36,7 @@
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
 #include <store/record_checks.h>
+#include <store/record_create.h>
 #include <store/sret_info.h>
 #include <units/model_units.h>
 #include <units/unit_db.h>
@@ -179,12 +183,56 @@ int retr_key_put(sld_part* part, void* record, int32_t key, int64_t limit = k_re
         if (int rc = dbkey_resize(part, key + 1); rc != K_OK)
             return rc;
     }
-    return dbkey_put(part, record, key);
+    const int rc = dbkey_put(part, record, key);
+    if (rc == K_OK)
+        part_dd::read_key_noted(key);
+    return rc;
 }
 
-// Registrable entities of a feature get keys under their ids.
-bool retr_ent_registrable(const sec_entity* e) {
-    return (e->type & 0xff) != 50 && e->id != -1;
+// Keys filed while the current section is read (read_keys_internal.h).
+std::vector<int32_t> g_retr_section_keys;
+bool g_retr_noting_keys = false;
+
+// The keys the entity lists put back at the end of a read may file (see retr_key_limit).
+int64_t g_retr_ents_key_limit = k_retr_key_range;
+
+// Whether the feature keeps no entities in a file; waits for the section-entity family's test
+// of a feature, until then every feature keeps its entities.
+bool retr_feat_ents_not_stored(const td_feature_record*) {
+    return false;
+}
+
+// Whether the feature draws curves, points or coordinate systems, whose entities are all
+// registered; waits for the family's test, until then every feature is taken to, which
+// registers every entity with an id.
+bool retr_feat_keeps_ent_ids(const td_feature_record*) {
+    return true;
+}
+
+// Entity codes registered for features that draw none of those: construction and axis lines
+// and sweep frames.
+bool retr_registered_code(int32_t code) {
+    return code == 11 || code == 13 || code == 52;
+}
+
+// Registrable entities of a feature get keys.
+bool retr_ent_registrable(const td_feature_record* f, const sec_entity* e) {
+    const int32_t code = e->type & 0xff;
+    if (retr_feat_ents_not_stored(f) || code == 50 || e->id == -1)
+        return false;
+    return retr_feat_keeps_ent_ids(f) || retr_registered_code(code);
+}
+
+// The section features of the oldest files, whose entities get new keys instead of their ids.
+constexpr int32_t k_retr_new_ent_keys_last = 381;
+bool retr_renumbers_entities(const td_feature_record* f, int32_t version) {
+    if (version < 1 || version > k_retr_new_ent_keys_last || f->feat_type_ptr == nullptr)
+        return false;
+    const int32_t type = f->feat_type_ptr->type;
+    if (type != 931 && type != 949 && type != 950)
+        return false;
+    auto* sections = static_cast<void*>(f->gsec_ptr);
+    return sections != nullptr && xar_count(&sections) > 0;
 }
 
 // Entries of an old history form (records of `words` int32 words each, in a huge or growable
@@ -247,6 +295,7 @@ void retr_release_scratch() {
     xar_free(&g_part_scratch.parent_table);
     xar_free(&g_part_scratch.dep_dims_array);
     xar_free(&g_part_scratch.quilt_list);
+    dbkey_stored_release();
     retr_release_geom_arrays();
 }
 
@@ -374,6 +423,16 @@ void retr_fit_axes(sld_part* part) {
     swap_accuracy_use_outline(rule);
 }
 
+// The part's after-read gave up: what the read left in scratch places goes, and the caller
+// gives up the part (whose records hold what the after-read had put on them).
+int retr_after_read_failed(int status) {
+    retr_release_scratch();
+    restore_feat_ents_from_arr(nullptr, 0, 0);
+    geom_dd_read_refs_release();
+    uv_curve_pending_release();
+    return status;
+}
+
 // The old forms of the id table's histories that a file read into scratch places.
 void retr_old_id_forms(fid_tab* tab, fid_tab_read_scratch* s) {
     retr_old_hist_har(tab, FIDTAB_SURF, &s->srf_id_tab);
@@ -386,6 +445,77 @@ void retr_old_id_forms(fid_tab* tab, fid_tab_read_scratch* s) {
 }
 
 } // namespace
+
+namespace part_dd {
+
+void read_key_noted(int32_t key) {
+    if (g_retr_noting_keys)
+        g_retr_section_keys.push_back(key);
+}
+
+} // namespace part_dd
+
+// ---- The old quilt list ----------------------------------------------------------------------
+
+namespace part_dd {
+
+int convert_old_quilt_list(sld_part* part) {
+    const int32_t n =
+        g_part_scratch.quilt_list != nullptr ? xar_count(&g_part_scratch.quilt_list) : 0;
+    int32_t made = 0;
+    for (int32_t i = 0; part != nullptr && i < n; ++i) {
+        const quilt_list_item item = g_part_scratch.quilt_list[i];
+        td_feature_record* f = feat_by_id(part, item.feat_id);
+        if (f == nullptr || item.first_geom_ptr == 0)
+            continue;
+        // An id that names no surface of the part gives no quilt.
+        auto* geom = static_cast<geom_record*>(
+            dbkey_match(nullptr, part, item.first_geom_ptr, OBJ_TYPE_SURFACE));
+        if (geom == nullptr)
+            continue;
+        quilt_record* quilt =
+            make_feat_quilt(part, f, geom, HIST_FEATURE_QUILT, HIST_FEATURE_QUILT, f->id, -1);
+        if (quilt == nullptr)
+            continue;
+        ++made;
+        quilt->used_by_feat_id = item.quilted_in_feat_id;
+        if (topo_increment* incr = f->topology_increment; incr != nullptr) {
+            const int32_t m = incr->qlt_geom != nullptr ? xar_count(&incr->qlt_geom) : 0;
+            for (int32_t k = 0; k < m; ++k)
+                if (incr->qlt_geom[k].p_quilt == nullptr) {
+                    incr->qlt_geom[k].p_quilt = quilt;
+                    incr->qlt_geom[k].quilt_id = quilt->quilt_id;
+                    break;
+                }
+        }
+        td_feature_record* user =
+            item.quilted_in_feat_id > 0 ? feat_by_id(part, item.quilted_in_feat_id) : nullptr;
+        if (topo_increment* incr = user != nullptr ? user->topology_increment : nullptr) {
+            const int32_t m = incr->qlt_used != nullptr ? xar_count(&incr->qlt_used) : 0;
+            for (int32_t k = 0; k < m; ++k)
+                if (incr->qlt_used[k].p_quilt == nullptr) {
+                    incr->qlt_used[k].p_quilt = quilt;
+                    incr->qlt_used[k].quilt_id = quilt->quilt_id;
+                    incr->qlt_used[k].used_by = item.quilted_in_feat_id;
+                    break;
+                }
+            if (incr->first_quilt == nullptr)
+                incr->first_quilt = quilt;
+        }
+    }
+    xar_free(&g_part_scratch.quilt_list);
+    // The increments of a part that kept its quilts this way describe the old lists: they go.
+    if (n > 0 && part != nullptr)
+        if (auto release =
+                store_reach::bound<store_reach::release_part_backup_fn>("release_part_backup"))
+            for (td_feature_record* f = part->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
+                release(f->topology_increment);
+                f->topology_increment = nullptr;
+            }
+    return made;
+}
+
+} // namespace part_dd
 
 extern "C" {
 
@@ -419,13 +549,22 @@ namespace {
 int retr_ents_post_read(sld_part* part, td_feature_record* f, int32_t version, int64_t limit) {
     if (f == nullptr)
         return K_INVALID_INPUT;
-    (void)version;
     relink_entity_back_links(f->entity);
+    const bool renumber = retr_renumbers_entities(f, version);
     if (part != nullptr)
-        for (sec_entity* e = f->entity; e != nullptr; e = e->next_line_ptr)
-            if (retr_ent_registrable(e))
-                if (int rc = retr_key_put(part, e, e->id, limit); rc != K_OK)
-                    return rc;
+        for (sec_entity* e = f->entity; e != nullptr; e = e->next_line_ptr) {
+            if (!retr_ent_registrable(f, e))
+                continue;
+            if (renumber) {
+                const int32_t key = dbkey_add_default(part, e);
+                if (key < 0)
+                    return K_NO_TABLE;
+                part_dd::read_key_noted(key);
+                e->id = key;
+            } else if (int rc = retr_key_put(part, e, e->id, limit); rc != K_OK) {
+                return rc;
+            }
+        }
     if (part != nullptr && f->entity != nullptr)
         postwrite_feat_ents(part, &f->entity, f, 0);
     return K_OK;
@@ -434,7 +573,7 @@ int retr_ents_post_read(sld_part* part, td_feature_record* f, int32_t version, i
 } // namespace
 
 int feat_ents_post_read(sld_part* part, td_feature_record* f, int32_t version) {
-    return retr_ents_post_read(part, f, version, k_retr_key_range);
+    return retr_ents_post_read(part, f, version, g_retr_ents_key_limit);
 }
 
 int feature_after_read(void* record, ugc_dd_entry* entry, ugc_file* file) {
@@ -563,6 +702,18 @@ int param_choice_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     return K_OK;
 }
 
+int comp_data_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+    auto* data = static_cast<comp_data*>(record);
+    if (data == nullptr)
+        return K_INVALID_INPUT;
+    // The engine gave the name its own block, which it takes back by itself only while it
+    // still holds it: an empty name goes here, and the component has no model name.
+    const object_name* name = data->model_ptr;
+    if (name != nullptr && name->object_type == -1 && name->name[0] == 0)
+        relmem(&data->model_ptr);
+    return K_OK;
+}
+
 int footer_after_read(void* record, ugc_dd_entry*, ugc_file*) {
     auto* footer = static_cast<part_footer*>(record);
     if (footer == nullptr)
@@ -625,6 +776,8 @@ int solid_read_start(void* record, ugc_dd_entry*, ugc_file* file) {
         part->type = type;
     set_cur_part(part);
     set_cur_solid_part(part);
+    // A stored key table comes into a scratch place that nothing else may hold at the start.
+    dbkey_stored_release();
     // Features and entities are filed into the key table as they are read.
     if (part->tab_key_struct == nullptr)
         dbkey_init(part, 0, static_cast<char>(k_retr_key_kind));
@@ -651,8 +804,10 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
                 retr_finish_feature(f, version);
     g_retr_legacy.clear();
     g_retr_started = {};
-    if (part->tab_key_struct == nullptr)
-        dbkey_init(part, 0, static_cast<char>(k_retr_key_kind));
+    const int64_t key_limit = retr_key_limit(file);
+    // The table the records filled takes the kind and lengths the part's table had when stored.
+    if (const int rc = dbkey_install_stored(part, key_limit); rc != K_OK)
+        return retr_after_read_failed(rc);
     // References to records later in the file kept their ids until the whole part was read.
     geom_dd_resolve_read_refs(part);
     dbkey_id_to_ptr(part, &part->frst_geom_ptr);
@@ -662,7 +817,14 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         part->faceted_rep > 0 ? static_cast<new_faceted_qlt*>(
                                     dbkey_match(nullptr, part, part->faceted_rep, OBJ_TYPE_FACET))
                               : nullptr;
-    restore_feat_ents_from_arr(part, 1, version);
+    // A surface copy that shares its source's primitive comes without one of its own.
+    for (td_feature_record* f = part->first_feat_ptr; f != nullptr; f = f->next_feat_ptr)
+        share_copy_srf_prims(part, f, 0, 0);
+    g_retr_ents_key_limit = key_limit;
+    const int ents = restore_feat_ents_from_arr(part, 1, version);
+    g_retr_ents_key_limit = k_retr_key_range;
+    if (ents != K_OK)
+        return retr_after_read_failed(ents);
     uv_curve_pending_resolve(part);
     if (auto link = store_reach::bound<store_reach::link_feat_geometry_after_read_fn>(
             "link_feat_geometry_after_read"))
@@ -677,8 +839,7 @@ int solid_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     for (void*& custom : g_unit_scratch.custom_unit_arr)
         release_pointer_xar(&custom, &rlsmem);
     set_cur_part(part);
-    // The old quilt list has no conversion here yet: it is dropped.
-    xar_free(&g_part_scratch.quilt_list);
+    convert_old_quilt_list(part);
     // The host's and the annotation module's records of the part; the part keeps no member list
     // yet, so the tolerances have no first member to start from.
     post_read_gtol_bind_g(nullptr, part, version);
@@ -712,7 +873,16 @@ int read_solid_sections(ugc_file* in, int32_t mask, sld_part** model) {
         const ugc_section_row& row = solid->rows[r];
         if ((row.bit & mask) == 0 || row.view == nullptr)
             continue;
+        g_retr_section_keys.clear();
+        g_retr_noting_keys = true;
         status = ugc_read_tagstruct(in, row.view, row.tag, part);
+        g_retr_noting_keys = false;
+        // The records of a section whose read failed are gone: so are the keys filed for them.
+        if (status != K_OK && status != UGC_NOT_IN_FILE)
+            for (int32_t key : g_retr_section_keys)
+                if (retr_key_get(part, key) != nullptr)
+                    dbkey_put(part, nullptr, key);
+        g_retr_section_keys.clear();
         if (status == UGC_NOT_IN_FILE && retr_optional_row(row.bit))
             status = K_OK;
     }
@@ -723,7 +893,10 @@ int read_solid_sections(ugc_file* in, int32_t mask, sld_part** model) {
         retr_discard(part);
         return status < 0 ? K_NOT_FOUND : status;
     }
-    solid_after_read(part, nullptr, in);
+    if (const int rc = solid_after_read(part, nullptr, in); rc != K_OK) {
+        retr_discard(part);
+        return rc;
+    }
     if (model != nullptr)
         *model = part;
     return K_OK;
@@ -760,7 +933,10 @@ int read_solid_records(int32_t filter, ugc_file* in, sld_part** model, int32_t s
         retr_discard(part);
         return K_NOT_FOUND;
     }
-    solid_after_read(part, &solid, in);
+    if (const int rc = solid_after_read(part, &solid, in); rc != K_OK) {
+        retr_discard(part);
+        return rc;
+    }
     *model = part;
     return K_OK;
 }

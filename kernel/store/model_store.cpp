@@ -644,6 +644,9 @@ int init_solid_geometry(sld_part* part, ugc_file* file) {
 int restore_feat_ents_from_arr(sld_part* part, int32_t after_read, int32_t version) {
     if (g_part_scratch.all_feat_ents == nullptr)
         return K_OK;
+    // A list whose post-read fails stays on its feature, and the lists after it go on theirs,
+    // so that nothing is lost when the caller gives the part up.
+    int status = K_OK;
     const int32_t n = xar_count(&g_part_scratch.all_feat_ents);
     for (int32_t i = 0; i < n; ++i) {
         feat_ents_stored& e = g_part_scratch.all_feat_ents[i];
@@ -663,11 +666,11 @@ int restore_feat_ents_from_arr(sld_part* part, int32_t after_read, int32_t versi
         f->entity = list;
         if (!after_read)
             postwrite_feat_ents(part, &f->entity, f, 0);
-        else
-            feat_ents_post_read(part, f, version);
+        else if (const int rc = feat_ents_post_read(part, f, version); status == K_OK)
+            status = rc;
     }
     xar_free(&g_part_scratch.all_feat_ents);
-    return K_OK;
+    return status;
 }
 
 int prewrite_sld_prt(void* record, ugc_dd_entry* entry, ugc_file* file) {

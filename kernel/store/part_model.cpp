@@ -85,6 +85,42 @@ void release_feat_dat(void** slot) {
     relmem(slot);
 }
 
+// The mass properties and materials of a part: plain records, and materials that own their
+// temperatures, which own their properties.
+void release_part_materials(sld_part* model) {
+    relmem(&model->mass_prop_ptr);
+    relmem(&model->assem_mass_prop_ptr);
+    relmem(&model->assign_mp_ptr);
+    relmem(&model->mat_name_ptr);
+    const int32_t materials = xar_count(&model->material_arr);
+    for (int32_t m = 0; m < materials; ++m) {
+        material_rec* material = model->material_arr[m];
+        if (material == nullptr)
+            continue;
+        const int32_t temps = xar_count(&material->temp_prop_arr);
+        for (int32_t t = 0; t < temps; ++t) {
+            material_temp_prop* temp = material->temp_prop_arr[t];
+            if (temp == nullptr)
+                continue;
+            const int32_t props = xar_count(&temp->property_arr);
+            for (int32_t k = 0; k < props; ++k) {
+                material_property* property = temp->property_arr[k];
+                if (property == nullptr)
+                    continue;
+                relmem(&property->name);
+                relmem(&property->descriptions);
+                xar_free(&property->values);
+                rlsmem(property);
+            }
+            xar_free(&temp->property_arr);
+            rlsmem(temp);
+        }
+        xar_free(&material->temp_prop_arr);
+        rlsmem(material);
+    }
+    xar_free(&model->material_arr);
+}
+
 void init_units(sld_part* model) {
     alloc_init_model_units(model);
     build_unit_rec(find_model_unit_rec(model, UNIT_KIND_LENGTH), get_user_unit_length());
@@ -194,6 +230,7 @@ void free_g_model(sld_part* model) {
     xar_free(&model->annot_elems);
     xar_free(&model->annotation_planes);
     release_sld_appl_info(model);
+    release_part_materials(model);
     release_model_arrays(model);
     free_revnum(model->revnum_ptr);
     // The neutral-file data belong to the neutral-file family, which binds their releases.

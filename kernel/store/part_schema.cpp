@@ -3,14 +3,15 @@
 // library stores its definition and place. The per-file adjusts are in part_schema_adjust.cpp.
 //
 // The part, feature and id-table records run the callbacks of storing and retrieval
-// (store/model_file.h); the section views fill the one part record of the file. The fields
-// whose records come with later families: the key-table record (tab_key_struct, tab_key_ptr's
-// record). The feature's topology increment is placed by the increment schema's set-up
-// (incr_schema.cpp). The placement record (place_rec_ptr) comes through the functions bound
-// under "init_place_rec_ptr_ddt_g" and "ugc_re_place_rec_ptr_entry_aux" (the library's own,
-// place_rec_schema.cpp, bound at kernel start-up, or a host's bound before it). The geometry
-// containers (active_geom, geometry, inactive_geom, external_geom) and the local geometry of
-// section curves (loc_geom) are placed by the geometry schema's set-up (geom_schema.cpp).
+// (store/model_file.h); the section views fill the one part record of the file. The key table
+// is stored in a form of its own (dbkey_schema.cpp). The feature's topology increment is placed by
+// the increment schema's set-up (incr_schema.cpp). The placement record (place_rec_ptr) comes
+// through the functions bound under "init_place_rec_ptr_ddt_g" and "ugc_re_place_rec_ptr_entry_aux"
+// (the library's own, place_rec_schema.cpp, bound at kernel start-up, or a host's bound before it).
+// The geometry containers (active_geom, geometry, inactive_geom, external_geom) and the local
+// geometry of section curves (loc_geom) are placed by the geometry schema's set-up
+// (geom_schema.cpp).
+#include "dbkey_schema_internal.h"
 #include "part_schema_internal.h"
 
 #include <hooks/hooks.h>
@@ -289,8 +290,9 @@ ugc_dd_entry g_intf_data_empty = {.name = "(intf_data)", .kind = UGC_K_PTR};
 
 // The alternatives of dat_ptr, in order: component, interface and copied-cut data.
 ugc_dd_entry g_dat_alternatives[] = {
-    record("(comp_data)", UGC_K_PTR, PS_SIZE(comp_data), g_comp_data_fields), g_intf_data_empty,
-    record("(cutcpy_data)", UGC_K_PTR, PS_SIZE(cutcpy_data), g_cutcpy_fields)};
+    with_after_read(record("(comp_data)", UGC_K_PTR, PS_SIZE(comp_data), g_comp_data_fields),
+                    &comp_data_after_read),
+    g_intf_data_empty, record("(cutcpy_data)", UGC_K_PTR, PS_SIZE(cutcpy_data), g_cutcpy_fields)};
 
 // ---- Id-table sub-records -------------------------------------------------------------------
 
@@ -587,9 +589,10 @@ void place_only(ugc_dd_entry* record, const char* name, int32_t off) {
     ugc_replace_entry(record, name, nullptr, off);
 }
 
-// The key table's placement: where the model header keeps it and the model type beside it.
+// The key table's placement: its stored form (read into a scratch place that the part's
+// after-read installs) and the model type beside it.
 void key_table_placement(ugc_dd_entry* record) {
-    place_only(record, "tab_key_struct", SLD(tab_key_struct));
+    place(record, "tab_key_struct", dbkey_dd_field(), -1);
     place(record, "type", f_int("type", 0, "2"), SLD(type));
 }
 

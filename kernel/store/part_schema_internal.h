@@ -96,6 +96,14 @@ extern const ugc_dd_entry* g_entity_ptr;
 
 ugc_dd_entry* view(view_index v);
 
+// The old quilt list a file read into its scratch place becomes quilts of the part (current):
+// for each entry whose feature exists and whose surface id names a surface of the part, a
+// feature quilt (history 200, keys 200 and the feature id) with that first surface, used by the
+// entry's quilting feature; the feature's increment and the quilting feature's increment take
+// it into their first free entries. The list is freed; when it had entries, every feature's
+// increment is released. Answers the number of quilts made.
+int convert_old_quilt_list(sld_part* part);
+
 // The full-data view's adjust: the bound one, else the library's own.
 ugc_dd_entry* full_data_adjust(ugc_dd_entry* record, ugc_file* file);
 

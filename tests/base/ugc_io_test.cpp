@@ -20,6 +20,11 @@
 
 #include "ugc_schema_fixture.h"
 
+// The engine's blocks are counted through the process-wide allocation window, which the
+// executable's arithmetic tests install.
+#define QB_TEST_ALLOC_WINDOW_ONLY
+#include <qb_test/alloc_counter.h>
+
 using namespace ugc_fixture;
 
 namespace {
@@ -968,6 +973,55 @@ TEST_F(UgcIo, AChainGivenTwiceKeepsTheSecond) {
     EXPECT_EQ(r->chain->id, 3);
     EXPECT_EQ(r->chain->next, nullptr);
     ugc_free_struct(&schema.rec, &r);
+}
+
+// A pointer to a choice given twice: the second value replaces the first, whose block goes, so
+// that a read of the field twice leaves no more blocks behind than a read of it once (what the
+// input keeps for itself counts alike in both); a failure after it gives back the second only.
+TEST_F(UgcIo, AChoicePointerGivenTwiceFreesItsFirstValue) {
+    auto live_after = [this](int values, bool fail_after, int32_t* z) {
+        HandBody h;
+        std::vector<uint8_t> fields;
+        h.field(fields, "alt_ptr_kind", HandBody::int32_value(2));
+        for (int k = 0; k < values; ++k) {
+            std::vector<uint8_t> body;
+            h.field(body, "y", HandBody::double_value(1.5 + k));
+            h.field(body, "z", HandBody::int32_value(3 + k));
+            const std::string name = "(alt_b)";
+            std::vector<uint8_t> value = {4, static_cast<uint8_t>(name.size())};
+            value.insert(value.end(), name.begin(), name.end());
+            value.insert(value.end(), body.begin(), body.end());
+            value.push_back(0);
+            h.field(fields, "alt_ptr", value);
+        }
+        h.field(fields, "i32", fail_after ? HandBody::double_value(1.0) : HandBody::int32_value(8));
+        HandFile f;
+        f.record("Rec", h.record(fields));
+        const std::vector<uint8_t> bytes = f.bytes();
+        ugc_file* in = ugc_open_input_bytes(bytes.data(), bytes.size(), UGC_KIND_ANY);
+        EXPECT_NE(in, nullptr);
+        Rec* r = nullptr;
+        long live = 0;
+        {
+            qb_test::alloc_window window;
+            const int rc = ugc_readstruct(in, &schema.rec, &r);
+            EXPECT_EQ(rc, fail_after ? UGC_E_MALFORMED : UGC_OK);
+            if (rc == UGC_OK && r != nullptr && r->alt_ptr != nullptr) {
+                *z = static_cast<AltB*>(r->alt_ptr)->z;
+                ugc_free_struct(&schema.rec, &r);
+            }
+            live = window.live();
+        }
+        ugc_close_input(in);
+        return live;
+    };
+    int32_t z = 0;
+    live_after(1, false, &z); // what the engine sets up once for the process
+    const long once = live_after(1, false, &z);
+    EXPECT_EQ(z, 3);
+    EXPECT_EQ(live_after(2, false, &z), once);
+    EXPECT_EQ(z, 4);
+    EXPECT_EQ(live_after(2, true, &z), live_after(1, true, &z));
 }
 
 } // namespace

@@ -276,6 +276,61 @@ TEST_F(PartModel, FooterLayersAndTypeBlocksAreReleasedWithThePart) {
     EXPECT_EQ(left, 0);
 }
 
+namespace {
+
+char16_t* pm_text(const char16_t* text) {
+    size_t n = 0;
+    while (text[n] != 0)
+        ++n;
+    auto* out = static_cast<char16_t*>(getmem((n + 1) * sizeof(char16_t)));
+    for (size_t i = 0; i < n; ++i)
+        out[i] = text[i];
+    return out;
+}
+
+// A part holding what a file may give it beyond its features: the three mass-property records,
+// the material name and a material with a temperature and a property.
+sld_part* part_with_materials() {
+    sld_part* part = alloc_part_model();
+    for (mass_prop** slot :
+         {&part->mass_prop_ptr, &part->assem_mass_prop_ptr, &part->assign_mp_ptr})
+        *slot = static_cast<mass_prop*>(getmem(sizeof(mass_prop)));
+    part->mat_name_ptr = pm_text(u"STEEL");
+    auto* property = static_cast<material_property*>(getmem(sizeof(material_property)));
+    property->name = pm_text(u"YOUNG");
+    property->descriptions = pm_text(u"modulus");
+    property->values = static_cast<double*>(xar_alloc(2, sizeof(double), 4));
+    auto* temp = static_cast<material_temp_prop*>(getmem(sizeof(material_temp_prop)));
+    temp->property_arr =
+        static_cast<material_property**>(xar_alloc(0, sizeof(material_property*), 10));
+    xar_append(&temp->property_arr, 1, &property);
+    auto* material = static_cast<material_rec*>(getmem(sizeof(material_rec)));
+    material->temp_prop_arr =
+        static_cast<material_temp_prop**>(xar_alloc(0, sizeof(material_temp_prop*), 2));
+    xar_append(&material->temp_prop_arr, 1, &temp);
+    part->material_arr = static_cast<material_rec**>(xar_alloc(0, sizeof(material_rec*), 4));
+    xar_append(&part->material_arr, 1, &material);
+    return part;
+}
+
+} // namespace
+
+// The mass properties and materials a part holds (a file read may give any part them) go with
+// the part.
+TEST_F(PartModel, MassPropertiesAndMaterialsAreReleasedWithThePart) {
+    free_g_model(part_with_materials());
+    long built = 0, left = 0;
+    {
+        qb_test::alloc_window window;
+        sld_part* part = part_with_materials();
+        built = window.live();
+        free_g_model(part);
+        left = window.live();
+    }
+    EXPECT_GT(built, 10);
+    EXPECT_EQ(left, 0);
+}
+
 TEST_F(PartModel, RevisionNumbersByObjectKindAndRevisionKind) {
     sld_part* part = alloc_part_model();
     EXPECT_EQ(get_obj_revnum_str_ptr(part), part->revnum_ptr);

@@ -119,6 +119,9 @@ QUARNEL_API int xp_unit_after_read(void* unit, ugc_dd_entry* entry, ugc_file* fi
 // once the whole part is read, which then turns the database read into the part's unit records
 // and gives the part a new database built from them.
 QUARNEL_API int custom_sys_unit_after_read(void* system, ugc_dd_entry* entry, ugc_file* file);
+// A component's data: the object name read stays as the component's model name only when it
+// names something (an object type other than -1 or a name); otherwise the component has none.
+QUARNEL_API int comp_data_after_read(void* data, ugc_dd_entry* entry, ugc_file* file);
 // A feature's entities after a read: back links, keys and the post-write of the entity list.
 QUARNEL_API int feat_ents_post_read(sld_part* part, td_feature_record* feature, int32_t version);
 
