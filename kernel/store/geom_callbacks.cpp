@@ -52,14 +52,26 @@ const sld_part* owning_part(const sld_part* model) {
 
 // Keys a read record under its id in the part; a negative id (a record private to its holder)
 // is not keyed, nor is anything while the part has no key table yet. The part being read starts
-// with an empty main table: it grows to hold the id, as it does for the features read.
-void key_read_record(sld_part* part, void* record, int32_t id) {
+// with an empty main table: it grows to hold the id, as it does for the features read, but not
+// past the ids the file can stand for: such an id fails the record's read (K_NO_TABLE), so that
+// a small damaged file cannot grow the table by hundreds of megabytes.
+int key_read_record(sld_part* part, void* record, int32_t id, const ugc_file* file) {
     if (part == nullptr || part->tab_key_struct == nullptr || id < 0)
-        return;
-    if (!is_subtable_key(id) && id >= dbkey_count(part))
-        dbkey_resize(part, id + 1);
+        return K_OK;
+    if (!is_subtable_key(id)) {
+        const int64_t limit = part_dd::read_key_limit(file);
+        if (id >= limit) {
+            dbg_err_syserr("key_read_record", "id %d is beyond the keys this part can hold (%lld)",
+                           id, static_cast<long long>(limit));
+            return K_NO_TABLE;
+        }
+        if (id >= dbkey_count(part))
+            if (const int rc = dbkey_resize(part, id + 1); rc != K_OK)
+                return rc;
+    }
     if (dbkey_put(part, record, id) == K_OK)
         part_dd::read_key_noted(id);
+    return K_OK;
 }
 
 template <typename T>
@@ -463,13 +475,14 @@ int srf_after_write(void* record, ugc_dd_entry*, ugc_file*) {
     return 0;
 }
 
-int srf_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+int srf_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     auto* geom = static_cast<geom_record*>(record);
     if (geom == nullptr)
         return 0;
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
-    key_read_record(part, geom, geom->geom_id);
+    if (const int rc = key_read_record(part, geom, geom->geom_id, file); rc != K_OK)
+        return rc;
     // The kind word is not stored.
     geom->db_type = DB_TYPE_GEOM;
     read_ref(part, geom->next_geom_ptr);
@@ -512,13 +525,14 @@ int crv_after_write(void* record, ugc_dd_entry*, ugc_file*) {
     return 0;
 }
 
-int crv_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+int crv_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     auto* edge = static_cast<edge_record*>(record);
     if (edge == nullptr)
         return 0;
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
-    key_read_record(part, edge, edge->crv_id);
+    if (const int rc = key_read_record(part, edge, edge->crv_id, file); rc != K_OK)
+        return rc;
     edge->db_type = DB_TYPE_EDGE; // not stored
     for (int side = 0; side < 2; ++side) {
         read_ref(part, edge->crv_hdr_geom_ptr[side]);
@@ -567,7 +581,8 @@ int qlt_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
         return 0;
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
-    key_read_record(part, quilt, quilt->quilt_id);
+    if (const int rc = key_read_record(part, quilt, quilt->quilt_id, file); rc != K_OK)
+        return rc;
     read_ref(part, quilt->first_geom_ptr);
     read_ref(part, quilt->next_quilt_ptr);
     quilt->data_type = DB_TYPE_QUILT;
@@ -595,13 +610,14 @@ int lo_after_write(void* record, ugc_dd_entry*, ugc_file*) {
     return 0;
 }
 
-int lo_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+int lo_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     auto* lo = static_cast<logical_object*>(record);
     if (lo == nullptr)
         return 0;
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
-    key_read_record(part, lo, lo->lo_id);
+    if (const int rc = key_read_record(part, lo, lo->lo_id, file); rc != K_OK)
+        return rc;
     // The kind word is not stored; without it the object is not released with its feature.
     lo->db_type = DB_TYPE_LOGICAL_OBJECT;
     lo->model_ptr = part;
@@ -623,13 +639,14 @@ int fct_after_write(void* record, ugc_dd_entry*, ugc_file*) {
     return 0;
 }
 
-int fct_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+int fct_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     auto* fct = static_cast<faceted_qlt*>(record);
     if (fct == nullptr)
         return 0;
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
-    key_read_record(part, fct, fct->id);
+    if (const int rc = key_read_record(part, fct, fct->id, file); rc != K_OK)
+        return rc;
     read_ref(part, fct->next_fct_rep);
     fct->type = DB_TYPE_FACET_REP;
     fct->work_word = 0;
@@ -654,13 +671,14 @@ int newfct_after_write(void* record, ugc_dd_entry*, ugc_file*) {
     return 0;
 }
 
-int newfct_after_read(void* record, ugc_dd_entry*, ugc_file*) {
+int newfct_after_read(void* record, ugc_dd_entry*, ugc_file* file) {
     auto* fct = static_cast<new_faceted_qlt*>(record);
     if (fct == nullptr)
         return 0;
     sld_part* part = reading_part();
     // Keyed first, so that its own references to itself resolve.
-    key_read_record(part, fct, fct->id);
+    if (const int rc = key_read_record(part, fct, fct->id, file); rc != K_OK)
+        return rc;
     read_ref(part, fct->next_fct_rep);
     fct->type = DB_TYPE_FACET_REP;
     fct->model_ptr = part;

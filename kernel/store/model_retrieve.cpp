@@ -453,6 +453,10 @@ void read_key_noted(int32_t key) {
         g_retr_section_keys.push_back(key);
 }
 
+int64_t read_key_limit(const ugc_file* file) {
+    return file != nullptr ? retr_key_limit(file) : k_retr_key_range;
+}
+
 } // namespace part_dd
 
 // ---- The old quilt list ----------------------------------------------------------------------

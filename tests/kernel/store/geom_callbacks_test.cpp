@@ -16,6 +16,7 @@
 #include <qb/har.h>
 #include <qb/mem.h>
 #include <qb/ugc_file.h>
+#include <qb/ugc_io.h>
 #include <qb/xar.h>
 #include <sectools/sec_entity.h>
 #include <tessellation/facet_records.h>
@@ -26,6 +27,7 @@
 
 #include "record_words.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -198,6 +200,35 @@ TEST_F(GeomSteps, SurfaceAndEdgeReadAreKeyedOwnedAndLinked) {
     EXPECT_EQ(own.model_ptr, &part);
     EXPECT_EQ(srf_after_read(nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(crv_after_read(nullptr, nullptr, nullptr), 0);
+}
+
+// A key holds its record's index in 25 bits, and a file read from bytes may file ids below
+// 2^20, or 64 per byte of the file beyond that. A surface, edge or logical object whose id is past
+// what its file can stand for fails its read and leaves the key table as it was, instead of
+// growing it by hundreds of megabytes.
+TEST_F(GeomSteps, RecordIdPastWhatTheFileCanHoldFailsItsReadWithoutGrowingTheTable) {
+    const std::string path = ::testing::TempDir() + "/geom_key_limit.prt";
+    std::u16string wide(path.begin(), path.end());
+    ugc_file* out = ugc_open_output(wide.c_str(), UGC_KIND_PART, 1400);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(ugc_close_output(out), UGC_OK);
+    ugc_file* in = ugc_open_input_char(path.c_str(), UGC_KIND_ANY);
+    ASSERT_NE(in, nullptr);
+    ASSERT_LT(ugc_file_input_size(in), (int64_t{1} << 20) / 64);
+    const int32_t before = dbkey_count(&part);
+    for (const int32_t id : {int32_t{1} << 20, int32_t{1} << 25, 0x3fffffff}) {
+        geom_record g = make_srf(id);
+        EXPECT_EQ(srf_after_read(&g, nullptr, in), K_NO_TABLE) << id;
+        edge_record e = make_edge(id);
+        EXPECT_EQ(crv_after_read(&e, nullptr, in), K_NO_TABLE) << id;
+        EXPECT_EQ(dbkey_count(&part), before) << id;
+    }
+    // Just under the floor the table grows to hold the record.
+    geom_record g = make_srf((1 << 20) - 1);
+    EXPECT_EQ(srf_after_read(&g, nullptr, in), 0);
+    EXPECT_EQ(dbkey_get(&part, (1 << 20) - 1), &g);
+    ugc_close_input(in);
+    std::remove(path.c_str());
 }
 
 TEST_F(GeomSteps, ReferenceToARecordLaterInTheFileWaitsForTheWholePart) {
