@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <math.h>
+#include <memory>
 #include <sys/resource.h>
 #include <vector>
 
@@ -91,12 +92,50 @@ void run_on_grid(benchmark::State& state, Op op) {
     state.counters["tri_per_s"] = triangles * iters / seconds;
     state.counters["peak_rss_MB"] = peak_rss_mb();
     state.counters["ns_per_nlogn"] = seconds / iters * 1e9 / (triangles * log2(triangles));
+    state.counters["ns_per_n"] = seconds / iters * 1e9 / triangles;
 }
 
 void BM_JotMeshDecimate(benchmark::State& state) {
     jotSetDecimateOptions(0, 0, 0.001f, 0.001f, JOT_DECIMATE_DEFAULT_FEATURE);
     run_on_grid(state, [](BenchStore& s) { jotGroupDecimateTriangles(s.octree, JOT_ALL_GROUPS); });
     jotSetDecimateOptions(0, 0, 0, 0, JOT_DECIMATE_DEFAULT_FEATURE);
+}
+
+// The same wavy surface and the same total size, cut into tiles of about 10k triangles, each in a
+// store of its own and decimated in turn. Every tile does the work of the 10k grid, and the tiles
+// together as many operations per triangle as the whole grid does; what differs is that one
+// tile's records stay within the caches while it is worked on. A time per n that stays at the
+// 10k figure here while the whole grid's grows says the growth is the memory's, not the work's.
+void BM_JotMeshDecimateTiles(benchmark::State& state) {
+    constexpr int kTile = 71;
+    const int tiles = (int)lround((double)state.range(0) / kTile);
+    const double triangles = 2.0 * kTile * kTile * tiles * tiles;
+    double seconds = 0;
+    const int console = jpgOutputStateGet()->console;
+    jpgOutputStateGet()->console = JPG_CONSOLE_NONE;
+    jotSetDecimateOptions(0, 0, 0.001f, 0.001f, JOT_DECIMATE_DEFAULT_FEATURE);
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<BenchStore>> stores;
+        for (int i = 0; i < tiles * tiles; ++i) {
+            stores.push_back(std::make_unique<BenchStore>());
+            wavy_grid(*stores.back(), kTile);
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        for (auto& s : stores)
+            jotGroupDecimateTriangles(s->octree, JOT_ALL_GROUPS);
+        auto t1 = std::chrono::steady_clock::now();
+        double dt = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(dt);
+        seconds += dt;
+    }
+    jotSetDecimateOptions(0, 0, 0, 0, JOT_DECIMATE_DEFAULT_FEATURE);
+    jpgOutputStateGet()->console = console;
+    const double iters = (double)state.iterations();
+    state.counters["triangles"] = triangles;
+    state.counters["tri_per_s"] = triangles * iters / seconds;
+    state.counters["peak_rss_MB"] = peak_rss_mb();
+    state.counters["ns_per_nlogn"] = seconds / iters * 1e9 / (triangles * log2(triangles));
+    state.counters["ns_per_n"] = seconds / iters * 1e9 / triangles;
 }
 
 void BM_JotMeshDecimateHalf(benchmark::State& state) {
@@ -129,6 +168,7 @@ void grid_sizes(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(BM_JotMeshDecimate)->Apply(grid_sizes);
+BENCHMARK(BM_JotMeshDecimateTiles)->Apply(grid_sizes);
 BENCHMARK(BM_JotMeshDecimateHalf)->Apply(grid_sizes);
 BENCHMARK(BM_JotMeshEdgeReduce)->Apply(grid_sizes);
 BENCHMARK(BM_JotMeshStrips)->Apply(grid_sizes);

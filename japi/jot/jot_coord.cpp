@@ -142,19 +142,27 @@ int jotVertexInterpolate(const jotVertex* v0, const jotVertex* v1, const jotVert
 
 void jotCoordJoin(jotOctree* octree, float key, jotPoint* target, jotPoint* removed,
                   int interpolate, jotTriangle** cursor) {
+    // The octree point at the target's position, looked up once, at the first vertex made
+    // there: a descent of the octree per moved use would cost a cache miss per level each time.
+    jotPoint* at = nullptr;
+    auto vertex_at_target = [&](int flags, const float* n, const float* c, const float* uv) {
+        if (!at)
+            at = ijotPointAtChecked(octree, target->xyz);
+        return ijotVertexOnPoint(octree, at, flags, n, c, uv);
+    };
     for (jotVertex* q = removed->vertices; q; q = q->next) {
         while (jotTriangle* t = jot_coord_next_triangle(q, key, nullptr)) {
             int flags = t->v[0]->flags;
             float n[3], c[4], uv[2];
             jot_coord_attributes(t, q, target->xyz, interpolate != 0,
                                  "Internal jotCoordJoin interpolation problem\n", n, c, uv);
-            jotVertex* nv = jotVertexInsert(octree, flags, target->xyz, n, c, uv);
+            jotVertex* nv = vertex_at_target(flags, n, c, uv);
             jotTriangleReplaceVertex(t, q, nv, cursor);
         }
         if (q->flags != 0)
             continue;
         while (const jotTag* use = jot_coord_next_other(q, key)) {
-            jotVertex* plain = jotVertexInsert(octree, 0, target->xyz, nullptr, nullptr, nullptr);
+            jotVertex* plain = vertex_at_target(0, nullptr, nullptr, nullptr);
             if (use->kind == JOT_USE_LINE)
                 jotLineReplaceVertex((jotLine*)use->data, q, plain);
             else if (use->kind == JOT_USE_POINT)

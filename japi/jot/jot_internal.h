@@ -37,6 +37,13 @@ struct ijotTicker {
     void visit();
 };
 
+// The two halves of jotVertexInsert: the octree point at a position (created when missing; a NaN
+// or infinite coordinate is fatal), and the vertex with the given attributes on a point (an equal
+// one reused). Callers that add many vertices at one position look the point up once.
+jotPoint* ijotPointAtChecked(jotOctree* octree, const float position[3]);
+jotVertex* ijotVertexOnPoint(jotOctree* octree, jotPoint* point, int flags, const float normal[3],
+                             const float colour[4], const float texture[2]);
+
 // Corner of the triangle standing on the point, or -1.
 inline int ijotCornerAt(const jotTriangle* t, const jotPoint* p) {
     for (int i = 0; i < 3; ++i)

@@ -130,10 +130,15 @@ void jot_line_decimate_visit(jotPoint* p, void* ctx) {
 
 // ---- Edge reduction ----
 
+// Points marked by the current search, kept between calls so that a search allocates nothing
+// once the list has grown to the largest fan seen.
+std::vector<jotPoint*> g_reduce_seen;
+
 // The nearest other corner of the point's selected triangles (other end of its selected lines)
 // within the reduction length; the first found wins ties.
 jotPoint* jot_reduce_nearest(float key, jotPoint* p, bool lines, double* dist_sq) {
-    std::vector<jotPoint*> seen;
+    std::vector<jotPoint*>& seen = g_reduce_seen;
+    seen.clear();
     jotPoint* best = nullptr;
     double best_d = 0;
     auto consider = [&](jotPoint* q) {

@@ -368,9 +368,20 @@ jotVertex* jotVertexAlloc(void) {
 
 jotVertex* jotVertexInsert(jotOctree* octree, int flags, const float position[3],
                            const float normal[3], const float colour[4], const float texture[2]) {
+    return ijotVertexOnPoint(octree, ijotPointAtChecked(octree, position), flags, normal, colour,
+                             texture);
+}
+
+} // extern "C"
+
+jotPoint* ijotPointAtChecked(jotOctree* octree, const float position[3]) {
     if (jot_bad_float(position[0]) || jot_bad_float(position[1]) || jot_bad_float(position[2]))
         jpgFatal("Bad vertex point found!\n");
-    jotPoint* p = jotPointAt(octree, position);
+    return jotPointAt(octree, position);
+}
+
+jotVertex* ijotVertexOnPoint(jotOctree* octree, jotPoint* p, int flags, const float normal[3],
+                             const float colour[4], const float texture[2]) {
     float slot[4];
     jot_slot(slot, flags, normal, colour);
     float uv[2] = {0, 0};
@@ -392,6 +403,8 @@ jotVertex* jotVertexInsert(jotOctree* octree, int flags, const float position[3]
     octree->vertex_count++;
     return v;
 }
+
+extern "C" {
 
 void jotVertexDelete(jotOctree* octree, jotVertex* vertex) {
     // Deleting a primitive takes its entry out of this list, so always look at the head.

@@ -229,3 +229,45 @@ TEST(JotCoordInsert, TriangleAlreadyOnTheNewPointIsDropped) {
 }
 
 } // namespace
+
+// A fan of six triangles whose centre carries two normals is joined onto a point of a deep
+// octree: every moved corner lands on that very point, one vertex per normal, and the store
+// gains no point and no vertex.
+TEST(JotCoordJoin, FanLandsOnTargetPointOneVertexPerAttributeSet) {
+    Store s;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 15; ++j)
+            s.p((float)i, (float)j, 5.0f);
+    ASSERT_LT(s.octree->root->count, 0);
+    jotMesh* m = jotMeshFind(s.group, nullptr, JOT_ATTR_NORMAL);
+    float up[3] = {0, 0, 1}, side[3] = {0, 1, 0};
+    auto normal_vertex = [&](float x, float y, const float* n) {
+        float p[3] = {x, y, 0};
+        return jotVertexInsert(s.octree, JOT_ATTR_NORMAL, p, n, nullptr, nullptr);
+    };
+    const float ring[6][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 0}, {-1, -1}, {0, -1}};
+    std::vector<jotTriangle*> fan;
+    for (int k = 0; k < 6; ++k) {
+        jotVertex* centre = normal_vertex(0, 0, k < 3 ? up : side);
+        jotVertex* a = normal_vertex(ring[k][0], ring[k][1], up);
+        jotVertex* b = normal_vertex(ring[(k + 1) % 6][0], ring[(k + 1) % 6][1], up);
+        fan.push_back(jotTriangleAdd(s.octree, m, centre, a, b));
+    }
+    jotPoint* target = s.p(0.25f, 0.25f, 0);
+    jotPoint* removed = s.p(0, 0, 0);
+    const int points = s.octree->point_count, vertices = s.octree->vertex_count;
+    jotCoordJoin(s.octree, JOT_ALL_GROUPS, target, removed, 0, nullptr);
+    EXPECT_EQ(s.mesh->triangle_count + m->triangle_count, 6);
+    for (int k = 0; k < 6; ++k) {
+        jotVertex* moved = fan[k]->v[0];
+        EXPECT_EQ(moved->point, target) << k;
+        EXPECT_EQ(moved, fan[k < 3 ? 0 : 3]->v[0]) << k;
+        EXPECT_EQ(moved->attr[2], k < 3 ? 1.0f : 0.0f) << k;
+        EXPECT_EQ(moved->attr[1], k < 3 ? 0.0f : 1.0f) << k;
+    }
+    EXPECT_NE(fan[0]->v[0], fan[3]->v[0]);
+    EXPECT_EQ(removed->vertices, nullptr);
+    EXPECT_EQ(s.octree->point_count, points);
+    EXPECT_EQ(s.octree->vertex_count, vertices);
+    EXPECT_EQ(jotCellFindPoint(jotCellFind(s.octree->root, target->xyz), target->xyz), target);
+}
