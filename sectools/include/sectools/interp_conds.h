@@ -9,6 +9,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <qb/approximator.h>
 #include <sectools/sec_entity.h>
 
 // One condition: the vectors are three doubles each, allocated when first filled, else null.
@@ -58,11 +59,8 @@ struct colloc_setup {
 };
 
 // A deviation found by check_fit_interval: the sixth m (2, 3, 4) of the interval and its
-// parameter.
-struct fit_check_hit {
-    int32_t m;
-    double param;
-};
+// parameter; the failure record of the base library's fitting loop.
+typedef qb_approx_hit fit_check_hit;
 
 // Condition records for `count` parameters: every record wants its point, the first and the last
 // their first derivative; bit 0x1 of end_flags adds the second derivative at the first record,
