@@ -174,11 +174,14 @@ int entity_to_bspline_low(const sec_entity* entity, sec_entity* out, int flags) 
         sec_entity* spline = alloc_spline();
         if (!spline)
             return K_FAILED;
-        // Neither status is passed on: the caller gets what the approximation made.
+        // The statuses are not passed on: the caller gets what the approximation made. A spline
+        // that came back without two points made nothing, and `out` would hold no curve.
         entity_to_spline_tol(entity, spline, 0.1 * get_model_eps(), E2S_EXACT_CUBIC | E2S_CLOSED);
-        entity_to_bspline_low(spline, out, 0);
+        const bool made = xar_count(&reinterpret_cast<sec_spline*>(spline)->params) >= 2;
+        if (made)
+            entity_to_bspline_low(spline, out, 0);
         release_spline(spline);
-        return K_OK;
+        return made ? K_OK : K_FAILED;
     }
     if (code == SEC_ENT_LINE)
         return e2b_interpolate(entity, out, flags);

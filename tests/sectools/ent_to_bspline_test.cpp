@@ -413,3 +413,29 @@ TEST(EntToBspline, ShortLinesLeftAlone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntToBsplineApprox, NeverAnEmptyCurveCalledDone) {
+    // Through the approximating spline: either a curve on the line within the tolerance asked
+    // (0.1 model epsilon is far below 1e-6 here), or a failure; never success with no curve.
+    ent_test::ent_ptr owner;
+    auto* l = ent_test::make<sec_line>(SEC_ENT_LINE, owner);
+    ent_test::set3(l->end1, 0, 0, 0);
+    ent_test::set3(l->end2, 3, 0, 0);
+    ent_test::ent_ptr out(alloc_b_spline());
+    const int st = entity_to_bspline_low(owner.get(), out.get(), E2B_APPROXIMATE);
+    if (st == K_OK) {
+        ASSERT_GE(xar_count(&reinterpret_cast<const sec_b_spline*>(out.get())->c_pnts), 2);
+        for (int i = 0; i <= 50; ++i) {
+            double p[3];
+            eval_section_entity(out.get(), i / 50.0, p, nullptr, nullptr);
+            EXPECT_NEAR(p[1], 0.0, 1e-6);
+            EXPECT_NEAR(p[0], 3.0 * i / 50.0, 1e-6);
+        }
+    } else {
+        EXPECT_EQ(st, K_FAILED);
+    }
+}
+
+} // namespace
