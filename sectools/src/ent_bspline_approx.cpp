@@ -339,7 +339,8 @@ int entity_piece_to_b_spline(const sec_entity* entity, double tol, int max_degre
     if (!out)
         return K_FAILED;
     *out = nullptr;
-    if (!entity)
+    // Also refuses parameters that are not numbers.
+    if (!entity || !(b > a))
         return K_FAILED;
     const bool outside = a <= -1e-9 || b >= 1.000000001;
     const int code = apx_code(entity);

@@ -69,6 +69,24 @@ TEST(EntBsplineApprox, LinePieceIsStraight) {
     EXPECT_NEAR(b->c_pnts[1][1], 1.5, 1e-15);
 }
 
+TEST(EntBsplineApprox, EmptyOrReversedIntervalRefused) {
+    ent_ptr owner;
+    auto* l = ent_test::make<sec_line>(SEC_ENT_LINE, owner);
+    set3(l->end2, 1, 0, 0);
+    ent_ptr arc;
+    make_arc(0.0, 2.0, arc);
+    for (const sec_entity* e :
+         {static_cast<const sec_entity*>(owner.get()), static_cast<const sec_entity*>(arc.get())}) {
+        sec_entity* out = nullptr;
+        EXPECT_EQ(entity_piece_to_b_spline(e, 1e-6, 8, 0.7, 0.2, &out), K_FAILED);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(entity_piece_to_b_spline(e, 1e-6, 8, 0.5, 0.5, &out), K_FAILED);
+        EXPECT_EQ(entity_piece_to_b_spline(e, 1e-6, 8, std::nan(""), 0.5, &out), K_FAILED);
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(entity_piece_to_b_spline(nullptr, 1e-6, 8, 0.0, 1.0, nullptr), K_FAILED);
+}
+
 TEST(EntBsplineApprox, SingleSegmentCubicTrimmedExactly) {
     bspl_test::curve_data d;
     d.degree = 3;

@@ -12,7 +12,8 @@
 #include <sectools/sec_entity.h>
 
 // The piece of `entity` between its normalised parameters a and b as a new B-spline entity in
-// *out (null when none was made). 0; 26 (K_FAILED) when none was made.
+// *out (null when none was made). 0; 26 (K_FAILED) when none was made, also for b <= a or a
+// parameter that is not a number.
 int entity_piece_to_b_spline(const sec_entity* entity, double tol, int max_degree, double a,
                              double b, sec_entity** out);
 // The approximation of the piece a .. b with end conditions of `mode` (make_interp_conds): a new
