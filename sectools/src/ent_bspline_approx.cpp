@@ -324,7 +324,7 @@ sec_entity* approx_entity_b_spline_rec(const sec_entity* entity, interp_cond** c
 
 sec_entity* approx_entity_b_spline(const sec_entity* entity, int mode, int max_degree, double tol,
                                    double a, double b, double** split_params, double* breaks) {
-    if (max_degree < 5 || !entity)
+    if (max_degree < 5 || !entity || !(b > a))
         return nullptr;
     const double range[2] = {a, b};
     interp_cond* conds = make_interp_conds(2, range, mode);

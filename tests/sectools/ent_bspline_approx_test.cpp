@@ -85,6 +85,7 @@ TEST(EntBsplineApprox, EmptyOrReversedIntervalRefused) {
         EXPECT_EQ(out, nullptr);
     }
     EXPECT_EQ(entity_piece_to_b_spline(nullptr, 1e-6, 8, 0.0, 1.0, nullptr), K_FAILED);
+    EXPECT_EQ(approx_entity_b_spline(arc.get(), 0, 8, 1e-6, 0.7, 0.2, nullptr, nullptr), nullptr);
 }
 
 TEST(EntBsplineApprox, SingleSegmentCubicTrimmedExactly) {

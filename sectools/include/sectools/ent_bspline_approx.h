@@ -17,9 +17,9 @@
 int entity_piece_to_b_spline(const sec_entity* entity, double tol, int max_degree, double a,
                              double b, sec_entity** out);
 // The approximation of the piece a .. b with end conditions of `mode` (make_interp_conds): a new
-// B-spline within `tol`, or null (at once when max_degree < 5). Every split parameter is appended
-// to the growable array held in *split_params when that is given; `breaks` (a growable array of
-// the source's break parameters, or null) attracts the splits.
+// B-spline within `tol`, or null (at once when max_degree < 5 or unless a < b). Every split
+// parameter is appended to the growable array held in *split_params when that is given; `breaks` (a
+// growable array of the source's break parameters, or null) attracts the splits.
 sec_entity* approx_entity_b_spline(const sec_entity* entity, int mode, int max_degree, double tol,
                                    double a, double b, double** split_params, double* breaks);
 // The recursive worker: consumes the condition array held in *conds (the holder is cleared).
