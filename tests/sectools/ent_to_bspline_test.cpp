@@ -439,3 +439,38 @@ TEST(EntToBsplineApprox, NeverAnEmptyCurveCalledDone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntToBsplineArcs, ArcInItsOwnFrame) {
+    // A trf_arc in the plane through (1, -2, 3) spanned by z and x (x axis (0,0,1), y axis
+    // (1,0,0), normal (0,1,0)), radius 1.5, from 0.4 to 4.0 (two pieces).
+    ent_test::ent_ptr owner;
+    auto* a = ent_test::make<sec_trf_arc>(SEC_ENT_TRF_ARC, owner);
+    a->radius = 1.5;
+    ent_test::set3(a->center, 1, -2, 3);
+    ent_test::set3(a->x_vec, 0, 0, 1);
+    ent_test::set3(a->y_vec, 1, 0, 0);
+    ent_test::set3(a->z_vec, 0, 1, 0);
+    a->t0 = 0.4;
+    a->t1 = 4.0;
+    ent_test::ent_ptr out(alloc_b_spline());
+    ASSERT_EQ(entity_to_bspline(owner.get(), out.get()), K_OK);
+    EXPECT_EQ(xar_count(&reinterpret_cast<const sec_b_spline*>(out.get())->c_pnts), 7);
+    for (int i = 0; i <= 400; ++i) {
+        double p[3];
+        eval_section_entity(out.get(), i / 400.0, p, nullptr, nullptr);
+        EXPECT_NEAR(p[1], -2.0, 1e-12);
+        EXPECT_NEAR(std::hypot(p[0] - 1.0, p[2] - 3.0), 1.5, 1e-12) << i;
+    }
+    // Start: centre + r (cos 0.4 x + sin 0.4 y); end likewise at 4.0.
+    double p[3];
+    eval_section_entity(out.get(), 0.0, p, nullptr, nullptr);
+    EXPECT_NEAR(p[2], 3 + 1.5 * std::cos(0.4), 1e-12);
+    EXPECT_NEAR(p[0], 1 + 1.5 * std::sin(0.4), 1e-12);
+    eval_section_entity(out.get(), 1.0, p, nullptr, nullptr);
+    EXPECT_NEAR(p[2], 3 + 1.5 * std::cos(4.0), 1e-12);
+    EXPECT_NEAR(p[0], 1 + 1.5 * std::sin(4.0), 1e-12);
+}
+
+} // namespace
