@@ -1,4 +1,4 @@
-// B-splines as interpolating splines: sampling at the knots, the approximation of a piece, and
+// B-splines as interpolating splines: sampling at the knots, the approximation of a portion, and
 // two small helpers (the length residual of the evaluation by arc length, the work array of a
 // composite curve's components).
 #include <sectools/bspline_to_spline.h>

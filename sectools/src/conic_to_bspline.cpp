@@ -1,4 +1,4 @@
-// A conic's piece as a rational quadratic: the circle construction carried over by an affine
+// A conic's portion as a rational quadratic: the circle construction carried over by an affine
 // map (ellipse), the polynomial Bezier form (parabola), and the projective image of a circle
 // arc (hyperbola).
 #include <sectools/conic_to_bspline.h>

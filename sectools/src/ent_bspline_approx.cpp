@@ -1,4 +1,4 @@
-// Entity pieces as B-splines: exact paths, adaptive Bezier fits through interpolation
+// Entity portions as B-splines: exact paths, adaptive Bezier fits through interpolation
 // conditions with splitting, the collocation and global interpolation systems, and the
 // extension of a B-spline by refitting.
 #include <sectools/ent_bspline_approx.h>
@@ -364,13 +364,13 @@ int entity_piece_to_b_spline(const sec_entity* entity, double tol, int max_degre
     if (code == SEC_ENT_B_SPLINE && !outside) {
         const auto* s = reinterpret_cast<const sec_b_spline*>(entity);
         if (!s->weights && xar_count(&s->params) == 2 * s->degree + 2) {
-            sec_entity* piece = nullptr;
-            const int st = trim_sec_entity(entity, a, b, &piece);
-            if (st == K_OK && piece) {
-                *out = piece;
+            sec_entity* trimmed = nullptr;
+            const int st = trim_sec_entity(entity, a, b, &trimmed);
+            if (st == K_OK && trimmed) {
+                *out = trimmed;
                 return K_OK;
             }
-            release_sec_entity(piece);
+            release_sec_entity(trimmed);
             return K_FAILED;
         }
     }

@@ -59,7 +59,7 @@ bool e2b_is_arc(int code) {
            code == SEC_ENT_TRF_ARC;
 }
 
-// Writes one Bezier piece of degree 3 (homogeneous control points, weights) into a B-spline.
+// Writes one Bezier segment of degree 3 (homogeneous control points, weights) into a B-spline.
 bool e2b_set_bezier(sec_entity* out, const double h[4][4]) {
     sec_b_spline* b = e2b_bs(out);
     b->degree = 3;
@@ -221,11 +221,11 @@ void arc_to_b_spline(const sec_entity* arc, sec_entity* out, int normalise, doub
     if (!arc || !e2b_is_arc(e2b_code(arc)) || e2b_code(out) != SEC_ENT_B_SPLINE)
         return;
     const double A = e2b_arc_angle(arc);
-    const int pieces = A > split ? 2 : 1;
-    const double h = 1.0 / pieces, theta = A * h;
+    const int nseg = A > split ? 2 : 1;
+    const double h = 1.0 / nseg, theta = A * h;
     const double k = std::tan(theta / 4.0), e = 1.0 + k * k;
     const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
-    for (int j = 0; j < pieces; ++j) {
+    for (int j = 0; j < nseg; ++j) {
         double p0[3], t0[3], p3[3], t3[3];
         eval_section_entity(arc, j * h, p0, t0, nullptr);
         eval_section_entity(arc, (j + 1) * h, p3, t3, nullptr);
@@ -252,12 +252,12 @@ void arc_to_b_spline(const sec_entity* arc, sec_entity* out, int normalise, doub
             e2b_set_bezier(out, ctrl);
             continue;
         }
-        sec_entity* piece = alloc_b_spline();
-        if (!piece)
+        sec_entity* seg = alloc_b_spline();
+        if (!seg)
             return;
-        if (e2b_set_bezier(piece, ctrl))
-            combine_b_splines(out, piece, 1, get_model_eps());
-        release_b_spline(piece);
+        if (e2b_set_bezier(seg, ctrl))
+            combine_b_splines(out, seg, 1, get_model_eps());
+        release_b_spline(seg);
     }
 }
 

@@ -1,4 +1,4 @@
-// The adaptive fitting loop, on a toy fit: the piecewise linear interpolant of a function through
+// The adaptive fitting loop, on a toy fit: the broken-line interpolant of a function through
 // the current parameters, checked at interval midpoints and refined by adding them.
 #include <qb/approximator.h>
 

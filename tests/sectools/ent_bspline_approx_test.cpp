@@ -1,4 +1,4 @@
-// Entity pieces as B-splines: the exact paths, the adaptive fit against closed forms, the
+// Entity portions as B-splines: the exact paths, the adaptive fit against closed forms, the
 // collocation and global interpolation systems, and the extension by refitting.
 #include <sectools/ent_bspline_approx.h>
 
@@ -48,7 +48,7 @@ double circle_error(const sec_entity* b, double r) {
     return worst;
 }
 
-TEST(EntBsplineApprox, LinePieceIsStraight) {
+TEST(EntBsplineApprox, LinePortionIsStraight) {
     ent_ptr owner;
     auto* l = ent_test::make<sec_line>(SEC_ENT_LINE, owner);
     set3(l->end1, 0, 0, 0);
@@ -149,7 +149,7 @@ TEST(EntBsplineApprox, LongArcSplitsAndJoins) {
     }
     EXPECT_LE(bs_of(out)->degree, 5);
     EXPECT_LE(circle_error(out, 2.0), 1e-8);
-    // Knots run over the piece's parameters.
+    // Knots run over the portion's parameters.
     const sec_b_spline* b = bs_of(out);
     EXPECT_EQ(b->params[0], 0.0);
     EXPECT_NEAR(b->params[xar_count(&b->params) - 1], 1.0, 1e-15);

@@ -110,7 +110,7 @@ TEST(EntToBspline, HalfCircleIsOneRationalCubic) {
     expect_point(out.get(), 0.5, 1, 4, 1, 1e-13);
 }
 
-TEST(EntToBspline, ArcPiecesByAngle) {
+TEST(EntToBspline, ArcSegmentsByAngle) {
     const double c[3] = {1, 2, 1};
     struct row {
         double a0, a1;
@@ -444,7 +444,7 @@ namespace {
 
 TEST(EntToBsplineArcs, ArcInItsOwnFrame) {
     // A trf_arc in the plane through (1, -2, 3) spanned by z and x (x axis (0,0,1), y axis
-    // (1,0,0), normal (0,1,0)), radius 1.5, from 0.4 to 4.0 (two pieces).
+    // (1,0,0), normal (0,1,0)), radius 1.5, from 0.4 to 4.0 (two segments).
     ent_test::ent_ptr owner;
     auto* a = ent_test::make<sec_trf_arc>(SEC_ENT_TRF_ARC, owner);
     a->radius = 1.5;

@@ -1,12 +1,12 @@
 // B-splines as interpolating splines: the conversion of a B-spline entity into a spline entity
-// through its points and first derivatives at its distinct knots, the approximation of a piece of
+// through its points and first derivatives at its distinct knots, the approximation of a portion of
 // a B-spline by a spline, and two small helpers of the evaluation by arc length and of composite
 // curves.
 //
 // A plain B-spline (19) converts only into a plain spline (12), a segmented one (66) only into a
 // segmented spline (67). The spline keeps the knot values as its parameters and the derivatives
 // by the knot value as its tangents, so that a non-rational cubic B-spline is reproduced exactly
-// by the spline's cubic Hermite pieces; other curves agree in point and tangent at the knots.
+// by the spline's cubic Hermite segments; other curves agree in point and tangent at the knots.
 #pragma once
 #include <stdint.h>
 

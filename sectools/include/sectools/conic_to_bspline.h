@@ -1,8 +1,8 @@
-// A conic entity's piece as one rational quadratic B-spline segment.
+// A conic entity's portion as one rational quadratic B-spline segment.
 #pragma once
 #include <sectools/sec_entity.h>
 
-// Writes the piece of the conic `conic` (30 ellipse, 31 parabola, 32 hyperbola) between its start
+// Writes the portion of the conic `conic` (30 ellipse, 31 parabola, 32 hyperbola) between its start
 // and end parameter into the B-spline entity `out` (code 19; its arrays replaced, flip 1): knots
 // 0 0 0 1 1 1, end weights 1, the middle control point where the end tangents meet, homogeneous
 // control points. The curve runs in the conic's direction (its flip honoured).

@@ -1,7 +1,7 @@
 // Checks and repairs of the control polygon of a non-rational B-spline entity (code 19): kinks
 // at interior knots of high multiplicity straightened within a tolerance, inner control points
 // projected onto the chord, and the test whether the polygon crosses itself. Weights, when
-// present, are carried along but take no part in the geometry.
+// present, are carried along but are not used in the geometry.
 #pragma once
 #include <sectools/sec_entity.h>
 

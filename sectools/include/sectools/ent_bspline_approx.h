@@ -1,4 +1,4 @@
-// A piece of any section entity as a B-spline: exact for lines, two-point splines and
+// A portion of any section entity as a B-spline: exact for lines, two-point splines and
 // single-segment polynomial B-splines, otherwise approximated by Bezier segments of rising degree
 // fitted through interpolation conditions (interp_conds.h) that the base library's fitting loop
 // refines until the fit is within tolerance; an interval no single segment of the permitted
@@ -11,12 +11,12 @@
 #include <sectools/interp_conds.h>
 #include <sectools/sec_entity.h>
 
-// The piece of `entity` between its normalised parameters a and b as a new B-spline entity in
+// The portion of `entity` between its normalised parameters a and b as a new B-spline entity in
 // *out (null when none was made). 0; 26 (K_FAILED) when none was made, also for b <= a or a
 // parameter that is not a number.
 int entity_piece_to_b_spline(const sec_entity* entity, double tol, int max_degree, double a,
                              double b, sec_entity** out);
-// The approximation of the piece a .. b with end conditions of `mode` (make_interp_conds): a new
+// The approximation of the portion a .. b with end conditions of `mode` (make_interp_conds): a new
 // B-spline within `tol`, or null (at once when max_degree < 5 or unless a < b). Every split
 // parameter is appended to the growable array held in *split_params when that is given; `breaks` (a
 // growable array of the source's break parameters, or null) attracts the splits.

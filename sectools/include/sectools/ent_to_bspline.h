@@ -29,7 +29,7 @@ QUARNEL_END_C
 // interpolation with fewer than 2 parameters, or no spline entity for the approximation.
 int entity_to_bspline_low(const sec_entity* entity, sec_entity* out, int flags);
 // An arc (3, 10 circle, 15, 22; other types leave `out` as it is) as one rational cubic Bezier
-// piece, or two joined when its angle exceeds `split`. With `normalise` the first weight is 1.
+// segment, or two joined when its angle exceeds `split`. With `normalise` the first weight is 1.
 void arc_to_b_spline(const sec_entity* arc, sec_entity* out, int normalise, double split);
 // arc_to_b_spline with the first weight 1 and a split beyond a half turn.
 void arc_entity_to_b_spline(const sec_entity* arc, sec_entity* out);
