@@ -474,3 +474,33 @@ TEST(EntToBsplineArcs, ArcInItsOwnFrame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntToBsplineArcs, ArcArraysPastHalfTurnJoinTwoSegments) {
+    const double c[3] = {0, 0, 2}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    ent_test::ent_ptr b(alloc_b_spline());
+    auto* s = reinterpret_cast<sec_b_spline*>(b.get());
+    arc_data_to_b_spline_arrays(c, x, y, 1.0, 0.0, 1.5 * ent_test::kPi, &s->params, &s->c_pnts,
+                                &s->weights);
+    ASSERT_EQ(xar_count(&s->c_pnts), 7);
+    ASSERT_EQ(xar_count(&s->weights), 7);
+    ASSERT_EQ(xar_count(&s->params), 11);
+    // Weights not normalised: the ends and the junction carry e = 1 + tan^2(3 pi / 16).
+    const double k = std::tan(0.75 * ent_test::kPi / 4), e = 1 + k * k;
+    EXPECT_NEAR(s->weights[0], e, 1e-14);
+    EXPECT_NEAR(s->weights[3], e, 1e-14);
+    EXPECT_NEAR(s->weights[6], e, 1e-14);
+    for (int i = 0; i <= 400; ++i) {
+        double p[3];
+        eval_section_entity(b.get(), i / 400.0, p, nullptr, nullptr);
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 1.0, 1e-12) << i;
+        EXPECT_NEAR(p[2], 2.0, 1e-12);
+    }
+    double p[3];
+    eval_section_entity(b.get(), 1.0, p, nullptr, nullptr);
+    EXPECT_NEAR(p[0], 0.0, 1e-12);
+    EXPECT_NEAR(p[1], -1.0, 1e-12);
+}
+
+} // namespace
