@@ -185,6 +185,13 @@ TEST(CrvXCrv, EndTouchingTheMiddleOfAnother) {
     xar_free(&cands);
 }
 
+TEST(CrvXCrv, EndShortOfAnotherWithoutProjection) {
+    // The first line stops 0.4 tol before the second: no crossing for Newton, and without a
+    // bound "project_pnt_on_entity" no end projection (its own executable binds one).
+    ent_ptr a = line(0, 0, 1 - 0.4 * kTol, 0), b = line(1, -1, 1, 1);
+    EXPECT_TRUE(intersect(a.get(), b.get()).empty());
+}
+
 TEST(CrvXCrv, CircleSeamCrossedOnce) {
     // The x axis from 0 to 2 crosses the unit circle at its seam (1, 0): found at 0 and at 1 of
     // the circle, answered once.
