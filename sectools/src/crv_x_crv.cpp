@@ -443,8 +443,12 @@ int32_t crv_x_crv_3d(const sec_entity* ent1, const sec_entity* ent2, const doubl
         *solutions = static_cast<double*>(xar_alloc(0, 2 * sizeof(double), 8));
     crv_x_crv_cand* cands = nullptr;
     const int32_t nc = crv_x_crv_candidates(ent1, ent2, t1_hint, t2_hint, &cands, tol);
-    if (nc > 0)
-        xar_resize(solutions, 0);
+    if (nc <= 0) {
+        // Nothing can meet: the caller's array stays as it was, and nothing was found.
+        xar_free(&cands);
+        return 0;
+    }
+    xar_resize(solutions, 0);
     const bool paral_fix = fix_crvxcrv_paral_case() != 0;
     const bool at_ends = fix_crv_x_crv_at_ends() != 0;
     const bool end_add = fix_crv_x_crv_at_end_add() != 0;

@@ -270,6 +270,19 @@ TEST(CrvXCrvNewton, CompositeMovesToTheAdjoiningComponent) {
     EXPECT_EQ(crv_x_crv_newton(nullptr, cut.get(), t, window, 0), K_INVALID_INPUT);
 }
 
+TEST(CrvXCrv, NoCandidatesLeaveTheArrayAndCountNone) {
+    // Entities far apart: nothing found, and the caller's array is neither emptied nor counted.
+    ent_ptr a = line(0, 0, 1, 0), b = line(5, 5, 6, 5);
+    double* s = static_cast<double*>(xar_alloc(0, 2 * sizeof(double), 4));
+    const double old[2] = {0.0, 1.0};
+    xar_append(&s, 1, old);
+    EXPECT_EQ(crv_x_crv_3d(a.get(), b.get(), nullptr, nullptr, &s, kTol), 0);
+    ASSERT_EQ(xar_count(&s), 1);
+    EXPECT_EQ(s[0], 0.0);
+    EXPECT_EQ(s[1], 1.0);
+    xar_free(&s);
+}
+
 TEST(CrvXCrv, BadInput) {
     ent_ptr a = line(0, 0, 1, 0);
     double* s = nullptr;
