@@ -260,10 +260,9 @@ int crv_x_crv_newton(const sec_entity* ent1, const sec_entity* ent2, double para
     cxc_side a, b;
     cxc_resolve(ent1, params[0], window[0], window[1], &a);
     cxc_resolve(ent2, params[1], window[2], window[3], &b);
-    // The composite windows in the composite's own direction and component units, for the
-    // neighbours' windows.
-    auto units = [](const sec_entity* ent, const cxc_side& s, double lo, double hi, double* ulo,
-                    double* uhi) {
+    // The windows in the composite's own direction and in units of the current component, for
+    // the neighbours' windows.
+    auto units = [](const cxc_side& s, double lo, double hi, double* ulo, double* uhi) {
         if (s.comp == nullptr)
             return;
         if (s.cflip == -1) {
@@ -271,13 +270,12 @@ int crv_x_crv_newton(const sec_entity* ent1, const sec_entity* ent2, double para
             hi = 1.0 - lo;
             lo = l;
         }
-        (void)ent;
         *ulo = s.n * lo - s.i;
         *uhi = s.n * hi - s.i;
     };
     double alo = 0, ahi = 1, blo = 0, bhi = 1;
-    units(ent1, a, window[0], window[1], &alo, &ahi);
-    units(ent2, b, window[2], window[3], &blo, &bhi);
+    units(a, window[0], window[1], &alo, &ahi);
+    units(b, window[2], window[3], &blo, &bhi);
     double x[2];
     cxc_side ua = a, ub = b;
     int status = cxc_refine(&a, &b, mode, x);
