@@ -283,6 +283,29 @@ TEST(CrvXCrv, NoCandidatesLeaveTheArrayAndCountNone) {
     xar_free(&s);
 }
 
+TEST(CrvXCrv, ReversedCompositeCountsFromItsOtherEnd) {
+    ent_ptr comp = two_line_composite();
+    reinterpret_cast<sec_compcrv*>(comp.get())->always_1 = -1;
+    for (double x : {1.0 + 1e-4, 0.5, 1.75}) {
+        SCOPED_TRACE(x);
+        ent_ptr cut = line(x, -1, x, 1);
+        // The composite now runs from (2, 0) to (0, 0).
+        expect_sols(intersect(comp.get(), cut.get()), {{1 - x / 2, 0.5}});
+        expect_sols(intersect(cut.get(), comp.get()), {{0.5, 1 - x / 2}});
+    }
+}
+
+TEST(CrvXCrvNewton, SecondEntityMovesToTheAdjoiningComponent) {
+    ent_ptr comp = two_line_composite();
+    ent_ptr cut = line(0.8, -1, 0.8, 1);
+    // A guess on the composite's second component whose window reaches back into the first.
+    double t[2] = {0.5, 0.55};
+    const double window[4] = {0, 1, 0.35, 0.7};
+    ASSERT_EQ(crv_x_crv_newton(cut.get(), comp.get(), t, window, 0), 0);
+    EXPECT_NEAR(t[0], 0.5, 1e-9);
+    EXPECT_NEAR(t[1], 0.4, 1e-9);
+}
+
 TEST(CrvXCrv, BadInput) {
     ent_ptr a = line(0, 0, 1, 0);
     double* s = nullptr;
