@@ -160,6 +160,41 @@ TEST(CrvXCrv, LineTangentToCircle) {
     EXPECT_TRUE(intersect(miss.get(), c.get()).empty());
 }
 
+// Points within kTol of two touching circles lie within an angle of about sqrt(kTol) of the
+// touching point.
+void expect_near_touch(const sols_t& s, double t1, double r1, double t2, double r2) {
+    for (const auto& p : s) {
+        EXPECT_NEAR(p.first, t1, 2 * std::sqrt(kTol) / (2 * kPi * r1));
+        EXPECT_NEAR(p.second, t2, 2 * std::sqrt(kTol) / (2 * kPi * r2));
+    }
+}
+
+TEST(CrvXCrv, CirclesTouchingFromOutside) {
+    // Radius 1 about (0, 0) and (0, 2) touch at (0, 1): the angles pi/2 and 3 pi/2.
+    ent_ptr a = circle(0, 0, 1), b = circle(0, 2, 1);
+    const sols_t s = intersect(a.get(), b.get());
+    ASSERT_FALSE(s.empty());
+    expect_on_both(a.get(), b.get(), s);
+    expect_near_touch(s, 0.25, 1, 0.75, 1);
+}
+
+TEST(CrvXCrv, CirclesTouchingFromInsideAnswerOnlyTouchingPoints) {
+    // Radius 2 about (0, 0) and 1 about (0, 1) touch at (0, 2). The segments near the touch are
+    // not parallel, so the candidates take the normal equations, whose Jacobian is singular at a
+    // touch: the refinement may give up, but whatever it answers is the touching point.
+    ent_ptr a = circle(0, 0, 2), b = circle(0, 1, 1);
+    const sols_t s = intersect(a.get(), b.get());
+    expect_on_both(a.get(), b.get(), s);
+    expect_near_touch(s, 0.25, 2, 0.25, 1);
+}
+
+TEST(CrvXCrv, SameCircleTwiceAnswersPointsOfBoth) {
+    ent_ptr a = circle(1, 1, 2), b = circle(1, 1, 2);
+    const sols_t s = intersect(a.get(), b.get());
+    ASSERT_FALSE(s.empty());
+    expect_on_both(a.get(), b.get(), s);
+}
+
 TEST(CrvXCrv, OverlappingLinesAnswerPointsOfBoth) {
     // Collinear lines overlapping from x = 1 to 2: every answer lies on both, within the overlap.
     ent_ptr a = line(0, 0, 2, 0), b = line(1, 0, 3, 0);
