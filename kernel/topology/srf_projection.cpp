@@ -4,6 +4,7 @@
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>
+#include <geometry/uv_foot_checks.h>
 #include <sectools/ent_freeform.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
@@ -588,6 +589,80 @@ int xyz_to_uv_w_guess(const geom_record* srf, const double pnt[3], double uv[2])
     if (is_analytic_srf(srf))
         return xyz_to_uv_low(srf, pnt, uv, nullptr);
     return xyz_to_uv_newton(srf, pnt, uv);
+}
+
+// ---- Projection next to a reference on a periodic surface ------------------------------------
+
+int xyz_to_uv_periodic(const geom_record* srf, const double pnt[3], const double* ref_uv,
+                       double tol, double uv[2]) {
+    if (!proj_args_ok(srf, pnt, uv))
+        return K_INVALID_INPUT;
+    const double* ref =
+        ref_uv && std::isfinite(ref_uv[0]) && std::isfinite(ref_uv[1]) ? ref_uv : nullptr;
+    int32_t flags[2];
+    double periods[2];
+    (void)periodic_srf(srf, flags, periods);
+    const bool fix1592 = cur_fix_is_on(1592) != 0;
+    // Whole periods towards the middle of the envlp, then towards the reference when still
+    // (almost) a period away from it.
+    auto periodic_moves = [&](double r[2]) {
+        for (int d = 0; d < 2; ++d) {
+            if (!flags[d])
+                continue;
+            adjust_mod_period(biased_mid(srf, d), &r[d], periods[d]);
+            const double far = (fix1592 ? 0.75 : 0.999999999) * periods[d];
+            if (ref && std::fabs(r[d] - ref[d]) > far)
+                adjust_mod_period(ref[d], &r[d], periods[d]);
+        }
+    };
+    if (ref && !is_analytic_or_linear_ruled(srf)) {
+        double res[2] = {ref[0], ref[1]};
+        int status = xyz_to_uv_newton(srf, pnt, res);
+        if (status != K_OK) {
+            status = xyz_to_uv_within_tol(srf, pnt, cur_fix_is_on(2253) ? res : uv, tol);
+            if (status != K_OK) {
+                status = uv_half_step_refine(srf, ref, pnt, 0, res);
+                if (status != K_OK)
+                    return status;
+            }
+        }
+        periodic_moves(res);
+        for (int d = 0; d < 2; ++d) {
+            const double w = srf->envlp[1][d] - srf->envlp[0][d];
+            if (w < 1e-9 && cur_fix_is_on(721))
+                continue;
+            if (res[d] < srf->envlp[0][d] - w || res[d] > srf->envlp[1][d] + w)
+                return xyz_to_uv_within_tol(srf, pnt, uv, tol);
+        }
+        if (uv_within_dist(srf, res, pnt, tol) != K_OK &&
+            xyz_to_uv_within_tol(srf, pnt, res, tol) != K_OK) {
+            status = uv_half_step_refine(srf, ref, pnt, 1, res);
+            if (status == K_OK) {
+                periodic_moves(res);
+                status = uv_within_dist(srf, res, pnt, tol);
+            }
+            if (status != K_OK)
+                return status;
+        }
+        uv[0] = res[0];
+        uv[1] = res[1];
+    } else {
+        int status = ref && cur_fix_is_on(2318) ? project_pnt_on_srf(pnt, srf, ref, uv)
+                                                : xyz_to_uv(srf, pnt, uv);
+        if (status == K_OK)
+            status = uv_within_dist(srf, uv, pnt, tol);
+        if (status != K_OK)
+            return status;
+        if (fix1592 && ref)
+            for (int d = 0; d < 2; ++d)
+                if (flags[d] && std::fabs(uv[d] - ref[d]) > 0.75 * periods[d])
+                    adjust_mod_period(ref[d], &uv[d], periods[d]);
+    }
+    if (ref)
+        for (int d = 0; d < 2; ++d)
+            if (flags[d] && std::fabs(uv[d] - ref[d]) > periods[d] / 2)
+                return XYZ_TO_UV_OFF_PERIOD;
+    return K_OK;
 }
 
 // ---- One-dimensional Newton along an iso-line ------------------------------------------------

@@ -377,3 +377,59 @@ TEST(projection_bad_input, far_point_on_a_spline_face_ends_with_a_status) {
 }
 
 } // namespace
+
+// ---- Next to a reference on periodic surfaces
+// ----------------------------------------------------
+
+namespace {
+
+// A point of the periodic tube just before its seam, asked next to a reference just after it:
+// the uv stays within half a period of the reference.
+TEST(xyz_to_uv_periodic, spline_tube_result_stays_next_to_the_reference_across_the_seam) {
+    bspline_srf tube(periodic_tube()); // u periodic over [0, 6]
+    tube.g->envlp[0][0] = 0;
+    tube.g->envlp[1][0] = 6;
+    tube.g->envlp[0][1] = 0;
+    tube.g->envlp[1][1] = 1;
+    const double on[2] = {5.9, 0.5};
+    double p[3];
+    ASSERT_EQ(eval_srf(tube.g, on, p, nullptr, nullptr, nullptr), 0);
+    const double ref[2] = {0.2, 0.5};
+    double uv[2];
+    ASSERT_EQ(xyz_to_uv_periodic(tube.g, p, ref, 1e-6, uv), K_OK);
+    EXPECT_NEAR(uv[0], -0.1, 1e-9);
+    EXPECT_NEAR(uv[1], 0.5, 1e-9);
+    // From a reference on the same side of the seam the result stays there.
+    const double before_seam[2] = {5.5, 0.5};
+    ASSERT_EQ(xyz_to_uv_periodic(tube.g, p, before_seam, 1e-6, uv), K_OK);
+    EXPECT_NEAR(uv[0], 5.9, 1e-9);
+    // A point more than half a period from the reference.
+    const double across[2] = {3.5, 0.5};
+    double q[3];
+    ASSERT_EQ(eval_srf(tube.g, across, q, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(xyz_to_uv_periodic(tube.g, q, ref, 1e-6, uv), XYZ_TO_UV_OFF_PERIOD);
+    EXPECT_NEAR(uv[0], 3.5, 1e-9);
+    // A point off the surface by more than the tolerance.
+    const double off[3] = {p[0] * 1.1, p[1] * 1.1, p[2]};
+    EXPECT_EQ(xyz_to_uv_periodic(tube.g, off, ref, 1e-3, uv), K_FAILED);
+}
+
+TEST(xyz_to_uv_periodic, cylinder_result_next_to_the_reference_or_off_period) {
+    srf_handle cyl = make_cylinder(identity_frame(), 2.0, 0.0, 1.0);
+    const double p[3] = {2.0 * std::cos(0.1), 2.0 * std::sin(0.1), 0.5};
+    const double near_end[2] = {6.0, 0.5};
+    double uv[2];
+    ASSERT_EQ(xyz_to_uv_periodic(cyl.get(), p, near_end, 1e-9, uv), K_OK);
+    EXPECT_NEAR(uv[0], 0.1 + kTwoPi, 1e-12);
+    // Nearly opposite the reference: the projection next to the reference takes the generator on
+    // the reference's side, whose foot lies farther than the tolerance.
+    const double q[3] = {2.0 * std::cos(kPi + 0.5), 2.0 * std::sin(kPi + 0.5), 0.5};
+    const double zero[2] = {0.0, 0.5};
+    EXPECT_EQ(xyz_to_uv_periodic(cyl.get(), q, zero, 1e-9, uv), K_FAILED);
+    EXPECT_EQ(xyz_to_uv_periodic(cyl.get(), q, zero, 0.0, uv), K_OK);
+    EXPECT_NEAR(uv[0], 0.5, 1e-12);
+    const double nan_p[3] = {NAN, 0, 0};
+    EXPECT_EQ(xyz_to_uv_periodic(cyl.get(), nan_p, zero, 1e-9, uv), K_INVALID_INPUT);
+}
+
+} // namespace
