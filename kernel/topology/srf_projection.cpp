@@ -5,7 +5,9 @@
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>
 #include <geometry/uv_foot_checks.h>
+#include <sectools/ent_eval.h>
 #include <sectools/ent_freeform.h>
+#include <sectools/ent_nearest_param.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
@@ -58,6 +60,11 @@ double proj_atan2(double y, double x) {
 
 bool proj_finite(const double p[3]) {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+bool proj_args_ok(const geom_record* srf, const double pnt[3], const double* uv) {
+    return srf != nullptr && srf->srf_prim_ptr != nullptr && pnt != nullptr && uv != nullptr &&
+           proj_finite(pnt);
 }
 
 // Cone and offset cone: the foot on the nearest generator (pole 0 for a cone).
@@ -407,6 +414,105 @@ int xyz_to_uv_newton(const geom_record* srf, const double pnt[3], double uv[2]) 
     return xyz_to_uv_newton_low(srf, pnt, uv, -1);
 }
 
+// ---- Extruded surfaces
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct tab_cyl_newton_data {
+    const sec_entity* curve;
+    double q[3]; // the point in the profile's plane
+    double k;    // parameter scale: the profile runs at parameter k t
+    bool freeform;
+    bool check_in_eval; // fix 3793: the range test of a free-form profile is made when evaluating
+};
+
+bool tab_cyl_param_out(const tab_cyl_newton_data& d, double t) {
+    return d.freeform && (d.k * t < -9.5 || d.k * t > 10.5);
+}
+
+int tab_cyl_newton_fcn(const double* x, void* data, int mode, int iteration, double* f,
+                       double* df) {
+    const tab_cyl_newton_data& d = *static_cast<const tab_cyl_newton_data*>(data);
+    if (mode == 1) {
+        if (d.check_in_eval && tab_cyl_param_out(d, x[0]))
+            return K_FAILED;
+        double p[3], d1[3], d2[3];
+        if (eval_section_entity(d.curve, d.k * x[0], p, d1, d2) != K_OK)
+            return K_FAILED;
+        const double r[3] = {p[0] - d.q[0], p[1] - d.q[1], p[2] - d.q[2]};
+        f[0] = d.k * proj_dot(r, d1);
+        df[0] = d.k * d.k * (proj_dot(d1, d1) + proj_dot(r, d2));
+        return 0;
+    }
+    if (std::fabs(d.k * f[0]) < 1e-9)
+        return 1;
+    if (iteration >= 15)
+        return 33;
+    if (!d.check_in_eval && tab_cyl_param_out(d, x[0] - f[0]))
+        return K_FAILED;
+    if (iteration == 0)
+        f[0] /= 2.0;
+    return 0;
+}
+
+} // namespace
+
+int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
+                      const double* guess) {
+    if (!proj_args_ok(srf, pnt, uv))
+        return K_INVALID_INPUT;
+    if (srf->geom_type != TAB_CYL)
+        return K_FAILED;
+    const prim_tab_cyl& p = srf->srf_prim_ptr->tab_cyl;
+    if (p.curve == nullptr)
+        return K_INVALID_INPUT;
+    double l[3];
+    proj_to_local(p.local_sys, pnt, l);
+    tab_cyl_newton_data d{p.curve,
+                          {l[0], l[1], 0.0},
+                          1.0,
+                          is_freeform_entity(p.curve) != 0,
+                          cur_fix_is_on(3793) != 0};
+    double t0;
+    if (guess != nullptr) {
+        t0 = guess[0];
+    } else {
+        double low = srf->envlp[0][0], range = srf->envlp[1][0] - srf->envlp[0][0];
+        if (!(range > 1e-9)) {
+            low = 0.0;
+            range = 1.0;
+        }
+        if (nearest_entity_param(p.curve, d.q, 0, low, range, &t0) != K_OK)
+            return K_FAILED;
+    }
+    if (cur_fix_is_on(2421)) {
+        // Solve in a parameter that runs at unit speed at the start.
+        double d1[3];
+        if (eval_section_entity(p.curve, t0, nullptr, d1, nullptr) == K_OK) {
+            const double m = std::sqrt(proj_dot(d1, d1));
+            if (m > 1e-9) {
+                d.k = 1.0 / m;
+                t0 *= m;
+            }
+        }
+    }
+    double t = t0;
+    int iterations = 0;
+    int status = newton(1, &t0, &d, tab_cyl_newton_fcn, &iterations, &t);
+    if (status == QB_SOLVE_LIMIT)
+        return XYZ_TO_UV_NOT_CLOSED_FORM;
+    if (status != K_OK)
+        return status;
+    const double u = d.k * t;
+    double f[3];
+    if (eval_section_entity(p.curve, u, f, nullptr, nullptr) != K_OK)
+        return K_FAILED;
+    uv[0] = u;
+    uv[1] = l[2] - f[2];
+    return K_OK;
+}
+
 // ---- Entries -------------------------------------------------------------------------------
 
 namespace {
@@ -439,11 +545,6 @@ void grid_start(const geom_record* srf, const double pnt[3], double uv[2], void*
 void improve_guess(double uv[2], const geom_record* srf, const double pnt[3], const double* steps) {
     if (const auto fn = proj_bound<improve_guess_fn>("improve_project_guess"))
         (void)fn(uv, srf, pnt, steps);
-}
-
-bool proj_args_ok(const geom_record* srf, const double pnt[3], const double* uv) {
-    return srf != nullptr && srf->srf_prim_ptr != nullptr && pnt != nullptr && uv != nullptr &&
-           proj_finite(pnt);
 }
 
 int general_projection(const geom_record* srf, const double pnt[3], double uv[2], void** cache) {
@@ -497,9 +598,15 @@ int xyz_to_uv_low(const geom_record* srf, const double pnt[3], double uv[2], voi
         }
         return general_projection(srf, pnt, uv, cache);
     }
+    case TAB_CYL: {
+        const int status = tab_cyl_xyz_to_uv(srf, pnt, uv, nullptr);
+        if (status != XYZ_TO_UV_NOT_CLOSED_FORM)
+            return status;
+        return general_projection(srf, pnt, uv, cache);
+    }
     default:
-        // SRF_REV and TAB_CYL have closed forms of their own that are not built yet; the general
-        // method is where those send what they cannot solve.
+        // SRF_REV has a closed form of its own that is not built yet; the general method is
+        // where it sends what it cannot solve.
         return general_projection(srf, pnt, uv, cache);
     }
 }
@@ -544,6 +651,11 @@ int project_pnt_on_srf_low(const double pnt[3], const geom_record* srf, const do
         return K_OK;
     case SRF_REV:
     case TAB_CYL:
+        if (srf->geom_type == TAB_CYL && cur_fix_is_on(680)) {
+            const int status = tab_cyl_xyz_to_uv(srf, pnt, uv, g);
+            if (status != XYZ_TO_UV_NOT_CLOSED_FORM)
+                return status;
+        }
         uv[0] = g[0];
         uv[1] = g[1];
         improve_guess(uv, srf, pnt, steps);

@@ -16,6 +16,7 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
+#include "geometry_test/procedural.h"
 #include "topo_test/solids.h"
 
 using namespace geometry_test;
@@ -430,6 +431,52 @@ TEST(xyz_to_uv_periodic, cylinder_result_next_to_the_reference_or_off_period) {
     EXPECT_NEAR(uv[0], 0.5, 1e-12);
     const double nan_p[3] = {NAN, 0, 0};
     EXPECT_EQ(xyz_to_uv_periodic(cyl.get(), nan_p, zero, 1e-9, uv), K_INVALID_INPUT);
+}
+
+} // namespace
+
+// ---- Extruded surfaces
+// -----------------------------------------------------------------------------
+
+namespace {
+
+// The half circle of radius 2 (profile parameter t at angle pi t) extruded along Z, placed
+// tilted: a point at radius 3 over angle pi t and height h has the foot (t, h) at distance 1.
+TEST(tab_cyl_xyz_to_uv, arc_profile_gives_the_profile_parameter_and_height) {
+    const proc_test::frame f({2.0 / 3, 2.0 / 3, 1.0 / 3}, {-2.0 / 3, 1.0 / 3, 2.0 / 3},
+                             {1.0 / 3, -2.0 / 3, 2.0 / 3}, {1.0, -2.0, 3.0});
+    proc_test::srf_holder s(TAB_CYL);
+    proc_test::make_tab_cyl(s, f, proc_test::plane_arc_ent(0, 0, 2.0, 0.0, kPi), -1.0, 2.0);
+    for (double t : {0.05, 0.3, 0.5, 0.8, 0.95})
+        for (double h : {-0.5, 0.0, 1.5}) {
+            const proc_test::vec3 p = f.map({3.0 * std::cos(kPi * t), 3.0 * std::sin(kPi * t), h});
+            double uv[2];
+            ASSERT_EQ(tab_cyl_xyz_to_uv(s.g, p.data(), uv, nullptr), K_OK);
+            EXPECT_NEAR(uv[0], t, 1e-12);
+            EXPECT_NEAR(uv[1], h, 1e-12);
+            double via[2];
+            ASSERT_EQ(xyz_to_uv(s.g, p.data(), via), K_OK);
+            EXPECT_NEAR(via[0], t, 1e-12);
+            EXPECT_NEAR(foot_dist(s.g, via, p.data()), 1.0, 1e-12);
+            const double guess[2] = {t + 0.04, h};
+            double near_guess[2];
+            ASSERT_EQ(project_pnt_on_srf(p.data(), s.g, guess, near_guess), K_OK);
+            EXPECT_NEAR(near_guess[0], t, 1e-12);
+            EXPECT_NEAR(near_guess[1], h, 1e-12);
+        }
+}
+
+TEST(tab_cyl_xyz_to_uv, line_profile_and_the_wrong_type) {
+    proc_test::srf_holder s(TAB_CYL);
+    proc_test::make_tab_cyl(s, proc_test::frame::identity(),
+                            proc_test::line_ent({0, 0, 0}, {4, 0, 0}), 0.0, 1.0);
+    const double p[3] = {1.0, 0.75, 0.25};
+    double uv[2];
+    ASSERT_EQ(tab_cyl_xyz_to_uv(s.g, p, uv, nullptr), K_OK);
+    EXPECT_NEAR(uv[0], 0.25, 1e-15);
+    EXPECT_NEAR(uv[1], 0.25, 1e-15);
+    srf_handle plane = make_plane(identity_frame());
+    EXPECT_EQ(tab_cyl_xyz_to_uv(plane.get(), p, uv, nullptr), K_FAILED);
 }
 
 } // namespace

@@ -40,6 +40,14 @@ QUARNEL_API void offset_cone_xyz_to_uv_near(const double pnt[3], const geom_reco
 QUARNEL_API void proj_pnt_on_torus(const double pnt[3], const geom_record* srf,
                                    const double guess[2], double uv[2]);
 
+// TAB_CYL: the profile parameter by a Newton solve in the profile's plane from the guess's u
+// (or the polyline-nearest parameter over the envlp's u range), v the height above the profile
+// point. 0; XYZ_TO_UV_NOT_CLOSED_FORM when the solve did not settle (the caller goes on with the
+// general method); 26 for another type or a free-form profile's parameter far outside [0, 1];
+// 33 after 15 iterations.
+QUARNEL_API int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
+                                  const double* guess);
+
 // Per direction 1 when the surface is linear enough in it that a Newton step needs no check of
 // the surface's turning.
 QUARNEL_API void srf_linear_dirs(const geom_record* srf, int32_t flags[2]);
