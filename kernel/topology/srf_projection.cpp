@@ -2,9 +2,11 @@
 #include <topology/srf_projection.h>
 
 #include <geometry/srf_eval.h>
+#include <geometry/srf_eval_fillet.h>
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>
 #include <geometry/uv_foot_checks.h>
+#include <sectools/ent_by_length.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_freeform.h>
 #include <sectools/ent_nearest_param.h>
@@ -19,6 +21,7 @@
 #include <qb/registry.h>
 #include <qb/vec.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -513,6 +516,113 @@ int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
     return K_OK;
 }
 
+// ---- Fillet surfaces
+// -------------------------------------------------------------------------------
+
+namespace {
+
+// Squared distance of the point from the fillet's cross-section circle at v: the circle about the
+// centre point through the boundary point, in the plane across the axis tangent.
+bool fillet_circle_dist_sqr(const prim_fillet_srf* prim, double v, const double pnt[3],
+                            double* out) {
+    double b[3], c[3], t[3];
+    if (eval_filsrf(prim, v, b, c, t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
+        return false;
+    double tn[3];
+    if (!proj_unit(t, tn))
+        return false;
+    const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    const double w[3] = {pnt[0] - c[0], pnt[1] - c[1], pnt[2] - c[2]};
+    const double a = proj_dot(w, tn);
+    const double q[3] = {w[0] - a * tn[0], w[1] - a * tn[1], w[2] - a * tn[2]};
+    const double rho = std::sqrt(proj_dot(q, q)), r = std::sqrt(proj_dot(bc, bc));
+    *out = a * a + (rho - r) * (rho - r);
+    return true;
+}
+
+} // namespace
+
+int guess_fil_srf_parm(const geom_record* srf, const double pnt[3], double uv[2]) {
+    if (!proj_args_ok(srf, pnt, uv))
+        return K_INVALID_INPUT;
+    if (srf->geom_type != FILLET_SRF)
+        return K_FAILED;
+    // The start by every third sample of the splines (the older behaviour) is not built: callers
+    // go on with the grid start.
+    if (!cur_fix_is_on(840))
+        return K_FAILED;
+    const prim_fillet_srf* prim = &srf->srf_prim_ptr->fillet_srf;
+    if (prim->pnt_spline == nullptr || prim->ctr_spline == nullptr || prim->tan_spline == nullptr)
+        return K_INVALID_INPUT;
+    const double lo = std::fmin(srf->envlp[0][1], 0.0), hi = std::fmax(srf->envlp[1][1], 1.0);
+    // The sample count of the whole point spline (the count over [lo, hi] only would need the
+    // spline trimmed to it).
+    const int n = std::max(2, static_cast<int>(get_ent_num_steps(prim->pnt_spline)));
+    double step = (hi - lo) / (n - 1);
+    int best_k = -1;
+    double best = HUGE_VAL;
+    for (int k = 0; k < n; ++k) {
+        double score;
+        if (fillet_circle_dist_sqr(prim, lo + step * k, pnt, &score) &&
+            (best_k < 0 || score < best)) {
+            best = score;
+            best_k = k;
+        }
+    }
+    if (best_k < 0)
+        return K_FAILED;
+    double v = lo + step * best_k;
+    double b[3], c[3], t[3], b1[3], c1[3], t1[3];
+    const double eps = get_new_part_eps();
+    for (int tries = 0;; ++tries) {
+        if (eval_filsrf(prim, v, b, c, t, b1, c1, t1, nullptr, nullptr, nullptr) != 0)
+            return K_FAILED;
+        const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+        if (std::sqrt(proj_dot(bc, bc)) >= eps)
+            break;
+        if (tries >= 30)
+            return 153;
+        // A cross-section of no radius: half a step further in.
+        step /= 2;
+        v += best_k != 0 ? -step : step;
+    }
+    // One Newton correction of (P - x).T = 0 for x the centre and the boundary point; the smaller
+    // one, at most half a sample step.
+    const bool fix1175 = cur_fix_is_on(1175) != 0;
+    double delta = HUGE_VAL;
+    for (const double* x : {static_cast<const double*>(c), static_cast<const double*>(b)}) {
+        const double* x1 = x == c ? c1 : b1;
+        const double r[3] = {pnt[0] - x[0], pnt[1] - x[1], pnt[2] - x[2]};
+        const double f = proj_dot(r, t);
+        const double den = proj_dot(r, t1) - proj_dot(x1, t);
+        double d = 0.0;
+        if (!fix1175 || std::fabs(den) > 1e-18)
+            d = den != 0.0 ? f / den : 0.0;
+        if (std::fabs(d) < std::fabs(delta))
+            delta = d;
+    }
+    if (std::fabs(delta) > step / 2)
+        delta = std::copysign(step / 2, delta);
+    v -= delta;
+    if (eval_filsrf(prim, v, b, c, t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
+        return K_FAILED;
+    const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    double e1[3], e2[3], w[3];
+    if (!proj_unit(bc, e1))
+        return 153;
+    const double txe[3] = {t[1] * e1[2] - t[2] * e1[1], t[2] * e1[0] - t[0] * e1[2],
+                           t[0] * e1[1] - t[1] * e1[0]};
+    if (!proj_unit(txe, e2))
+        return 153;
+    const double pc[3] = {pnt[0] - c[0], pnt[1] - c[1], pnt[2] - c[2]};
+    if (!proj_unit(pc, w))
+        return 174;
+    const double y = proj_dot(w, e2), x = proj_dot(w, e1);
+    uv[0] = std::fabs(x) < 1e-9 && std::fabs(y) < 1e-9 ? 0.0 : std::atan2(y, x);
+    uv[1] = v;
+    return K_OK;
+}
+
 // ---- Entries -------------------------------------------------------------------------------
 
 namespace {
@@ -582,8 +692,11 @@ int xyz_to_uv_low(const geom_record* srf, const double pnt[3], double uv[2], voi
         torus_xyz_to_uv(pnt, srf, uv);
         return K_OK;
     case FILLET_SRF: {
-        // The start from the fillet's cross-sections is not built yet: the grid start serves.
-        const int status = general_projection(srf, pnt, uv, cache);
+        int status = guess_fil_srf_parm(srf, pnt, uv);
+        if (status == K_OK)
+            status = xyz_to_uv_newton(srf, pnt, uv);
+        if (status != K_OK)
+            status = general_projection(srf, pnt, uv, cache);
         if (status == K_OK)
             adjust_angle(biased_mid(srf, 0), &uv[0]);
         return status;
@@ -679,6 +792,8 @@ int xyz_to_uv_guess(const geom_record* srf, const double pnt[3], double uv[2]) {
         return K_INVALID_INPUT;
     if (is_analytic_srf(srf))
         return xyz_to_uv_low(srf, pnt, uv, nullptr);
+    if (srf->geom_type == FILLET_SRF)
+        return guess_fil_srf_parm(srf, pnt, uv);
     grid_start(srf, pnt, uv, nullptr);
     return K_OK;
 }

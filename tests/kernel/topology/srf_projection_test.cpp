@@ -480,3 +480,43 @@ TEST(tab_cyl_xyz_to_uv, line_profile_and_the_wrong_type) {
 }
 
 } // namespace
+
+// ---- Fillet surfaces
+// -------------------------------------------------------------------------------
+
+namespace {
+
+// The straight fillet: centre line along x (4 per unit v), boundary at radius r below it, the
+// cylinder piece (4v, -r cos u, -r sin u). A point at radius r + d over (u, v) has the foot
+// (u, v) at distance |d|; the start value alone finds it, since the centre runs linearly.
+TEST(fillet_projection, straight_fillet_is_a_cylinder_piece) {
+    const double r = 1.5;
+    proc_test::srf_holder s(FILLET_SRF);
+    std::vector<proc_test::fillet_sample> samples;
+    for (double w : {0.0, 0.5, 1.0})
+        samples.push_back(
+            {w, {4 * w, -r, 0}, {4, 0, 0}, {4 * w, 0, 0}, {4, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+    proc_test::make_fillet(s, samples, 0, 1, 0, kPi / 2);
+    for (double u : {0.2, 0.7, 1.3})
+        for (double v : {0.1, 0.45, 0.9})
+            for (double d : {0.0, 0.25, -0.5}) {
+                const double p[3] = {4 * v, -(r + d) * std::cos(u), -(r + d) * std::sin(u)};
+                double guess[2];
+                ASSERT_EQ(guess_fil_srf_parm(s.g, p, guess), K_OK);
+                EXPECT_NEAR(guess[0], u, 1e-12);
+                EXPECT_NEAR(guess[1], v, 1e-12);
+                double uv[2];
+                ASSERT_EQ(xyz_to_uv(s.g, p, uv), K_OK);
+                EXPECT_NEAR(uv[0], u, 1e-12);
+                EXPECT_NEAR(uv[1], v, 1e-12);
+                EXPECT_NEAR(foot_dist(s.g, uv, p), std::fabs(d), 1e-12);
+            }
+    // The point on the centre line has no angle.
+    const double centre[3] = {2.0, 0.0, 0.0};
+    double uv[2];
+    EXPECT_EQ(guess_fil_srf_parm(s.g, centre, uv), 174);
+    srf_handle plane = make_plane(identity_frame());
+    EXPECT_EQ(guess_fil_srf_parm(plane.get(), centre, uv), K_FAILED);
+}
+
+} // namespace

@@ -48,6 +48,12 @@ QUARNEL_API void proj_pnt_on_torus(const double pnt[3], const geom_record* srf,
 QUARNEL_API int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
                                   const double* guess);
 
+// FILLET_SRF start value: the sampled v whose cross-section circle lies nearest to the point,
+// one Newton correction along the axis, u the angle of the point about the centre from the
+// boundary point. 0; 26 for another type; 153 (a cross-section of no radius) or 174 (the point
+// at the centre) for a degenerate cross-section.
+QUARNEL_API int guess_fil_srf_parm(const geom_record* srf, const double pnt[3], double uv[2]);
+
 // Per direction 1 when the surface is linear enough in it that a Newton step needs no check of
 // the surface's turning.
 QUARNEL_API void srf_linear_dirs(const geom_record* srf, int32_t flags[2]);
