@@ -8,6 +8,7 @@
 #include <qb/sort.h>
 #include <qb/xar.h>
 #include <regen/quilt_state.h>
+#include <sectools/geom_in_list.h>
 #include <store/dbkey.h>
 #include <store/geom_records.h>
 #include <store/part.h>
@@ -145,15 +146,6 @@ geom_record* geom_list_find_id(geom_record* list, int32_t id) {
         if (g->geom_id == id)
             return g;
     return nullptr;
-}
-
-int geom_in_list(const geom_record* srf, const geom_record* list) {
-    if (srf == nullptr)
-        return 0;
-    for (const geom_record* g = list; g != nullptr; g = g->next_geom_ptr)
-        if (g == srf)
-            return 1;
-    return 0;
 }
 
 int geom_list_to_array(geom_record* list, geom_record*** out) {

@@ -53,8 +53,6 @@ TEST_F(three_srfs, CountsAndPredecessors) {
     EXPECT_EQ(prev, nullptr);
     EXPECT_EQ(geom_list_find_id(&a, 9), &c);
     EXPECT_EQ(geom_list_find_id(&a, 10), nullptr);
-    EXPECT_EQ(geom_in_list(&b, &a), 1);
-    EXPECT_EQ(geom_in_list(&stray, &a), 0);
 }
 
 TEST_F(three_srfs, ListToArrayAndBack) {

@@ -48,8 +48,6 @@ int geom_list_count_to(const geom_record* list, const geom_record* record);
 // record is not in the list.
 int geom_list_prev(geom_record* list, const geom_record* record, geom_record** prev);
 geom_record* geom_list_find_id(geom_record* list, int32_t id);
-// 1 when the surface is in the list.
-int geom_in_list(const geom_record* srf, const geom_record* list);
 // A new pointer array (holder *out) with the list's records in order; the count.
 int geom_list_to_array(geom_record* list, geom_record*** out);
 // Appends the list's records to the array at *holder (allocated when absent); the number added.
