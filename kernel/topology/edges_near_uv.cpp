@@ -50,7 +50,7 @@ bool near_beats(double dc, int32_t cid, double db, int32_t bid, double band) {
     return dc < db - band || (dc < db + band && cid < bid);
 }
 
-bool near_srfs_hold(const edge_record* edge, bool all) {
+bool near_srfs_hold(const edge_record* edge) {
     const geom_record* s0 = edge->crv_hdr_geom_ptr[0];
     const geom_record* s1 = edge->crv_hdr_geom_ptr[1];
     if (s0 == nullptr && s1 == nullptr)
@@ -58,8 +58,6 @@ bool near_srfs_hold(const edge_record* edge, bool all) {
     for (const geom_record* s : {s0, s1})
         if (s != nullptr && s->boundary_type == K_INVISIBLE)
             return false;
-    if (!all)
-        return find_edge_contour(s0 != nullptr ? s0 : s1, edge) != nullptr;
     for (const geom_record* s : {s0, s1})
         if (s != nullptr && find_edge_contour(s, edge) == nullptr)
             return false;
@@ -185,12 +183,8 @@ edge_record* find_edge_in_uv_box_dir(const double box[4], const geom_record* srf
     return e;
 }
 
-int edge_in_visible_cntr(const edge_record* edge) {
-    return edge != nullptr && near_srfs_hold(edge, false) ? 1 : 0;
-}
-
 int edge_in_srfs_cntrs(const edge_record* edge) {
-    return edge != nullptr && near_srfs_hold(edge, true) ? 1 : 0;
+    return edge != nullptr && near_srfs_hold(edge) ? 1 : 0;
 }
 
 int edge_srfs_in_list(const edge_record* edge, const geom_record* list) {

@@ -32,8 +32,7 @@ edge_record* find_edge_in_uv_box(const double box[4], const geom_record* srf,
 edge_record* find_edge_in_uv_box_dir(const double box[4], const geom_record* srf,
                                      const edge_record* excluded1, const edge_record* excluded2,
                                      double* param, double* dist);
-// 1 when no surface of the edge is invisible and its first present surface holds it in a contour.
-int edge_in_visible_cntr(const edge_record* edge);
+// (edge_in_visible_cntr, whether a visible surface of the edge holds it, is geometry/geom_kinds.h.)
 // 1 when no surface of the edge is invisible and each present surface holds it in a contour.
 int edge_in_srfs_cntrs(const edge_record* edge);
 // edge_in_srfs_cntrs, and each present surface belongs to the geometry list from `list`.
