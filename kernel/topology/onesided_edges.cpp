@@ -26,8 +26,8 @@ int32_t onesided_capacity = 0;
 void onesided_ensure_arrays() {
     if (onesided_capacity > 0)
         return;
-    onesided_saved_marks = static_cast<int8_t*>(
-        xar_alloc(ONESIDED_FIRST_CAPACITY, sizeof(int8_t), ONESIDED_GROWTH));
+    onesided_saved_marks =
+        static_cast<int8_t*>(xar_alloc(ONESIDED_FIRST_CAPACITY, sizeof(int8_t), ONESIDED_GROWTH));
     onesided_visited = static_cast<edge_record**>(
         xar_alloc(ONESIDED_FIRST_CAPACITY, sizeof(edge_record*), ONESIDED_GROWTH));
     onesided_capacity = ONESIDED_FIRST_CAPACITY;
@@ -46,8 +46,7 @@ void onesided_store(int32_t position, edge_record* edge) {
 
 // The next edge of the ring of `srf` after `edge`, or null where the ring is broken.
 edge_record* onesided_next(const edge_record* edge, const geom_record* srf) {
-    return edge->crv_hdr_geom_ptr[0] == srf ? edge->next_crv_hdr_ptr[0]
-                                            : edge->next_crv_hdr_ptr[1];
+    return edge->crv_hdr_geom_ptr[0] == srf ? edge->next_crv_hdr_ptr[0] : edge->next_crv_hdr_ptr[1];
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
+#include <topology/uv_envelope.h>
 
 #include <kernel/status.h>
 #include <qb/geom_small.h>
@@ -247,5 +248,19 @@ void fillsrf_outline(const geom_record* srf, const double uv_box[4], const doubl
 int calc_srf_list_outlines(geom_record* first) {
     for (geom_record* srf = first; srf != nullptr; srf = srf->next_geom_ptr)
         surface_outline(srf, nullptr, nullptr, srf->outline);
+    return 0;
+}
+
+int refresh_srf_outline(geom_record* srf) {
+    if (srf == nullptr)
+        return K_INVALID_INPUT;
+    set_uv_env(srf);
+    surface_outline(srf, &srf->envlp[0][0], nullptr, srf->outline);
+    return 0;
+}
+
+int refresh_srf_list_outlines(geom_record* first) {
+    for (geom_record* srf = first; srf != nullptr; srf = srf->next_geom_ptr)
+        refresh_srf_outline(srf);
     return 0;
 }

@@ -4,6 +4,8 @@
 // sampled types are checked to hold every sample of a dense grid and to stay tight against it.
 #include <topology/srf_outline.h>
 
+#include <geometry/geom_outline.h>
+
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
@@ -21,6 +23,7 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/procedural.h"
+#include "topo_test/solids.h"
 
 namespace {
 
@@ -434,6 +437,97 @@ TEST(OutlineCellRefine, FlatCellNeedsOnlyItsCentre) {
         1);
     expect_box({{b[0][0], b[0][1], b[0][2]}, {b[1][0], b[1][1], b[1][2]}}, {{-1, -1, 0}, {1, 1, 0}},
                0.0);
+}
+
+// ---- Stored outlines of the builder's solids --------------------------------------------------
+
+// The union of the stored outlines of the solid's faces.
+box6 solid_box(const topo_test::solid& body) {
+    double b[2][3];
+    EXPECT_EQ(geom_list_outline(body.first(), nullptr, b), 0);
+    return {{b[0][0], b[0][1], b[0][2]}, {b[1][0], b[1][1], b[1][2]}};
+}
+
+// Every face's stored outline holds a dense grid of the face over its envlp.
+void expect_faces_hold_their_samples(const topo_test::solid& body) {
+    for (const geom_record* g : body.faces) {
+        const box6 samples = sampled_box(g, 60);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(g->outline[0][k], samples.lo[k]) << "face " << g->geom_id << " min " << k;
+            EXPECT_GE(g->outline[1][k], samples.hi[k]) << "face " << g->geom_id << " max " << k;
+        }
+    }
+}
+
+TEST_F(SurfaceOutline, BuiltSolidsAreBoxedTightly) {
+    const double eps = get_part_eps();
+    struct row {
+        const char* name;
+        std::unique_ptr<topo_test::solid> body;
+        box6 want;
+        double slack; // sampled faces grow by the part accuracy
+    };
+    const double top = 1.0 + 0.25 * 4.0; // z = H + c x^2 y^2 at x = 2, y = 1
+    std::vector<row> rows;
+    rows.push_back({"box",
+                    std::make_unique<topo_test::box_solid>(-1, 2, 0.5, 3, 4, 1.5),
+                    {{-1, 2, 0.5}, {3, 4, 1.5}},
+                    0.0});
+    rows.push_back({"cylinder",
+                    std::make_unique<topo_test::cylinder_solid>(2.0, 3.0),
+                    {{-2, -2, 0}, {2, 2, 3}},
+                    0.0});
+    rows.push_back({"sphere",
+                    std::make_unique<topo_test::sphere_solid>(1.5),
+                    {{-1.5, -1.5, -1.5}, {1.5, 1.5, 1.5}},
+                    0.0});
+    rows.push_back({"torus",
+                    std::make_unique<topo_test::torus_solid>(3.0, 1.0),
+                    {{-4, -4, -1}, {4, 4, 1}},
+                    0.0});
+    rows.push_back({"holed block",
+                    std::make_unique<topo_test::holed_block_solid>(),
+                    {{0, 0, 0}, {2, 1, 1}},
+                    0.0});
+    rows.push_back({"B-spline top",
+                    std::make_unique<topo_test::holed_block_solid>(true),
+                    {{0, 0, 0}, {2, 1, top}},
+                    eps});
+    for (row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(calc_srf_list_outlines(r.body->first()), 0);
+        expect_faces_hold_their_samples(*r.body);
+        const box6 got = solid_box(*r.body);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(got.lo[k], r.want.lo[k] + kTol) << k;
+            EXPECT_GE(got.hi[k], r.want.hi[k] - kTol) << k;
+            EXPECT_GE(got.lo[k], r.want.lo[k] - r.slack - kTol) << k;
+            EXPECT_LE(got.hi[k], r.want.hi[k] + r.slack + kTol) << k;
+        }
+    }
+}
+
+TEST_F(SurfaceOutline, ListOutlinesLeaveContoursAloneAndRefreshRestoresTheEnvelopes) {
+    topo_test::cylinder_solid cyl(2.0, 3.0);
+    geom_record* side = cyl.side[0]; // u in [0, pi]
+    contour_record* c = side->frst_cntr_ptr;
+    c->trv = 0;
+    c->envlp[0][0] = 42.0;
+    EXPECT_EQ(calc_srf_list_outlines(cyl.first()), 0);
+    EXPECT_EQ(c->trv, 0);
+    EXPECT_EQ(c->envlp[0][0], 42.0);
+    expect_box({{side->outline[0][0], side->outline[0][1], side->outline[0][2]},
+                {side->outline[1][0], side->outline[1][1], side->outline[1][2]}},
+               {{-2, 0, 0}, {2, 2, 3}}, kTol);
+    // A surface box spoilt to a quarter turn comes back from the contours with its outline.
+    side->envlp[1][0] = kPi / 2;
+    EXPECT_EQ(calc_srf_list_outlines(side), 0);
+    EXPECT_NEAR(side->outline[0][0], 0.0, kTol);
+    EXPECT_EQ(refresh_srf_list_outlines(cyl.first()), 0);
+    EXPECT_NEAR(side->envlp[1][0], kPi, 1e-12);
+    EXPECT_NE(c->trv, 0);
+    EXPECT_NEAR(side->outline[0][0], -2.0, kTol);
+    EXPECT_EQ(refresh_srf_outline(nullptr), K_INVALID_INPUT);
 }
 
 } // namespace
