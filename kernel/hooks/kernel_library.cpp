@@ -30,6 +30,7 @@
 #include <store/sret_info.h>
 #include <tessellation/feat_facets.h>
 #include <tessellation/srf_mesh_step.h>
+#include <topology/edge_refined_eval.h>
 #include <topology/edge_types.h>
 #include <topology/srf_outline.h>
 
@@ -244,11 +245,13 @@ const default_binding geometry_reach_rows[] = {
 // Functions of families above the topology that it reaches by name: the tessellation's step
 // counts over a uv range (surface outlines sample the base counts without them), and the
 // smoothness and orientation class of an edge between its surfaces (edge types; without them an
-// edge is smooth only as an artificial edge and otherwise meets its surfaces at an angle).
+// edge is smooth only as an artificial edge and otherwise meets its surfaces at an angle), and the
+// numeric intersection step that refines an edge's points onto both surfaces (without it the
+// interpolated points stand).
 const default_binding topology_reach_rows[] = {
-    {"get_limited_num_steps", nullptr},
-    {EDGE_SRV_IS_SMOOTH, nullptr},
-    {EDGE_SRV_ORIENT_CLASS, nullptr},
+    {"get_limited_num_steps", nullptr},  {EDGE_SRV_IS_SMOOTH, nullptr},
+    {EDGE_SRV_ORIENT_CLASS, nullptr},    {NINT_SRV_SET_FCN_STD, nullptr},
+    {NINT_SRV_PNT_STATUS_STEP, nullptr}, {NINT_SRV_REFINE_PAIR, nullptr},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):

@@ -19,6 +19,7 @@
 #include <store/part_schema.h>
 #include <store/sret_info.h>
 
+#include <geometry/srf_prim.h>
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/xar.h>
@@ -28,7 +29,7 @@
 #include <sectools/sec_entity.h>
 #include <store/feat_helpers.h>
 #include <store/geom_alloc.h>
-#include <geometry/srf_prim.h>
+#include <topology/brep_model.h>
 #include <topology/edge_types.h>
 #include <topology/srf_outline.h>
 
