@@ -13,6 +13,7 @@
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
+#include <topology/grid_guess.h>
 #include <topology/param_range.h>
 #include <topology/srf_periodic.h>
 
@@ -627,12 +628,6 @@ int guess_fil_srf_parm(const geom_record* srf, const double pnt[3], double uv[2]
 
 namespace {
 
-// Start values from sampled grids belong to the grid family, bound under these names. Unbound,
-// the grid start is the middle of the surface's envlp and a guess is kept as given.
-typedef int (*grid_guess_fn)(const geom_record* srf, const double pnt[3], double uv[2],
-                             void** cache);
-typedef int (*improve_guess_fn)(double uv[2], const geom_record* srf, const double pnt[3],
-                                const double* steps);
 // The foreign kinds that project points themselves: (surface, point, uv out); 137 when not of
 // the kind.
 typedef int (*frgn_parm_fn)(const geom_record* srf, const double pnt[3], double uv[2]);
@@ -643,18 +638,17 @@ F proj_bound(const char* name) {
     return fn == tal_call_get_default() ? nullptr : reinterpret_cast<F>(fn);
 }
 
+// The start value from the surface's sampled grid; where the grid cannot be sampled, the middle
+// of the envlp (the Newton's failure then tells).
 void grid_start(const geom_record* srf, const double pnt[3], double uv[2], void** cache) {
-    if (const auto fn = proj_bound<grid_guess_fn>("xyz_to_uv_grid_guess")) {
-        (void)fn(srf, pnt, uv, cache);
-        return;
+    if (xyz_to_uv_grid_guess(srf, pnt, uv, cache) != K_OK) {
+        uv[0] = (srf->envlp[0][0] + srf->envlp[1][0]) / 2;
+        uv[1] = (srf->envlp[0][1] + srf->envlp[1][1]) / 2;
     }
-    uv[0] = (srf->envlp[0][0] + srf->envlp[1][0]) / 2;
-    uv[1] = (srf->envlp[0][1] + srf->envlp[1][1]) / 2;
 }
 
 void improve_guess(double uv[2], const geom_record* srf, const double pnt[3], const double* steps) {
-    if (const auto fn = proj_bound<improve_guess_fn>("improve_project_guess"))
-        (void)fn(uv, srf, pnt, steps);
+    (void)improve_project_guess(uv, srf, pnt, steps);
 }
 
 int general_projection(const geom_record* srf, const double pnt[3], double uv[2], void** cache) {

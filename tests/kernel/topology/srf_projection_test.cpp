@@ -400,6 +400,9 @@ TEST(xyz_to_uv_periodic, spline_tube_result_stays_next_to_the_reference_across_t
     ASSERT_EQ(xyz_to_uv_periodic(tube.g, p, ref, 1e-6, uv), K_OK);
     EXPECT_NEAR(uv[0], -0.1, 1e-9);
     EXPECT_NEAR(uv[1], 0.5, 1e-9);
+    // Without a reference the sampled grid starts the solve: the result lies in the envlp.
+    ASSERT_EQ(xyz_to_uv_periodic(tube.g, p, nullptr, 1e-6, uv), K_OK);
+    EXPECT_NEAR(uv[0], 5.9, 1e-9);
     // From a reference on the same side of the seam the result stays there.
     const double before_seam[2] = {5.5, 0.5};
     ASSERT_EQ(xyz_to_uv_periodic(tube.g, p, before_seam, 1e-6, uv), K_OK);
