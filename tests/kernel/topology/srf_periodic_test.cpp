@@ -289,3 +289,24 @@ TEST(pnt_in_on_outside_envlp, box_too_narrow_for_the_radius_is_recomputed_from_t
 }
 
 } // namespace
+
+namespace {
+
+// Far outside the period, or not a number: the moves end, and a finite value lands in the period
+// around the middle.
+TEST(adjust_periodic_uv, far_and_non_finite_values_end) {
+    srf_handle cyl = make_cylinder(identity_frame(), 1.0, 0.0, 1.0);
+    double far[2] = {1e15 + 0.5, 0.5};
+    adjust_uv_to_period_mid(cyl.get(), far);
+    EXPECT_GE(far[0], -1e-9);
+    EXPECT_LE(far[0], kTwoPi + 1e-9);
+    double nan_uv[2] = {NAN, 0.5};
+    adjust_uv_to_period_mid(cyl.get(), nan_uv);
+    EXPECT_TRUE(std::isnan(nan_uv[0]));
+    double inf_uv[2] = {INFINITY, 0.5};
+    adjust_uv_to_period_mid(cyl.get(), inf_uv);
+    // An infinite value has no representative: it comes back (not finite) instead of looping.
+    EXPECT_FALSE(std::isfinite(inf_uv[0]));
+}
+
+} // namespace
