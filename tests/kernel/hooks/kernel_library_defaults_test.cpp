@@ -19,6 +19,7 @@
 #include <store/part_schema.h>
 #include <store/sret_info.h>
 
+#include <geometry/srf_prim.h>
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/xar.h>
@@ -27,6 +28,10 @@
 #include <sectools/ent_xform.h>
 #include <sectools/sec_entity.h>
 #include <store/feat_helpers.h>
+#include <store/geom_alloc.h>
+#include <topology/brep_model.h>
+#include <topology/edge_types.h>
+#include <topology/srf_outline.h>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +251,50 @@ TEST_F(LibraryDefaults, EntityListsMoveThroughTheSectionEntitiesTransform) {
     EXPECT_NEAR(b.pnt[0], -1.0, 1e-15);
     EXPECT_NEAR(b.pnt[1], 0.0, 1e-15);
     EXPECT_NEAR(b.pnt[2], 2.0, 1e-15);
+}
+
+// The store's steps after a feature, the surface outline and the settling of edge types, reach
+// the topology's own functions: a cylinder gets its closed-form box and a new edge between two
+// planes its type.
+TEST_F(LibraryDefaults, FeatureSurfacesAndEdgesAreFinishedByTheTopology) {
+    ASSERT_EQ(tal_call(FEAT_SRV_SURFACE_OUTLINE), reinterpret_cast<tal_func>(&surface_outline));
+    ASSERT_EQ(tal_call(FEAT_SRV_SETTLE_EDGE_TYPE), reinterpret_cast<tal_func>(&settle_edge_type));
+    geom_record* cyl = alloc_geom();
+    cyl->geom_type = CYLINDER;
+    cyl->orient = 1;
+    cyl->srf_prim_ptr = alloc_surf_prim(CYLINDER);
+    prim_cylinder& c = cyl->srf_prim_ptr->cylinder;
+    for (int i = 0; i < 3; ++i)
+        c.local_sys[i][i] = 1.0;
+    c.local_sys[3][2] = 1.0; // moved up by 1
+    c.radius = 0.5;
+    cyl->envlp[1][0] = 2 * 3.141592653589793;
+    cyl->envlp[1][1] = 2.0;
+    const auto outline =
+        reinterpret_cast<feat_srv_surface_outline_fn>(tal_call(FEAT_SRV_SURFACE_OUTLINE));
+    EXPECT_EQ(outline(cyl, nullptr, nullptr, cyl->outline), 1);
+    const double want[2][3] = {{-0.5, -0.5, 1.0}, {0.5, 0.5, 3.0}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(cyl->outline[i][k], want[i][k], 1e-12) << i << k;
+
+    geom_record* plane = alloc_geom();
+    plane->geom_type = PLANE;
+    edge_record* edge = alloc_edge();
+    edge->crv_hdr_geom_ptr[0] = plane;
+    edge->crv_hdr_geom_ptr[1] = cyl;
+    const auto settle =
+        reinterpret_cast<feat_srv_settle_edge_fn>(tal_call(FEAT_SRV_SETTLE_EDGE_TYPE));
+    settle(edge);
+    EXPECT_EQ(edge->type, NORMAL_EDGE);
+    // The edge tangency family is not there yet: its names stay unbound.
+    EXPECT_EQ(tal_call(EDGE_SRV_IS_SMOOTH), tal_call_get_default());
+    EXPECT_EQ(tal_call(EDGE_SRV_ORIENT_CLASS), tal_call_get_default());
+    EXPECT_EQ(tal_call("get_limited_num_steps"), tal_call_get_default());
+    edge->crv_hdr_geom_ptr[0] = edge->crv_hdr_geom_ptr[1] = nullptr;
+    release_edge(edge);
+    free_geom_record(plane);
+    free_geom_record(cyl);
 }
 
 TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {
