@@ -9,8 +9,8 @@
 namespace {
 
 // The last type word that is an edge type, and the last that is a surface type.
-constexpr int32_t k_last_edge_type_word = 33;
-constexpr int32_t k_last_srf_type_word = 99;
+constexpr uint32_t k_last_edge_type_word = 33;
+constexpr uint32_t k_last_srf_type_word = 99;
 
 // Surface and edge records both keep their type word third, after the id and the record kind.
 struct geom_kinds_head {
@@ -29,7 +29,8 @@ extern "C" {
 int32_t geom_to_db_type(const void* record) {
     if (record == nullptr)
         return GEOM_KIND_UNKNOWN;
-    const int32_t word = static_cast<const geom_kinds_head*>(record)->type_word;
+    // Compared unsigned: a negative word is neither an edge nor a surface type.
+    const auto word = static_cast<uint32_t>(static_cast<const geom_kinds_head*>(record)->type_word);
     if (word <= k_last_edge_type_word)
         return DB_TYPE_EDGE;
     if (word <= k_last_srf_type_word)

@@ -30,6 +30,7 @@
 #include <store/sret_info.h>
 #include <tessellation/feat_facets.h>
 #include <tessellation/srf_mesh_step.h>
+#include <topology/srf_outline.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -207,7 +208,7 @@ const default_binding store_reach_rows[] = {
     // with the section entities' transform; the surface outline, edge types and the transforms
     // of surfaces and a feature's own data come with their families.
     {"attach_uv_curve_ref_geom_by_id", as_tal(&attach_uv_curve_ref_geom_by_id)},
-    {"surface_outline", nullptr},
+    {"surface_outline", as_tal(&surface_outline)},
     {"settle_edge_type", nullptr},
     {"transform_geom", nullptr},
     {"transform_3d_entity_low", as_tal(&transform_3d_entity_low)},

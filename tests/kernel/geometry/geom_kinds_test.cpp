@@ -25,12 +25,13 @@ TEST_P(GeomKindsWord, SurfaceAndEdgeRecordsAlike) {
     EXPECT_EQ(geom_to_db_type(&edge), c.kind);
 }
 
-// Edge types run up to 33, surface types from 34 to 99.
+// Edge types run up to 33, surface types from 34 to 99; a negative word is neither (the word is
+// compared unsigned).
 INSTANTIATE_TEST_SUITE_P(Boundaries, GeomKindsWord,
-                         testing::Values(kind_case{-5, 6}, kind_case{0, 6}, kind_case{1, 6},
-                                         kind_case{7, 6}, kind_case{33, 6}, kind_case{34, 5},
-                                         kind_case{47, 5}, kind_case{99, 5}, kind_case{100, -3},
-                                         kind_case{2006, -3}));
+                         testing::Values(kind_case{-5, -3}, kind_case{-1, -3}, kind_case{0, 6},
+                                         kind_case{1, 6}, kind_case{7, 6}, kind_case{33, 6},
+                                         kind_case{34, 5}, kind_case{47, 5}, kind_case{99, 5},
+                                         kind_case{100, -3}, kind_case{2006, -3}));
 
 TEST(GeomKinds, NullRecordHasNoKind) {
     EXPECT_EQ(geom_to_db_type(nullptr), GEOM_KIND_UNKNOWN);

@@ -96,6 +96,10 @@ std::vector<edge_record*> ring_of(const contour_record* c, const geom_record* g,
     return {};
 }
 
+void PrintTo(const solid_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class solid_builder : public testing::TestWithParam<solid_case> {};
 
 TEST_P(solid_builder, every_edge_joins_two_faces_of_the_solid) {
@@ -237,17 +241,20 @@ double face_integral(const geom_record* g, const std::function<double(double, do
     return ccw_sign * loop_sum;
 }
 
-// The volume: one third of the flux of the position through the outward normals.
+// The volume: one third of the flux of the position through the outward normals. The position
+// is taken from a point off every face, so that no face (a face through the origin would) drops
+// out of the sum.
 double divergence_volume(const solid& s) {
+    const double c[3] = {-0.7, -1.3, -2.1};
     double v = 0;
     for (const geom_record* g : s.faces)
-        v += g->orient * face_integral(g, [g](double u, double w) {
+        v += g->orient * face_integral(g, [g, &c](double u, double w) {
                  const double uv[2] = {u, w};
                  double p[3], d[6];
                  eval_srf(g, uv, p, d, nullptr, nullptr);
                  const double n[3] = {d[1] * d[5] - d[2] * d[4], d[2] * d[3] - d[0] * d[5],
                                       d[0] * d[4] - d[1] * d[3]};
-                 return (p[0] * n[0] + p[1] * n[1] + p[2] * n[2]) / 3.0;
+                 return ((p[0] - c[0]) * n[0] + (p[1] - c[1]) * n[1] + (p[2] - c[2]) * n[2]) / 3.0;
              });
     return v;
 }

@@ -1,0 +1,379 @@
+// Projection of points onto surfaces: points built at a known distance along the normal of a
+// known surface point (from the surfaces' closed forms in their frames, not from the evaluator)
+// must come back to that point's uv, at that distance; on B-spline surfaces the foot is a true
+// local minimum of the distance.
+#include <topology/srf_projection.h>
+
+#include <geometry/srf_eval.h>
+#include <geometry/srf_prim.h>
+#include <kernel/status.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "geometry_test/analytic.h"
+#include "geometry_test/bspline.h"
+#include "topo_test/solids.h"
+
+using namespace geometry_test;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+
+double foot_dist(const geom_record* g, const double uv[2], const double p[3]) {
+    double s[3];
+    EXPECT_EQ(eval_srf(g, uv, s, nullptr, nullptr, nullptr), 0);
+    return std::sqrt((s[0] - p[0]) * (s[0] - p[0]) + (s[1] - p[1]) * (s[1] - p[1]) +
+                     (s[2] - p[2]) * (s[2] - p[2]));
+}
+
+// A surface, and for a uv and an offset d the world point at distance |d| from the surface
+// point of that uv along its normal line, from the surface's own formulas in its frame.
+struct analytic_case {
+    const char* name;
+    std::function<srf_handle()> make;
+    std::function<void(double u, double v, double d, double out[3])> point;
+    std::vector<std::array<double, 2>> uvs;
+};
+
+std::vector<analytic_case> analytic_cases() {
+    const frame f = tilted_frame();
+    const double R = 2.0, a = 0.4, R1 = 3.0, R2 = 1.0, Rs = 1.5, pole = 0.75;
+    return {
+        {"plane",
+         [=] { return make_plane(f, -5, -5, 5, 5); },
+         [=](double u, double v, double d, double* o) { f.point(u, v, d, o); },
+         {{0.0, 0.0}, {1.5, -2.0}, {-3.25, 4.0}}},
+        {"cylinder",
+         [=] { return make_cylinder(f, R, -3, 3); },
+         [=](double u, double v, double d, double* o) {
+             f.point((R + d) * std::cos(u), (R + d) * std::sin(u), v, o);
+         },
+         {{0.25, 0.0}, {2.0, -1.5}, {4.0, 2.5}, {6.0, 1.0}}},
+        {"cone",
+         [=] { return make_cone(f, a, 0.5, 3); },
+         [=](double u, double v, double d, double* o) {
+             // Surface point (v tan a cos u, v tan a sin u, v); outward normal (cos a cos u,
+             // cos a sin u, -sin a).
+             const double r = v * std::tan(a);
+             f.point(r * std::cos(u) + d * std::cos(a) * std::cos(u),
+                     r * std::sin(u) + d * std::cos(a) * std::sin(u), v - d * std::sin(a), o);
+         },
+         {{0.25, 1.0}, {2.0, 2.5}, {5.0, 0.75}}},
+        {"offset_cone",
+         [=] { return make_offset_cone(f, a, pole, 1.0, 4.0); },
+         [=](double u, double v, double d, double* o) {
+             const double w = v - pole, r = w * std::tan(a);
+             f.point(r * std::cos(u) + d * std::cos(a) * std::cos(u),
+                     r * std::sin(u) + d * std::cos(a) * std::sin(u), w - d * std::sin(a), o);
+         },
+         {{0.25, 1.5}, {3.0, 3.0}, {5.5, 2.0}}},
+        {"torus",
+         [=] { return make_torus(f, R1, R2); },
+         [=](double u, double v, double d, double* o) {
+             const double rho = R1 + (R2 + d) * std::cos(v);
+             f.point(rho * std::cos(u), rho * std::sin(u), (R2 + d) * std::sin(v), o);
+         },
+         {{0.25, 0.5}, {2.0, 3.0}, {4.0, 5.0}, {6.0, 1.5}}},
+        {"sphere",
+         [=] { return make_torus(f, 0.0, Rs, -kPi / 2, kPi / 2); },
+         [=](double u, double v, double d, double* o) {
+             const double r = Rs + d;
+             f.point(r * std::cos(v) * std::cos(u), r * std::cos(v) * std::sin(u), r * std::sin(v),
+                     o);
+         },
+         {{0.25, 0.5}, {2.0, -1.0}, {4.0, 1.25}, {6.0, -0.25}}},
+    };
+}
+
+class analytic_projection : public testing::TestWithParam<analytic_case> {};
+
+void PrintTo(const analytic_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+TEST_P(analytic_projection, closed_form_returns_the_foot_and_its_distance) {
+    const analytic_case& c = GetParam();
+    srf_handle g = c.make();
+    for (const auto& q : c.uvs)
+        for (double d : {0.0, 0.125, -0.25}) {
+            double p[3];
+            c.point(q[0], q[1], d, p);
+            double uv[2] = {NAN, NAN};
+            ASSERT_EQ(xyz_to_uv(g.get(), p, uv), K_OK);
+            EXPECT_NEAR(uv[0], q[0], 1e-12) << "u of " << q[0] << ", " << q[1] << " d " << d;
+            EXPECT_NEAR(uv[1], q[1], 1e-12) << "v of " << q[0] << ", " << q[1] << " d " << d;
+            EXPECT_NEAR(foot_dist(g.get(), uv, p), std::fabs(d), 1e-12);
+        }
+}
+
+// With a guess next to the foot the near forms give the same foot.
+TEST_P(analytic_projection, near_forms_with_a_close_guess_give_the_same_foot) {
+    const analytic_case& c = GetParam();
+    srf_handle g = c.make();
+    for (const auto& q : c.uvs) {
+        double p[3];
+        c.point(q[0], q[1], 0.125, p);
+        const double guess[2] = {q[0] + 0.1, q[1] - 0.1};
+        double uv[2];
+        ASSERT_EQ(project_pnt_on_srf(p, g.get(), guess, uv), K_OK);
+        EXPECT_NEAR(uv[0], q[0], 1e-12);
+        EXPECT_NEAR(uv[1], q[1], 1e-12);
+        EXPECT_NEAR(foot_dist(g.get(), uv, p), 0.125, 1e-12);
+    }
+}
+
+// Newton from a start off the foot converges onto it on every analytic surface too.
+TEST_P(analytic_projection, newton_from_a_nearby_start_reaches_the_foot) {
+    const analytic_case& c = GetParam();
+    srf_handle g = c.make();
+    for (const auto& q : c.uvs) {
+        double p[3];
+        c.point(q[0], q[1], 0.125, p);
+        double uv[2] = {q[0] + 0.05, q[1] - 0.05};
+        ASSERT_EQ(xyz_to_uv_newton(g.get(), p, uv), K_OK);
+        EXPECT_NEAR(uv[0], q[0], 1e-9);
+        EXPECT_NEAR(uv[1], q[1], 1e-9);
+        EXPECT_NEAR(foot_dist(g.get(), uv, p), 0.125, 1e-12);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(types, analytic_projection, testing::ValuesIn(analytic_cases()),
+                         [](const testing::TestParamInfo<analytic_case>& info) {
+                             return info.param.name;
+                         });
+
+// ---- Angles and the envlp ----------------------------------------------------------------------
+
+TEST(cyl_xyz_to_uv, angles_outside_the_envlp_move_next_to_its_biased_middle) {
+    srf_handle cyl = make_cylinder(identity_frame(), 1.0, 0.0, 1.0); // u in [0, 2 pi]
+    double uv[2];
+    const double tiny_below[3] = {std::cos(-1e-12), std::sin(-1e-12), 0.5};
+    cyl_xyz_to_uv(tiny_below, cyl.get(), uv);
+    EXPECT_NEAR(uv[0], -1e-12, 1e-20); // within pi of the middle, which lies just below pi
+    const double below[3] = {std::cos(-1e-6), std::sin(-1e-6), 0.5};
+    cyl_xyz_to_uv(below, cyl.get(), uv);
+    EXPECT_NEAR(uv[0], kTwoPi - 1e-6, 1e-15);
+    const double axis[3] = {0.0, 0.0, 0.25};
+    cyl_xyz_to_uv(axis, cyl.get(), uv);
+    EXPECT_EQ(uv[0], 0.0);
+    EXPECT_EQ(uv[1], 0.25);
+    const double guess[2] = {2.5, 0.0};
+    cyl_xyz_to_uv_near(axis, cyl.get(), guess, uv);
+    EXPECT_EQ(uv[0], 2.5); // on the axis the guess's angle is kept
+}
+
+// The near form of a cone takes the generator on the guess's side: a point on the opposite
+// generator goes to its foot on the guess's generator (here the apex).
+TEST(cone_xyz_to_uv_near, point_across_the_axis_goes_to_the_guess_generator) {
+    srf_handle cone = make_cone(identity_frame(), kPi / 4, 0.0, 2.0);
+    const double p[3] = {-1.0, 0.0, 1.0}; // on the generator u = pi at v = 1
+    const double guess[2] = {0.0, 1.0};
+    double uv[2];
+    cone_xyz_to_uv_near(p, cone.get(), guess, uv);
+    EXPECT_NEAR(uv[0], 0.0, 1e-15);
+    EXPECT_NEAR(uv[1], 0.0, 1e-15);
+    double closed[2];
+    cone_xyz_to_uv(p, cone.get(), closed);
+    EXPECT_NEAR(closed[0], kPi, 1e-15);
+    EXPECT_NEAR(closed[1], 1.0, 1e-15);
+}
+
+// Apex: a point within 1e-9 of the apex height goes to the side where the envlp lies.
+TEST(cone_xyz_to_uv, apex_height_takes_the_side_of_the_envlp) {
+    srf_handle up = make_cone(identity_frame(), kPi / 4, 0.5, 2.0);
+    srf_handle down = make_cone(identity_frame(), kPi / 4, -2.0, -0.5);
+    const double p[3] = {1.0, 0.0, 0.0};
+    double uv[2];
+    cone_xyz_to_uv(p, up.get(), uv);
+    EXPECT_NEAR(uv[1], 0.5, 1e-15); // |k rho| with k = sin(pi/2)/2
+    cone_xyz_to_uv(p, down.get(), uv);
+    EXPECT_NEAR(uv[1], -0.5, 1e-15);
+}
+
+// Torus whose tube crosses the axis: of two candidates the nearer wins.
+TEST(torus_xyz_to_uv, tube_crossing_the_axis_takes_the_nearer_candidate) {
+    srf_handle t = make_torus(identity_frame(), 0.5, 1.0);
+    // The point (0.2, 0, 0.9): the first candidate (u 0) lies on the tube around (0.5, 0, 0),
+    // the second (u pi) on the tube around (-0.5, 0, 0); the nearer is the first here
+    // (distances |1 - 0.949...| and |1 - 1.12...|).
+    const double p[3] = {0.2, 0.0, 0.9};
+    double uv[2];
+    torus_xyz_to_uv(p, t.get(), uv);
+    double s[3];
+    eval_srf(t.get(), uv, s, nullptr, nullptr, nullptr);
+    const double d_best = std::fabs(1.0 - std::hypot(0.2 - 0.5, 0.9));
+    EXPECT_NEAR(foot_dist(t.get(), uv, p), d_best, 1e-12);
+    // From the other side the second candidate wins.
+    const double q[3] = {-0.2, 0.0, 0.9};
+    torus_xyz_to_uv(q, t.get(), uv);
+    EXPECT_NEAR(foot_dist(t.get(), uv, q), d_best, 1e-12);
+}
+
+// On a sphere the near form passes the pole to the twin next to the guess.
+TEST(proj_pnt_on_torus, sphere_point_past_the_pole_keeps_next_to_the_guess) {
+    srf_handle s = make_torus(identity_frame(), 0.0, 1.0, -kPi / 2, kPi / 2);
+    const double beyond[2] = {0.5, 1.8};
+    double p[3];
+    eval_srf(s.get(), beyond, p, nullptr, nullptr, nullptr);
+    const double guess[2] = {0.3, 1.4};
+    double uv[2];
+    proj_pnt_on_torus(p, s.get(), guess, uv);
+    EXPECT_NEAR(foot_dist(s.get(), uv, p), 0.0, 1e-12);
+    EXPECT_NEAR(uv[1], kPi - 1.8, 1e-12);
+    EXPECT_NEAR(uv[0], 0.5 + kPi - kTwoPi, 1e-12);
+}
+
+// ---- B-spline faces
+// ------------------------------------------------------------------------------
+
+// A bicubic bump over [0, 3] x [0, 2] with interior knots.
+bspline_data bump_surface() {
+    bspline_data d;
+    d.degree[0] = d.degree[1] = 3;
+    d.u_knots = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3};
+    d.v_knots = {0, 0, 0, 0, 1, 2, 2, 2, 2};
+    const int nu = 6, nv = 5;
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+            const double z = 0.4 * std::sin(1.1 * i) * std::cos(0.9 * j) + 0.1 * i;
+            d.points.push_back({3.0 * i / (nu - 1), 2.0 * j / (nv - 1), z});
+        }
+    return d;
+}
+
+// Points at distance d along the normal of a known surface point: with d below the radius of
+// curvature the foot is that point. Both the projection with a guess and the one without must
+// find it, and there the distance is a local minimum: the residual is orthogonal to both
+// tangents and no nearby uv is closer.
+TEST(bspline_projection, foot_is_the_known_point_and_a_true_local_minimum) {
+    bspline_srf b(bump_surface());
+    geom_record* g = b.g;
+    g->envlp[0][0] = 0;
+    g->envlp[0][1] = 0;
+    g->envlp[1][0] = 3;
+    g->envlp[1][1] = 2;
+    int checked = 0;
+    for (int i = 1; i < 8; ++i)
+        for (int j = 1; j < 6; ++j)
+            for (double d : {0.03, -0.03}) {
+                const double q[2] = {3.0 * i / 8, 2.0 * j / 6};
+                double s[3], n[3];
+                ASSERT_EQ(eval_srf(g, q, s, nullptr, nullptr, n), 0);
+                const double p[3] = {s[0] + d * n[0], s[1] + d * n[1], s[2] + d * n[2]};
+                const double guess[2] = {q[0] + 0.08, q[1] - 0.06};
+                double with_guess[2], without[2];
+                ASSERT_EQ(project_pnt_on_srf(p, g, guess, with_guess), K_OK);
+                ASSERT_EQ(xyz_to_uv(g, p, without), K_OK);
+                for (const double* uv : {with_guess, without}) {
+                    EXPECT_NEAR(uv[0], q[0], 1e-8);
+                    EXPECT_NEAR(uv[1], q[1], 1e-8);
+                    double f[3], der[6];
+                    ASSERT_EQ(eval_srf(g, uv, f, der, nullptr, nullptr), 0);
+                    const double r[3] = {p[0] - f[0], p[1] - f[1], p[2] - f[2]};
+                    for (int k = 0; k < 2; ++k) {
+                        const double* t = der + 3 * k;
+                        const double cosine =
+                            (r[0] * t[0] + r[1] * t[1] + r[2] * t[2]) /
+                            (std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]) * std::fabs(d));
+                        EXPECT_LT(std::fabs(cosine), 1e-7);
+                    }
+                    const double here = foot_dist(g, uv, p);
+                    for (double du : {-1e-3, 1e-3})
+                        for (double dv : {-1e-3, 1e-3}) {
+                            const double near_uv[2] = {uv[0] + du, uv[1] + dv};
+                            EXPECT_GT(foot_dist(g, near_uv, p), here);
+                        }
+                }
+                ++checked;
+            }
+    EXPECT_EQ(checked, 7 * 5 * 2);
+}
+
+// The projection onto the faces of the test solids lands on the same 3D point for points on
+// the faces (periodic surfaces split into halves and quarters).
+TEST(solid_face_projection, points_on_torus_and_sphere_faces_come_back) {
+    topo_test::torus_solid t(3.0, 1.0, 5);
+    topo_test::sphere_solid s(1.5, 5);
+    std::vector<geom_record*> faces(t.faces.begin(), t.faces.end());
+    faces.insert(faces.end(), s.faces.begin(), s.faces.end());
+    for (geom_record* g : faces)
+        for (double a : {0.2, 0.5, 0.8})
+            for (double b : {0.3, 0.6}) {
+                const double uv0[2] = {g->envlp[0][0] + a * (g->envlp[1][0] - g->envlp[0][0]),
+                                       g->envlp[0][1] + b * (g->envlp[1][1] - g->envlp[0][1])};
+                double p[3];
+                eval_srf(g, uv0, p, nullptr, nullptr, nullptr);
+                double uv[2];
+                ASSERT_EQ(xyz_to_uv(g, p, uv), K_OK);
+                EXPECT_NEAR(foot_dist(g, uv, p), 0.0, 1e-12);
+                // Inside the face's envlp, the uv is the one the point was made from.
+                EXPECT_NEAR(uv[0], uv0[0], 1e-12);
+                EXPECT_NEAR(uv[1], uv0[1], 1e-12);
+            }
+}
+
+// ---- One-dimensional Newton along an iso-line --------------------------------------------------
+
+TEST(solve_srf_param_newton, finds_where_the_iso_tangent_is_perpendicular) {
+    srf_handle t = make_torus(identity_frame(), 3.0, 1.0);
+    // Along v = 0.7, Sv = R2 (-sin v cos u, -sin v sin u, cos v): perpendicular to X at u = pi/2.
+    const double x_axis[3] = {1, 0, 0};
+    double u = 1.2;
+    EXPECT_EQ(solve_srf_param_newton(t.get(), x_axis, 1, 0.7, 10.0, &u), 0);
+    EXPECT_NEAR(u, kPi / 2, 1e-4 / std::sin(0.7));
+    // On a sphere of radius 2 along u = 0.4, Su = 2 cos v (-sin u, cos u, 0): perpendicular to
+    // w = (-sin u, cos u, 0) at the pole v = pi/2.
+    srf_handle sphere = make_torus(identity_frame(), 0.0, 2.0, -kPi / 2, kPi / 2);
+    const double w[3] = {-std::sin(0.4), std::cos(0.4), 0.0};
+    double v = 1.3;
+    EXPECT_EQ(solve_srf_param_newton(sphere.get(), w, 0, 0.4, 10.0, &v), 0);
+    EXPECT_NEAR(v, kPi / 2, 1e-4 / 2.0);
+    // Along u on the torus Sv.Z = R2 cos v never changes: no solution, a status and no hang.
+    const double z_axis[3] = {0, 0, 1};
+    double u2 = 1.3;
+    EXPECT_NE(solve_srf_param_newton(t.get(), z_axis, 1, 0.4, 10.0, &u2), 0);
+    EXPECT_EQ(solve_srf_param_newton(nullptr, z_axis, 1, 0.4, 10.0, &v), K_INVALID_INPUT);
+    EXPECT_EQ(solve_srf_param_newton(t.get(), z_axis, 2, 0.4, 10.0, &v), K_INVALID_INPUT);
+}
+
+// ---- Bad input ---------------------------------------------------------------------------------
+
+TEST(projection_bad_input, nan_infinite_and_null_are_statuses) {
+    srf_handle cyl = make_cylinder(identity_frame(), 1.0, 0.0, 1.0);
+    bspline_srf b(bump_surface());
+    const double nan_p[3] = {NAN, 0, 0}, inf_p[3] = {INFINITY, 0, 0}, p[3] = {1, 1, 1};
+    double uv[2] = {0.5, 0.5};
+    for (const geom_record* g :
+         {static_cast<const geom_record*>(cyl.get()), static_cast<const geom_record*>(b.g)}) {
+        EXPECT_EQ(xyz_to_uv(g, nan_p, uv), K_INVALID_INPUT);
+        EXPECT_EQ(xyz_to_uv(g, inf_p, uv), K_INVALID_INPUT);
+        EXPECT_EQ(project_pnt_on_srf(nan_p, g, uv, uv), K_INVALID_INPUT);
+        EXPECT_EQ(xyz_to_uv_newton(g, inf_p, uv), K_INVALID_INPUT);
+    }
+    EXPECT_EQ(xyz_to_uv(nullptr, p, uv), K_INVALID_INPUT);
+    EXPECT_EQ(xyz_to_uv(cyl.get(), p, nullptr), K_INVALID_INPUT);
+    double nan_uv[2] = {NAN, 0.0};
+    EXPECT_EQ(xyz_to_uv_newton(b.g, p, nan_uv), K_INVALID_INPUT);
+    // A NaN guess is no guess.
+    const double nan_guess[2] = {NAN, NAN};
+    EXPECT_EQ(project_pnt_on_srf(p, cyl.get(), nan_guess, uv), K_OK);
+    EXPECT_NEAR(uv[0], kPi / 4, 1e-15);
+}
+
+// A point very far from a B-spline face: the Newton solve stops (a status) instead of running.
+TEST(projection_bad_input, far_point_on_a_spline_face_ends_with_a_status) {
+    bspline_srf b(bump_surface());
+    b.g->envlp[1][0] = 3;
+    b.g->envlp[1][1] = 2;
+    const double far[3] = {1e25, -1e25, 3e24};
+    double uv[2] = {1.0, 1.0};
+    EXPECT_NE(xyz_to_uv_newton(b.g, far, uv), K_OK);
+}
+
+} // namespace
