@@ -1,6 +1,9 @@
 // Misc choices of a feature's type block.
 #include <store/feat_choice.h>
 
+#include <kernel/status.h>
+#include <store/feat_access.h>
+#include <store/part.h>
 #include <store/part_subrecords.h>
 
 #include <qb/report.h>
@@ -52,4 +55,39 @@ extern "C" int is_misc_choice(const feat_type* block, int32_t value) {
         return 0;
     const uint32_t word = static_cast<uint32_t>(choice->misc_choice[value / 32]);
     return static_cast<int>((word >> (value % 32)) & 1u);
+}
+
+namespace {
+
+int write_misc_choice(feat_type* block, int32_t value, bool on, const char* op) {
+    if (block == nullptr)
+        return K_FAILED;
+    if (refuse_type(op, block->type) ||
+        refuse_value(on ? "put_misc_choice_any_type" : "clear_misc_choice_any_type", value))
+        return K_FAILED;
+    feat_param_choice* choice = block->param_choice_ptr;
+    if (choice == nullptr)
+        return K_FAILED;
+    const uint32_t bit = 1u << (value % 32);
+    auto word = static_cast<uint32_t>(choice->misc_choice[value / 32]);
+    word = on ? (word | bit) : (word & ~bit);
+    choice->misc_choice[value / 32] = static_cast<int32_t>(word);
+    return K_OK;
+}
+
+} // namespace
+
+extern "C" int put_misc_choice(feat_type* block, int32_t value) {
+    return write_misc_choice(block, value, true, "put");
+}
+
+extern "C" int clear_misc_choice(feat_type* block, int32_t value) {
+    return write_misc_choice(block, value, false, "clear");
+}
+
+extern "C" int feat_is_form_989_choice1(const td_feature_record* feature) {
+    constexpr int32_t form_989 = 989;
+    if (feat_form_type(feature) != form_989)
+        return 0;
+    return is_misc_choice(feature->feat_type_ptr, 1) ? 1 : 0;
 }

@@ -19,3 +19,8 @@ extern "C" int is_freeform_entity(const sec_entity* ent) {
         return 0;
     }
 }
+
+extern "C" int ent_has_flag_bit20(const sec_entity* ent) {
+    constexpr int32_t flag_bit20 = 0x100000;
+    return ent != nullptr ? (ent->type & flag_bit20) : 0;
+}

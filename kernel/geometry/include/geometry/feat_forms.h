@@ -11,6 +11,8 @@
 #include <quarnel/export.h>
 
 struct feat_type;
+struct geom_record;
+struct sec_entity;
 struct td_feature_record;
 
 QUARNEL_BEGIN_C
@@ -23,6 +25,8 @@ int feat_type_rec(const td_feature_record* feature, feat_type** out);
 int feat_is_form_932_967_968(const td_feature_record* feature);
 // Such a feature with misc choice 40 set: its geometry is merged into the model's as it is.
 int feat_form_has_choice_40(const td_feature_record* feature);
+// Such a feature with misc choice 41 set.
+int feat_form_has_choice_41(const td_feature_record* feature);
 // A feature (kind 3) of form 1225.
 int feat_is_form_1225(const td_feature_record* feature);
 // feat_is_form_932_967_968 or feat_is_form_1225.
@@ -32,5 +36,22 @@ int feat_is_form_1031(const td_feature_record* feature);
 // A record with a type block (any kind but 100) whose flag word (`form`) is positive and shares a
 // bit with `mask`.
 int feat_type_has_flag(const td_feature_record* feature, int32_t mask);
+// feat_is_form_1225 and the entity's flag bit 0x100000.
+int feat_1225_and_ent_flag(const td_feature_record* feature, const sec_entity* ent);
+// 1 when misc choice 1 of the feature's type block is not set (a surface copy of such a feature
+// is not a shrinkage reference).
+int feat_lacks_choice_1(const td_feature_record* feature);
+// Sets misc choice 40 of the feature's type block when `flag` is non-zero, clears it otherwise;
+// no form check. The store's status (refused types and a null feature: K_FAILED).
+int feat_set_choice_40(td_feature_record* feature, int flag);
+
+// 1 when the feature passes feat_is_form_989_choice1 or feat_is_form_927_plain and owns the
+// surface; else 0 (also for null).
+int feat_owns_geom_of_forms(const td_feature_record* feature, const geom_record* srf);
+// Whether the two curves of a RULED_SRF meet inside its trimmed domain: 1 with that uv in `uv`
+// (when given), else 0. The test of the geometry owned by feat_owns_geom_of_forms features
+// differs from the general one; both belong to the ruled-surface checks and are reached by the
+// names "ruled_srf_pinch_test_alt" and "ruled_srf_pinch_test" (unbound: 0, no pinch found).
+int ruled_srf_pinch_by_feat(const td_feature_record* feature, const geom_record* srf, double uv[2]);
 
 QUARNEL_END_C
