@@ -6,6 +6,7 @@
 #include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
+#include <geometry/srf_type_tests.h>
 #include <geometry/srf_uv_speeds.h>
 #include <intersect/uv_box_around.h>
 #include <kernel/status.h>
@@ -45,8 +46,6 @@ typedef int (*pic_edge_newton_param_fn)(const edge_record* edge, int side, int c
 typedef int (*pic_edge_uv_extremum_fn)(const edge_record* edge, int side, int coord, double* t);
 // (edge, t, uv4 out) -> status: the uv of both sides at t refined onto the surfaces.
 typedef int (*pic_eval_uv_edge_refined_fn)(const edge_record* edge, double t, double uv[4]);
-// (box, uv) -> 1 when the point lies outside the box widened by 1e-4 of its size.
-typedef int (*pic_pnt_out_of_envlp_fn)(const double box[4], const double uv[2]);
 
 template <class F>
 F pic_bound(const char* name) {
@@ -169,8 +168,7 @@ int pnt_in_srf_cntrs(const double p[2], const geom_record* srf) {
         dbg_err_crash("pnt_in_srf_cntrs", "NULL pointer");
         return 0;
     }
-    const auto out_of_envlp = pic_bound<pic_pnt_out_of_envlp_fn>("pnt_out_of_envlp");
-    if (out_of_envlp != nullptr && out_of_envlp(&srf->envlp[0][0], p))
+    if (pnt_out_of_envlp(&srf->envlp[0][0], p))
         return 0;
     int outer_count = srf->boundary_type == K_REVERSED ? 1 : 0;
     int inner_count = 0;

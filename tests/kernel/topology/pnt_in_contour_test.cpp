@@ -332,6 +332,11 @@ TEST(PntInSrfDomain, ReversedSurfaceHoldsItsHolesAndLosesItsMaterial) {
     // surface holds the point.
     const double far[2] = {50.0, 50.0};
     EXPECT_EQ(pnt_in_srf_domain(far, hb.top, kTol), 1);
+    // The plain count does not look beyond the surface's box widened by 1e-4 of its size.
+    EXPECT_EQ(pnt_in_srf_cntrs(far, hb.top), 0);
+    const double just_in[2] = {2.0 + 1e-4, 0.5}, just_out[2] = {2.0 + 3e-4, 0.5};
+    EXPECT_EQ(pnt_in_srf_cntrs(just_in, hb.top), 1);
+    EXPECT_EQ(pnt_in_srf_cntrs(just_out, hb.top), 0);
     hb.top->boundary_type = 0;
     EXPECT_EQ(pnt_in_srf_domain(far, hb.top, kTol), 0);
 }
