@@ -316,6 +316,26 @@ TEST(PntInOnCntr, HalfAndTwiceTheToleranceFromAnEdge) {
     EXPECT_EQ(pnt_in_on_cntr(twice_out, c, f, tol, nullptr, &e, nullptr, 0), 0);
 }
 
+TEST(PntInOnCntr, NearAChordTheTrueEdgeDecides) {
+    // The top cap of the cylinder is the disk of radius 2 (uv = (x, y)), bounded by arcs of 16
+    // chords each. A point just beyond a chord (outside the polygon) but well inside the circle:
+    // the polyline says outside, the refined crossing against the edge's own curve inside.
+    cylinder_solid c(2.0, 3.0);
+    const geom_record* top = c.top;
+    const double half = kPi / 32;              // the bisector of the chord from angle 0 to pi / 16
+    const double chord = 2.0 * std::cos(half); // the chord's distance from the centre
+    // The chord lies 0.0096 inside the circle. A point 0.0015 beyond it lies within the uv box
+    // of the tolerance 0.002 around it, and 0.0081 (more than tol) inside the circle.
+    const double tol = 0.002;
+    const double rho = chord + 0.0015;
+    const double p[2] = {rho * std::cos(half), rho * std::sin(half)};
+    EXPECT_EQ(pnt_in_srf_cntrs(p, top), 0);
+    EXPECT_EQ(pnt_in_srf_domain(p, top, tol), 1);
+    // Beyond the circle by 2 tol: outside either way.
+    const double q[2] = {(2.0 + 2 * tol) * std::cos(half), (2.0 + 2 * tol) * std::sin(half)};
+    EXPECT_EQ(pnt_in_srf_domain(q, top, tol), 0);
+}
+
 // ---- Hole counting and boundary types -----------------------------------------------------------
 
 TEST(PntInSrfDomain, ReversedSurfaceHoldsItsHolesAndLosesItsMaterial) {
