@@ -224,6 +224,25 @@ TEST(ConnectedGeoms, TheWholeBoxInAddressOrder) {
     xar_free(&got);
 }
 
+TEST(ConnectedGeoms, TheSetKeepsWhatItHeldAndTheArrayGetsTheWholeSet) {
+    box_solid b(0, 0, 0, 2, 3, 4);
+    open_box ob;
+    geom_record** tree = nullptr;
+    // A surface of another solid already in the set stays; the box's six join it.
+    EXPECT_EQ(collect_connected_geoms_tree(&tree, ob.face[0]), 5);
+    EXPECT_EQ(collect_connected_geoms_tree(&tree, b.face[1]), 11);
+    EXPECT_TRUE(std::is_sorted(tree, tree + xar_count(&tree)));
+    xar_free(&tree);
+    geom_record** arr = static_cast<geom_record**>(xar_alloc(0, sizeof(geom_record*), 4));
+    geom_record* marker = ob.face[0];
+    xar_append(&arr, 1, &marker);
+    EXPECT_EQ(connected_geoms_to_array(b.face[1], &arr), 6);
+    ASSERT_EQ(xar_count(&arr), 7);
+    EXPECT_EQ(arr[0], marker);
+    EXPECT_TRUE(std::is_sorted(arr + 1, arr + 7));
+    xar_free(&arr);
+}
+
 TEST(ConnectedGeoms, AOneWayLinkIsReportedAndCut) {
     box_solid b(0, 0, 0, 2, 3, 4);
     // The top's ring loses one edge: that edge still names the top as a side.
