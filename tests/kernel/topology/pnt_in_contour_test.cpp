@@ -526,7 +526,19 @@ TEST(PntInOnCntr, BrokenRingIsOutside) {
     edge_record* keep = second->next_crv_hdr_ptr[side];
     second->next_crv_hdr_ptr[side] = nullptr;
     EXPECT_EQ(pnt_in_on_cntr(mid, c, f, kTol, nullptr, nullptr, nullptr, -1), 0);
+    // The plain test closes the open polyline: three of the corners, still holding the middle
+    // of the rectangle on the diagonal's one side.
+    pnt_in_cntr(mid, c, f, nullptr);
+    // A ring cycling onto its second edge: both tests end.
     second->next_crv_hdr_ptr[side] = keep;
+    edge_record* last = prev_curve(c->frst_cntr_crv_hdr_ptr, f);
+    ASSERT_NE(last, nullptr);
+    const int lside = last->crv_hdr_geom_ptr[0] == f ? 0 : 1;
+    last->next_crv_hdr_ptr[lside] = second;
+    EXPECT_EQ(pnt_in_on_cntr(mid, c, f, kTol, nullptr, nullptr, nullptr, -1), 0);
+    pnt_in_cntr(mid, c, f, nullptr);
+    EXPECT_EQ(pnt_in_srf_domain(mid, f, kTol), 0);
+    last->next_crv_hdr_ptr[lside] = c->frst_cntr_crv_hdr_ptr;
 }
 
 } // namespace

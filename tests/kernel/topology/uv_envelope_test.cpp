@@ -294,3 +294,57 @@ TEST(AddToEnvlp, EachDirectionWidensOnItsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+struct ring_cut {
+    edge_record* e;
+    int side;
+    edge_record* keep;
+    ring_cut(edge_record* edge, const geom_record* g, edge_record* to) : e(edge) {
+        side = e->crv_hdr_geom_ptr[0] == g ? 0 : 1;
+        keep = e->next_crv_hdr_ptr[side];
+        e->next_crv_hdr_ptr[side] = to;
+    }
+    ~ring_cut() { e->next_crv_hdr_ptr[side] = keep; }
+};
+
+TEST(CalcCntrTrv, OpenAndCyclingRingsEndAndCloseByTheLastTerm) {
+    box_solid b(0, 0, 0, 2, 3, 4);
+    geom_record* f = b.face[5];
+    contour_record* c = f->frst_cntr_ptr;
+    edge_record* first = c->frst_cntr_crv_hdr_ptr;
+    edge_record* second = ring_next_edge(first, f);
+    double area = 0;
+    {
+        // Two sides of the 2 x 3 rectangle, closed by the diagonal: half its area.
+        ring_cut cut(second, f, nullptr);
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        EXPECT_NEAR(area, -3.0, 1e-12);
+        double box[4];
+        calc_cntr_envlp(c, f, box);
+        EXPECT_NEAR((box[2] - box[0]) * (box[3] - box[1]), 6.0, 1e-12);
+    }
+    {
+        // A ring that cycles without coming back to its first edge: the walks still end.
+        edge_record* last = prev_curve(first, f);
+        ring_cut cut(last, f, second);
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        double box[4];
+        calc_cntr_envlp(c, f, box);
+        set_uv_env(f);
+        EXPECT_NEAR(f->envlp[1][0] - f->envlp[0][0], 2.0, 1e-12);
+    }
+    {
+        // An edge without points adds nothing.
+        edge_record* third = ring_next_edge(second, f);
+        auto* pts = third->crv_pnt_arr;
+        third->crv_pnt_arr = nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        testing::internal::GetCapturedStderr();
+        third->crv_pnt_arr = pts;
+    }
+}
+
+} // namespace
