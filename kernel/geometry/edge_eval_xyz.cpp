@@ -5,6 +5,7 @@
 // surface's partial derivatives at the curve point. C' = Su u' + Sv v' and
 // C'' = Su u'' + Sv v'' + Suu u'^2 + 2 Suv u' v' + Svv v'^2.
 #include <geometry/edge_eval.h>
+#include <geometry/srf_simplicity.h>
 
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
@@ -90,6 +91,10 @@ const geom_record* evaluating_srf(const edge_record* edge) {
 }
 
 } // namespace
+
+int srf_simplicity_rank(const geom_record* srf) {
+    return srf == nullptr ? 0 : simplicity_rank(srf);
+}
 
 extern "C" {
 

@@ -30,6 +30,8 @@
 #include <store/sret_info.h>
 #include <tessellation/feat_facets.h>
 #include <tessellation/srf_mesh_step.h>
+#include <topology/edge_refined_eval.h>
+#include <topology/edge_types.h>
 #include <topology/srf_outline.h>
 
 #include <qb/registry.h>
@@ -209,7 +211,7 @@ const default_binding store_reach_rows[] = {
     // of surfaces and a feature's own data come with their families.
     {"attach_uv_curve_ref_geom_by_id", as_tal(&attach_uv_curve_ref_geom_by_id)},
     {"surface_outline", as_tal(&surface_outline)},
-    {"settle_edge_type", nullptr},
+    {"settle_edge_type", as_tal(&settle_edge_type)},
     {"transform_geom", nullptr},
     {"transform_3d_entity_low", as_tal(&transform_3d_entity_low)},
     {"transform_feat_step", nullptr},
@@ -238,6 +240,18 @@ const default_binding store_reach_rows[] = {
 // steps for foreign surfaces of no known kind.
 const default_binding geometry_reach_rows[] = {
     {"srf_mesh_step_generic", as_tal(&srf_mesh_step_generic)},
+};
+
+// Functions of families above the topology that it reaches by name: the tessellation's step
+// counts over a uv range (surface outlines sample the base counts without them), and the
+// smoothness and orientation class of an edge between its surfaces (edge types; without them an
+// edge is smooth only as an artificial edge and otherwise meets its surfaces at an angle), and the
+// numeric intersection step that refines an edge's points onto both surfaces (without it the
+// interpolated points stand).
+const default_binding topology_reach_rows[] = {
+    {"get_limited_num_steps", nullptr},  {EDGE_SRV_IS_SMOOTH, nullptr},
+    {EDGE_SRV_ORIENT_CLASS, nullptr},    {NINT_SRV_SET_FCN_STD, nullptr},
+    {NINT_SRV_PNT_STATUS_STEP, nullptr}, {NINT_SRV_REFINE_PAIR, nullptr},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
@@ -331,6 +345,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_curvature_defaults();
     bind_rows(store_reach_rows);
     bind_rows(geometry_reach_rows);
+    bind_rows(topology_reach_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the
     // kernel's (the part being read, its record, its type and name).

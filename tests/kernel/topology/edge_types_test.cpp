@@ -342,8 +342,8 @@ TEST_F(EdgeTypesPart, DetachingASurfaceClearsItFromTheFeaturesEdges) {
     }
     set_fid_mode(KEY_REUSE, table, 3);
     unlink_srf_from_feat_edges(front);
-    EXPECT_NE(mine[0]->crv_hdr_geom_ptr[0] == front || mine[0]->crv_hdr_geom_ptr[1] == front, true);
-    EXPECT_NE(mine[1]->crv_hdr_geom_ptr[0] == front || mine[1]->crv_hdr_geom_ptr[1] == front, true);
+    EXPECT_FALSE(mine[0]->crv_hdr_geom_ptr[0] == front || mine[0]->crv_hdr_geom_ptr[1] == front);
+    EXPECT_FALSE(mine[1]->crv_hdr_geom_ptr[0] == front || mine[1]->crv_hdr_geom_ptr[1] == front);
     EXPECT_TRUE(mine[2]->crv_hdr_geom_ptr[0] == front || mine[2]->crv_hdr_geom_ptr[1] == front);
     EXPECT_NE(away->crv_hdr_geom_ptr[0], nullptr);
     EXPECT_NE(away->crv_hdr_geom_ptr[1], nullptr);
