@@ -307,3 +307,58 @@ TEST(LinkFreeEdgeSides, TheFreeSidesRunAsTheMissingFacesRing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EdgesConsecutive, OverOneShortEdgeBetweenThem) {
+    // A square sheet whose corner (1, 0) carries an edge of no length between a and b.
+    solid s;
+    geom_record* g = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    edge_record* a = s.line_edge(g, {0, 0}, {1, 0}, nullptr, {0, 0}, {0, 0}, 2);
+    edge_record* m = s.line_edge(g, {1, 0}, {1, 0}, nullptr, {0, 0}, {0, 0}, 2);
+    edge_record* b = s.line_edge(g, {1, 0}, {1, 1}, nullptr, {0, 0}, {0, 0}, 2);
+    edge_record* c = s.line_edge(g, {1, 1}, {0, 1}, nullptr, {0, 0}, {0, 0}, 2);
+    edge_record* d = s.line_edge(g, {0, 1}, {0, 0}, nullptr, {0, 0}, {0, 0}, 2);
+    s.ring(g, {a, m, b, c, d}, 1);
+    // Without an id context fix 2544 is on: a's end and b's start meet over m.
+    EXPECT_EQ(edges_consecutive(a, 1, b, 0), 1);
+    EXPECT_EQ(edges_consecutive(b, 0, a, 0), 1);
+    // Over a proper edge they do not: a's end and c.
+    EXPECT_EQ(edges_consecutive(a, 1, c, 0), 0);
+    EXPECT_EQ(edges_consecutive(a, 1, m, 0), 1);
+}
+
+TEST(AroundVertex, InconsistentDirectionsArePrintedInADevelopmentRun) {
+    box_solid b(0, 0, 0, 2, 3, 4);
+    edge_record* e = b.edges[0];
+    e->crv_pnt_dir[1] = e->crv_pnt_dir[0];
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(around_vertex(e, 0, 10, nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    set_run_mode(99);
+    testing::internal::CaptureStdout();
+    around_vertex(e, 0, 10, nullptr, nullptr, nullptr, nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    set_run_mode(0);
+    EXPECT_NE(
+        out.find("around_vertex: inconsistent crv_pnt_dir. Crv_id " + std::to_string(e->crv_id)),
+        std::string::npos);
+    e->crv_pnt_dir[1] = -e->crv_pnt_dir[0];
+}
+
+TEST(HasOneSidedEdges, ASurfaceWithoutContours) {
+    solid s;
+    geom_record* g = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    geom_record** visited = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(has_one_sided_edges(g, &visited), 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(xar_count(&visited), 1);
+    EXPECT_EQ(visited[0], g);
+    EXPECT_EQ(g->geom_mark, 1);
+    xar_free(&visited);
+    EXPECT_EQ(srf_has_neighbour(g), 0);
+    EXPECT_EQ(srf_has_neighbour(nullptr), 0);
+}
+
+} // namespace
