@@ -348,3 +348,57 @@ TEST(CalcCntrTrv, OpenAndCyclingRingsEndAndCloseByTheLastTerm) {
 }
 
 } // namespace
+
+namespace {
+
+// A stand-in for the edges' extremum solver: the turn of the coordinate by dense sampling over
+// the two spans around t (a maximum when the sample lies above the start of the spans).
+int sampled_extremum(const edge_record* edge, int side, int coord, double* t) {
+    const int n = xar_count(&edge->crv_pnt_arr);
+    const double step = 1.0 / (n - 1);
+    const double lo = std::fmax(0.0, *t - step), hi = std::fmin(1.0, *t + step);
+    double uv[2];
+    eval_uv_edge_side(edge, *t, uv, nullptr, nullptr, side);
+    const double at = uv[coord];
+    eval_uv_edge_side(edge, lo, uv, nullptr, nullptr, side);
+    const double sign = at >= uv[coord] ? 1.0 : -1.0;
+    double best_t = *t, best = sign * at;
+    for (int i = 0; i <= 100000; ++i) {
+        const double s = lo + (hi - lo) * i / 100000.0;
+        eval_uv_edge_side(edge, s, uv, nullptr, nullptr, side);
+        if (sign * uv[coord] > best) {
+            best = sign * uv[coord];
+            best_t = s;
+        }
+    }
+    *t = best_t;
+    return 0;
+}
+
+TEST(EdgeUvEnvlp, WithoutTheHermiteTurnsTheExtremumSolverRefines) {
+    tal_bind("edge_uv_extremum", reinterpret_cast<tal_func>(&sampled_extremum));
+    solid s;
+    geom_record* g = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    edge_record* e = s.add_edge(
+        g, nullptr, 3,
+        [](double t) {
+            const double u[3] = {0.0, 1.0, 0.5};
+            const int i = static_cast<int>(std::lround(t * 2));
+            return uv2{u[i], 2 * t};
+        },
+        [](double) {
+            return uv2{0, 0};
+        });
+    double umax = -1;
+    for (int i = 0; i <= 200000; ++i) {
+        double uv[2];
+        eval_uv_edge_side(e, i / 200000.0, uv, nullptr, nullptr, 0);
+        umax = std::fmax(umax, uv[0]);
+    }
+    double box[4] = {0, 0, 0, 0};
+    edge_uv_envlp(e, e->crv_pnt_arr, 3, 0, 0, box);
+    tal_bind("edge_uv_extremum", tal_call_get_default());
+    EXPECT_NEAR(box[2], 1.0 + 1.3 * (umax - 1.0), 1e-8);
+}
+
+} // namespace
