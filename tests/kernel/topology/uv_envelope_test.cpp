@@ -1,12 +1,19 @@
 // Traversal signs and uv boxes of contours on the builder's solids, whose signs and boxes are
 // known from their construction; degenerate loops; the overshoot of an edge that turns between
-// its points; what each entry leaves alone.
+// its points; what each entry leaves alone; which surfaces of a list are refreshed by the layers
+// of their features.
 #include <topology/uv_envelope.h>
 
 #include <geometry/edge_eval.h>
 #include <qb/registry.h>
 #include <qb/xar.h>
+#include <store/feat_access.h>
+#include <store/feat_list.h>
 #include <store/geom_records.h>
+#include <store/part.h>
+#include <store/part_accuracy.h>
+#include <store/part_model.h>
+#include <store/part_subrecords.h>
 #include <topology/brep_model.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "store_test/features.h"
 #include "topo_test/solids.h"
 
 using namespace topo_test;
@@ -399,6 +407,43 @@ TEST(EdgeUvEnvlp, WithoutTheHermiteTurnsTheExtremumSolverRefines) {
     edge_uv_envlp(e, e->crv_pnt_arr, 3, 0, 0, box);
     tal_bind("edge_uv_extremum", tal_call_get_default());
     EXPECT_NEAR(box[2], 1.0 + 1.3 * (umax - 1.0), 1e-8);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetListEnvlpAndOutl, FeaturesAboveTheLayerLimitAreOnlyChecked) {
+    sld_part* part = alloc_part_model();
+    set_cur_part(part);
+    td_feature_record* low = store_test::new_hand_feature(part, 917);
+    td_feature_record* high = store_test::new_hand_feature(part, 917);
+    ASSERT_EQ(insert_layer_entry(&part->layer_list, -1, low->id, LAYER_REGULAR), 0);
+    ASSERT_EQ(insert_layer_entry(&part->layer_list, 0, high->id, LAYER_REGULAR), 0);
+    ASSERT_EQ(relink_feat_chain(part, 0), 0);
+    ASSERT_EQ(get_feat_layer_index(part, low), 0);
+    ASSERT_EQ(get_feat_layer_index(part, high), 1);
+    {
+        box_solid b(0, 0, 0, 2, 3, 4);
+        // Faces 0 and 1 of the low feature, 2 and 3 of the high one, 4 and 5 of none.
+        for (int i = 0; i < 6; ++i) {
+            b.faces[i]->feat_id = i < 2 ? low->id : (i < 4 ? high->id : -1);
+            set_outline(b.faces[i], 77);
+        }
+        set_list_envlp_and_outl_w_arr(b.first(), nullptr, 0);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(b.faces[i]->outline[1][0] == 77, i == 2 || i == 3) << i;
+        // A limit above both layers refreshes all.
+        for (geom_record* g : b.faces)
+            set_outline(g, 77);
+        set_list_envlp_and_outl_w_arr(b.first(), nullptr, 1);
+        for (const geom_record* g : b.faces)
+            EXPECT_NE(g->outline[1][0], 77);
+        for (geom_record* g : b.faces)
+            g->feat_id = -1;
+    }
+    set_cur_part(nullptr);
+    free_g_model(part);
 }
 
 } // namespace
