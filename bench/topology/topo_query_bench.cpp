@@ -1,0 +1,250 @@
+// The two hottest topology queries: the projection of a point onto a surface (xyz_to_uv, per
+// surface type; for the B-spline surface also with the caller's grid cache that a caller keeps
+// when it projects many points onto one surface) and the point-in-face test of a uv point
+// (pnt_in_srf_domain) on a plane face bounded by 4 and by 400 edges. Times are nanoseconds per
+// query over a fixed set of points. The points of the projection lie 0.1 off the surface along
+// its normal, at scrambled parameters inside its envlp; the uv points of the face test cover the
+// face's box and some space around it.
+//
+// Where Open CASCADE's GeomAPI_ProjectPointOnSurf and BRepClass_FaceClassifier are installed the
+// same queries would be timed through them for the ratio; on a machine without them only our own
+// times are reported.
+#include <geometry/srf_eval.h>
+#include <geometry/srf_prim.h>
+#include <qb/registry.h>
+#include <store/geom_alloc.h>
+#include <store/geom_records.h>
+#include <topology/grid_guess.h>
+#include <topology/pnt_in_contour.h>
+#include <topology/srf_projection.h>
+
+#include <geometry_test/analytic.h>
+#include <geometry_test/bspline.h>
+#include <geometry_test/edges.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace gt = geometry_test;
+
+constexpr int kTopoSamples = 64;
+constexpr double kTopoTwoPi = 6.283185307179586;
+
+// The start values of the projection are reached by name; the library's start-up does not bind
+// them yet, so the benchmark does.
+void bind_grid_start() {
+    static const bool bound = [] {
+        tal_bind("xyz_to_uv_grid_guess", reinterpret_cast<tal_func>(&xyz_to_uv_grid_guess));
+        tal_bind("improve_project_guess", reinterpret_cast<tal_func>(&improve_project_guess));
+        return true;
+    }();
+    (void)bound;
+}
+
+struct proj_case {
+    std::shared_ptr<geom_record> srf;
+    std::vector<double> pts; // 3 doubles a point
+};
+
+proj_case make_proj_case(geom_record* g) {
+    proj_case c{std::shared_ptr<geom_record>(g, [](geom_record* r) { free_geom_record(r); }), {}};
+    const double u0 = g->envlp[0][0], v0 = g->envlp[0][1];
+    const double du = g->envlp[1][0] - u0, dv = g->envlp[1][1] - v0;
+    for (int k = 0; k < kTopoSamples; ++k) {
+        const double s = ((k * 37) % kTopoSamples + 0.5) / kTopoSamples;
+        const double t = ((k * 11) % kTopoSamples + 0.5) / kTopoSamples;
+        const double uv[2] = {u0 + (0.05 + 0.9 * s) * du, v0 + (0.05 + 0.9 * t) * dv};
+        double p[3], n[3];
+        eval_srf(g, uv, p, nullptr, nullptr, n);
+        for (int e = 0; e < 3; ++e)
+            c.pts.push_back(p[e] + 0.1 * n[e]);
+    }
+    return c;
+}
+
+geom_record* release_handle(gt::srf_handle h) {
+    return h.release();
+}
+
+const proj_case& plane_case() {
+    static const proj_case c =
+        make_proj_case(release_handle(gt::make_plane(gt::tilted_frame(), -2, -2, 2, 2)));
+    return c;
+}
+const proj_case& cylinder_case() {
+    static const proj_case c =
+        make_proj_case(release_handle(gt::make_cylinder(gt::tilted_frame(), 2.0, -1, 3)));
+    return c;
+}
+const proj_case& cone_case() {
+    static const proj_case c =
+        make_proj_case(release_handle(gt::make_cone(gt::tilted_frame(), 0.4, 0.5, 3)));
+    return c;
+}
+const proj_case& torus_case() {
+    static const proj_case c =
+        make_proj_case(release_handle(gt::make_torus(gt::tilted_frame(), 3.0, 1.0)));
+    return c;
+}
+// A sphere is a torus without axis radius.
+const proj_case& sphere_case() {
+    static const proj_case c =
+        make_proj_case(release_handle(gt::make_torus(gt::tilted_frame(), 0.0, 2.0, -1.4, 1.4)));
+    return c;
+}
+// A clamped bicubic on an 8 x 8 net over [0, 5]^2, a gently waved sheet.
+const proj_case& bspline_case() {
+    static const proj_case c = [] {
+        gt::ensure_sec_ent_types();
+        gt::bspline_data d;
+        std::vector<double> knots{0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5};
+        d.u_knots = d.v_knots = knots;
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                d.points.push_back({i + 0.1 * std::sin(j), j + 0.1 * std::cos(i),
+                                    0.3 * std::sin(0.7 * i) * std::cos(0.5 * j)});
+        geom_record* g = gt::make_bspline_srf(d);
+        g->envlp[0][0] = g->envlp[0][1] = 0;
+        g->envlp[1][0] = g->envlp[1][1] = 5;
+        return make_proj_case(g);
+    }();
+    return c;
+}
+
+void run_projection(benchmark::State& state, const proj_case& c) {
+    bind_grid_start();
+    double uv[2];
+    double sum = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kTopoSamples; ++k) {
+            failures += xyz_to_uv(c.srf.get(), &c.pts[3 * k], uv) != 0;
+            sum += uv[0];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_query"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTopoSamples,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["failures"] = failures / static_cast<double>(state.iterations());
+}
+
+void BM_project_plane(benchmark::State& s) {
+    run_projection(s, plane_case());
+}
+void BM_project_cylinder(benchmark::State& s) {
+    run_projection(s, cylinder_case());
+}
+void BM_project_cone(benchmark::State& s) {
+    run_projection(s, cone_case());
+}
+void BM_project_sphere(benchmark::State& s) {
+    run_projection(s, sphere_case());
+}
+void BM_project_torus(benchmark::State& s) {
+    run_projection(s, torus_case());
+}
+void BM_project_bspline(benchmark::State& s) {
+    run_projection(s, bspline_case());
+}
+
+// Many points onto one surface: the sample grid is kept between the calls.
+void BM_project_bspline_cached(benchmark::State& state) {
+    bind_grid_start();
+    const proj_case& c = bspline_case();
+    void* cache = nullptr;
+    double uv[2], sum = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kTopoSamples; ++k) {
+            xyz_to_uv_low(c.srf.get(), &c.pts[3 * k], uv, &cache);
+            sum += uv[0];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    free_guess_cache(cache);
+    state.counters["ns_per_query"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTopoSamples,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_project_plane)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_project_cylinder)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_project_cone)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_project_sphere)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_project_torus)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_project_bspline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_project_bspline_cached)->Unit(benchmark::kMicrosecond);
+
+// ---- Point in face -------------------------------------------------------------------------
+
+// The plane z = 0 bounded by one outer contour of n straight one-sided edges: a square for
+// n = 4, else the regular n-gon inscribed in the unit circle.
+struct polygon_face : geom_test::part_records {
+    geom_record* srf = nullptr;
+    std::vector<double> uv;
+    explicit polygon_face(int n) {
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, o[3] = {0, 0, 0};
+        srf = keep(geom_test::make_plane(1, x, y, o));
+        std::vector<std::vector<double>> corners;
+        for (int i = 0; i < n; ++i) {
+            const double a = n == 4 ? kTopoTwoPi * (i + 0.5) / 4 : kTopoTwoPi * i / n;
+            const double r = n == 4 ? std::sqrt(2.0) : 1.0;
+            corners.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        std::vector<edge_record*> ring;
+        for (int i = 0; i < n; ++i) {
+            const auto& a = corners[i];
+            const auto& b = corners[(i + 1) % n];
+            ring.push_back(keep(
+                geom_test::make_edge(100 + i, srf, nullptr, 1, 0, {{a[0], a[1]}, {b[0], b[1]}})));
+        }
+        for (int i = 0; i < n; ++i)
+            ring[i]->next_crv_hdr_ptr[0] = ring[(i + 1) % n];
+        contour_record* c = add_srf_contour(srf, ring[0]);
+        c->trv = 1;
+        srf->envlp[0][0] = srf->envlp[0][1] = -1;
+        srf->envlp[1][0] = srf->envlp[1][1] = 1;
+        c->envlp[0][0] = c->envlp[0][1] = -1;
+        c->envlp[1][0] = c->envlp[1][1] = 1;
+        for (int k = 0; k < kTopoSamples; ++k) {
+            const double s = ((k * 37) % kTopoSamples + 0.5) / kTopoSamples;
+            const double t = ((k * 11) % kTopoSamples + 0.5) / kTopoSamples;
+            uv.push_back(-1.2 + 2.4 * s);
+            uv.push_back(-1.2 + 2.4 * t);
+        }
+    }
+};
+
+void run_pnt_in_face(benchmark::State& state, int n) {
+    static polygon_face* faces[2] = {nullptr, nullptr};
+    polygon_face*& f = faces[n == 4 ? 0 : 1];
+    if (f == nullptr)
+        f = new polygon_face(n); // lives to the end of the run
+    int inside = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kTopoSamples; ++k)
+            inside += pnt_in_srf_domain(&f->uv[2 * k], f->srf, 0.0) == 1;
+        benchmark::DoNotOptimize(inside);
+    }
+    state.counters["ns_per_query"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTopoSamples,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["inside_share"] =
+        inside / (static_cast<double>(state.iterations()) * kTopoSamples);
+}
+
+void BM_pnt_in_face_4_edges(benchmark::State& s) {
+    run_pnt_in_face(s, 4);
+}
+void BM_pnt_in_face_400_edges(benchmark::State& s) {
+    run_pnt_in_face(s, 400);
+}
+BENCHMARK(BM_pnt_in_face_4_edges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pnt_in_face_400_edges)->Unit(benchmark::kMicrosecond);
+
+} // namespace
