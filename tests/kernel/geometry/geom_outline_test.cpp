@@ -103,14 +103,16 @@ TEST(GeomListOutline, PlaneUnderATransformIsBoxedByItsCorners) {
     // A turn of 45 degrees about y takes X onto the x axis: the patch becomes [0, 1]^2 in z = 0.
     const double turn[4][3] = {{h, 0, h}, {0, 1, 0}, {-h, 0, h}, {0, 0, 0}};
     double box[2][3];
-    // Without the outline service: the mapped stored box, 1/2 deep in z either way.
-    ASSERT_EQ(tal_call("surface_outline"), tal_call_get_default());
+    // Without the outline service: the mapped stored box, 1/2 deep in z either way. (Another test
+    // of this program may have bound the name: it gets its binding back.)
+    const tal_func saved = tal_call("surface_outline");
+    tal_bind("surface_outline", tal_call_get_default());
     EXPECT_EQ(geom_list_outline(plane, turn, box), 0);
     EXPECT_NEAR(box[0][2], -0.5, 1e-12);
     EXPECT_NEAR(box[1][2], 0.5, 1e-12);
     tal_bind("surface_outline", reinterpret_cast<tal_func>(&surface_outline));
     EXPECT_EQ(geom_list_outline(plane, turn, box), 0);
-    tal_bind("surface_outline", tal_call_get_default());
+    tal_bind("surface_outline", saved);
     const box6 want{0, 0, 0, 1, 1, 0};
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(flat(box)[i], want[i], 1e-12) << i;

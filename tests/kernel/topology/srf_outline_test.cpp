@@ -364,13 +364,13 @@ int steps_400(const geom_record*, const double*, const double*, double, int, dou
 }
 
 TEST_F(SurfaceOutline, GridIsCappedAtEightyFiveThousandSamples) {
-    ASSERT_EQ(tal_call("get_limited_num_steps"), tal_call_get_default());
+    const tal_func saved = tal_call("get_limited_num_steps");
     tal_bind("get_limited_num_steps", reinterpret_cast<tal_func>(&steps_400));
     srf_handle g = geometry_test::make_frgnsrf(geometry_test::identity_frame(), &eval_saddle, 0);
     saddle_evals = 0;
     double b[2][3];
     EXPECT_EQ(surface_outline_coarse(g.get(), nullptr, nullptr, b), 1);
-    tal_bind("get_limited_num_steps", tal_call_get_default());
+    tal_bind("get_limited_num_steps", saved);
     // 400 x 400 steps would be 160801 samples: v keeps 85000 / 401 - 1 = 210 steps.
     EXPECT_EQ(saddle_evals, 401 * 211);
 }
