@@ -2,12 +2,18 @@
 #include <topology/srf_projection.h>
 
 #include <geometry/srf_eval.h>
+#include <geometry/srf_eval_fillet.h>
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>
+#include <geometry/uv_foot_checks.h>
+#include <sectools/ent_by_length.h>
+#include <sectools/ent_eval.h>
 #include <sectools/ent_freeform.h>
+#include <sectools/ent_nearest_param.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
+#include <topology/grid_guess.h>
 #include <topology/param_range.h>
 #include <topology/srf_periodic.h>
 
@@ -16,6 +22,7 @@
 #include <qb/registry.h>
 #include <qb/vec.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,6 +64,11 @@ double proj_atan2(double y, double x) {
 
 bool proj_finite(const double p[3]) {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+bool proj_args_ok(const geom_record* srf, const double pnt[3], const double* uv) {
+    return srf != nullptr && srf->srf_prim_ptr != nullptr && pnt != nullptr && uv != nullptr &&
+           proj_finite(pnt);
 }
 
 // Cone and offset cone: the foot on the nearest generator (pole 0 for a cone).
@@ -406,16 +418,216 @@ int xyz_to_uv_newton(const geom_record* srf, const double pnt[3], double uv[2]) 
     return xyz_to_uv_newton_low(srf, pnt, uv, -1);
 }
 
+// ---- Extruded surfaces
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct tab_cyl_newton_data {
+    const sec_entity* curve;
+    double q[3]; // the point in the profile's plane
+    double k;    // parameter scale: the profile runs at parameter k t
+    bool freeform;
+    bool check_in_eval; // fix 3793: the range test of a free-form profile is made when evaluating
+};
+
+bool tab_cyl_param_out(const tab_cyl_newton_data& d, double t) {
+    return d.freeform && (d.k * t < -9.5 || d.k * t > 10.5);
+}
+
+int tab_cyl_newton_fcn(const double* x, void* data, int mode, int iteration, double* f,
+                       double* df) {
+    const tab_cyl_newton_data& d = *static_cast<const tab_cyl_newton_data*>(data);
+    if (mode == 1) {
+        if (d.check_in_eval && tab_cyl_param_out(d, x[0]))
+            return K_FAILED;
+        double p[3], d1[3], d2[3];
+        if (eval_section_entity(d.curve, d.k * x[0], p, d1, d2) != K_OK)
+            return K_FAILED;
+        const double r[3] = {p[0] - d.q[0], p[1] - d.q[1], p[2] - d.q[2]};
+        f[0] = d.k * proj_dot(r, d1);
+        df[0] = d.k * d.k * (proj_dot(d1, d1) + proj_dot(r, d2));
+        return 0;
+    }
+    if (std::fabs(d.k * f[0]) < 1e-9)
+        return 1;
+    if (iteration >= 15)
+        return 33;
+    if (!d.check_in_eval && tab_cyl_param_out(d, x[0] - f[0]))
+        return K_FAILED;
+    if (iteration == 0)
+        f[0] /= 2.0;
+    return 0;
+}
+
+} // namespace
+
+int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
+                      const double* guess) {
+    if (!proj_args_ok(srf, pnt, uv))
+        return K_INVALID_INPUT;
+    if (srf->geom_type != TAB_CYL)
+        return K_FAILED;
+    const prim_tab_cyl& p = srf->srf_prim_ptr->tab_cyl;
+    if (p.curve == nullptr)
+        return K_INVALID_INPUT;
+    double l[3];
+    proj_to_local(p.local_sys, pnt, l);
+    tab_cyl_newton_data d{p.curve,
+                          {l[0], l[1], 0.0},
+                          1.0,
+                          is_freeform_entity(p.curve) != 0,
+                          cur_fix_is_on(3793) != 0};
+    double t0;
+    if (guess != nullptr) {
+        t0 = guess[0];
+    } else {
+        double low = srf->envlp[0][0], range = srf->envlp[1][0] - srf->envlp[0][0];
+        if (!(range > 1e-9)) {
+            low = 0.0;
+            range = 1.0;
+        }
+        if (nearest_entity_param(p.curve, d.q, 0, low, range, &t0) != K_OK)
+            return K_FAILED;
+    }
+    if (cur_fix_is_on(2421)) {
+        // Solve in a parameter that runs at unit speed at the start.
+        double d1[3];
+        if (eval_section_entity(p.curve, t0, nullptr, d1, nullptr) == K_OK) {
+            const double m = std::sqrt(proj_dot(d1, d1));
+            if (m > 1e-9) {
+                d.k = 1.0 / m;
+                t0 *= m;
+            }
+        }
+    }
+    double t = t0;
+    int iterations = 0;
+    int status = newton(1, &t0, &d, tab_cyl_newton_fcn, &iterations, &t);
+    if (status == QB_SOLVE_LIMIT)
+        return XYZ_TO_UV_NOT_CLOSED_FORM;
+    if (status != K_OK)
+        return status;
+    const double u = d.k * t;
+    double f[3];
+    if (eval_section_entity(p.curve, u, f, nullptr, nullptr) != K_OK)
+        return K_FAILED;
+    uv[0] = u;
+    uv[1] = l[2] - f[2];
+    return K_OK;
+}
+
+// ---- Fillet surfaces
+// -------------------------------------------------------------------------------
+
+namespace {
+
+// Squared distance of the point from the fillet's cross-section circle at v: the circle about the
+// centre point through the boundary point, in the plane across the axis tangent.
+bool fillet_circle_dist_sqr(const prim_fillet_srf* prim, double v, const double pnt[3],
+                            double* out) {
+    double b[3], c[3], t[3];
+    if (eval_filsrf(prim, v, b, c, t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
+        return false;
+    double tn[3];
+    if (!proj_unit(t, tn))
+        return false;
+    const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    const double w[3] = {pnt[0] - c[0], pnt[1] - c[1], pnt[2] - c[2]};
+    const double a = proj_dot(w, tn);
+    const double q[3] = {w[0] - a * tn[0], w[1] - a * tn[1], w[2] - a * tn[2]};
+    const double rho = std::sqrt(proj_dot(q, q)), r = std::sqrt(proj_dot(bc, bc));
+    *out = a * a + (rho - r) * (rho - r);
+    return true;
+}
+
+} // namespace
+
+int guess_fil_srf_parm(const geom_record* srf, const double pnt[3], double uv[2]) {
+    if (!proj_args_ok(srf, pnt, uv))
+        return K_INVALID_INPUT;
+    if (srf->geom_type != FILLET_SRF)
+        return K_FAILED;
+    // The start by every third sample of the splines (the older behaviour) is not built: callers
+    // go on with the grid start.
+    if (!cur_fix_is_on(840))
+        return K_FAILED;
+    const prim_fillet_srf* prim = &srf->srf_prim_ptr->fillet_srf;
+    if (prim->pnt_spline == nullptr || prim->ctr_spline == nullptr || prim->tan_spline == nullptr)
+        return K_INVALID_INPUT;
+    const double lo = std::fmin(srf->envlp[0][1], 0.0), hi = std::fmax(srf->envlp[1][1], 1.0);
+    // The sample count of the whole point spline (the count over [lo, hi] only would need the
+    // spline trimmed to it).
+    const int n = std::max(2, static_cast<int>(get_ent_num_steps(prim->pnt_spline)));
+    double step = (hi - lo) / (n - 1);
+    int best_k = -1;
+    double best = HUGE_VAL;
+    for (int k = 0; k < n; ++k) {
+        double score;
+        if (fillet_circle_dist_sqr(prim, lo + step * k, pnt, &score) &&
+            (best_k < 0 || score < best)) {
+            best = score;
+            best_k = k;
+        }
+    }
+    if (best_k < 0)
+        return K_FAILED;
+    double v = lo + step * best_k;
+    double b[3], c[3], t[3], b1[3], c1[3], t1[3];
+    const double eps = get_new_part_eps();
+    for (int tries = 0;; ++tries) {
+        if (eval_filsrf(prim, v, b, c, t, b1, c1, t1, nullptr, nullptr, nullptr) != 0)
+            return K_FAILED;
+        const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+        if (std::sqrt(proj_dot(bc, bc)) >= eps)
+            break;
+        if (tries >= 30)
+            return 153;
+        // A cross-section of no radius: half a step further in.
+        step /= 2;
+        v += best_k != 0 ? -step : step;
+    }
+    // One Newton correction of (P - x).T = 0 for x the centre and the boundary point; the smaller
+    // one, at most half a sample step.
+    const bool fix1175 = cur_fix_is_on(1175) != 0;
+    double delta = HUGE_VAL;
+    for (const double* x : {static_cast<const double*>(c), static_cast<const double*>(b)}) {
+        const double* x1 = x == c ? c1 : b1;
+        const double r[3] = {pnt[0] - x[0], pnt[1] - x[1], pnt[2] - x[2]};
+        const double f = proj_dot(r, t);
+        const double den = proj_dot(r, t1) - proj_dot(x1, t);
+        double d = 0.0;
+        if (!fix1175 || std::fabs(den) > 1e-18)
+            d = den != 0.0 ? f / den : 0.0;
+        if (std::fabs(d) < std::fabs(delta))
+            delta = d;
+    }
+    if (std::fabs(delta) > step / 2)
+        delta = std::copysign(step / 2, delta);
+    v -= delta;
+    if (eval_filsrf(prim, v, b, c, t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
+        return K_FAILED;
+    const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    double e1[3], e2[3], w[3];
+    if (!proj_unit(bc, e1))
+        return 153;
+    const double txe[3] = {t[1] * e1[2] - t[2] * e1[1], t[2] * e1[0] - t[0] * e1[2],
+                           t[0] * e1[1] - t[1] * e1[0]};
+    if (!proj_unit(txe, e2))
+        return 153;
+    const double pc[3] = {pnt[0] - c[0], pnt[1] - c[1], pnt[2] - c[2]};
+    if (!proj_unit(pc, w))
+        return 174;
+    const double y = proj_dot(w, e2), x = proj_dot(w, e1);
+    uv[0] = std::fabs(x) < 1e-9 && std::fabs(y) < 1e-9 ? 0.0 : std::atan2(y, x);
+    uv[1] = v;
+    return K_OK;
+}
+
 // ---- Entries -------------------------------------------------------------------------------
 
 namespace {
 
-// Start values from sampled grids belong to the grid family, bound under these names. Unbound,
-// the grid start is the middle of the surface's envlp and a guess is kept as given.
-typedef int (*grid_guess_fn)(const geom_record* srf, const double pnt[3], double uv[2],
-                             void** cache);
-typedef int (*improve_guess_fn)(double uv[2], const geom_record* srf, const double pnt[3],
-                                const double* steps);
 // The foreign kinds that project points themselves: (surface, point, uv out); 137 when not of
 // the kind.
 typedef int (*frgn_parm_fn)(const geom_record* srf, const double pnt[3], double uv[2]);
@@ -426,23 +638,17 @@ F proj_bound(const char* name) {
     return fn == tal_call_get_default() ? nullptr : reinterpret_cast<F>(fn);
 }
 
+// The start value from the surface's sampled grid; where the grid cannot be sampled, the middle
+// of the envlp (the Newton's failure then tells).
 void grid_start(const geom_record* srf, const double pnt[3], double uv[2], void** cache) {
-    if (const auto fn = proj_bound<grid_guess_fn>("xyz_to_uv_grid_guess")) {
-        (void)fn(srf, pnt, uv, cache);
-        return;
+    if (xyz_to_uv_grid_guess(srf, pnt, uv, cache) != K_OK) {
+        uv[0] = (srf->envlp[0][0] + srf->envlp[1][0]) / 2;
+        uv[1] = (srf->envlp[0][1] + srf->envlp[1][1]) / 2;
     }
-    uv[0] = (srf->envlp[0][0] + srf->envlp[1][0]) / 2;
-    uv[1] = (srf->envlp[0][1] + srf->envlp[1][1]) / 2;
 }
 
 void improve_guess(double uv[2], const geom_record* srf, const double pnt[3], const double* steps) {
-    if (const auto fn = proj_bound<improve_guess_fn>("improve_project_guess"))
-        (void)fn(uv, srf, pnt, steps);
-}
-
-bool proj_args_ok(const geom_record* srf, const double pnt[3], const double* uv) {
-    return srf != nullptr && srf->srf_prim_ptr != nullptr && pnt != nullptr && uv != nullptr &&
-           proj_finite(pnt);
+    (void)improve_project_guess(uv, srf, pnt, steps);
 }
 
 int general_projection(const geom_record* srf, const double pnt[3], double uv[2], void** cache) {
@@ -480,8 +686,11 @@ int xyz_to_uv_low(const geom_record* srf, const double pnt[3], double uv[2], voi
         torus_xyz_to_uv(pnt, srf, uv);
         return K_OK;
     case FILLET_SRF: {
-        // The start from the fillet's cross-sections is not built yet: the grid start serves.
-        const int status = general_projection(srf, pnt, uv, cache);
+        int status = guess_fil_srf_parm(srf, pnt, uv);
+        if (status == K_OK)
+            status = xyz_to_uv_newton(srf, pnt, uv);
+        if (status != K_OK)
+            status = general_projection(srf, pnt, uv, cache);
         if (status == K_OK)
             adjust_angle(biased_mid(srf, 0), &uv[0]);
         return status;
@@ -496,9 +705,15 @@ int xyz_to_uv_low(const geom_record* srf, const double pnt[3], double uv[2], voi
         }
         return general_projection(srf, pnt, uv, cache);
     }
+    case TAB_CYL: {
+        const int status = tab_cyl_xyz_to_uv(srf, pnt, uv, nullptr);
+        if (status != XYZ_TO_UV_NOT_CLOSED_FORM)
+            return status;
+        return general_projection(srf, pnt, uv, cache);
+    }
     default:
-        // SRF_REV and TAB_CYL have closed forms of their own that are not built yet; the general
-        // method is where those send what they cannot solve.
+        // SRF_REV has a closed form of its own that is not built yet; the general method is
+        // where it sends what it cannot solve.
         return general_projection(srf, pnt, uv, cache);
     }
 }
@@ -543,6 +758,11 @@ int project_pnt_on_srf_low(const double pnt[3], const geom_record* srf, const do
         return K_OK;
     case SRF_REV:
     case TAB_CYL:
+        if (srf->geom_type == TAB_CYL && cur_fix_is_on(680)) {
+            const int status = tab_cyl_xyz_to_uv(srf, pnt, uv, g);
+            if (status != XYZ_TO_UV_NOT_CLOSED_FORM)
+                return status;
+        }
         uv[0] = g[0];
         uv[1] = g[1];
         improve_guess(uv, srf, pnt, steps);
@@ -566,6 +786,8 @@ int xyz_to_uv_guess(const geom_record* srf, const double pnt[3], double uv[2]) {
         return K_INVALID_INPUT;
     if (is_analytic_srf(srf))
         return xyz_to_uv_low(srf, pnt, uv, nullptr);
+    if (srf->geom_type == FILLET_SRF)
+        return guess_fil_srf_parm(srf, pnt, uv);
     grid_start(srf, pnt, uv, nullptr);
     return K_OK;
 }
@@ -588,6 +810,80 @@ int xyz_to_uv_w_guess(const geom_record* srf, const double pnt[3], double uv[2])
     if (is_analytic_srf(srf))
         return xyz_to_uv_low(srf, pnt, uv, nullptr);
     return xyz_to_uv_newton(srf, pnt, uv);
+}
+
+// ---- Projection next to a reference on a periodic surface ------------------------------------
+
+int xyz_to_uv_periodic(const geom_record* srf, const double pnt[3], const double* ref_uv,
+                       double tol, double uv[2]) {
+    if (!proj_args_ok(srf, pnt, uv))
+        return K_INVALID_INPUT;
+    const double* ref =
+        ref_uv && std::isfinite(ref_uv[0]) && std::isfinite(ref_uv[1]) ? ref_uv : nullptr;
+    int32_t flags[2];
+    double periods[2];
+    (void)periodic_srf(srf, flags, periods);
+    const bool fix1592 = cur_fix_is_on(1592) != 0;
+    // Whole periods towards the middle of the envlp, then towards the reference when still
+    // (almost) a period away from it.
+    auto periodic_moves = [&](double r[2]) {
+        for (int d = 0; d < 2; ++d) {
+            if (!flags[d])
+                continue;
+            adjust_mod_period(biased_mid(srf, d), &r[d], periods[d]);
+            const double far = (fix1592 ? 0.75 : 0.999999999) * periods[d];
+            if (ref && std::fabs(r[d] - ref[d]) > far)
+                adjust_mod_period(ref[d], &r[d], periods[d]);
+        }
+    };
+    if (ref && !is_analytic_or_linear_ruled(srf)) {
+        double res[2] = {ref[0], ref[1]};
+        int status = xyz_to_uv_newton(srf, pnt, res);
+        if (status != K_OK) {
+            status = xyz_to_uv_within_tol(srf, pnt, cur_fix_is_on(2253) ? res : uv, tol);
+            if (status != K_OK) {
+                status = uv_half_step_refine(srf, ref, pnt, 0, res);
+                if (status != K_OK)
+                    return status;
+            }
+        }
+        periodic_moves(res);
+        for (int d = 0; d < 2; ++d) {
+            const double w = srf->envlp[1][d] - srf->envlp[0][d];
+            if (w < 1e-9 && cur_fix_is_on(721))
+                continue;
+            if (res[d] < srf->envlp[0][d] - w || res[d] > srf->envlp[1][d] + w)
+                return xyz_to_uv_within_tol(srf, pnt, uv, tol);
+        }
+        if (uv_within_dist(srf, res, pnt, tol) != K_OK &&
+            xyz_to_uv_within_tol(srf, pnt, res, tol) != K_OK) {
+            status = uv_half_step_refine(srf, ref, pnt, 1, res);
+            if (status == K_OK) {
+                periodic_moves(res);
+                status = uv_within_dist(srf, res, pnt, tol);
+            }
+            if (status != K_OK)
+                return status;
+        }
+        uv[0] = res[0];
+        uv[1] = res[1];
+    } else {
+        int status = ref && cur_fix_is_on(2318) ? project_pnt_on_srf(pnt, srf, ref, uv)
+                                                : xyz_to_uv(srf, pnt, uv);
+        if (status == K_OK)
+            status = uv_within_dist(srf, uv, pnt, tol);
+        if (status != K_OK)
+            return status;
+        if (fix1592 && ref)
+            for (int d = 0; d < 2; ++d)
+                if (flags[d] && std::fabs(uv[d] - ref[d]) > 0.75 * periods[d])
+                    adjust_mod_period(ref[d], &uv[d], periods[d]);
+    }
+    if (ref)
+        for (int d = 0; d < 2; ++d)
+            if (flags[d] && std::fabs(uv[d] - ref[d]) > periods[d] / 2)
+                return XYZ_TO_UV_OFF_PERIOD;
+    return K_OK;
 }
 
 // ---- One-dimensional Newton along an iso-line ------------------------------------------------

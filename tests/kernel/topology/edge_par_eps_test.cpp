@@ -93,3 +93,59 @@ TEST(edge_par_eps, bad_input_answers_the_unbounded_value) {
 }
 
 } // namespace
+
+namespace {
+
+// The halving search, against its own rule worked with the tolerances edge_par_eps_low gives at
+// the probes: on an edge that crawls over its first half and races over its second (points 0.001
+// apart over the first half, 25 apart over the second, on a plane), a tolerance at the slow start
+// does not hold half a step further on and is halved; near the end the probe lies before t.
+TEST(trim_par_eps_new, halves_until_the_probe_holds_its_half_step) {
+    solid s;
+    geom_record* a = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    geom_record* b = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    const double xs[9] = {0.0, 0.001, 0.002, 0.003, 0.004, 25.0, 50.0, 75.0, 100.0};
+    edge_record* e = s.add_edge(
+        a, b, 9,
+        [&](double t) {
+            const int i = static_cast<int>(std::lround(8 * t));
+            return uv2{xs[i], 0.0};
+        },
+        [&](double t) {
+            const int i = static_cast<int>(std::lround(8 * t));
+            return uv2{xs[i], 0.0};
+        });
+    const double eps = get_new_part_eps();
+    auto expected = [&](double t) {
+        double r = edge_par_eps_low(e, t, eps);
+        if (r <= 0.05)
+            return r;
+        r = std::fmin(r, 0.45);
+        double h = r / 2, dir = t + h > 1 ? -1.0 : 1.0, c = t + dir * h, q = 0;
+        for (;;) {
+            if (r <= 0.05 || q >= 0.05)
+                return r;
+            q = edge_par_eps_low(e, c, eps);
+            if (q >= h)
+                return std::fmin(r, q);
+            r = h;
+            h /= 2;
+            c = t + dir * h;
+        }
+    };
+    ASSERT_GT(edge_par_eps_low(e, 0.0, eps), 0.05);  // the slow start
+    ASSERT_LT(edge_par_eps_low(e, 0.75, eps), 0.05); // the fast second half
+    // Probes at 0.225 and 0.325 still crawl: the whole 0.45 holds.
+    for (double t : {0.0, 0.1}) {
+        EXPECT_EQ(trim_par_eps_new(e, t), 0.45) << t;
+        EXPECT_EQ(expected(t), 0.45) << t;
+    }
+    // Probes at 0.525 and 0.625 race: the step is cut.
+    for (double t : {0.3, 0.4}) {
+        const double got = trim_par_eps_new(e, t);
+        EXPECT_EQ(got, expected(t)) << t;
+        EXPECT_LT(got, 0.45) << t;
+    }
+}
+
+} // namespace

@@ -6,7 +6,10 @@
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/xar.h>
+#include <store/fid_tab.h>
+#include <store/fix_bits.h>
 #include <store/geom_alloc.h>
+#include <store/id_context.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,8 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
+#include "geometry_test/procedural.h"
+#include "topo_test/solids.h"
 
 using namespace geometry_test;
 
@@ -204,6 +209,83 @@ TEST(pnt_in_on_outside_envlp, cylinder_compares_the_periodic_direction_only) {
     EXPECT_EQ(pnt_in_on_outside_envlp(above, cyl.get(), 0.1), 1);
     const double beside[2] = {kTwoPi + 1.0, 0.5};
     EXPECT_EQ(pnt_in_on_outside_envlp(beside, cyl.get(), 0.1), 0);
+}
+
+} // namespace
+
+// ---- Older behaviours, under a feature whose fixes are all off --------------------------------
+
+namespace {
+
+// Makes a feature's id table with no fix set current for the scope.
+struct fixes_off {
+    fid_tab table{};
+    fixes_off() {
+        table.cr_flags_xar = static_cast<int32_t*>(xar_alloc(FIX_BIT_WORDS, sizeof(int32_t), 1));
+        set_fid_mode(KEY_NO_FID, &table, K_NOT_USED);
+    }
+    ~fixes_off() {
+        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+        xar_free(&table.cr_flags_xar);
+    }
+    fixes_off(const fixes_off&) = delete;
+    fixes_off& operator=(const fixes_off&) = delete;
+};
+
+TEST(periodic_srf, extruded_arc_profile_is_periodic_by_its_circle_when_the_fix_allows) {
+    proc_test::srf_holder full(TAB_CYL), half(TAB_CYL), line(TAB_CYL);
+    proc_test::make_tab_cyl(full, proc_test::frame::identity(),
+                            proc_test::plane_arc_ent(0, 0, 1.0, 0.0, kTwoPi), 0.0, 1.0);
+    proc_test::make_tab_cyl(half, proc_test::frame::identity(),
+                            proc_test::plane_arc_ent(0, 0, 1.0, 0.0, kPi), 0.0, 1.0);
+    proc_test::make_tab_cyl(line, proc_test::frame::identity(),
+                            proc_test::line_ent({0, 0, 0}, {1, 0, 0}), 0.0, 1.0);
+    int32_t flags[2];
+    double periods[2];
+    EXPECT_EQ(periodic_srf(full.g, flags, periods), 1);
+    EXPECT_EQ(flags[0], 1);
+    EXPECT_EQ(periods[0], 1.0);
+    // Half the circle in the profile's parameter: the circle's period is 2 of them.
+    EXPECT_EQ(periodic_srf(half.g, flags, periods), 1);
+    EXPECT_NEAR(periods[0], 2.0, 1e-12);
+    EXPECT_EQ(periodic_srf(line.g, flags, periods), 0);
+    EXPECT_EQ(periods[0], 0.0);
+    fixes_off off;
+    EXPECT_EQ(periodic_srf(half.g, flags, periods), 0);
+    EXPECT_EQ(flags[0], 0);
+    EXPECT_NEAR(periods[0], 2.0, 1e-12); // the slot still holds the profile's period
+    EXPECT_EQ(periodic_srf(full.g, flags, periods), 1);
+}
+
+TEST(adjust_periodic_uv, no_pole_twin_without_its_fix) {
+    srf_handle sphere = make_torus(tilted_frame(), 0.0, 1.5, -kPi / 2, kPi / 2);
+    const double ref[2] = {0.3, 1.4};
+    double uv[2] = {0.5, 1.8};
+    fixes_off off;
+    adjust_periodic_uv_low(sphere.get(), ref, uv);
+    EXPECT_EQ(uv[0], 0.5);
+    EXPECT_EQ(uv[1], 1.8);
+}
+
+TEST(pnt_in_on_outside_envlp, cylinder_compares_both_directions_without_its_fix) {
+    srf_handle cyl = make_cylinder(identity_frame(), 1.0, 0.0, 1.0);
+    const double above[2] = {1.0, 50.0};
+    fixes_off off;
+    EXPECT_EQ(pnt_in_on_outside_envlp(above, cyl.get(), 0.1), 0);
+}
+
+// A neighbourhood wider than the face's box: the box is first made again from the contours.
+TEST(pnt_in_on_outside_envlp, box_too_narrow_for_the_radius_is_recomputed_from_the_contours) {
+    topo_test::box_solid box(0, 0, 0, 2, 3, 4, 2);
+    geom_record* f = box.face[5]; // the top, uv box 2 by 3
+    const double true_box[2][2] = {{f->envlp[0][0], f->envlp[0][1]},
+                                   {f->envlp[1][0], f->envlp[1][1]}};
+    f->envlp[0][0] = f->envlp[1][0] = true_box[0][0]; // collapsed in u
+    const double mid[2] = {(true_box[0][0] + true_box[1][0]) / 2,
+                           (true_box[0][1] + true_box[1][1]) / 2};
+    EXPECT_EQ(pnt_in_on_outside_envlp(mid, f, 0.5), 1);
+    EXPECT_EQ(f->envlp[0][0], true_box[0][0]);
+    EXPECT_EQ(f->envlp[1][0], true_box[1][0]);
 }
 
 } // namespace

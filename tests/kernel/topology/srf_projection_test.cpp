@@ -16,6 +16,7 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
+#include "geometry_test/procedural.h"
 #include "topo_test/solids.h"
 
 using namespace geometry_test;
@@ -374,6 +375,151 @@ TEST(projection_bad_input, far_point_on_a_spline_face_ends_with_a_status) {
     const double far[3] = {1e25, -1e25, 3e24};
     double uv[2] = {1.0, 1.0};
     EXPECT_NE(xyz_to_uv_newton(b.g, far, uv), K_OK);
+}
+
+} // namespace
+
+// ---- Next to a reference on periodic surfaces
+// ----------------------------------------------------
+
+namespace {
+
+// A point of the periodic tube just before its seam, asked next to a reference just after it:
+// the uv stays within half a period of the reference.
+TEST(xyz_to_uv_periodic, spline_tube_result_stays_next_to_the_reference_across_the_seam) {
+    bspline_srf tube(periodic_tube()); // u periodic over [0, 6]
+    tube.g->envlp[0][0] = 0;
+    tube.g->envlp[1][0] = 6;
+    tube.g->envlp[0][1] = 0;
+    tube.g->envlp[1][1] = 1;
+    const double on[2] = {5.9, 0.5};
+    double p[3];
+    ASSERT_EQ(eval_srf(tube.g, on, p, nullptr, nullptr, nullptr), 0);
+    const double ref[2] = {0.2, 0.5};
+    double uv[2];
+    ASSERT_EQ(xyz_to_uv_periodic(tube.g, p, ref, 1e-6, uv), K_OK);
+    EXPECT_NEAR(uv[0], -0.1, 1e-9);
+    EXPECT_NEAR(uv[1], 0.5, 1e-9);
+    // Without a reference the sampled grid starts the solve: the result lies in the envlp.
+    ASSERT_EQ(xyz_to_uv_periodic(tube.g, p, nullptr, 1e-6, uv), K_OK);
+    EXPECT_NEAR(uv[0], 5.9, 1e-9);
+    // From a reference on the same side of the seam the result stays there.
+    const double before_seam[2] = {5.5, 0.5};
+    ASSERT_EQ(xyz_to_uv_periodic(tube.g, p, before_seam, 1e-6, uv), K_OK);
+    EXPECT_NEAR(uv[0], 5.9, 1e-9);
+    // A point more than half a period from the reference.
+    const double across[2] = {3.5, 0.5};
+    double q[3];
+    ASSERT_EQ(eval_srf(tube.g, across, q, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(xyz_to_uv_periodic(tube.g, q, ref, 1e-6, uv), XYZ_TO_UV_OFF_PERIOD);
+    EXPECT_NEAR(uv[0], 3.5, 1e-9);
+    // A point off the surface by more than the tolerance.
+    const double off[3] = {p[0] * 1.1, p[1] * 1.1, p[2]};
+    EXPECT_EQ(xyz_to_uv_periodic(tube.g, off, ref, 1e-3, uv), K_FAILED);
+}
+
+TEST(xyz_to_uv_periodic, cylinder_result_next_to_the_reference_or_off_period) {
+    srf_handle cyl = make_cylinder(identity_frame(), 2.0, 0.0, 1.0);
+    const double p[3] = {2.0 * std::cos(0.1), 2.0 * std::sin(0.1), 0.5};
+    const double near_end[2] = {6.0, 0.5};
+    double uv[2];
+    ASSERT_EQ(xyz_to_uv_periodic(cyl.get(), p, near_end, 1e-9, uv), K_OK);
+    EXPECT_NEAR(uv[0], 0.1 + kTwoPi, 1e-12);
+    // Nearly opposite the reference: the projection next to the reference takes the generator on
+    // the reference's side, whose foot lies farther than the tolerance.
+    const double q[3] = {2.0 * std::cos(kPi + 0.5), 2.0 * std::sin(kPi + 0.5), 0.5};
+    const double zero[2] = {0.0, 0.5};
+    EXPECT_EQ(xyz_to_uv_periodic(cyl.get(), q, zero, 1e-9, uv), K_FAILED);
+    EXPECT_EQ(xyz_to_uv_periodic(cyl.get(), q, zero, 0.0, uv), K_OK);
+    EXPECT_NEAR(uv[0], 0.5, 1e-12);
+    const double nan_p[3] = {NAN, 0, 0};
+    EXPECT_EQ(xyz_to_uv_periodic(cyl.get(), nan_p, zero, 1e-9, uv), K_INVALID_INPUT);
+}
+
+} // namespace
+
+// ---- Extruded surfaces
+// -----------------------------------------------------------------------------
+
+namespace {
+
+// The half circle of radius 2 (profile parameter t at angle pi t) extruded along Z, placed
+// tilted: a point at radius 3 over angle pi t and height h has the foot (t, h) at distance 1.
+TEST(tab_cyl_xyz_to_uv, arc_profile_gives_the_profile_parameter_and_height) {
+    const proc_test::frame f({2.0 / 3, 2.0 / 3, 1.0 / 3}, {-2.0 / 3, 1.0 / 3, 2.0 / 3},
+                             {1.0 / 3, -2.0 / 3, 2.0 / 3}, {1.0, -2.0, 3.0});
+    proc_test::srf_holder s(TAB_CYL);
+    proc_test::make_tab_cyl(s, f, proc_test::plane_arc_ent(0, 0, 2.0, 0.0, kPi), -1.0, 2.0);
+    for (double t : {0.05, 0.3, 0.5, 0.8, 0.95})
+        for (double h : {-0.5, 0.0, 1.5}) {
+            const proc_test::vec3 p = f.map({3.0 * std::cos(kPi * t), 3.0 * std::sin(kPi * t), h});
+            double uv[2];
+            ASSERT_EQ(tab_cyl_xyz_to_uv(s.g, p.data(), uv, nullptr), K_OK);
+            EXPECT_NEAR(uv[0], t, 1e-12);
+            EXPECT_NEAR(uv[1], h, 1e-12);
+            double via[2];
+            ASSERT_EQ(xyz_to_uv(s.g, p.data(), via), K_OK);
+            EXPECT_NEAR(via[0], t, 1e-12);
+            EXPECT_NEAR(foot_dist(s.g, via, p.data()), 1.0, 1e-12);
+            const double guess[2] = {t + 0.04, h};
+            double near_guess[2];
+            ASSERT_EQ(project_pnt_on_srf(p.data(), s.g, guess, near_guess), K_OK);
+            EXPECT_NEAR(near_guess[0], t, 1e-12);
+            EXPECT_NEAR(near_guess[1], h, 1e-12);
+        }
+}
+
+TEST(tab_cyl_xyz_to_uv, line_profile_and_the_wrong_type) {
+    proc_test::srf_holder s(TAB_CYL);
+    proc_test::make_tab_cyl(s, proc_test::frame::identity(),
+                            proc_test::line_ent({0, 0, 0}, {4, 0, 0}), 0.0, 1.0);
+    const double p[3] = {1.0, 0.75, 0.25};
+    double uv[2];
+    ASSERT_EQ(tab_cyl_xyz_to_uv(s.g, p, uv, nullptr), K_OK);
+    EXPECT_NEAR(uv[0], 0.25, 1e-15);
+    EXPECT_NEAR(uv[1], 0.25, 1e-15);
+    srf_handle plane = make_plane(identity_frame());
+    EXPECT_EQ(tab_cyl_xyz_to_uv(plane.get(), p, uv, nullptr), K_FAILED);
+}
+
+} // namespace
+
+// ---- Fillet surfaces
+// -------------------------------------------------------------------------------
+
+namespace {
+
+// The straight fillet: centre line along x (4 per unit v), boundary at radius r below it, the
+// cylinder piece (4v, -r cos u, -r sin u). A point at radius r + d over (u, v) has the foot
+// (u, v) at distance |d|; the start value alone finds it, since the centre runs linearly.
+TEST(fillet_projection, straight_fillet_is_a_cylinder_piece) {
+    const double r = 1.5;
+    proc_test::srf_holder s(FILLET_SRF);
+    std::vector<proc_test::fillet_sample> samples;
+    for (double w : {0.0, 0.5, 1.0})
+        samples.push_back(
+            {w, {4 * w, -r, 0}, {4, 0, 0}, {4 * w, 0, 0}, {4, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+    proc_test::make_fillet(s, samples, 0, 1, 0, kPi / 2);
+    for (double u : {0.2, 0.7, 1.3})
+        for (double v : {0.1, 0.45, 0.9})
+            for (double d : {0.0, 0.25, -0.5}) {
+                const double p[3] = {4 * v, -(r + d) * std::cos(u), -(r + d) * std::sin(u)};
+                double guess[2];
+                ASSERT_EQ(guess_fil_srf_parm(s.g, p, guess), K_OK);
+                EXPECT_NEAR(guess[0], u, 1e-12);
+                EXPECT_NEAR(guess[1], v, 1e-12);
+                double uv[2];
+                ASSERT_EQ(xyz_to_uv(s.g, p, uv), K_OK);
+                EXPECT_NEAR(uv[0], u, 1e-12);
+                EXPECT_NEAR(uv[1], v, 1e-12);
+                EXPECT_NEAR(foot_dist(s.g, uv, p), std::fabs(d), 1e-12);
+            }
+    // The point on the centre line has no angle.
+    const double centre[3] = {2.0, 0.0, 0.0};
+    double uv[2];
+    EXPECT_EQ(guess_fil_srf_parm(s.g, centre, uv), 174);
+    srf_handle plane = make_plane(identity_frame());
+    EXPECT_EQ(guess_fil_srf_parm(plane.get(), centre, uv), K_FAILED);
 }
 
 } // namespace

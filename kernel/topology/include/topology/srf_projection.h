@@ -40,6 +40,20 @@ QUARNEL_API void offset_cone_xyz_to_uv_near(const double pnt[3], const geom_reco
 QUARNEL_API void proj_pnt_on_torus(const double pnt[3], const geom_record* srf,
                                    const double guess[2], double uv[2]);
 
+// TAB_CYL: the profile parameter by a Newton solve in the profile's plane from the guess's u
+// (or the polyline-nearest parameter over the envlp's u range), v the height above the profile
+// point. 0; XYZ_TO_UV_NOT_CLOSED_FORM when the solve did not settle (the caller goes on with the
+// general method); 26 for another type or a free-form profile's parameter far outside [0, 1];
+// 33 after 15 iterations.
+QUARNEL_API int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
+                                  const double* guess);
+
+// FILLET_SRF start value: the sampled v whose cross-section circle lies nearest to the point,
+// one Newton correction along the axis, u the angle of the point about the centre from the
+// boundary point. 0; 26 for another type; 153 (a cross-section of no radius) or 174 (the point
+// at the centre) for a degenerate cross-section.
+QUARNEL_API int guess_fil_srf_parm(const geom_record* srf, const double pnt[3], double uv[2]);
+
 // Per direction 1 when the surface is linear enough in it that a Newton step needs no check of
 // the surface's turning.
 QUARNEL_API void srf_linear_dirs(const geom_record* srf, int32_t flags[2]);
