@@ -243,6 +243,51 @@ TEST_F(SurfaceOutline, ExtrudedArcIsTheArcBoxSweptUp) {
     }
 }
 
+// A straight fillet of radius r along x over [0, 2]: centre line y = z = 0, boundary point
+// (w, 0, r), axis (1, 0, 0); u in [0, pi/2] turns from (0, 0, r) to (0, -r, 0).
+void make_straight_fillet(proc_test::srf_holder& s, double r) {
+    std::vector<proc_test::fillet_sample> samples;
+    for (const double w : {0.0, 1.0, 2.0})
+        samples.push_back({w, {w, 0, r}, {1, 0, 0}, {w, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+    proc_test::make_fillet(s, samples, 0.0, 2.0, 0.0, kPi / 2);
+}
+
+TEST_F(SurfaceOutline, FilletIsTheBoxOfItsCrossSectionArcs) {
+    proc_test::srf_holder s(FILLET_SRF);
+    make_straight_fillet(s, 0.5);
+    const box6 want{{0, -0.5, 0}, {2, 0, 0.5}};
+    expect_encloses_tightly(outline_of(s.g), sampled_box(s.g, 200), 1e-12);
+    expect_box(outline_of(s.g), want, 1e-12);
+}
+
+TEST_F(SurfaceOutline, WithoutTheExactFixAFilletIsSampledAndGrowsByThreePercent) {
+    fid_tab* t = alloc_fid_tab(nullptr, 1);
+    ASSERT_EQ(fidtab_fix_bits_ensure(t, nullptr), K_OK);
+    fidtab_fix_bit_set(t, OUTLINE_FIX_EXACT, 0);
+    set_fid_mode(KEY_NO_FID, t, K_NOT_USED);
+    proc_test::srf_holder s(FILLET_SRF);
+    make_straight_fillet(s, 0.5);
+    const box6 got = outline_of(s.g);
+    set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+    free_fid_tab(t);
+    // The grid holds the arcs' ends, which are their extremes here.
+    box6 want{{0, -0.5, 0}, {2, 0, 0.5}};
+    for (int k = 0; k < 3; ++k) {
+        const double grow = 0.03 * (want.hi[k] - want.lo[k]);
+        want.lo[k] -= grow;
+        want.hi[k] += grow;
+    }
+    expect_box(got, want, 1e-12);
+}
+
+TEST_F(SurfaceOutline, FilletOutlineRefusesOtherTypes) {
+    srf_handle cyl = geometry_test::make_cylinder(geometry_test::identity_frame(), 1.0);
+    double b[2][3] = {{7, 7, 7}, {7, 7, 7}};
+    const double uv[4] = {0, 0, 1, 1};
+    fillsrf_outline(cyl.get(), uv, nullptr, b);
+    EXPECT_EQ(b[0][0], 7.0);
+}
+
 // A bilinear patch peaks at its corners, so its samples' box is the corners' box.
 const proc_test::corner_data kBilinear = {
     {{{{0.0, 0.0, 0.0}, {0.0, 2.0, 1.0}}}, {{{3.0, -1.0, 2.0}, {4.0, 3.0, -1.0}}}}};

@@ -236,36 +236,39 @@ TEST(SetSrfEnvlp, BoxesAreSetAndTraversalsLeftAsTheyWere) {
     EXPECT_NEAR(f->envlp[1][0] - f->envlp[0][0], 2.0, 1e-12);
 }
 
-int g_outline_calls = 0;
-int count_outline(geom_record*, const double* uv_box, const double (*)[3], double box[2][3]) {
-    ++g_outline_calls;
-    EXPECT_NE(uv_box, nullptr);
-    box[0][0] = box[0][1] = box[0][2] = -1;
-    box[1][0] = box[1][1] = box[1][2] = 1;
-    return 0;
+void set_outline(geom_record* g, double value) {
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            g->outline[i][k] = value;
 }
 
 TEST(SetListEnvlpAndOutl, RefreshesTheListedAndRepairsUnsetTraversals) {
-    tal_bind("surface_outline", reinterpret_cast<tal_func>(&count_outline));
     box_solid b(0, 0, 0, 2, 3, 4);
-    // All listed (no array), any layer: every face refreshed.
-    g_outline_calls = 0;
+    // All listed (no array), any layer: every face gets its 3D box, the +z face [0, 2] x [0, 3]
+    // at z = 4.
+    for (geom_record* g : b.faces)
+        set_outline(g, 77);
     set_list_envlp_and_outl_w_arr(b.first(), nullptr, -1);
-    EXPECT_EQ(g_outline_calls, 6);
-    EXPECT_EQ(b.face[2]->outline[1][0], 1);
+    const double top[2][3] = {{0, 0, 4}, {2, 3, 4}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(b.face[5]->outline[i][k], top[i][k], 1e-9);
+    for (const geom_record* g : b.faces)
+        EXPECT_NE(g->outline[1][0], 77);
     // An array holding no face: only the one with an unset trv is refreshed, with a report.
     geom_record** none = static_cast<geom_record**>(xar_alloc(0, sizeof(geom_record*), 4));
+    for (geom_record* g : b.faces)
+        set_outline(g, 77);
     b.face[3]->frst_cntr_ptr->trv = 0;
-    g_outline_calls = 0;
     stderr_text err;
     set_list_envlp_and_outl_w_arr(b.first(), none, -1);
     const std::string text = err.take();
     EXPECT_NE(text.find("contour trv unset in geom " + std::to_string(b.face[3]->geom_id)),
               std::string::npos);
-    EXPECT_EQ(g_outline_calls, 1);
+    for (const geom_record* g : b.faces)
+        EXPECT_EQ(g->outline[1][0] == 77, g != b.face[3]) << g->geom_id;
     EXPECT_EQ(b.face[3]->frst_cntr_ptr->trv, 1);
     xar_free(&none);
-    tal_bind("surface_outline", tal_call_get_default());
 }
 
 TEST(AddToEnvlp, EachDirectionWidensOnItsOwn) {
@@ -288,6 +291,60 @@ TEST(AddToEnvlp, EachDirectionWidensOnItsOwn) {
     EXPECT_EQ(box[1], -4);
     EXPECT_EQ(box[2], 5);
     EXPECT_EQ(box[3], 1);
+}
+
+} // namespace
+
+namespace {
+
+struct ring_cut {
+    edge_record* e;
+    int side;
+    edge_record* keep;
+    ring_cut(edge_record* edge, const geom_record* g, edge_record* to) : e(edge) {
+        side = e->crv_hdr_geom_ptr[0] == g ? 0 : 1;
+        keep = e->next_crv_hdr_ptr[side];
+        e->next_crv_hdr_ptr[side] = to;
+    }
+    ~ring_cut() { e->next_crv_hdr_ptr[side] = keep; }
+};
+
+TEST(CalcCntrTrv, OpenAndCyclingRingsEndAndCloseByTheLastTerm) {
+    box_solid b(0, 0, 0, 2, 3, 4);
+    geom_record* f = b.face[5];
+    contour_record* c = f->frst_cntr_ptr;
+    edge_record* first = c->frst_cntr_crv_hdr_ptr;
+    edge_record* second = ring_next_edge(first, f);
+    double area = 0;
+    {
+        // Two sides of the 2 x 3 rectangle, closed by the diagonal: half its area.
+        ring_cut cut(second, f, nullptr);
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        EXPECT_NEAR(area, -3.0, 1e-12);
+        double box[4];
+        calc_cntr_envlp(c, f, box);
+        EXPECT_NEAR((box[2] - box[0]) * (box[3] - box[1]), 6.0, 1e-12);
+    }
+    {
+        // A ring that cycles without coming back to its first edge: the walks still end.
+        edge_record* last = prev_curve(first, f);
+        ring_cut cut(last, f, second);
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        double box[4];
+        calc_cntr_envlp(c, f, box);
+        set_uv_env(f);
+        EXPECT_NEAR(f->envlp[1][0] - f->envlp[0][0], 2.0, 1e-12);
+    }
+    {
+        // An edge without points adds nothing.
+        edge_record* third = ring_next_edge(second, f);
+        auto* pts = third->crv_pnt_arr;
+        third->crv_pnt_arr = nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        testing::internal::GetCapturedStderr();
+        third->crv_pnt_arr = pts;
+    }
 }
 
 } // namespace
