@@ -11,7 +11,6 @@
 // times are reported.
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
-#include <qb/registry.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
 #include <topology/grid_guess.h>
@@ -34,17 +33,6 @@ namespace gt = geometry_test;
 
 constexpr int kTopoSamples = 64;
 constexpr double kTopoTwoPi = 6.283185307179586;
-
-// The start values of the projection are reached by name; the library's start-up does not bind
-// them yet, so the benchmark does.
-void bind_grid_start() {
-    static const bool bound = [] {
-        tal_bind("xyz_to_uv_grid_guess", reinterpret_cast<tal_func>(&xyz_to_uv_grid_guess));
-        tal_bind("improve_project_guess", reinterpret_cast<tal_func>(&improve_project_guess));
-        return true;
-    }();
-    (void)bound;
-}
 
 struct proj_case {
     std::shared_ptr<geom_record> srf;
@@ -117,7 +105,6 @@ const proj_case& bspline_case() {
 }
 
 void run_projection(benchmark::State& state, const proj_case& c) {
-    bind_grid_start();
     double uv[2];
     double sum = 0;
     int failures = 0;
@@ -155,7 +142,6 @@ void BM_project_bspline(benchmark::State& s) {
 
 // Many points onto one surface: the sample grid is kept between the calls.
 void BM_project_bspline_cached(benchmark::State& state) {
-    bind_grid_start();
     const proj_case& c = bspline_case();
     void* cache = nullptr;
     double uv[2], sum = 0;

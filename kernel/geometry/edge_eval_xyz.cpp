@@ -18,6 +18,7 @@
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <topology/brep_model.h>
+#include <topology/vertex_walk.h>
 
 #include <qb/report.h>
 #include <qb/vec.h>
@@ -41,12 +42,6 @@ constexpr int VERTEX_FAN_CAPACITY = 50;
 // or a failure status. They come with the curvature services of the geometry records.
 using srf_unit_norm_ders_at_fn = int (*)(const geom_record*, const double uv[2], double* nuv);
 constexpr srf_unit_norm_ders_at_fn srf_unit_norm_ders_at_place = nullptr;
-// The fan of edges and surfaces around the vertex at an end of an edge (edge, end, capacity,
-// edges out, end parameters out, surfaces out, open out): its size, 0 on failure. It comes with
-// the vertex walks of the topology.
-using around_vertex_fn = int (*)(const edge_record*, int, int, edge_record**, int32_t*,
-                                 geom_record**, int*);
-constexpr around_vertex_fn around_vertex_place = nullptr;
 
 // Which of two surfaces evaluates an edge or a vertex: the simpler one.
 int simplicity_rank(const geom_record* srf) {
@@ -245,12 +240,13 @@ void eval_xyz_edge_near_end(const edge_record* edge, double t, double pnt[3], do
     }
     if (!edge_param_ok(t, "eval_xyz_edge_near_end"))
         return;
-    if (around_vertex_place != nullptr) {
+    {
+        // The fan around the nearer vertex; each fan edge's end flag is its parameter there.
         edge_record* edges[VERTEX_FAN_CAPACITY];
         int32_t params[VERTEX_FAN_CAPACITY];
         geom_record* srfs[VERTEX_FAN_CAPACITY];
-        const int count = around_vertex_place(edge, t > 0.5 ? 1 : 0, VERTEX_FAN_CAPACITY, edges,
-                                              params, srfs, nullptr);
+        const int count =
+            around_vertex(edge, t > 0.5 ? 1 : 0, VERTEX_FAN_CAPACITY, edges, params, srfs, nullptr);
         int best = -1;
         for (int i = 0; i < count; ++i) {
             const geom_record* s = srfs[i];

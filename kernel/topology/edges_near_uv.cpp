@@ -13,6 +13,7 @@
 #include <topology/pnt_in_contour.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
+#include <geometry/srf_simplicity.h>
+#include <geometry/srf_type_tests.h>
 #include <geometry/srf_uv_speeds.h>
 #include <intersect/uv_box_around.h>
 #include <kernel/status.h>
@@ -16,6 +18,7 @@
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
 #include <topology/brep_model.h>
+#include <topology/edge_refined_eval.h>
 #include <topology/uv_envelope.h>
 #include <topology/vertex_walk.h>
 
@@ -43,10 +46,6 @@ typedef int (*pic_edge_newton_param_fn)(const edge_record* edge, int side, int c
                                         double* t);
 // (edge, side, coordinate, in/out t) -> status: where the coordinate turns, searched from t.
 typedef int (*pic_edge_uv_extremum_fn)(const edge_record* edge, int side, int coord, double* t);
-// (edge, t, uv4 out) -> status: the uv of both sides at t refined onto the surfaces.
-typedef int (*pic_eval_uv_edge_refined_fn)(const edge_record* edge, double t, double uv[4]);
-// (box, uv) -> 1 when the point lies outside the box widened by 1e-4 of its size.
-typedef int (*pic_pnt_out_of_envlp_fn)(const double box[4], const double uv[2]);
 
 template <class F>
 F pic_bound(const char* name) {
@@ -101,22 +100,6 @@ int test_refine_seg(const double s[2], const double e[2], const double p[2],
     return p[0] < uv[0] ? 1 : 0;
 }
 
-int pic_rank(const geom_record* srf) {
-    switch (srf->geom_type) {
-    case PLANE:
-        return 5;
-    case CYLINDER:
-        return 4;
-    case CONE:
-    case OFFSET_CONE:
-        return 3;
-    case TORUS:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 } // namespace
 
 extern "C" {
@@ -169,8 +152,7 @@ int pnt_in_srf_cntrs(const double p[2], const geom_record* srf) {
         dbg_err_crash("pnt_in_srf_cntrs", "NULL pointer");
         return 0;
     }
-    const auto out_of_envlp = pic_bound<pic_pnt_out_of_envlp_fn>("pnt_out_of_envlp");
-    if (out_of_envlp != nullptr && out_of_envlp(&srf->envlp[0][0], p))
+    if (pnt_out_of_envlp(&srf->envlp[0][0], p))
         return 0;
     int outer_count = srf->boundary_type == K_REVERSED ? 1 : 0;
     int inner_count = 0;
@@ -396,13 +378,12 @@ int srf_pnt_to_edge_param(const geom_record* srf, const edge_record* edge, const
         eval_xyz_edge(edge, t, c, nullptr, nullptr, nullptr);
         double d = std::sqrt((x[0] - c[0]) * (x[0] - c[0]) + (x[1] - c[1]) * (x[1] - c[1]) +
                              (x[2] - c[2]) * (x[2] - c[2]));
-        const auto refined = pic_bound<pic_eval_uv_edge_refined_fn>("eval_uv_edge_refined");
-        if (d < get_cur_part_eps() && refined != nullptr) {
+        if (d < get_cur_part_eps()) {
             // Closer than the accuracy: measure against the edge refined onto its surfaces.
             double uv4[4] = {0.0, 0.0, 0.0, 0.0};
             const int side = edge_eval_side(edge);
             const geom_record* s = edge->crv_hdr_geom_ptr[side];
-            if (refined(edge, t, uv4) == 0 && s != nullptr &&
+            if (eval_uv_edge_refined(const_cast<edge_record*>(edge), t, uv4) == 0 && s != nullptr &&
                 eval_srf(s, uv4 + 2 * side, c, nullptr, nullptr, nullptr) == 0)
                 d = std::sqrt((x[0] - c[0]) * (x[0] - c[0]) + (x[1] - c[1]) * (x[1] - c[1]) +
                               (x[2] - c[2]) * (x[2] - c[2]));
@@ -417,7 +398,7 @@ int srf_pair_eval_side(const geom_record* srf0, const geom_record* srf1) {
         return 1;
     if (srf1 == nullptr)
         return 0;
-    return pic_rank(srf0) < pic_rank(srf1) ? 1 : 0;
+    return srf_simplicity_rank(srf0) < srf_simplicity_rank(srf1) ? 1 : 0;
 }
 
 int edge_eval_side(const edge_record* edge) {
@@ -439,8 +420,9 @@ int vertex_eval_srf(const edge_record* edge, int end, geom_record** srf, edge_re
         const geom_record* s = srfs[k];
         if (s == nullptr || s->boundary_type == K_INVISIBLE)
             continue;
-        if (best < 0 || pic_rank(s) > pic_rank(srfs[best]) ||
-            (pic_rank(s) == pic_rank(srfs[best]) && s->geom_id < srfs[best]->geom_id))
+        if (best < 0 || srf_simplicity_rank(s) > srf_simplicity_rank(srfs[best]) ||
+            (srf_simplicity_rank(s) == srf_simplicity_rank(srfs[best]) &&
+             s->geom_id < srfs[best]->geom_id))
             best = k;
     }
     if (best < 0)

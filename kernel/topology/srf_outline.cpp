@@ -140,6 +140,8 @@ int surface_outline_low(const geom_record* srf, const double* uv_box, const doub
         case TAB_CYL:
             tab_cyl_outline(srf, box, B, transform);
             return 1;
+        // RULED_SRF: its closed form boxes the boundary curves v = vmin and v = vmax as uv curves
+        // of the surface, which the section entities cannot evaluate yet; it is sampled below.
         case FRGNSRF: {
             double host_box[2][3];
             if (frgnsrf_outline(srf, B, B + 2, host_box, refine) == K_OK) {

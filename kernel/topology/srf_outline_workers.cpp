@@ -16,6 +16,7 @@
 #include <qb/vec.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace {

@@ -12,6 +12,7 @@
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
 #include <topology/brep_model.h>
+#include <topology/srf_outline.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +35,6 @@ constexpr int32_t ENV_FEATURE_KIND = 3;
 // in/out t) -> 0 when found. It belongs to the edges' point solvers; unbound, no turn is
 // refined and the sample value stands.
 typedef int (*edge_uv_extremum_fn)(const edge_record* edge, int side, int coord, double* t);
-// The 3D outline of a surface over a uv box: (surface, uv box or null, transform or null, out).
-typedef int (*env_surface_outline_fn)(geom_record* srf, const double* uv_box,
-                                      const double (*transform)[3], double box[2][3]);
 
 void env_widen(double box[4], int coord, double x) {
     if (x < box[coord])
@@ -116,9 +114,7 @@ bool env_srf_in_sorted(geom_record* const* sorted, const geom_record* srf) {
 
 void env_refresh(geom_record* srf) {
     set_uv_env(srf);
-    const tal_func fn = tal_call("surface_outline");
-    if (fn != tal_call_get_default())
-        reinterpret_cast<env_surface_outline_fn>(fn)(srf, &srf->envlp[0][0], nullptr, srf->outline);
+    surface_outline(srf, &srf->envlp[0][0], nullptr, srf->outline);
 }
 
 } // namespace

@@ -315,13 +315,21 @@ int collect_connected_geoms(geom_record* srf, geom_record*** result) {
     return collect_connected_geoms_low(srf, 0, 0, result);
 }
 
+int collect_connected_geoms_tree(geom_record*** tree, geom_record* srf) {
+    if (tree == nullptr) {
+        dbg_err_crash("collect_connected_geoms_tree", "NULL pointer");
+        return 0;
+    }
+    return collect_connected_geoms_low(srf, 0, 0, tree);
+}
+
 int connected_geoms_to_array(geom_record* srf, geom_record*** array) {
     if (array == nullptr) {
         dbg_err_crash("connected_geoms_to_array", "NULL pointer");
         return 0;
     }
     geom_record** sorted = nullptr;
-    const int n = collect_connected_geoms_low(srf, 0, 0, &sorted);
+    const int n = collect_connected_geoms_tree(&sorted, srf);
     if (*array == nullptr)
         *array = static_cast<geom_record**>(xar_alloc(0, sizeof(geom_record*), VW_ARRAY_GROWTH));
     if (n > 0)

@@ -3,6 +3,13 @@
 #include <geometry/geom_outline.h>
 #include <store/geom_records.h>
 
+#include <geometry/srf_prim.h>
+#include <qb/registry.h>
+#include <store/geom_alloc.h>
+#include <topology/srf_outline.h>
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -72,6 +79,44 @@ TEST(GeomListOutline, TransformMapsEachBox) {
     const box6 want{9, 0, 0, 10, 2, 3};
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(got[i], want[i], 1e-12) << i;
+}
+
+// A tilted plane patch: its stored box has corners off the plane, which a transform would carry
+// along; under a transform the plane's own corners give its box.
+TEST(GeomListOutline, PlaneUnderATransformIsBoxedByItsCorners) {
+    const double h = std::sqrt(0.5);
+    geom_record* plane = alloc_geom();
+    plane->geom_type = PLANE;
+    plane->orient = 1;
+    plane->srf_prim_ptr = alloc_surf_prim(PLANE);
+    double(*sys)[3] = plane->srf_prim_ptr->plane.local_sys;
+    // X = (1, 0, 1) / sqrt 2, Y = (0, 1, 0), Z = X x Y.
+    const double axes[4][3] = {{h, 0, -h}, {0, 1, 0}, {h, 0, h}, {0, 0, 0}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            sys[i][j] = axes[i][j];
+    plane->envlp[1][0] = plane->envlp[1][1] = 1.0;
+    const double stored[2][3] = {{0, 0, 0}, {h, 1, h}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            plane->outline[i][k] = stored[i][k];
+    // A turn of 45 degrees about y takes X onto the x axis: the patch becomes [0, 1]^2 in z = 0.
+    const double turn[4][3] = {{h, 0, h}, {0, 1, 0}, {-h, 0, h}, {0, 0, 0}};
+    double box[2][3];
+    // Without the outline service: the mapped stored box, 1/2 deep in z either way. (Another test
+    // of this program may have bound the name: it gets its binding back.)
+    const tal_func saved = tal_call("surface_outline");
+    tal_bind("surface_outline", tal_call_get_default());
+    EXPECT_EQ(geom_list_outline(plane, turn, box), 0);
+    EXPECT_NEAR(box[0][2], -0.5, 1e-12);
+    EXPECT_NEAR(box[1][2], 0.5, 1e-12);
+    tal_bind("surface_outline", reinterpret_cast<tal_func>(&surface_outline));
+    EXPECT_EQ(geom_list_outline(plane, turn, box), 0);
+    tal_bind("surface_outline", saved);
+    const box6 want{0, 0, 0, 1, 1, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(flat(box)[i], want[i], 1e-12) << i;
+    free_geom_record(plane);
 }
 
 } // namespace

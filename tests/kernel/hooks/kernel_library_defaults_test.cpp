@@ -5,17 +5,22 @@
 
 #include <geometry/float_compare.h>
 #include <intersect/feat_geom_link.h>
+#include <kernel/status.h>
+#include <qb/mem.h>
 #include <regen/old_format.h>
 #include <regen/part_backup.h>
 #include <regen/store_geom.h>
 #include <store/dbkey.h>
 #include <store/feat_type_read.h>
+#include <store/fid_tab.h>
 #include <store/fix_bits.h>
 #include <store/fix_predicates.h>
 #include <store/geom_records.h>
 #include <store/geom_schema.h>
 #include <store/id_context.h>
+#include <store/idhist.h>
 #include <store/part_accuracy.h>
+#include <store/part_model.h>
 #include <store/part_schema.h>
 #include <store/sret_info.h>
 
@@ -34,6 +39,8 @@
 #include <topology/srf_outline.h>
 
 #include <gtest/gtest.h>
+
+#include "qb_test/stderr_capture.h"
 
 #include <string>
 
@@ -295,6 +302,68 @@ TEST_F(LibraryDefaults, FeatureSurfacesAndEdgesAreFinishedByTheTopology) {
     release_edge(edge);
     free_geom_record(plane);
     free_geom_record(cyl);
+}
+
+// Finishing a feature: its listed surfaces get their outlines and its listed edges their types,
+// with no report of a missing service.
+TEST_F(LibraryDefaults, FinishingAFeatureOutlinesItsSurfacesAndSettlesItsEdges) {
+    sld_part* previous = get_cur_part();
+    sld_part* part = alloc_part_model();
+    dbkey_add_default(part, nullptr); // key 0 names nothing
+    set_cur_part(part);
+    auto* feat = static_cast<td_feature_record*>(getmem(sizeof(td_feature_record)));
+    alloc_fid_tab(&feat->idtab_ptr, 1);
+    auto add_hist = [&](int32_t kind, int32_t id) {
+        idhist_key* key = nullptr;
+        ASSERT_EQ(IdhistAlloc(kind, &key), K_OK);
+        key->words[1] = kind == IDHIST_SURF ? 201 : 223;
+        key->set[0] = 1;
+        ASSERT_EQ(FeatureIdhistAdd(feat->idtab_ptr, id, key, kind, nullptr), K_OK);
+        IdhistFree(key);
+    };
+    // The plane z = 2 over [-1, 3] x [0, 1], and an edge between it and itself's twin.
+    geom_record* plane[2];
+    for (geom_record*& g : plane) {
+        g = alloc_geom();
+        g->geom_type = PLANE;
+        g->orient = 1;
+        g->srf_prim_ptr = alloc_surf_prim(PLANE);
+        double(*sys)[3] = g->srf_prim_ptr->plane.local_sys;
+        sys[0][0] = sys[1][1] = sys[2][2] = 1.0;
+        sys[3][2] = 2.0;
+        g->envlp[0][0] = -1.0;
+        g->envlp[1][0] = 3.0;
+        g->envlp[1][1] = 1.0;
+        g->geom_id = dbkey_add_default(part, g);
+        add_hist(IDHIST_SURF, g->geom_id);
+    }
+    edge_record* edge = alloc_edge();
+    edge->crv_hdr_geom_ptr[0] = plane[0];
+    edge->crv_hdr_geom_ptr[1] = plane[1];
+    edge->crv_id = dbkey_add_default(part, edge);
+    add_hist(IDHIST_EDGE, edge->crv_id);
+    const std::string err = qb_test::stderr_of([&] {
+        EXPECT_EQ(update_feat_srf_outlines(part, feat), K_OK);
+        EXPECT_EQ(settle_feat_edge_types(part, feat), K_OK);
+    });
+    EXPECT_EQ(err.find("not bound"), std::string::npos) << err;
+    const double want[2][3] = {{-1, 0, 2}, {3, 1, 2}};
+    for (geom_record* g : plane)
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(g->outline[i][k], want[i][k], 1e-15) << i << k;
+    EXPECT_EQ(edge->type, NORMAL_EDGE);
+    edge->crv_hdr_geom_ptr[0] = edge->crv_hdr_geom_ptr[1] = nullptr;
+    dbkey_put(part, nullptr, edge->crv_id);
+    release_edge(edge);
+    for (geom_record* g : plane) {
+        dbkey_put(part, nullptr, g->geom_id);
+        free_geom_record(g);
+    }
+    free_fid_tab(feat->idtab_ptr);
+    rlsmem(feat);
+    set_cur_part(previous);
+    free_g_model(part);
 }
 
 TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {

@@ -27,7 +27,12 @@ namespace {
 class EdgeRefinedEval : public testing::Test {
 protected:
     double saved_size = 0, saved_acc_size = 0, saved_rel = 0;
+    tal_func saved_fns[3] = {};
+    static constexpr const char* kNames[3] = {NINT_SRV_SET_FCN_STD, NINT_SRV_PNT_STATUS_STEP,
+                                              NINT_SRV_REFINE_PAIR};
     void SetUp() override {
+        for (int i = 0; i < 3; ++i)
+            saved_fns[i] = tal_call(kNames[i]);
         saved_size = get_cur_part_size();
         saved_acc_size = get_accuracy_size();
         saved_rel = get_cur_rel_accuracy();
@@ -36,9 +41,8 @@ protected:
         set_cur_rel_accuracy(1e-6);
     }
     void TearDown() override {
-        for (const char* name :
-             {NINT_SRV_SET_FCN_STD, NINT_SRV_PNT_STATUS_STEP, NINT_SRV_REFINE_PAIR})
-            tal_bind(name, tal_call_get_default());
+        for (int i = 0; i < 3; ++i)
+            tal_bind(kNames[i], saved_fns[i]);
         set_cur_rel_accuracy(saved_rel);
         set_accuracy_size(saved_acc_size);
         set_cur_part_size(saved_size);

@@ -59,17 +59,18 @@ int answer_smooth(const edge_record*) {
 
 class TangencyBound : public testing::Test {
 protected:
+    tal_func saved_class = nullptr, saved_smooth = nullptr;
     void SetUp() override {
-        ASSERT_EQ(tal_call(EDGE_SRV_ORIENT_CLASS), tal_call_get_default());
-        ASSERT_EQ(tal_call(EDGE_SRV_IS_SMOOTH), tal_call_get_default());
+        saved_class = tal_call(EDGE_SRV_ORIENT_CLASS);
+        saved_smooth = tal_call(EDGE_SRV_IS_SMOOTH);
         tal_bind(EDGE_SRV_ORIENT_CLASS, reinterpret_cast<tal_func>(&answer_class));
         tal_bind(EDGE_SRV_IS_SMOOTH, reinterpret_cast<tal_func>(&answer_smooth));
         g_class = 1;
         g_smooth = 0;
     }
     void TearDown() override {
-        tal_bind(EDGE_SRV_ORIENT_CLASS, tal_call_get_default());
-        tal_bind(EDGE_SRV_IS_SMOOTH, tal_call_get_default());
+        tal_bind(EDGE_SRV_ORIENT_CLASS, saved_class);
+        tal_bind(EDGE_SRV_IS_SMOOTH, saved_smooth);
     }
 };
 

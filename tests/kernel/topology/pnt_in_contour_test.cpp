@@ -316,6 +316,26 @@ TEST(PntInOnCntr, HalfAndTwiceTheToleranceFromAnEdge) {
     EXPECT_EQ(pnt_in_on_cntr(twice_out, c, f, tol, nullptr, &e, nullptr, 0), 0);
 }
 
+TEST(PntInOnCntr, NearAChordTheTrueEdgeDecides) {
+    // The top cap of the cylinder is the disk of radius 2 (uv = (x, y)), bounded by arcs of 16
+    // chords each. A point just beyond a chord (outside the polygon) but well inside the circle:
+    // the polyline says outside, the refined crossing against the edge's own curve inside.
+    cylinder_solid c(2.0, 3.0);
+    const geom_record* top = c.top;
+    const double half = kPi / 32;              // the bisector of the chord from angle 0 to pi / 16
+    const double chord = 2.0 * std::cos(half); // the chord's distance from the centre
+    // The chord lies 0.0096 inside the circle. A point 0.0015 beyond it lies within the uv box
+    // of the tolerance 0.002 around it, and 0.0081 (more than tol) inside the circle.
+    const double tol = 0.002;
+    const double rho = chord + 0.0015;
+    const double p[2] = {rho * std::cos(half), rho * std::sin(half)};
+    EXPECT_EQ(pnt_in_srf_cntrs(p, top), 0);
+    EXPECT_EQ(pnt_in_srf_domain(p, top, tol), 1);
+    // Beyond the circle by 2 tol: outside either way.
+    const double q[2] = {(2.0 + 2 * tol) * std::cos(half), (2.0 + 2 * tol) * std::sin(half)};
+    EXPECT_EQ(pnt_in_srf_domain(q, top, tol), 0);
+}
+
 // ---- Hole counting and boundary types -----------------------------------------------------------
 
 TEST(PntInSrfDomain, ReversedSurfaceHoldsItsHolesAndLosesItsMaterial) {
@@ -332,6 +352,11 @@ TEST(PntInSrfDomain, ReversedSurfaceHoldsItsHolesAndLosesItsMaterial) {
     // surface holds the point.
     const double far[2] = {50.0, 50.0};
     EXPECT_EQ(pnt_in_srf_domain(far, hb.top, kTol), 1);
+    // The plain count does not look beyond the surface's box widened by 1e-4 of its size.
+    EXPECT_EQ(pnt_in_srf_cntrs(far, hb.top), 0);
+    const double just_in[2] = {2.0 + 1e-4, 0.5}, just_out[2] = {2.0 + 3e-4, 0.5};
+    EXPECT_EQ(pnt_in_srf_cntrs(just_in, hb.top), 1);
+    EXPECT_EQ(pnt_in_srf_cntrs(just_out, hb.top), 0);
     hb.top->boundary_type = 0;
     EXPECT_EQ(pnt_in_srf_domain(far, hb.top, kTol), 0);
 }
@@ -501,7 +526,19 @@ TEST(PntInOnCntr, BrokenRingIsOutside) {
     edge_record* keep = second->next_crv_hdr_ptr[side];
     second->next_crv_hdr_ptr[side] = nullptr;
     EXPECT_EQ(pnt_in_on_cntr(mid, c, f, kTol, nullptr, nullptr, nullptr, -1), 0);
+    // The plain test closes the open polyline: three of the corners, still holding the middle
+    // of the rectangle on the diagonal's one side.
+    pnt_in_cntr(mid, c, f, nullptr);
+    // A ring cycling onto its second edge: both tests end.
     second->next_crv_hdr_ptr[side] = keep;
+    edge_record* last = prev_curve(c->frst_cntr_crv_hdr_ptr, f);
+    ASSERT_NE(last, nullptr);
+    const int lside = last->crv_hdr_geom_ptr[0] == f ? 0 : 1;
+    last->next_crv_hdr_ptr[lside] = second;
+    EXPECT_EQ(pnt_in_on_cntr(mid, c, f, kTol, nullptr, nullptr, nullptr, -1), 0);
+    pnt_in_cntr(mid, c, f, nullptr);
+    EXPECT_EQ(pnt_in_srf_domain(mid, f, kTol), 0);
+    last->next_crv_hdr_ptr[lside] = c->frst_cntr_crv_hdr_ptr;
 }
 
 } // namespace

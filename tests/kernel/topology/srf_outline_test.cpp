@@ -22,6 +22,7 @@
 #include <limits>
 
 #include "geometry_test/analytic.h"
+#include "geometry_test/hermite.h"
 #include "geometry_test/procedural.h"
 #include "topo_test/solids.h"
 
@@ -243,6 +244,51 @@ TEST_F(SurfaceOutline, ExtrudedArcIsTheArcBoxSweptUp) {
     }
 }
 
+// A straight fillet of radius r along x over [0, 2]: centre line y = z = 0, boundary point
+// (w, 0, r), axis (1, 0, 0); u in [0, pi/2] turns from (0, 0, r) to (0, -r, 0).
+void make_straight_fillet(proc_test::srf_holder& s, double r) {
+    std::vector<proc_test::fillet_sample> samples;
+    for (const double w : {0.0, 1.0, 2.0})
+        samples.push_back({w, {w, 0, r}, {1, 0, 0}, {w, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+    proc_test::make_fillet(s, samples, 0.0, 2.0, 0.0, kPi / 2);
+}
+
+TEST_F(SurfaceOutline, FilletIsTheBoxOfItsCrossSectionArcs) {
+    proc_test::srf_holder s(FILLET_SRF);
+    make_straight_fillet(s, 0.5);
+    const box6 want{{0, -0.5, 0}, {2, 0, 0.5}};
+    expect_encloses_tightly(outline_of(s.g), sampled_box(s.g, 200), 1e-12);
+    expect_box(outline_of(s.g), want, 1e-12);
+}
+
+TEST_F(SurfaceOutline, WithoutTheExactFixAFilletIsSampledAndGrowsByThreePercent) {
+    fid_tab* t = alloc_fid_tab(nullptr, 1);
+    ASSERT_EQ(fidtab_fix_bits_ensure(t, nullptr), K_OK);
+    fidtab_fix_bit_set(t, OUTLINE_FIX_EXACT, 0);
+    set_fid_mode(KEY_NO_FID, t, K_NOT_USED);
+    proc_test::srf_holder s(FILLET_SRF);
+    make_straight_fillet(s, 0.5);
+    const box6 got = outline_of(s.g);
+    set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+    free_fid_tab(t);
+    // The grid holds the arcs' ends, which are their extremes here.
+    box6 want{{0, -0.5, 0}, {2, 0, 0.5}};
+    for (int k = 0; k < 3; ++k) {
+        const double grow = 0.03 * (want.hi[k] - want.lo[k]);
+        want.lo[k] -= grow;
+        want.hi[k] += grow;
+    }
+    expect_box(got, want, 1e-12);
+}
+
+TEST_F(SurfaceOutline, FilletOutlineRefusesOtherTypes) {
+    srf_handle cyl = geometry_test::make_cylinder(geometry_test::identity_frame(), 1.0);
+    double b[2][3] = {{7, 7, 7}, {7, 7, 7}};
+    const double uv[4] = {0, 0, 1, 1};
+    fillsrf_outline(cyl.get(), uv, nullptr, b);
+    EXPECT_EQ(b[0][0], 7.0);
+}
+
 // A bilinear patch peaks at its corners, so its samples' box is the corners' box.
 const proc_test::corner_data kBilinear = {
     {{{{0.0, 0.0, 0.0}, {0.0, 2.0, 1.0}}}, {{{3.0, -1.0, 2.0}, {4.0, 3.0, -1.0}}}}};
@@ -318,13 +364,13 @@ int steps_400(const geom_record*, const double*, const double*, double, int, dou
 }
 
 TEST_F(SurfaceOutline, GridIsCappedAtEightyFiveThousandSamples) {
-    ASSERT_EQ(tal_call("get_limited_num_steps"), tal_call_get_default());
+    const tal_func saved = tal_call("get_limited_num_steps");
     tal_bind("get_limited_num_steps", reinterpret_cast<tal_func>(&steps_400));
     srf_handle g = geometry_test::make_frgnsrf(geometry_test::identity_frame(), &eval_saddle, 0);
     saddle_evals = 0;
     double b[2][3];
     EXPECT_EQ(surface_outline_coarse(g.get(), nullptr, nullptr, b), 1);
-    tal_bind("get_limited_num_steps", tal_call_get_default());
+    tal_bind("get_limited_num_steps", saved);
     // 400 x 400 steps would be 160801 samples: v keeps 85000 / 401 - 1 = 210 steps.
     EXPECT_EQ(saddle_evals, 401 * 211);
 }
@@ -395,6 +441,40 @@ TEST_F(SurfaceOutline, BadInputIsAnsweredNotFollowed) {
     cyl->boundary_type = OUTLINE_REFUSED_BOUNDARY;
     EXPECT_EQ(surface_outline(cyl.get(), nullptr, nullptr, b), 0);
     EXPECT_EQ(b[0][0], 7.0); // untouched
+}
+
+// A ribbon of radius 1 turning one and a half times (angle 3 pi u) while rising to height v.
+geom_test::srf_ptr make_ribbon() {
+    const srf_local_sys sys = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    return geom_test::make_cyl_splsrf(sys, {0.0, 1.0}, {0.0, 1.0}, [](double u, double v) {
+        return geom_test::hermite_sample{
+            {1.0, 3 * kPi * u, v}, {0, 3 * kPi, 0}, {0, 0, 1}, {0, 0, 0}};
+    });
+}
+
+TEST_F(SurfaceOutline, TurningSplineSurfaceTakesThirteenStepsATurn) {
+    geom_test::srf_ptr ribbon = make_ribbon();
+    const double lo[2] = {0.0, 0.0}, hi[2] = {1.0, 1.0};
+    int32_t counts[2] = {15, 15};
+    double steps[2] = {1.0 / 15, 1.0 / 15};
+    cyl_splsrf_step_fix(hi, lo, ribbon->g, counts, steps);
+    // 3 pi across u: ceil(1.5 x 13) = 20 steps; no turn across v.
+    EXPECT_EQ(counts[0], 20);
+    EXPECT_DOUBLE_EQ(steps[0], 0.05);
+    EXPECT_EQ(counts[1], 15);
+    EXPECT_DOUBLE_EQ(steps[1], 1.0 / 15);
+    // A finer step stays.
+    counts[0] = 100;
+    steps[0] = 0.01;
+    cyl_splsrf_step_fix(hi, lo, ribbon->g, counts, steps);
+    EXPECT_EQ(counts[0], 100);
+    EXPECT_DOUBLE_EQ(steps[0], 0.01);
+    // The ribbon's outline holds it: x and y within the unit circle, z in [0, 1], plus 3 %.
+    ribbon->g->envlp[1][0] = ribbon->g->envlp[1][1] = 1.0;
+    int result = -1;
+    const box6 got = outline_of(ribbon->g, nullptr, nullptr, &result);
+    EXPECT_EQ(result, 1); // no refinement for this type
+    expect_encloses_tightly(got, sampled_box(ribbon->g, 300), 0.07);
 }
 
 // ---- Cell refinement -------------------------------------------------------------------------

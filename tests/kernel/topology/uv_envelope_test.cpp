@@ -1,12 +1,19 @@
 // Traversal signs and uv boxes of contours on the builder's solids, whose signs and boxes are
 // known from their construction; degenerate loops; the overshoot of an edge that turns between
-// its points; what each entry leaves alone.
+// its points; what each entry leaves alone; which surfaces of a list are refreshed by the layers
+// of their features.
 #include <topology/uv_envelope.h>
 
 #include <geometry/edge_eval.h>
 #include <qb/registry.h>
 #include <qb/xar.h>
+#include <store/feat_access.h>
+#include <store/feat_list.h>
 #include <store/geom_records.h>
+#include <store/part.h>
+#include <store/part_accuracy.h>
+#include <store/part_model.h>
+#include <store/part_subrecords.h>
 #include <topology/brep_model.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "store_test/features.h"
 #include "topo_test/solids.h"
 
 using namespace topo_test;
@@ -236,36 +244,39 @@ TEST(SetSrfEnvlp, BoxesAreSetAndTraversalsLeftAsTheyWere) {
     EXPECT_NEAR(f->envlp[1][0] - f->envlp[0][0], 2.0, 1e-12);
 }
 
-int g_outline_calls = 0;
-int count_outline(geom_record*, const double* uv_box, const double (*)[3], double box[2][3]) {
-    ++g_outline_calls;
-    EXPECT_NE(uv_box, nullptr);
-    box[0][0] = box[0][1] = box[0][2] = -1;
-    box[1][0] = box[1][1] = box[1][2] = 1;
-    return 0;
+void set_outline(geom_record* g, double value) {
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            g->outline[i][k] = value;
 }
 
 TEST(SetListEnvlpAndOutl, RefreshesTheListedAndRepairsUnsetTraversals) {
-    tal_bind("surface_outline", reinterpret_cast<tal_func>(&count_outline));
     box_solid b(0, 0, 0, 2, 3, 4);
-    // All listed (no array), any layer: every face refreshed.
-    g_outline_calls = 0;
+    // All listed (no array), any layer: every face gets its 3D box, the +z face [0, 2] x [0, 3]
+    // at z = 4.
+    for (geom_record* g : b.faces)
+        set_outline(g, 77);
     set_list_envlp_and_outl_w_arr(b.first(), nullptr, -1);
-    EXPECT_EQ(g_outline_calls, 6);
-    EXPECT_EQ(b.face[2]->outline[1][0], 1);
+    const double top[2][3] = {{0, 0, 4}, {2, 3, 4}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(b.face[5]->outline[i][k], top[i][k], 1e-9);
+    for (const geom_record* g : b.faces)
+        EXPECT_NE(g->outline[1][0], 77);
     // An array holding no face: only the one with an unset trv is refreshed, with a report.
     geom_record** none = static_cast<geom_record**>(xar_alloc(0, sizeof(geom_record*), 4));
+    for (geom_record* g : b.faces)
+        set_outline(g, 77);
     b.face[3]->frst_cntr_ptr->trv = 0;
-    g_outline_calls = 0;
     stderr_text err;
     set_list_envlp_and_outl_w_arr(b.first(), none, -1);
     const std::string text = err.take();
     EXPECT_NE(text.find("contour trv unset in geom " + std::to_string(b.face[3]->geom_id)),
               std::string::npos);
-    EXPECT_EQ(g_outline_calls, 1);
+    for (const geom_record* g : b.faces)
+        EXPECT_EQ(g->outline[1][0] == 77, g != b.face[3]) << g->geom_id;
     EXPECT_EQ(b.face[3]->frst_cntr_ptr->trv, 1);
     xar_free(&none);
-    tal_bind("surface_outline", tal_call_get_default());
 }
 
 TEST(AddToEnvlp, EachDirectionWidensOnItsOwn) {
@@ -288,6 +299,151 @@ TEST(AddToEnvlp, EachDirectionWidensOnItsOwn) {
     EXPECT_EQ(box[1], -4);
     EXPECT_EQ(box[2], 5);
     EXPECT_EQ(box[3], 1);
+}
+
+} // namespace
+
+namespace {
+
+struct ring_cut {
+    edge_record* e;
+    int side;
+    edge_record* keep;
+    ring_cut(edge_record* edge, const geom_record* g, edge_record* to) : e(edge) {
+        side = e->crv_hdr_geom_ptr[0] == g ? 0 : 1;
+        keep = e->next_crv_hdr_ptr[side];
+        e->next_crv_hdr_ptr[side] = to;
+    }
+    ~ring_cut() { e->next_crv_hdr_ptr[side] = keep; }
+};
+
+TEST(CalcCntrTrv, OpenAndCyclingRingsEndAndCloseByTheLastTerm) {
+    box_solid b(0, 0, 0, 2, 3, 4);
+    geom_record* f = b.face[5];
+    contour_record* c = f->frst_cntr_ptr;
+    edge_record* first = c->frst_cntr_crv_hdr_ptr;
+    edge_record* second = ring_next_edge(first, f);
+    double area = 0;
+    {
+        // Two sides of the 2 x 3 rectangle, closed by the diagonal: half its area.
+        ring_cut cut(second, f, nullptr);
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        EXPECT_NEAR(area, -3.0, 1e-12);
+        double box[4];
+        calc_cntr_envlp(c, f, box);
+        EXPECT_NEAR((box[2] - box[0]) * (box[3] - box[1]), 6.0, 1e-12);
+    }
+    {
+        // A ring that cycles without coming back to its first edge: the walks still end.
+        edge_record* last = prev_curve(first, f);
+        ring_cut cut(last, f, second);
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        double box[4];
+        calc_cntr_envlp(c, f, box);
+        set_uv_env(f);
+        EXPECT_NEAR(f->envlp[1][0] - f->envlp[0][0], 2.0, 1e-12);
+    }
+    {
+        // An edge without points adds nothing.
+        edge_record* third = ring_next_edge(second, f);
+        auto* pts = third->crv_pnt_arr;
+        third->crv_pnt_arr = nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(calc_cntr_trv(c, f, &area), 1);
+        testing::internal::GetCapturedStderr();
+        third->crv_pnt_arr = pts;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for the edges' extremum solver: the turn of the coordinate by dense sampling over
+// the two spans around t (a maximum when the sample lies above the start of the spans).
+int sampled_extremum(const edge_record* edge, int side, int coord, double* t) {
+    const int n = xar_count(&edge->crv_pnt_arr);
+    const double step = 1.0 / (n - 1);
+    const double lo = std::fmax(0.0, *t - step), hi = std::fmin(1.0, *t + step);
+    double uv[2];
+    eval_uv_edge_side(edge, *t, uv, nullptr, nullptr, side);
+    const double at = uv[coord];
+    eval_uv_edge_side(edge, lo, uv, nullptr, nullptr, side);
+    const double sign = at >= uv[coord] ? 1.0 : -1.0;
+    double best_t = *t, best = sign * at;
+    for (int i = 0; i <= 100000; ++i) {
+        const double s = lo + (hi - lo) * i / 100000.0;
+        eval_uv_edge_side(edge, s, uv, nullptr, nullptr, side);
+        if (sign * uv[coord] > best) {
+            best = sign * uv[coord];
+            best_t = s;
+        }
+    }
+    *t = best_t;
+    return 0;
+}
+
+TEST(EdgeUvEnvlp, WithoutTheHermiteTurnsTheExtremumSolverRefines) {
+    tal_bind("edge_uv_extremum", reinterpret_cast<tal_func>(&sampled_extremum));
+    solid s;
+    geom_record* g = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    edge_record* e = s.add_edge(
+        g, nullptr, 3,
+        [](double t) {
+            const double u[3] = {0.0, 1.0, 0.5};
+            const int i = static_cast<int>(std::lround(t * 2));
+            return uv2{u[i], 2 * t};
+        },
+        [](double) {
+            return uv2{0, 0};
+        });
+    double umax = -1;
+    for (int i = 0; i <= 200000; ++i) {
+        double uv[2];
+        eval_uv_edge_side(e, i / 200000.0, uv, nullptr, nullptr, 0);
+        umax = std::fmax(umax, uv[0]);
+    }
+    double box[4] = {0, 0, 0, 0};
+    edge_uv_envlp(e, e->crv_pnt_arr, 3, 0, 0, box);
+    tal_bind("edge_uv_extremum", tal_call_get_default());
+    EXPECT_NEAR(box[2], 1.0 + 1.3 * (umax - 1.0), 1e-8);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetListEnvlpAndOutl, FeaturesAboveTheLayerLimitAreOnlyChecked) {
+    sld_part* part = alloc_part_model();
+    set_cur_part(part);
+    td_feature_record* low = store_test::new_hand_feature(part, 917);
+    td_feature_record* high = store_test::new_hand_feature(part, 917);
+    ASSERT_EQ(insert_layer_entry(&part->layer_list, -1, low->id, LAYER_REGULAR), 0);
+    ASSERT_EQ(insert_layer_entry(&part->layer_list, 0, high->id, LAYER_REGULAR), 0);
+    ASSERT_EQ(relink_feat_chain(part, 0), 0);
+    ASSERT_EQ(get_feat_layer_index(part, low), 0);
+    ASSERT_EQ(get_feat_layer_index(part, high), 1);
+    {
+        box_solid b(0, 0, 0, 2, 3, 4);
+        // Faces 0 and 1 of the low feature, 2 and 3 of the high one, 4 and 5 of none.
+        for (int i = 0; i < 6; ++i) {
+            b.faces[i]->feat_id = i < 2 ? low->id : (i < 4 ? high->id : -1);
+            set_outline(b.faces[i], 77);
+        }
+        set_list_envlp_and_outl_w_arr(b.first(), nullptr, 0);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(b.faces[i]->outline[1][0] == 77, i == 2 || i == 3) << i;
+        // A limit above both layers refreshes all.
+        for (geom_record* g : b.faces)
+            set_outline(g, 77);
+        set_list_envlp_and_outl_w_arr(b.first(), nullptr, 1);
+        for (const geom_record* g : b.faces)
+            EXPECT_NE(g->outline[1][0], 77);
+        for (geom_record* g : b.faces)
+            g->feat_id = -1;
+    }
+    set_cur_part(nullptr);
+    free_g_model(part);
 }
 
 } // namespace

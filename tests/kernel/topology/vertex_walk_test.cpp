@@ -224,6 +224,25 @@ TEST(ConnectedGeoms, TheWholeBoxInAddressOrder) {
     xar_free(&got);
 }
 
+TEST(ConnectedGeoms, TheSetKeepsWhatItHeldAndTheArrayGetsTheWholeSet) {
+    box_solid b(0, 0, 0, 2, 3, 4);
+    open_box ob;
+    geom_record** tree = nullptr;
+    // A surface of another solid already in the set stays; the box's six join it.
+    EXPECT_EQ(collect_connected_geoms_tree(&tree, ob.face[0]), 5);
+    EXPECT_EQ(collect_connected_geoms_tree(&tree, b.face[1]), 11);
+    EXPECT_TRUE(std::is_sorted(tree, tree + xar_count(&tree)));
+    xar_free(&tree);
+    geom_record** arr = static_cast<geom_record**>(xar_alloc(0, sizeof(geom_record*), 4));
+    geom_record* marker = ob.face[0];
+    xar_append(&arr, 1, &marker);
+    EXPECT_EQ(connected_geoms_to_array(b.face[1], &arr), 6);
+    ASSERT_EQ(xar_count(&arr), 7);
+    EXPECT_EQ(arr[0], marker);
+    EXPECT_TRUE(std::is_sorted(arr + 1, arr + 7));
+    xar_free(&arr);
+}
+
 TEST(ConnectedGeoms, AOneWayLinkIsReportedAndCut) {
     box_solid b(0, 0, 0, 2, 3, 4);
     // The top's ring loses one edge: that edge still names the top as a side.
@@ -285,6 +304,61 @@ TEST(LinkFreeEdgeSides, TheFreeSidesRunAsTheMissingFacesRing) {
     // Put the top back for the release.
     for (size_t i = 0; i < b.top_ring.size(); ++i)
         b.top_ring[i]->crv_hdr_geom_ptr[b.free_side[i]] = b.top;
+}
+
+} // namespace
+
+namespace {
+
+TEST(EdgesConsecutive, OverOneShortEdgeBetweenThem) {
+    // A square sheet whose corner (1, 0) carries an edge of no length between a and b.
+    solid s;
+    geom_record* g = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    edge_record* a = s.line_edge(g, {0, 0}, {1, 0}, nullptr, {0, 0}, {0, 0}, 2);
+    edge_record* m = s.line_edge(g, {1, 0}, {1, 0}, nullptr, {0, 0}, {0, 0}, 2);
+    edge_record* b = s.line_edge(g, {1, 0}, {1, 1}, nullptr, {0, 0}, {0, 0}, 2);
+    edge_record* c = s.line_edge(g, {1, 1}, {0, 1}, nullptr, {0, 0}, {0, 0}, 2);
+    edge_record* d = s.line_edge(g, {0, 1}, {0, 0}, nullptr, {0, 0}, {0, 0}, 2);
+    s.ring(g, {a, m, b, c, d}, 1);
+    // Without an id context fix 2544 is on: a's end and b's start meet over m.
+    EXPECT_EQ(edges_consecutive(a, 1, b, 0), 1);
+    EXPECT_EQ(edges_consecutive(b, 0, a, 0), 1);
+    // Over a proper edge they do not: a's end and c.
+    EXPECT_EQ(edges_consecutive(a, 1, c, 0), 0);
+    EXPECT_EQ(edges_consecutive(a, 1, m, 0), 1);
+}
+
+TEST(AroundVertex, InconsistentDirectionsArePrintedInADevelopmentRun) {
+    box_solid b(0, 0, 0, 2, 3, 4);
+    edge_record* e = b.edges[0];
+    e->crv_pnt_dir[1] = e->crv_pnt_dir[0];
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(around_vertex(e, 0, 10, nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    set_run_mode(99);
+    testing::internal::CaptureStdout();
+    around_vertex(e, 0, 10, nullptr, nullptr, nullptr, nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    set_run_mode(0);
+    EXPECT_NE(
+        out.find("around_vertex: inconsistent crv_pnt_dir. Crv_id " + std::to_string(e->crv_id)),
+        std::string::npos);
+    e->crv_pnt_dir[1] = -e->crv_pnt_dir[0];
+}
+
+TEST(HasOneSidedEdges, ASurfaceWithoutContours) {
+    solid s;
+    geom_record* g = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    geom_record** visited = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(has_one_sided_edges(g, &visited), 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(xar_count(&visited), 1);
+    EXPECT_EQ(visited[0], g);
+    EXPECT_EQ(g->geom_mark, 1);
+    xar_free(&visited);
+    EXPECT_EQ(srf_has_neighbour(g), 0);
+    EXPECT_EQ(srf_has_neighbour(nullptr), 0);
 }
 
 } // namespace

@@ -50,8 +50,12 @@ int edge_mid_speed_below(const edge_record* edge, double tol);
 int collect_connected_geoms(geom_record* srf, geom_record*** result);
 int collect_connected_geoms_low(geom_record* srf, int skip_invisible, int check_rings,
                                 geom_record*** result);
-// Appends the connected surfaces to the growable array *array (made when null) in address order;
-// their number.
+// The ordered set of surfaces *tree (a growable array of surface pointers in address order, made
+// when null) receives the surface and every surface reachable from it through two-sided edges;
+// those already in it are not walked again. The number of surfaces in the set.
+int collect_connected_geoms_tree(geom_record*** tree, geom_record* srf);
+// Appends the connected surfaces, gathered in a new set, to the growable array *array (made when
+// null) in address order; their number.
 int connected_geoms_to_array(geom_record* srf, geom_record*** array);
 // 1 when the surfaces connected to the surface have a one-sided edge or a surface without
 // contours. Every surface visited gets geom_mark 1 (left for the caller to clear) and is appended
