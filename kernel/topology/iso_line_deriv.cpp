@@ -7,10 +7,12 @@
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/vec.h>
+#include <qb/xar.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_eval.h>
 #include <sectools/fcn_spline_approx.h>
 #include <sectools/sec_entity.h>
+#include <spline/splsrf_arrays.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
@@ -99,8 +101,29 @@ int iso_line_deriv_entity(const geom_record* srf, int k, double a, sec_entity** 
             return status;
         return ild_arc(srf, k, std::hypot(d[0], d[1]), d[2], std::atan2(d[1], d[0]), out);
     }
+    case SPLSRF: {
+        // The stored tangents across the first (or, from the middle of the range on, the last)
+        // knot line, with the twists as their derivatives along it.
+        const prim_splsrf& g = p->splsrf;
+        const int32_t knots = xar_count(k == 0 ? &g.u_params : &g.v_params);
+        if (knots < 1)
+            return K_INVALID_INPUT;
+        const bool upper = a >= 0.5 * (srf->envlp[0][k] + srf->envlp[1][k]);
+        const int32_t index = upper ? knots - 1 : 0;
+        sec_entity* e = nullptr;
+        int status = alloc_entity(SEC_ENT_SPLINE, &e);
+        if (status != K_OK)
+            return status;
+        status = k == 0 ? splsrf_get_array_by_name(&g, SPLSRF_LINE_IN_V, index, "u_tangts", e)
+                        : splsrf_get_array_by_name(&g, SPLSRF_LINE_IN_U, index, "v_tangts", e);
+        if (status != K_OK) {
+            release_sec_entity(e);
+            return status;
+        }
+        *out = e;
+        return K_OK;
+    }
     case RULED_SRF:
-    case SPLSRF:
         return K_NOT_IMPLEMENTED;
     default: {
         sec_entity* e = nullptr;

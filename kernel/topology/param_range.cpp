@@ -21,7 +21,7 @@ constexpr double prng_pi = 3.14159265358979323846;
 // The angle limit of an angular parameter is this many half-turns times the far factor.
 constexpr double prng_angle_turns = 100.0;
 // Limit of an angular parameter that a Newton step may reach.
-constexpr double prng_angle_limit = 314.1592653589793;
+constexpr double prng_angle_limit = PARAM_ANGLE_LIMIT;
 // A closed simple curve's parameter is far beyond this many periods.
 constexpr double prng_period_count = 1000.0;
 // A spline surface's Newton limit is this many half-spans.

@@ -12,6 +12,7 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
+#include "geometry_test/hermite.h"
 
 #include <cmath>
 
@@ -61,6 +62,37 @@ TEST(IsoLineDeriv, TorusAboveAndBelowItsEquator) {
         ASSERT_EQ(iso_line_deriv_entity(tor.get(), 1, a, &o.e), 0);
         expect_matches_srf(tor.get(), 1, a, o.e);
     }
+}
+
+// z = sin u cos v over knots 0, 1, 2, 3 in both directions: across the boundary line u = 0 the
+// derivative is Su = (1, 0, cos u cos v), at u = 3 (a from the middle on) the same at u = 3.
+TEST(IsoLineDeriv, SplineSurfaceBoundaryTangents) {
+    geometry_test::ensure_sec_ent_types();
+    const std::vector<double> knots{0, 1, 2, 3};
+    auto spl = geom_test::make_splsrf(knots, knots, [](double u, double v) {
+        geom_test::hermite_sample k{};
+        const double su = std::sin(u), cu = std::cos(u), sv = std::sin(v), cv = std::cos(v);
+        const double p[3] = {u, v, su * cv}, du[3] = {1, 0, cu * cv}, dv[3] = {0, 1, -su * sv},
+                     duv[3] = {0, 0, -cu * sv};
+        for (int i = 0; i < 3; ++i) {
+            k.p[i] = p[i];
+            k.su[i] = du[i];
+            k.sv[i] = dv[i];
+            k.suv[i] = duv[i];
+        }
+        return k;
+    });
+    geom_record* g = spl->g;
+    g->envlp[0][0] = g->envlp[0][1] = 0;
+    g->envlp[1][0] = g->envlp[1][1] = 3;
+    for (double a : {0.0, 3.0}) {
+        ent_owner o;
+        ASSERT_EQ(iso_line_deriv_entity(g, 0, a, &o.e), 0);
+        expect_matches_srf(g, 0, a, o.e);
+    }
+    ent_owner across_v;
+    ASSERT_EQ(iso_line_deriv_entity(g, 1, 0.0, &across_v.e), 0);
+    expect_matches_srf(g, 1, 0.0, across_v.e);
 }
 
 TEST(IsoLineDeriv, UnbuiltKindsAndBadInput) {

@@ -24,10 +24,11 @@ struct sing_line_newton_data {
 QUARNEL_BEGIN_C
 
 // The curve of dS/dx_k along the line x_k = a as a function of the free coordinate, into *out
-// (a new entity owned by the caller): an arc for CONE, OFFSET_CONE, TORUS and SRF_REV, else a
-// spline approximation whose failure status is returned. K_INVALID_INPUT for a null argument
-// or k other than 0 and 1; K_NOT_IMPLEMENTED for RULED_SRF and SPLSRF, whose curves are not built
-// here yet.
+// (a new entity owned by the caller): an arc for CONE, OFFSET_CONE, TORUS and SRF_REV; for SPLSRF
+// the stored tangents across its first knot line of direction k (its last from the middle of the
+// envlp on) as a spline; else a spline approximation whose failure status is returned.
+// K_INVALID_INPUT for a null argument or k other than 0 and 1; K_NOT_IMPLEMENTED for RULED_SRF,
+// whose curve is not built here yet.
 int iso_line_deriv_entity(const geom_record* srf, int k, double a, sec_entity** out);
 
 // The Newton callback (qb_newton_fn form, one unknown t). mode 1: f = vol(n, w, p), df its

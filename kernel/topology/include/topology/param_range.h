@@ -12,6 +12,8 @@ struct sec_entity;
 
 // The far factor used when a caller gives one below 1.
 inline constexpr double PARAM_FAR_DEFAULT_FACTOR = 10.0;
+// The Newton limit of an angular parameter (100 pi).
+inline constexpr double PARAM_ANGLE_LIMIT = 314.1592653589793;
 
 QUARNEL_BEGIN_C
 
