@@ -32,6 +32,7 @@
 #include <tessellation/srf_mesh_step.h>
 #include <topology/edge_refined_eval.h>
 #include <topology/edge_types.h>
+#include <topology/param_range.h>
 #include <topology/srf_outline.h>
 
 #include <qb/registry.h>
@@ -212,6 +213,9 @@ const default_binding store_reach_rows[] = {
     {"attach_uv_curve_ref_geom_by_id", as_tal(&attach_uv_curve_ref_geom_by_id)},
     {"surface_outline", as_tal(&surface_outline)},
     {"settle_edge_type", as_tal(&settle_edge_type)},
+    // The parameter-range answers a procedural offset surface hands on to its base surface.
+    {"trouble_to_evaluate", as_tal(&trouble_to_evaluate)},
+    {"srf_param_limits", as_tal(&srf_param_limits_of_move)},
     {"transform_geom", nullptr},
     {"transform_3d_entity_low", as_tal(&transform_3d_entity_low)},
     {"transform_feat_step", nullptr},

@@ -36,6 +36,7 @@
 #include <store/geom_alloc.h>
 #include <topology/brep_model.h>
 #include <topology/edge_types.h>
+#include <topology/param_range.h>
 #include <topology/srf_outline.h>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,30 @@ TEST_F(LibraryDefaults, EntityListsMoveThroughTheSectionEntitiesTransform) {
     EXPECT_NEAR(b.pnt[0], -1.0, 1e-15);
     EXPECT_NEAR(b.pnt[1], 0.0, 1e-15);
     EXPECT_NEAR(b.pnt[2], 2.0, 1e-15);
+}
+
+// A procedural offset surface asks its base surface's parameter range through these names: an
+// angle beyond 100 pi times the far factor is trouble, one inside a turn is not.
+TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
+    ASSERT_EQ(tal_call("trouble_to_evaluate"), reinterpret_cast<tal_func>(&trouble_to_evaluate));
+    ASSERT_EQ(tal_call("srf_param_limits"), reinterpret_cast<tal_func>(&srf_param_limits_of_move));
+    geom_record* cyl = alloc_geom();
+    cyl->geom_type = CYLINDER;
+    cyl->orient = 1;
+    cyl->srf_prim_ptr = alloc_surf_prim(CYLINDER);
+    prim_cylinder& c = cyl->srf_prim_ptr->cylinder;
+    for (int i = 0; i < 3; ++i)
+        c.local_sys[i][i] = 1.0;
+    c.radius = 0.5;
+    cyl->envlp[1][0] = 2 * 3.141592653589793;
+    cyl->envlp[1][1] = 2.0;
+    using trouble_fn = int (*)(const geom_record*, const double*, double);
+    const auto trouble = reinterpret_cast<trouble_fn>(tal_call("trouble_to_evaluate"));
+    const double near_uv[2] = {1.0, 0.5};
+    const double far_uv[2] = {4000.0, 0.5}; // beyond 100 pi x 10
+    EXPECT_EQ(trouble(cyl, near_uv, 10.0), 0);
+    EXPECT_NE(trouble(cyl, far_uv, 10.0), 0);
+    free_geom_record(cyl);
 }
 
 // The store's steps after a feature, the surface outline and the settling of edge types, reach
