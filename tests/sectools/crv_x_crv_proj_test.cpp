@@ -50,20 +50,11 @@ protected:
     }
 };
 
-ent_ptr line(double x0, double y0, double x1, double y1) {
-    ent_ptr o;
-    auto* l = make<sec_line>(SEC_ENT_LINE, o);
-    set3(l->end1, x0, y0, 0);
-    set3(l->end2, x1, y1, 0);
-    l->flip = 1;
-    return o;
-}
-
 constexpr double kTol = 1e-6;
 
 TEST_F(CrvXCrvProjection, EndShortOfAnotherLine) {
     // The first line stops 0.4 tol before the vertical line x = 1, at its middle.
-    ent_ptr a = line(0, 0, 1 - 0.4 * kTol, 0), b = line(1, -1, 1, 1);
+    ent_ptr a = xy_line(0, 0, 1 - 0.4 * kTol, 0), b = xy_line(1, -1, 1, 1);
     projections = 0;
     double* s = nullptr;
     ASSERT_EQ(crv_x_crv_3d(a.get(), b.get(), nullptr, nullptr, &s, kTol), 1);
@@ -79,7 +70,7 @@ TEST_F(CrvXCrvProjection, EndShortOfAnotherLine) {
 
 TEST_F(CrvXCrvProjection, FartherThanTheToleranceStaysApart) {
     // 1.5 tol short: the projected pair is too far apart to keep.
-    ent_ptr a = line(0, 0, 1 - 1.5 * kTol, 0), b = line(1, -1, 1, 1);
+    ent_ptr a = xy_line(0, 0, 1 - 1.5 * kTol, 0), b = xy_line(1, -1, 1, 1);
     double* s = nullptr;
     EXPECT_EQ(crv_x_crv_3d(a.get(), b.get(), nullptr, nullptr, &s, kTol), 0);
     xar_free(&s);

@@ -24,25 +24,6 @@ using namespace ent_test;
 // The tolerance of every intersection here.
 constexpr double kTol = 1e-6;
 
-ent_ptr line(double x0, double y0, double x1, double y1) {
-    ent_ptr o;
-    auto* l = make<sec_line>(SEC_ENT_LINE, o);
-    set3(l->end1, x0, y0, 0);
-    set3(l->end2, x1, y1, 0);
-    l->flip = 1;
-    return o;
-}
-
-// A full circle: its parameter t is the angle 2 pi t from the direction +x.
-ent_ptr circle(double x, double y, double r) {
-    ent_ptr o;
-    auto* c = make<sec_circle>(SEC_ENT_CIRCLE, o);
-    set3(c->center, x, y, 0);
-    c->radius = r;
-    c->flip = 1;
-    return o;
-}
-
 // The full ellipse x^2/a^2 + y^2/b^2 = 1 about the origin in the xy plane.
 ent_ptr ellipse(double a, double b) {
     ent_ptr o;
@@ -92,13 +73,13 @@ void expect_sols(const sols_t& got, const sols_t& want, double ptol = 1e-9) {
 }
 
 TEST(CrvXCrv, CrossingLines) {
-    ent_ptr a = line(0, 0, 4, 0), b = line(1, -1, 1, 3);
+    ent_ptr a = xy_line(0, 0, 4, 0), b = xy_line(1, -1, 1, 3);
     const sols_t s = intersect(a.get(), b.get());
     expect_sols(s, {{0.25, 0.25}});
 }
 
 TEST(CrvXCrv, ParallelLinesApartMeetNowhere) {
-    ent_ptr a = line(0, 0, 4, 0), b = line(0, 2 * kTol, 4, 2 * kTol);
+    ent_ptr a = xy_line(0, 0, 4, 0), b = xy_line(0, 2 * kTol, 4, 2 * kTol);
     EXPECT_TRUE(intersect(a.get(), b.get()).empty());
     double t1, t2;
     EXPECT_EQ(crv_x_crv_3d_nearest(a.get(), b.get(), nullptr, nullptr, &t1, &t2, kTol),
@@ -107,7 +88,7 @@ TEST(CrvXCrv, ParallelLinesApartMeetNowhere) {
 
 TEST(CrvXCrv, LineThroughCircle) {
     // y = 1 across the circle of radius 2: x = -sqrt(3) at the angle 5 pi/6, sqrt(3) at pi/6.
-    ent_ptr l = line(-3, 1, 3, 1), c = circle(0, 0, 2);
+    ent_ptr l = xy_line(-3, 1, 3, 1), c = xy_circle(0, 0, 2);
     const double r3 = std::sqrt(3.0);
     const sols_t s = intersect(l.get(), c.get());
     expect_sols(s, {{(3 - r3) / 6, 5.0 / 12}, {(3 + r3) / 6, 1.0 / 12}});
@@ -119,16 +100,16 @@ TEST(CrvXCrv, LineThroughCircle) {
 TEST(CrvXCrv, TwoCircles) {
     // Radius 2 about (0, 0) and (2, 0): crossings (1, +-sqrt 3), at the angles pi/3 and 5 pi/3 of
     // the first and 2 pi/3 and 4 pi/3 of the second.
-    ent_ptr a = circle(0, 0, 2), b = circle(2, 0, 2);
+    ent_ptr a = xy_circle(0, 0, 2), b = xy_circle(2, 0, 2);
     expect_sols(intersect(a.get(), b.get()), {{1.0 / 6, 1.0 / 3}, {5.0 / 6, 2.0 / 3}});
     // Apart: nothing.
-    ent_ptr far = circle(4.5, 0, 0.4);
+    ent_ptr far = xy_circle(4.5, 0, 0.4);
     EXPECT_TRUE(intersect(a.get(), far.get()).empty());
 }
 
 TEST(CrvXCrv, CircleAndEllipse) {
     // x^2 + y^2 = 4 and x^2/9 + y^2 = 1: x^2 = 27/8, y^2 = 5/8, one crossing in each quadrant.
-    ent_ptr c = circle(0, 0, 2), e = ellipse(3, 1);
+    ent_ptr c = xy_circle(0, 0, 2), e = ellipse(3, 1);
     const sols_t s = intersect(c.get(), e.get());
     ASSERT_EQ(s.size(), 4u);
     expect_on_both(c.get(), e.get(), s);
@@ -146,7 +127,7 @@ TEST(CrvXCrv, CircleAndEllipse) {
 
 TEST(CrvXCrv, LineTangentToCircle) {
     // y = 2 touches the circle of radius 2 at (0, 2), its angle pi/2 (t = 1/4), the line's middle.
-    ent_ptr l = line(-3, 2, 3, 2), c = circle(0, 0, 2);
+    ent_ptr l = xy_line(-3, 2, 3, 2), c = xy_circle(0, 0, 2);
     const sols_t s = intersect(l.get(), c.get());
     ASSERT_FALSE(s.empty());
     expect_on_both(l.get(), c.get(), s);
@@ -156,7 +137,7 @@ TEST(CrvXCrv, LineTangentToCircle) {
         EXPECT_NEAR(p.second, 0.25, std::sqrt(4 * kTol) / (4 * kPi) + 1e-9);
     }
     // Lifted by twice the tolerance the line misses.
-    ent_ptr miss = line(-3, 2 + 2 * kTol, 3, 2 + 2 * kTol);
+    ent_ptr miss = xy_line(-3, 2 + 2 * kTol, 3, 2 + 2 * kTol);
     EXPECT_TRUE(intersect(miss.get(), c.get()).empty());
 }
 
@@ -171,7 +152,7 @@ void expect_near_touch(const sols_t& s, double t1, double r1, double t2, double 
 
 TEST(CrvXCrv, CirclesTouchingFromOutside) {
     // Radius 1 about (0, 0) and (0, 2) touch at (0, 1): the angles pi/2 and 3 pi/2.
-    ent_ptr a = circle(0, 0, 1), b = circle(0, 2, 1);
+    ent_ptr a = xy_circle(0, 0, 1), b = xy_circle(0, 2, 1);
     const sols_t s = intersect(a.get(), b.get());
     ASSERT_FALSE(s.empty());
     expect_on_both(a.get(), b.get(), s);
@@ -182,14 +163,14 @@ TEST(CrvXCrv, CirclesTouchingFromInsideAnswerOnlyTouchingPoints) {
     // Radius 2 about (0, 0) and 1 about (0, 1) touch at (0, 2). The segments near the touch are
     // not parallel, so the candidates take the normal equations, whose Jacobian is singular at a
     // touch: the refinement may give up, but whatever it answers is the touching point.
-    ent_ptr a = circle(0, 0, 2), b = circle(0, 1, 1);
+    ent_ptr a = xy_circle(0, 0, 2), b = xy_circle(0, 1, 1);
     const sols_t s = intersect(a.get(), b.get());
     expect_on_both(a.get(), b.get(), s);
     expect_near_touch(s, 0.25, 2, 0.25, 1);
 }
 
 TEST(CrvXCrv, SameCircleTwiceAnswersPointsOfBoth) {
-    ent_ptr a = circle(1, 1, 2), b = circle(1, 1, 2);
+    ent_ptr a = xy_circle(1, 1, 2), b = xy_circle(1, 1, 2);
     const sols_t s = intersect(a.get(), b.get());
     ASSERT_FALSE(s.empty());
     expect_on_both(a.get(), b.get(), s);
@@ -197,7 +178,7 @@ TEST(CrvXCrv, SameCircleTwiceAnswersPointsOfBoth) {
 
 TEST(CrvXCrv, OverlappingLinesAnswerPointsOfBoth) {
     // Collinear lines overlapping from x = 1 to 2: every answer lies on both, within the overlap.
-    ent_ptr a = line(0, 0, 2, 0), b = line(1, 0, 3, 0);
+    ent_ptr a = xy_line(0, 0, 2, 0), b = xy_line(1, 0, 3, 0);
     const sols_t s = intersect(a.get(), b.get());
     ASSERT_FALSE(s.empty());
     expect_on_both(a.get(), b.get(), s);
@@ -208,7 +189,7 @@ TEST(CrvXCrv, OverlappingLinesAnswerPointsOfBoth) {
 }
 
 TEST(CrvXCrv, EndTouchingTheMiddleOfAnother) {
-    ent_ptr a = line(0, 0, 1, 0), b = line(1, -1, 1, 1);
+    ent_ptr a = xy_line(0, 0, 1, 0), b = xy_line(1, -1, 1, 1);
     expect_sols(intersect(a.get(), b.get()), {{1.0, 0.5}});
     crv_x_crv_cand* cands = nullptr;
     ASSERT_GT(crv_x_crv_candidates(a.get(), b.get(), nullptr, nullptr, &cands, kTol), 0);
@@ -223,14 +204,14 @@ TEST(CrvXCrv, EndTouchingTheMiddleOfAnother) {
 TEST(CrvXCrv, EndShortOfAnotherWithoutProjection) {
     // The first line stops 0.4 tol before the second: no crossing for Newton, and without a
     // bound "project_pnt_on_entity" no end projection (its own executable binds one).
-    ent_ptr a = line(0, 0, 1 - 0.4 * kTol, 0), b = line(1, -1, 1, 1);
+    ent_ptr a = xy_line(0, 0, 1 - 0.4 * kTol, 0), b = xy_line(1, -1, 1, 1);
     EXPECT_TRUE(intersect(a.get(), b.get()).empty());
 }
 
 TEST(CrvXCrv, CircleSeamCrossedOnce) {
     // The x axis from 0 to 2 crosses the unit circle at its seam (1, 0): found at 0 and at 1 of
     // the circle, answered once.
-    ent_ptr c = circle(0, 0, 1), l = line(0, 0, 2, 0);
+    ent_ptr c = xy_circle(0, 0, 1), l = xy_line(0, 0, 2, 0);
     const sols_t s = intersect(c.get(), l.get());
     ASSERT_EQ(s.size(), 1u);
     EXPECT_TRUE(s[0].first < 1e-9 || s[0].first > 1 - 1e-9);
@@ -238,7 +219,7 @@ TEST(CrvXCrv, CircleSeamCrossedOnce) {
 }
 
 TEST(CrvXCrv, HintAtAVertexIsNotInsertedTwice) {
-    ent_ptr a = line(0, 0, 4, 0), b = line(1, -1, 1, 3);
+    ent_ptr a = xy_line(0, 0, 4, 0), b = xy_line(1, -1, 1, 3);
     crv_x_crv_cand* plain = nullptr;
     crv_x_crv_cand* hinted = nullptr;
     const double at_vertex = 1e-10; // the line's first vertex 0 within 1e-9
@@ -259,7 +240,7 @@ TEST(CrvXCrv, HintAtAVertexIsNotInsertedTwice) {
 }
 
 TEST(CrvXCrv, NearestToPreference) {
-    ent_ptr l = line(-3, 1, 3, 1), c = circle(0, 0, 2);
+    ent_ptr l = xy_line(-3, 1, 3, 1), c = xy_circle(0, 0, 2);
     const double r3 = std::sqrt(3.0);
     double t1 = -1, t2 = -1;
     const double pref = 0.7;
@@ -276,7 +257,7 @@ TEST(CrvXCrv, NearestToPreference) {
 ent_ptr two_line_composite() {
     ent_ptr o;
     auto* c = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
-    ent_ptr first = line(0, 0, 1, 0), second = line(2, 0, 1, 0);
+    ent_ptr first = xy_line(0, 0, 1, 0), second = xy_line(2, 0, 1, 0);
     sec_compref r1{first.release(), 1, 1}, r2{second.release(), -1, 1};
     xar_append(&c->comprefs, 1, &r1);
     xar_append(&c->comprefs, 1, &r2);
@@ -288,14 +269,14 @@ TEST(CrvXCrv, CompositeNearAJoint) {
     // Crossed at x = 1 + 1e-4 (composite parameter (1 + 1e-4) / 2) and at x = 0.5.
     for (double x : {1.0 + 1e-4, 1.0 - 1e-4, 0.5, 1.75}) {
         SCOPED_TRACE(x);
-        ent_ptr cut = line(x, -1, x, 1);
+        ent_ptr cut = xy_line(x, -1, x, 1);
         expect_sols(intersect(comp.get(), cut.get()), {{x / 2, 0.5}});
     }
 }
 
 TEST(CrvXCrvNewton, CompositeMovesToTheAdjoiningComponent) {
     ent_ptr comp = two_line_composite();
-    ent_ptr cut = line(1.2, -1, 1.2, 1);
+    ent_ptr cut = xy_line(1.2, -1, 1.2, 1);
     // A guess on the first component whose window reaches into the second.
     double t[2] = {0.45, 0.5};
     const double window[4] = {0.4, 0.7, 0, 1};
@@ -307,7 +288,7 @@ TEST(CrvXCrvNewton, CompositeMovesToTheAdjoiningComponent) {
 
 TEST(CrvXCrv, NoCandidatesLeaveTheArrayAndCountNone) {
     // Entities far apart: nothing found, and the caller's array is neither emptied nor counted.
-    ent_ptr a = line(0, 0, 1, 0), b = line(5, 5, 6, 5);
+    ent_ptr a = xy_line(0, 0, 1, 0), b = xy_line(5, 5, 6, 5);
     double* s = static_cast<double*>(xar_alloc(0, 2 * sizeof(double), 4));
     const double old[2] = {0.0, 1.0};
     xar_append(&s, 1, old);
@@ -323,7 +304,7 @@ TEST(CrvXCrv, ReversedCompositeCountsFromItsOtherEnd) {
     reinterpret_cast<sec_compcrv*>(comp.get())->always_1 = -1;
     for (double x : {1.0 + 1e-4, 0.5, 1.75}) {
         SCOPED_TRACE(x);
-        ent_ptr cut = line(x, -1, x, 1);
+        ent_ptr cut = xy_line(x, -1, x, 1);
         // The composite now runs from (2, 0) to (0, 0).
         expect_sols(intersect(comp.get(), cut.get()), {{1 - x / 2, 0.5}});
         expect_sols(intersect(cut.get(), comp.get()), {{0.5, 1 - x / 2}});
@@ -332,7 +313,7 @@ TEST(CrvXCrv, ReversedCompositeCountsFromItsOtherEnd) {
 
 TEST(CrvXCrvNewton, SecondEntityMovesToTheAdjoiningComponent) {
     ent_ptr comp = two_line_composite();
-    ent_ptr cut = line(0.8, -1, 0.8, 1);
+    ent_ptr cut = xy_line(0.8, -1, 0.8, 1);
     // A guess on the composite's second component whose window reaches back into the first.
     double t[2] = {0.5, 0.55};
     const double window[4] = {0, 1, 0.35, 0.7};
@@ -342,7 +323,7 @@ TEST(CrvXCrvNewton, SecondEntityMovesToTheAdjoiningComponent) {
 }
 
 TEST(CrvXCrv, BadInput) {
-    ent_ptr a = line(0, 0, 1, 0);
+    ent_ptr a = xy_line(0, 0, 1, 0);
     double* s = nullptr;
     EXPECT_EQ(crv_x_crv_3d(a.get(), nullptr, nullptr, nullptr, &s, kTol), 0);
     EXPECT_EQ(crv_x_crv_3d(nullptr, a.get(), nullptr, nullptr, &s, kTol), 0);

@@ -16,12 +16,6 @@ namespace {
 
 using namespace ent_test;
 
-void expect_vec(const double* v, double x, double y, double z, double tol = 1e-12) {
-    EXPECT_NEAR(v[0], x, tol);
-    EXPECT_NEAR(v[1], y, tol);
-    EXPECT_NEAR(v[2], z, tol);
-}
-
 ent_ptr line(double x0, double x1) {
     ent_ptr o;
     auto* l = make<sec_line>(SEC_ENT_LINE, o);
@@ -37,12 +31,12 @@ TEST(DegenerateEntity, LinesAgainstEps) {
     ent_ptr l = line(3, 3 + eps / 2);
     double p[3] = {0, 0, 0};
     ASSERT_EQ(degenerate_entity(l.get(), p), 1);
-    expect_vec(p, 3 + eps / 4, 1, 0);
+    expect_xyz(p, 3 + eps / 4, 1, 0);
     // Ends a little more than eps apart are not degenerate, and leave the point alone.
     ent_ptr m = line(0, 1.001 * eps);
     double q[3] = {7, 7, 7};
     EXPECT_EQ(degenerate_entity(m.get(), q), 0);
-    expect_vec(q, 7, 7, 7);
+    expect_xyz(q, 7, 7, 7);
     // Ends exactly eps apart: the test is strict.
     ent_ptr n = line(0, eps);
     EXPECT_EQ(degenerate_entity(n.get(), q), 0);
@@ -60,13 +54,13 @@ TEST(DegenerateEntity, Arcs) {
     a->flip = 1;
     double p[3];
     ASSERT_EQ(degenerate_entity(o.get(), p), 1);
-    expect_vec(p, 1, 3, 0); // the middle of the arc, at the angle pi/2
+    expect_xyz(p, 1, 3, 0); // the middle of the arc, at the angle pi/2
     // Radius eps/2: the centre, whatever the span.
     a->radius = eps / 2;
     a->t0 = 0;
     a->t1 = 2 * kPi;
     ASSERT_EQ(degenerate_entity(o.get(), p), 1);
-    expect_vec(p, 1, 2, 0);
+    expect_xyz(p, 1, 2, 0);
     // A proper arc.
     a->radius = 1;
     EXPECT_EQ(degenerate_entity(o.get(), p), 0);
@@ -85,7 +79,7 @@ TEST(DegenerateEntity, RationalBsplineWithCoincidentPoints) {
     }
     double p[3];
     ASSERT_EQ(degenerate_entity(o.get(), p), 1);
-    expect_vec(p, 1, 1, 0);
+    expect_xyz(p, 1, 1, 0);
     // Without weights the points lie apart.
     xar_free(&b->weights);
     EXPECT_EQ(degenerate_entity(o.get(), p), 0);
@@ -94,7 +88,7 @@ TEST(DegenerateEntity, RationalBsplineWithCoincidentPoints) {
     set3(b->c_pnts[1], 5 + 0.9 * eps, 5, 5);
     set3(b->c_pnts[2], 5 - 0.9 * eps, 5, 5);
     EXPECT_EQ(degenerate_entity(o.get(), p), 1);
-    expect_vec(p, 5, 5, 5);
+    expect_xyz(p, 5, 5, 5);
 }
 
 TEST(DegenerateEntity, SplineWithLongTangents) {
@@ -109,7 +103,7 @@ TEST(DegenerateEntity, SplineWithLongTangents) {
     set3(s->tangts[1], 0, 100, 0);
     double p[3];
     ASSERT_EQ(degenerate_entity(o.get(), p), 1);
-    expect_vec(p, eps / 2, 0, 0);
+    expect_xyz(p, eps / 2, 0, 0);
     set3(s->i_pnts[1], 3 * eps, 0, 0);
     EXPECT_EQ(degenerate_entity(o.get(), p), 0);
 }
@@ -130,7 +124,7 @@ TEST(DegenerateEntity, OtherTypesNever) {
     auto* point = make<sec_point>(SEC_ENT_POINT, pt);
     set3(point->pnt, 4, 5, 6);
     ASSERT_EQ(degenerate_entity(pt.get(), p), 1);
-    expect_vec(p, 4, 5, 6);
+    expect_xyz(p, 4, 5, 6);
 }
 
 TEST(PointSetCollapses, EqualityCountsAsWithin) {
@@ -139,7 +133,7 @@ TEST(PointSetCollapses, EqualityCountsAsWithin) {
     set3(pts[1], 2, 0, 0);
     double c[3];
     EXPECT_EQ(point_set_collapses(pts, nullptr, 1.0, c), 1);
-    expect_vec(c, 1, 0, 0);
+    expect_xyz(c, 1, 0, 0);
     EXPECT_EQ(point_set_collapses(pts, nullptr, 0.999, c), 0);
     EXPECT_EQ(point_set_collapses(nullptr, nullptr, 1.0, c), 0);
     xar_free(&pts);

@@ -16,24 +16,6 @@ namespace {
 
 using namespace ent_test;
 
-ent_ptr line(double x0, double y0, double x1, double y1) {
-    ent_ptr o;
-    auto* l = make<sec_line>(SEC_ENT_LINE, o);
-    set3(l->end1, x0, y0, 0);
-    set3(l->end2, x1, y1, 0);
-    l->flip = 1;
-    return o;
-}
-
-ent_ptr circle(double x, double y, double r) {
-    ent_ptr o;
-    auto* c = make<sec_circle>(SEC_ENT_CIRCLE, o);
-    set3(c->center, x, y, 0);
-    c->radius = r;
-    c->flip = 1;
-    return o;
-}
-
 // The arc of radius r about (x, y) from angle a0 to a1.
 ent_ptr arc(double x, double y, double r, double a0, double a1) {
     ent_ptr o;
@@ -73,7 +55,7 @@ TEST(NearestEndPnt, TiesKeepTheFirst) {
 }
 
 TEST(EntEndsMatch, LinesMeetingEndToStart) {
-    ent_ptr a = line(0, 0, 1, 0), b = line(1, 0, 1, 1);
+    ent_ptr a = xy_line(0, 0, 1, 0), b = xy_line(1, 0, 1, 1);
     int32_t e = -1, o = -1;
     ASSERT_EQ(ent_ends_match(b.get(), a.get(), 1e-6, &e, &o), 1);
     EXPECT_EQ(e, 0);
@@ -82,7 +64,7 @@ TEST(EntEndsMatch, LinesMeetingEndToStart) {
     EXPECT_EQ(e, 0);
     EXPECT_EQ(o, 1);
     // Far apart: no match, and the nearest pair is reported but not within tolerance.
-    ent_ptr c = line(5, 5, 6, 6);
+    ent_ptr c = xy_line(5, 5, 6, 6);
     EXPECT_EQ(ent_ends_match(c.get(), a.get(), 0.1, &e, &o), 0);
     EXPECT_EQ(ent_ends_nearest(c.get(), a.get(), 0.1, &e, &o), 0);
     EXPECT_EQ(e, 0);
@@ -90,7 +72,7 @@ TEST(EntEndsMatch, LinesMeetingEndToStart) {
 }
 
 TEST(EntEndsMatch, FlipChangesWhichEndIsTheStart) {
-    ent_ptr a = line(0, 0, 1, 0), b = line(1, 0, 1, 1);
+    ent_ptr a = xy_line(0, 0, 1, 0), b = xy_line(1, 0, 1, 1);
     reinterpret_cast<sec_line*>(a.get())->flip = -1; // a now runs from (1, 0) to (0, 0)
     int32_t e = -1, o = -1;
     ASSERT_EQ(ent_ends_match(b.get(), a.get(), 1e-6, &e, &o), 1);
@@ -99,7 +81,7 @@ TEST(EntEndsMatch, FlipChangesWhichEndIsTheStart) {
 }
 
 TEST(EntEndsMatch, ClosedTypesTakeNoPart) {
-    ent_ptr c = circle(0, 0, 1), l = line(1, 0, 2, 0);
+    ent_ptr c = xy_circle(0, 0, 1), l = xy_line(1, 0, 2, 0);
     int32_t e, o;
     EXPECT_EQ(ent_ends_match(l.get(), c.get(), 0.1, &e, &o), 0);
     EXPECT_EQ(ent_ends_nearest(l.get(), c.get(), 0.1, &e, &o), 0);
@@ -109,8 +91,8 @@ TEST(EntEndsMatch, ClosedTypesTakeNoPart) {
 TEST(EntEndsNearest, PreferSame) {
     // Both ends of a short line lie within 0.1 of the end (0, 0) of `other`; its end 1 is
     // nearer. Without preference and with it, end 1 replaces end 0 (same end of other).
-    ent_ptr other = line(0, 0, 5, 0);
-    ent_ptr ent = line(0.05, 0, 0.01, 0);
+    ent_ptr other = xy_line(0, 0, 5, 0);
+    ent_ptr ent = xy_line(0.05, 0, 0.01, 0);
     int32_t e = -1, o = -1;
     EXPECT_EQ(ent_ends_nearest_pref(ent.get(), other.get(), 0.1, &e, &o), 1);
     EXPECT_EQ(e, 1);
@@ -119,8 +101,8 @@ TEST(EntEndsNearest, PreferSame) {
     EXPECT_EQ(e, 1);
     // A line whose start is within tolerance of other's start and whose end is nearer to
     // other's end: with preference the first pair stays, without it the nearer one wins.
-    ent_ptr other2 = line(0, 0, 0.3, 0);
-    ent_ptr ent2 = line(0.05, 0, 0.29, 0);
+    ent_ptr other2 = xy_line(0, 0, 0.3, 0);
+    ent_ptr ent2 = xy_line(0.05, 0, 0.29, 0);
     EXPECT_EQ(ent_ends_nearest_pref(ent2.get(), other2.get(), 0.1, &e, &o), 1);
     EXPECT_EQ(e, 0);
     EXPECT_EQ(o, 0);
@@ -137,8 +119,8 @@ TEST(EntEndsNearest, PreferSame) {
 
 TEST(EntEndsNearest, MarginKeepsNearTies) {
     // End 0 at squared distance 0.0025, end 1 at 0.0025 - 5e-10: the margin keeps end 0.
-    ent_ptr other = line(0, 0, 5, 0);
-    ent_ptr ent = line(0.05, 0, 0, std::sqrt(0.0025 - 5e-10));
+    ent_ptr other = xy_line(0, 0, 5, 0);
+    ent_ptr ent = xy_line(0.05, 0, 0, std::sqrt(0.0025 - 5e-10));
     int32_t e = -1, o = -1;
     EXPECT_EQ(ent_ends_nearest_m(ent.get(), other.get(), 0.1, &e, &o), 1);
     EXPECT_EQ(e, 0);
@@ -147,16 +129,16 @@ TEST(EntEndsNearest, MarginKeepsNearTies) {
 }
 
 TEST(CheckEntityChain, Triangle) {
-    ent_ptr a = line(0, 0, 1, 0), b = line(1, 0, 0, 1), c = line(0, 1, 0, 0);
+    ent_ptr a = xy_line(0, 0, 1, 0), b = xy_line(1, 0, 0, 1), c = xy_line(0, 1, 0, 0);
     chain({&a, &b, &c});
     EXPECT_EQ(check_entity_chain(a.get(), 1e-6, 1), ENT_CHAIN_OK);
     EXPECT_EQ(check_entity_chain(a.get(), 1e-6, 0), ENT_CHAIN_OK);
     // The last line reversed still joins end to end: matching does not look at directions.
-    ent_ptr cr = line(0, 0, 0, 1);
+    ent_ptr cr = xy_line(0, 0, 0, 1);
     chain({&a, &b, &cr});
     EXPECT_EQ(check_entity_chain(a.get(), 1e-6, 1), ENT_CHAIN_OK);
     // A gap larger than the tolerance between the last and the first.
-    ent_ptr cg = line(0, 1, 0, 0.01);
+    ent_ptr cg = xy_line(0, 1, 0, 0.01);
     chain({&a, &b, &cg});
     EXPECT_EQ(check_entity_chain(a.get(), 1e-6, 1), ENT_CHAIN_NOT_CLOSED);
     EXPECT_EQ(check_entity_chain(a.get(), 1e-6, 0), ENT_CHAIN_OK);
@@ -165,24 +147,24 @@ TEST(CheckEntityChain, Triangle) {
 
 TEST(CheckEntityChain, ForksAndBreaks) {
     // The third line leaves the second at the end where the second was entered.
-    ent_ptr a = line(0, 0, 1, 0), b = line(1, 0, 1, 1), c = line(1, 0, 2, 0);
+    ent_ptr a = xy_line(0, 0, 1, 0), b = xy_line(1, 0, 1, 1), c = xy_line(1, 0, 2, 0);
     chain({&a, &b, &c});
     EXPECT_EQ(check_entity_chain(a.get(), 1e-6, 0), ENT_CHAIN_SAME_END);
     // Neighbours that do not touch.
-    ent_ptr d = line(3, 3, 4, 4);
+    ent_ptr d = xy_line(3, 3, 4, 4);
     chain({&a, &b, &d});
     EXPECT_EQ(check_entity_chain(a.get(), 1e-6, 0), ENT_CHAIN_BROKEN);
     EXPECT_EQ(check_entity_chain(nullptr, 1e-6, 0), ENT_CHAIN_BROKEN);
     // Closing back on the first entity's end that already meets the second.
-    ent_ptr e = line(0, 0, 1, 0), f = line(1, 0, 2, 1), g = line(2, 1, 1, 0);
+    ent_ptr e = xy_line(0, 0, 1, 0), f = xy_line(1, 0, 2, 1), g = xy_line(2, 1, 1, 0);
     chain({&e, &f, &g});
     EXPECT_EQ(check_entity_chain(e.get(), 1e-6, 1), ENT_CHAIN_SAME_END);
 }
 
 TEST(CheckEntityChain, OneAndTwoEntities) {
-    ent_ptr c = circle(0, 0, 1);
+    ent_ptr c = xy_circle(0, 0, 1);
     EXPECT_EQ(check_entity_chain(c.get(), 1e-6, 1), ENT_CHAIN_OK);
-    ent_ptr l = line(0, 0, 1, 0);
+    ent_ptr l = xy_line(0, 0, 1, 0);
     EXPECT_EQ(check_entity_chain(l.get(), 1e-6, 1), ENT_CHAIN_NOT_CLOSED);
     EXPECT_EQ(check_entity_chain(l.get(), 1e-6, 0), ENT_CHAIN_OK);
     // Two half circles close; a half circle and a quarter do not.
@@ -196,17 +178,17 @@ TEST(CheckEntityChain, OneAndTwoEntities) {
 }
 
 TEST(IsEntityClosed, ClosedAndDegenerate) {
-    ent_ptr big = circle(0, 0, 1);
+    ent_ptr big = xy_circle(0, 0, 1);
     int32_t deg = -1;
     EXPECT_EQ(is_entity_closed_nondegen(big.get(), 1e-6, &deg), 1);
     EXPECT_EQ(deg, 0);
     EXPECT_EQ(is_entity_closed_tol(big.get(), 1e-6), 1);
     // Circumference 2 pi 1e-4 below the tolerance 1e-3.
-    ent_ptr tiny = circle(0, 0, 1e-4);
+    ent_ptr tiny = xy_circle(0, 0, 1e-4);
     EXPECT_EQ(is_entity_closed_nondegen(tiny.get(), 1e-3, &deg), 0);
     EXPECT_EQ(deg, 3);
     // A line never closes, however short.
-    ent_ptr l = line(0, 0, 1e-8, 0);
+    ent_ptr l = xy_line(0, 0, 1e-8, 0);
     EXPECT_EQ(is_entity_closed_tol(l.get(), 1e-6), 1);
     EXPECT_EQ(is_entity_closed_nondegen(l.get(), 1e-6, &deg), 0);
     EXPECT_EQ(deg, 0);
@@ -217,9 +199,9 @@ TEST(IsEntityClosed, ClosedAndDegenerate) {
 }
 
 TEST(IsEntityDegenerate2d, LinesAndPoints) {
-    ent_ptr shortl = line(0, 0, 5e-10, 0);
+    ent_ptr shortl = xy_line(0, 0, 5e-10, 0);
     EXPECT_EQ(is_entity_degenerate_2d_std(shortl.get()), 1);
-    ent_ptr longl = line(0, 0, 1, 0);
+    ent_ptr longl = xy_line(0, 0, 1, 0);
     EXPECT_EQ(is_entity_degenerate_2d_std(longl.get()), 0);
     EXPECT_EQ(is_entity_degenerate_2d(longl.get(), 2.0), 1);
     ent_ptr p;

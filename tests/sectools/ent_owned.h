@@ -31,4 +31,30 @@ inline void set3(double* v, double x, double y, double z) {
     v[0] = x, v[1] = y, v[2] = z;
 }
 
+// A line from (x0, y0) to (x1, y1) in the plane z = 0.
+inline ent_ptr xy_line(double x0, double y0, double x1, double y1) {
+    ent_ptr o;
+    auto* l = make<sec_line>(SEC_ENT_LINE, o);
+    set3(l->end1, x0, y0, 0);
+    set3(l->end2, x1, y1, 0);
+    l->flip = 1;
+    return o;
+}
+
+// A full circle in the plane z = 0: its parameter t is the angle 2 pi t from the direction +x.
+inline ent_ptr xy_circle(double x, double y, double r) {
+    ent_ptr o;
+    auto* c = make<sec_circle>(SEC_ENT_CIRCLE, o);
+    set3(c->center, x, y, 0);
+    c->radius = r;
+    c->flip = 1;
+    return o;
+}
+
+inline void expect_xyz(const double* v, double x, double y, double z, double tol = 1e-12) {
+    EXPECT_NEAR(v[0], x, tol);
+    EXPECT_NEAR(v[1], y, tol);
+    EXPECT_NEAR(v[2], z, tol);
+}
+
 } // namespace ent_test

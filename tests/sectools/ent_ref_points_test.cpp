@@ -17,12 +17,6 @@ namespace {
 
 using namespace ent_test;
 
-void expect_vec(const double* v, double x, double y, double z, double tol = 1e-12) {
-    EXPECT_NEAR(v[0], x, tol);
-    EXPECT_NEAR(v[1], y, tol);
-    EXPECT_NEAR(v[2], z, tol);
-}
-
 ent_ptr line(double x0, double y0, double x1, double y1, int32_t flip = 1) {
     ent_ptr o;
     auto* l = make<sec_line>(SEC_ENT_LINE, o);
@@ -36,11 +30,11 @@ TEST(EntPointByKind, LineWithFlip) {
     ent_ptr l = line(0, 0, 1, 0, -1);
     double p[3];
     ASSERT_EQ(ent_point_by_kind(l.get(), ENT_PNT_START, p), ENT_PNT_OK);
-    expect_vec(p, 1, 0, 0);
+    expect_xyz(p, 1, 0, 0);
     ASSERT_EQ(ent_point_by_kind(l.get(), ENT_PNT_END, p), ENT_PNT_OK);
-    expect_vec(p, 0, 0, 0);
+    expect_xyz(p, 0, 0, 0);
     ASSERT_EQ(ent_point_by_kind(l.get(), ENT_PNT_MIDDLE, p), ENT_PNT_OK);
-    expect_vec(p, 0.5, 0, 0);
+    expect_xyz(p, 0.5, 0, 0);
     EXPECT_EQ(ent_point_by_kind(l.get(), ENT_PNT_NONE, p), ENT_PNT_NOT_AVAILABLE);
     EXPECT_EQ(ent_point_by_kind(l.get(), ENT_PNT_CENTRE, p), ENT_PNT_NOT_AVAILABLE);
     EXPECT_EQ(ent_point_by_kind(nullptr, ENT_PNT_START, p), ENT_PNT_NOT_AVAILABLE);
@@ -53,7 +47,7 @@ TEST(EntPointByKind, PlacedByAMatrix) {
     const double m[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {10, 0, 5, 1}};
     double p[3];
     ASSERT_EQ(ent_point_by_kind_xf(l.get(), ENT_PNT_END, m, p), ENT_PNT_OK);
-    expect_vec(p, 10, 3, 5);
+    expect_xyz(p, 10, 3, 5);
 }
 
 ent_ptr full_arc(int32_t flip) {
@@ -96,7 +90,7 @@ TEST(EntPointByKind, CircleCentreOnly) {
     double p[3];
     EXPECT_EQ(ent_point_by_kind(o.get(), ENT_PNT_START, p), ENT_PNT_NOT_AVAILABLE);
     ASSERT_EQ(ent_point_by_kind(o.get(), ENT_PNT_CENTRE, p), ENT_PNT_OK);
-    expect_vec(p, 1, 2, 3);
+    expect_xyz(p, 1, 2, 3);
     EXPECT_EQ(get_ent_ref_vector(o.get(), p), ENT_PNT_OK);
     EXPECT_EQ(ent_mid_point(nullptr, p), ENT_PNT_NOT_AVAILABLE);
 }
@@ -114,11 +108,11 @@ TEST(EntPointByKind, OpenArcMiddleAndEnds) {
     a->flip = 1;
     double p[3];
     ASSERT_EQ(ent_point_by_kind(o.get(), ENT_PNT_MIDDLE, p), ENT_PNT_OK);
-    expect_vec(p, 1, 3, 0);
+    expect_xyz(p, 1, 3, 0);
     ASSERT_EQ(ent_mid_point(o.get(), p), ENT_PNT_OK);
-    expect_vec(p, 1, 3, 0);
+    expect_xyz(p, 1, 3, 0);
     ASSERT_EQ(ent_point_by_kind(o.get(), ENT_PNT_END, p), ENT_PNT_OK);
-    expect_vec(p, -1, 1, 0);
+    expect_xyz(p, -1, 1, 0);
 }
 
 TEST(SplineIpntByKind, IndexedPoints) {
@@ -129,12 +123,12 @@ TEST(SplineIpntByKind, IndexedPoints) {
         set3(s->i_pnts[i], i, 10 * i, -i);
     double p[3] = {9, 9, 9};
     ASSERT_EQ(ent_point_by_kind(o.get(), ent_pnt_spline_ipnt(3), p), ENT_PNT_OK);
-    expect_vec(p, 3, 30, -3);
+    expect_xyz(p, 3, 30, -3);
     EXPECT_EQ(ent_point_by_kind(o.get(), ent_pnt_spline_ipnt(7), p), ENT_PNT_NOT_AVAILABLE);
-    expect_vec(p, 0, 0, 0);
+    expect_xyz(p, 0, 0, 0);
     // Index 0 through the direct call; another type refuses.
     ASSERT_EQ(spline_ipnt_by_kind(o.get(), 1, p), ENT_PNT_OK);
-    expect_vec(p, 0, 0, 0);
+    expect_xyz(p, 0, 0, 0);
     ent_ptr l = line(0, 0, 1, 0);
     EXPECT_EQ(ent_point_by_kind(l.get(), ent_pnt_spline_ipnt(1), p), ENT_PNT_NOT_AVAILABLE);
     EXPECT_EQ(spline_ipnt_by_kind(l.get(), ent_pnt_spline_ipnt(1), p), ENT_PNT_NOT_AVAILABLE);
@@ -150,11 +144,11 @@ TEST(BoxPointByKind, EveryKind) {
     for (const auto& r : rows) {
         double p[3];
         ASSERT_EQ(box_point_by_kind(box, r.kind, p), ENT_PNT_OK) << r.kind;
-        expect_vec(p, r.x, r.y, 1);
+        expect_xyz(p, r.x, r.y, 1);
     }
     double p[3] = {5, 5, 5};
     EXPECT_EQ(box_point_by_kind(box, 24, p), ENT_PNT_NOT_BOX_KIND);
-    expect_vec(p, 0, 0, 0);
+    expect_xyz(p, 0, 0, 0);
 }
 
 TEST(OppositePointKind, Pairs) {
@@ -175,11 +169,11 @@ TEST(AlignPntToBoxKind, TakesOneCoordinate) {
     const double p[3] = {1, 2, 3}, b[3] = {7, 8, 9};
     double out[3];
     EXPECT_EQ(align_pnt_to_box_kind(p, b, ENT_PNT_BOX_TOP, out), 1);
-    expect_vec(out, 7, 2, 3);
+    expect_xyz(out, 7, 2, 3);
     EXPECT_EQ(align_pnt_to_box_kind(p, b, ENT_PNT_BOX_RIGHT, out), 1);
-    expect_vec(out, 1, 8, 3);
+    expect_xyz(out, 1, 8, 3);
     EXPECT_EQ(align_pnt_to_box_kind(p, b, ENT_PNT_BOX_TOP_LEFT, out), 0);
-    expect_vec(out, 1, 2, 3);
+    expect_xyz(out, 1, 2, 3);
 }
 
 TEST(EntLocalFrame, ChordFrameOfALine) {
@@ -190,9 +184,9 @@ TEST(EntLocalFrame, ChordFrameOfALine) {
     const double end[3] = {1, 3, 0}, off[3] = {0, 1, 0};
     double p[3];
     point_x_matrix4(end, f, p);
-    expect_vec(p, 2, 0, 0);
+    expect_xyz(p, 2, 0, 0);
     point_x_matrix4(off, f, p);
-    expect_vec(p, 0, 1, 0);
+    expect_xyz(p, 0, 1, 0);
     double id[4][4];
     EXPECT_EQ(ent_local_frame(nullptr, nullptr, id), ENT_PNT_NO_BOX);
 }
@@ -216,9 +210,9 @@ TEST(EntBoxPoint, EllipseBoxInItsOwnAxes) {
     double p[3];
     // Top right of the axis box (3, 2) in the ellipse's frame.
     ASSERT_EQ(ent_point_by_kind(e.get(), ENT_PNT_BOX_TOP_RIGHT, p), ENT_PNT_OK);
-    expect_vec(p, 3, 3, 0);
+    expect_xyz(p, 3, 3, 0);
     ASSERT_EQ(ent_box_point(e.get(), nullptr, ENT_PNT_BOX_LEFT, p), ENT_PNT_OK);
-    expect_vec(p, 5, -3, 0);
+    expect_xyz(p, 5, -3, 0);
     EXPECT_EQ(ent_box_point(nullptr, nullptr, ENT_PNT_BOX_LEFT, p), ENT_PNT_NO_BOX);
     EXPECT_EQ(ent_box_point(e.get(), nullptr, 24, p), ENT_PNT_NOT_BOX_KIND);
 }
@@ -228,7 +222,7 @@ TEST(EntBoxPoint, OtherTypesWaitForTheViewOutline) {
     ent_ptr l = line(0, 0, 1, 0);
     double p[3] = {4, 4, 4};
     EXPECT_EQ(ent_point_by_kind(l.get(), ENT_PNT_BOX_TOP, p), ENT_PNT_NO_BOX);
-    expect_vec(p, 0, 0, 0);
+    expect_xyz(p, 0, 0, 0);
 }
 
 } // namespace

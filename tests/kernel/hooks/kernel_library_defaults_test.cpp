@@ -261,11 +261,8 @@ TEST_F(LibraryDefaults, EntityListsMoveThroughTheSectionEntitiesTransform) {
     EXPECT_NEAR(b.pnt[2], 2.0, 1e-15);
 }
 
-// A procedural offset surface asks its base surface's parameter range through these names: an
-// angle beyond 100 pi times the far factor is trouble, one inside a turn is not.
-TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
-    ASSERT_EQ(tal_call("trouble_to_evaluate"), reinterpret_cast<tal_func>(&trouble_to_evaluate));
-    ASSERT_EQ(tal_call("srf_param_limits"), reinterpret_cast<tal_func>(&srf_param_limits_of_move));
+// A cylinder of radius 0.5 about the z axis through (0, 0, z0), one turn by two units high.
+geom_record* half_unit_cylinder(double z0) {
     geom_record* cyl = alloc_geom();
     cyl->geom_type = CYLINDER;
     cyl->orient = 1;
@@ -273,9 +270,19 @@ TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
     prim_cylinder& c = cyl->srf_prim_ptr->cylinder;
     for (int i = 0; i < 3; ++i)
         c.local_sys[i][i] = 1.0;
+    c.local_sys[3][2] = z0;
     c.radius = 0.5;
     cyl->envlp[1][0] = 2 * 3.141592653589793;
     cyl->envlp[1][1] = 2.0;
+    return cyl;
+}
+
+// A procedural offset surface asks its base surface's parameter range through these names: an
+// angle beyond 100 pi times the far factor is trouble, one inside a turn is not.
+TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
+    ASSERT_EQ(tal_call("trouble_to_evaluate"), reinterpret_cast<tal_func>(&trouble_to_evaluate));
+    ASSERT_EQ(tal_call("srf_param_limits"), reinterpret_cast<tal_func>(&srf_param_limits_of_move));
+    geom_record* cyl = half_unit_cylinder(0.0);
     using trouble_fn = int (*)(const geom_record*, const double*, double);
     const auto trouble = reinterpret_cast<trouble_fn>(tal_call("trouble_to_evaluate"));
     const double near_uv[2] = {1.0, 0.5};
@@ -291,17 +298,7 @@ TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
 TEST_F(LibraryDefaults, FeatureSurfacesAndEdgesAreFinishedByTheTopology) {
     ASSERT_EQ(tal_call(FEAT_SRV_SURFACE_OUTLINE), reinterpret_cast<tal_func>(&surface_outline));
     ASSERT_EQ(tal_call(FEAT_SRV_SETTLE_EDGE_TYPE), reinterpret_cast<tal_func>(&settle_edge_type));
-    geom_record* cyl = alloc_geom();
-    cyl->geom_type = CYLINDER;
-    cyl->orient = 1;
-    cyl->srf_prim_ptr = alloc_surf_prim(CYLINDER);
-    prim_cylinder& c = cyl->srf_prim_ptr->cylinder;
-    for (int i = 0; i < 3; ++i)
-        c.local_sys[i][i] = 1.0;
-    c.local_sys[3][2] = 1.0; // moved up by 1
-    c.radius = 0.5;
-    cyl->envlp[1][0] = 2 * 3.141592653589793;
-    cyl->envlp[1][1] = 2.0;
+    geom_record* cyl = half_unit_cylinder(1.0); // moved up by 1
     const auto outline =
         reinterpret_cast<feat_srv_surface_outline_fn>(tal_call(FEAT_SRV_SURFACE_OUTLINE));
     EXPECT_EQ(outline(cyl, nullptr, nullptr, cyl->outline), 1);
