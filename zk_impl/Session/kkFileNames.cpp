@@ -12,11 +12,13 @@
 #include <qb/text.h>
 #include <qb/tfa.h>
 #include <store/name_list.h>
+#include <store/part.h>
 #include <xml/pobj.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +93,50 @@ std::string knames_resolve(const char* name, bool absolute) {
         ThrowKernelError(kNamesNoFileStream);
     return full.c_str();
 }
+
+// The model's name in the session name lists, lower-cased; empty when no list holds it.
+// The host's own user name for a model (its "get_model_user_name" function) is asked first
+// once the hook table carries that row.
+std::string knames_model_user_name(sld_part* model) {
+    for (int32_t type : {kNamesTypePart, kNamesTypeAssembly}) {
+        const int32_t list = name_list_index_of_type(type);
+        const int32_t slots = list >= 0 ? name_list_count(list) : 0;
+        for (int32_t id = 0; id < slots; ++id) {
+            if (get_name_list_item_model(list, id) != model)
+                continue;
+            const name_list_item* item = get_name_list_item(list, id);
+            if (item == nullptr || item->name[0] == 0)
+                continue;
+            char narrow[4 * NL_NAME_MAX + 4];
+            wstostr(item->name, narrow, sizeof narrow);
+            convert_to_lower(narrow);
+            return narrow;
+        }
+    }
+    return std::string();
+}
+
+// Changes into a folder for the life of the holder.
+class knames_folder_change {
+public:
+    explicit knames_folder_change(const std::string& folder) {
+        if (folder.empty())
+            return;
+        char here[TFA_PATH_MAX + 1];
+        if (getcwd(here, sizeof here) == nullptr || chdir(folder.c_str()) != 0)
+            ThrowInvalidArg(4, KX_ARG_OUT_OF_RANGE);
+        saved_ = here;
+    }
+    ~knames_folder_change() {
+        if (!saved_.empty() && chdir(saved_.c_str()) != 0)
+            saved_.clear();
+    }
+    knames_folder_change(const knames_folder_change&) = delete;
+    knames_folder_change& operator=(const knames_folder_change&) = delete;
+
+private:
+    std::string saved_;
+};
 
 } // namespace
 
@@ -274,4 +320,47 @@ void kkCopyStreamToFile(xrchandle<KCStream> source, const char* name, bool absol
 void kkDeleteFile(const char* name, bool absolute) {
     const std::string path = knames_resolve(name, absolute);
     delete_file(path.c_str());
+}
+
+bool kkExportFileName(char* out, size_t capacity, const char* extension, sld_part* model,
+                      const char* requested, bool force) {
+    if (out == nullptr || capacity == 0)
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    if (extension == nullptr)
+        extension = "";
+    out[0] = 0;
+    bool changed = true;
+    std::string name;
+    if (requested != nullptr && requested[0] != 0) {
+        std::string folder, part, ext;
+        if (!knames_split(requested, folder, part, ext))
+            ThrowInvalidArg(4, KX_ARG_OUT_OF_RANGE);
+        knames_folder_change into(folder);
+        changed = force || ext != extension;
+        if (part.size() >= 32) {
+            char temp[TFA_PATH_MAX + 1];
+            int32_t beside = 0;
+            if (kkTempFileName(temp, sizeof temp, "", &beside, part.c_str(), kNamesTypeAssembly)) {
+                std::string f, n, e;
+                if (knames_split(temp, f, n, e))
+                    part = n;
+            }
+            changed = true;
+        }
+        if (changed) {
+            convert_to_lower(part.data());
+            name = part + "." + extension;
+        } else {
+            name = requested;
+        }
+        return kkGetFullFileName(name.c_str(), out, capacity, false) && changed;
+    }
+    if (model != nullptr && model->id >= 0)
+        name = knames_model_user_name(model);
+    if (name.empty())
+        name = kkGenericNameStem;
+    name += std::string(".") + extension;
+    if (!kkGetFullFileName(name.c_str(), out, capacity, false))
+        out[0] = 0;
+    return changed;
 }

@@ -9,6 +9,7 @@
 #include <qb/tfa.h>
 #include <qb_test/kx_thrown.h>
 #include <store/name_list.h>
+#include <store/part.h>
 #include <xml/pobj.h>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,71 @@ TEST_F(FileNames, CopyFromAMissingFileOrIntoAMissingFolderIsKernelError10042) {
     source->DoClose();
     EXPECT_EQ(thrown_by([&] { kkCopyStream(xrchandle<KCStream>(), target); }),
               kx_thrown::invalid_arg(1, KX_ARG_NULL));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileNames, ExportNameWithAnExtensionOfAnotherCaseIsChanged) {
+    fs::create_directories(root_ / "out");
+    char out[512];
+    EXPECT_TRUE(
+        kkExportFileName(out, sizeof out, "stp", nullptr, path("out/Bracket.STP").c_str(), false));
+    EXPECT_EQ(std::string(out), path("out/bracket.stp"));
+    EXPECT_EQ(fs::current_path(), cwd_);
+    // The exact extension keeps the requested name, unless forced.
+    EXPECT_FALSE(
+        kkExportFileName(out, sizeof out, "stp", nullptr, path("out/Bracket.stp").c_str(), false));
+    EXPECT_EQ(std::string(out), path("out/Bracket.stp"));
+    EXPECT_TRUE(
+        kkExportFileName(out, sizeof out, "stp", nullptr, path("out/Bracket.stp").c_str(), true));
+    EXPECT_EQ(std::string(out), path("out/bracket.stp"));
+}
+
+TEST_F(FileNames, ExportNameOfALongNameIsATemporaryName) {
+    fs::create_directories(root_ / "out");
+    const std::string long_name(40, 'L');
+    char out[512];
+    EXPECT_TRUE(kkExportFileName(out, sizeof out, "igs", nullptr,
+                                 path("out/" + long_name + ".igs").c_str(), false));
+    EXPECT_EQ(std::string(out), path("out/" + std::string(28, 'l') + "_1.igs"));
+}
+
+TEST_F(FileNames, ExportNameWithoutARequestIsTheModelsNameInTheCurrentFolder) {
+    fs::current_path(root_);
+    char out[512];
+    EXPECT_TRUE(kkExportFileName(out, sizeof out, "stl", nullptr, nullptr, false));
+    EXPECT_EQ(std::string(out), path("__quarnel__.stl"));
+    sld_part model{};
+    model.id = 3;
+    nl_item_desc desc{};
+    desc.name = u"WHEEL";
+    desc.model = &model;
+    tal_file* origin = tfa_alloc_tal_file();
+    ASSERT_EQ(tfa_parse_to_tal_file(origin, "wheel.prt"), TFA_OK);
+    desc.origin_file = origin;
+    const int32_t list = name_list_index_of_type(kPart);
+    const int32_t id = add_name_list_item(list, &desc);
+    tfa_dispose(origin);
+    ASSERT_GE(id, 0);
+    added_.push_back({list, id});
+    EXPECT_TRUE(kkExportFileName(out, sizeof out, "stl", &model, nullptr, false));
+    EXPECT_EQ(std::string(out), path("wheel.stl"));
+    // A model with a negative id is no model.
+    model.id = -1;
+    EXPECT_TRUE(kkExportFileName(out, sizeof out, "stl", &model, nullptr, false));
+    EXPECT_EQ(std::string(out), path("__quarnel__.stl"));
+}
+
+TEST_F(FileNames, ExportNameIntoAMissingFolderIsRefused) {
+    char out[512];
+    EXPECT_EQ(thrown_by([&] {
+                  kkExportFileName(out, sizeof out, "stp", nullptr, path("gone/a.stp").c_str(),
+                                   false);
+              }),
+              kx_thrown::invalid_arg(4, KX_ARG_OUT_OF_RANGE));
+    EXPECT_EQ(fs::current_path(), cwd_);
 }
 
 } // namespace

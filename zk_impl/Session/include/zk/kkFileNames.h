@@ -5,6 +5,8 @@
 #include <stdint.h>
 
 #include <qb/KCStream.h>
+
+struct sld_part;
 #include <qb/kimpl.h>
 
 // The probe file made and deleted to learn whether a folder is writable.
@@ -40,6 +42,18 @@ bool kkIsModelNameFree(const char* name, int32_t list, bool check_disk);
 // the name does not fit `out`.
 bool kkTempFileName(char* out, size_t capacity, const char* extension, int32_t* beside,
                     const char* base, int32_t type);
+
+// The absolute name of an exported file, into `out`; true when it differs from `requested`:
+// - with `requested`: its name, lower-cased, with "." and `extension`, in its folder, when the
+//   name has 32 or more characters (then replaced by a temporary name made from it), when
+//   `force` is set or when its extension is not exactly `extension`; else `requested` itself,
+//   made absolute. The current folder is the same afterwards. A folder that does not exist is
+//   invalid argument 4 (code KX_ARG_OUT_OF_RANGE);
+// - without: the user name of `model` (its name in the session name lists), lower-cased, or
+//   "__quarnel__" without a model, with "." and `extension`, in the current folder. Always true.
+// False with "" in `out` when the name does not fit.
+bool kkExportFileName(char* out, size_t capacity, const char* extension, sld_part* model,
+                      const char* requested, bool force);
 
 // Copies `source` into `target` through an 8192-byte buffer until a read yields nothing.
 void kkCopyStream(xrchandle<KCStream> source, xrchandle<KCStream> target);
