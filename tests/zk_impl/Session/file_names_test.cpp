@@ -351,3 +351,36 @@ TEST_F(FileNames, ExportNameIntoAMissingFolderIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileNames, UniqueModelNameCountsFromOneAfterATakenBase) {
+    load(kPart, u"bracket");
+    EXPECT_STREQ(kkUniqueModelName(-1, xstring("Bracket.prt"), false).c_str(), "bracket_1");
+    load(kPart, u"bracket_1");
+    EXPECT_STREQ(kkUniqueModelName(-1, xstring("Bracket.prt"), false).c_str(), "bracket_2");
+    EXPECT_STREQ(kkUniqueModelName(kPart, xstring("/x/Bracket.prt"), true).c_str(),
+                 "bracket_2.prt");
+    // A free base is its own lower-cased name.
+    EXPECT_STREQ(kkUniqueModelName(kAssembly, xstring("Frame.asm"), false).c_str(), "frame");
+}
+
+// The name lists hold names of at most 31 characters, so the longest name that can be taken
+// is 31 long.
+TEST_F(FileNames, UniqueModelNameOfALongTakenBaseIsCutTo27) {
+    const std::u16string long_name(31, u'w');
+    load(kPart, long_name.c_str());
+    EXPECT_EQ(std::string(kkUniqueModelName(kPart, xstring(std::string(31, 'W')), false).c_str()),
+              std::string(27, 'w') + "_1");
+}
+
+TEST_F(FileNames, GenericNamesShareOneCounterThatNeverRestarts) {
+    const int32_t before = kkGenericNameCounter();
+    EXPECT_EQ(std::string(kkUniqueModelName(kPart, xstring(), false).c_str()),
+              "__quarnel__" + std::to_string(before));
+    EXPECT_EQ(std::string(kkUniqueModelName(kPart, xstring(), false).c_str()),
+              "__quarnel__" + std::to_string(before + 1));
+    EXPECT_EQ(kkGenericNameCounter(), before + 2);
+}
+
+} // namespace
