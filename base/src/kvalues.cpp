@@ -1,6 +1,7 @@
 // The value classes' factories and accessors, and their conversions to kernel arrays.
 #include <qb/kexceptions.h>
 #include <qb/kfactories.h>
+#include <qb/qbtime.h>
 #include <qb/report.h>
 #include <qb/vec.h>
 
@@ -504,6 +505,12 @@ xrchandle<KSingularity> kkSingularity::Create(unsigned char flag, double value1,
     singularity->value1 = value1;
     singularity->value2 = value2;
     return singularity;
+}
+
+// ---- Version
+
+int32_t kkBaseCommonFuncs::GetMajorMinorVersion() {
+    return QB_DATECODE_RELEASE;
 }
 
 // ---- Byte buffers and placements

@@ -96,9 +96,9 @@ KSession_i::~KSession_i() {
         }
     }
     item_monitor_ = nullptr;
-    plugin_infos_ = nullptr;
-    plugin_folders_ = nullptr;
-    scanned_plugin_paths_.clear();
+    plugins_.infos = nullptr;
+    plugins_.folders = nullptr;
+    plugins_.scanned.clear();
     kkWithdrawNdRegistry();
     tess_pools_release();
     destroy_w_getmem();
@@ -137,6 +137,19 @@ xrchandle<KCStream> KSession_i::CreateFileStream(const char* fileName, bool flag
 
 xrchandle<KCStream> KSession_i::OpenFileStream(const char* fileName) {
     return kkBaseCommonFuncs::OpenFileStreamEx(fileName);
+}
+
+void KSession_i::SetQPlugFolderList(xrchandle<xstringsequence> folders) {
+    kkSetQPlugFolders(plugins_, folders);
+}
+
+xrchandle<KQPlugInfoList> KSession_i::GetQPlugInfo() {
+    return plugins_.infos;
+}
+
+xrchandle<KQPlugStream> KSession_i::OpenQPlugStream(const char* fileName, const char* second,
+                                                    int32_t kind) {
+    return kkOpenQPlugStream(plugins_, fileName, second, kind);
 }
 
 xrchandle<KCStreamFactory> KSession_i::GetStreamFactory(const char* name) {

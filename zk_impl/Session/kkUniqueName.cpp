@@ -91,3 +91,7 @@ xstring kkUniqueModelName(int32_t type, const xstring& base, bool with_extension
     }
     return xstring(found);
 }
+
+int32_t& kkGenericNameCounter() {
+    return g_generic_name_counter;
+}

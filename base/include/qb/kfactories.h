@@ -114,6 +114,10 @@ class QB_API kkBaseCommonFuncs {
 public:
     kkBaseCommonFuncs& operator=(const kkBaseCommonFuncs&) { return *this; }
 
+    // The library's version as major * 100 + minor (500 for 5.0), the form saved files carry
+    // with the product id.
+    static int32_t GetMajorMinorVersion();
+
     // A buffer over `bytes`, which stay the caller's: the buffer and its copies never free them.
     // `size` is the room of the block, `count` the bytes in use.
     static xrchandle<KByteBuffer> CreateByteBuffer(unsigned char* bytes, int32_t size,

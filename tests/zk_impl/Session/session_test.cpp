@@ -333,3 +333,23 @@ TEST(SessionEpsilon, WithoutASessionTheDefaultIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// The plug-in operations through the session: no list before the first folder list; a folder
+// list with no plug-in gives an empty list, and a file no plug-in declares fails with 10031
+// after the rescan.
+TEST_F(Session, PluginListIsNullUntilAFolderListIsSet) {
+    EXPECT_TRUE(session_->GetQPlugInfo().IsNull());
+    xrchandle<xstringsequence> folders(new xstringsequence());
+    folders->Append(xstring("/nonexistent/quarnel/plugins"));
+    session_->SetQPlugFolderList(folders);
+    ASSERT_FALSE(session_->GetQPlugInfo().IsNull());
+    EXPECT_EQ(session_->GetQPlugInfo()->GetCount(), 0);
+    EXPECT_EQ(thrown_by([&] { session_->OpenQPlugStream("part.stp", nullptr, 0); }),
+              kx_thrown::kernel_error(10031));
+    EXPECT_EQ(thrown_by([&] { session_->OpenQPlugStream(nullptr, nullptr, 0); }),
+              kx_thrown::invalid_arg(1, KX_ARG_NULL));
+}
+
+} // namespace

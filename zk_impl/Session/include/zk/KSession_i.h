@@ -16,6 +16,7 @@
 #include <quarnel/KEdgeDef.h>
 #include <quarnel/KSurface.h>
 #include <quarnel/KTalvexAssembly.h>
+#include <zk/KQPlugInfo_i.h>
 #include <zk/kkModelRegistry.h>
 
 struct edge_record;
@@ -58,6 +59,15 @@ public:
     void SetItemMonitor(xrchandle<KCItemMonitor> monitor) override;
     xstring GetKernelVersion() override;
     double GetLinearTolerance() override;
+
+    // File-reader plug-ins. Setting a folder list forgets every plug-in known and scans the
+    // folders; the list of plug-ins is null before the first folder list. Opening a file takes
+    // the first plug-in declaring the file's extension that gives a stream (null when each
+    // refuses); with none declaring it the folders are scanned again, then kernel error 10031.
+    void SetQPlugFolderList(xrchandle<xstringsequence> folders) override;
+    xrchandle<KQPlugInfoList> GetQPlugInfo() override;
+    xrchandle<KQPlugStream> OpenQPlugStream(const char* fileName, const char* second,
+                                            int32_t kind) override;
     // Refuses (invalid argument 1, code 1) a value below kkSessionMinTolerance, and NaN.
     void SetLinearTolerance(double tolerance) override;
 
@@ -139,9 +149,7 @@ private:
     xrchandle<KCItemMonitor> item_monitor_;
     // The plug-in descriptions and the folder list they were found in, null until the first
     // folder list is set; each module is examined once per folder list.
-    xrchandle<KQPlugInfoList> plugin_infos_;
-    xrchandle<xstringsequence> plugin_folders_;
-    std::set<std::string> scanned_plugin_paths_;
+    kkQPlugState plugins_;
     // The model registry: the part table (kind 1) and the assembly table (kind 0).
     kkModelRegistry registry_;
 };

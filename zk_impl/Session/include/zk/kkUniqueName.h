@@ -17,3 +17,7 @@ inline constexpr const char* kkGenericNameStem = "__quarnel__";
 // `with_extension`, "." and the type's lower-case extension follow. A type other than -1 that
 // has no name list raises ThrowSimple(100).
 xstring kkUniqueModelName(int32_t type, const xstring& base, bool with_extension);
+
+// The process-wide counter of invented names, shared with the temporary file names; 0 at load,
+// never reset.
+int32_t& kkGenericNameCounter();
