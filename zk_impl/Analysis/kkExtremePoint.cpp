@@ -3,14 +3,24 @@
 
 #include <cmath>
 
+#include <kernel/status.h>
 #include <qb/KBoxUV.h>
 #include <qb/kexceptions.h>
 #include <qb/kfactories.h>
+#include <quarnel/KBody.h>
 #include <quarnel/KCompositeCurve.h>
 #include <quarnel/KCurveDef.h>
 #include <quarnel/KCurveDefList.h>
+#include <quarnel/KEdge.h>
+#include <quarnel/KEdgeDefList.h>
+#include <quarnel/KEdgeList.h>
+#include <quarnel/KFaceList.h>
+#include <quarnel/KGeometry_enums.h>
 #include <quarnel/KLine.h>
+#include <quarnel/KLoop.h>
+#include <quarnel/KLoopList.h>
 #include <quarnel/KPlane.h>
+#include <quarnel/KSurface.h>
 #include <quarnel/KSurfaceEvaluator.h>
 
 namespace {
@@ -36,6 +46,21 @@ bool xp_eval(KCurveEvaluator* curve, double t, double out[3]) {
     out[1] = p->y;
     out[2] = p->z;
     return true;
+}
+
+// Waits for the surface items' kernel side: whether a point lies on the face's surface (its
+// distance below the model epsilon) and the surface's Gaussian curvature there.
+bool xp_point_on_surface(KFace*, const double[3]) {
+    ThrowKernelError(K_FAILED);
+}
+double xp_gaussian_curvature(KFace*, const double[3]) {
+    ThrowKernelError(K_FAILED);
+}
+
+// Waits for the silhouette helpers: the silhouette curves of the face's surface seen along a
+// direction.
+xrchandle<KEdgeDefList> xp_silhouettes(KFace*, const double[3]) {
+    ThrowKernelError(K_FAILED);
 }
 
 } // namespace
@@ -156,6 +181,64 @@ void kkExtremePointSearch::AddEnds(KCurveEvaluator* curve) {
         AddPoint(p);
 }
 
+void kkExtremePointSearch::AddSurface(KFace* face) {
+    xrchandle<KSurface> surface = face->GetSurface();
+    if (surface.IsNull())
+        return;
+    switch (surface->GetSurfaceType()) {
+    case KSRF_PLANE:
+    case KSRF_CYLINDER:
+    case KSRF_CONE:
+    case KSRF_RULED:
+        // Their extremes lie on their boundaries.
+        return;
+    default:
+        break;
+    }
+    double distance = kkExtremeFar;
+    double closest[3];
+    KMeasurable* plane = plane_.GetPtr();
+    if (!service_->MinimumDistance(surface.GetPtr(), plane, &distance, closest))
+        return;
+    AddPoint(closest);
+    if (!xp_point_on_surface(face, closest) ||
+        std::fabs(xp_gaussian_curvature(face, closest)) < 1e-9)
+        return;
+    xrchandle<KEdgeDefList> silhouettes = xp_silhouettes(face, y_);
+    const int n = silhouettes.IsNull() ? 0 : silhouettes->GetCount();
+    for (int i = 0; i < n; ++i) {
+        xrchandle<KEdgeDef> curve = silhouettes->Get(i);
+        if (curve.IsNull())
+            continue;
+        AddCurve(xrchandle<KCurveEvaluator>(curve.GetPtr()));
+        AddEnds(curve.GetPtr());
+    }
+}
+
+void kkExtremePointSearch::AddBoundary(KFace* face) {
+    xrchandle<KLoopList> loops = face->GetLoopList();
+    const int nl = loops.IsNull() ? 0 : loops->GetCount();
+    for (int i = 0; i < nl; ++i) {
+        xrchandle<KLoop> loop = loops->Get(i);
+        if (loop.IsNull())
+            continue;
+        xrchandle<KEdgeList> edges = loop->GetEdgeList();
+        const int ne = edges.IsNull() ? 0 : edges->GetCount();
+        for (int j = 0; j < ne; ++j) {
+            xrchandle<KEdge> edge = edges->Get(j);
+            if (edge.IsNull())
+                continue;
+            // The edge runs along this loop on the side whose loop it is.
+            const int side = loop->IsSameLoop(edge->GetLoop(0)) ? 0 : 1;
+            const bool reversed = edge->GetTraversal(side) == KTRAVERSAL_REVERSED;
+            double start[3];
+            if (xp_eval(edge.GetPtr(), reversed ? 1.0 : 0.0, start))
+                AddPoint(start);
+            AddCurve(xrchandle<KCurveEvaluator>(edge.GetPtr()));
+        }
+    }
+}
+
 xrchandle<KPoint3D> kkExtremePointSearch::TieBreakRound() {
     if (set_.curves.empty() && set_.points.size() == 1)
         return kkPoint3D::Create(set_.points.front()->point);
@@ -249,6 +332,37 @@ xrchandle<KPoint3D> kkExtremePointSearch::ForCurve(xrchandle<KCurveEvaluator> cu
             continue;
         AddCurve(xrchandle<KCurveEvaluator>(member.GetPtr()));
         AddEnds(member.GetPtr());
+    }
+    return Result();
+}
+
+xrchandle<KPoint3D> kkExtremePointSearch::ForFace(xrchandle<KFace> face) {
+    if (face.IsNull())
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    SphereFromBox(face.GetPtr(), &sphere_);
+    PlacePlane();
+    AddSurface(face.GetPtr());
+    AddBoundary(face.GetPtr());
+    return Result();
+}
+
+xrchandle<KPoint3D> kkExtremePointSearch::ForQuilt(xrchandle<KQuilt> quilt) {
+    if (quilt.IsNull())
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    // A quilt is boxed and walked through its body.
+    xrchandle<KBody> body = quilt->GetBody();
+    if (body.IsNull())
+        ThrowInvalidArg(1, KX_ARG_NULL);
+    SphereFromBox(body.GetPtr(), &sphere_);
+    PlacePlane();
+    xrchandle<KFaceList> faces = body->GetFaceList();
+    const int n = faces.IsNull() ? 0 : faces->GetCount();
+    for (int i = 0; i < n; ++i) {
+        xrchandle<KFace> face = faces->Get(i);
+        if (face.IsNull())
+            continue;
+        AddSurface(face.GetPtr());
+        AddBoundary(face.GetPtr());
     }
     return Result();
 }

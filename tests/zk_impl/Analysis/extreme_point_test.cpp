@@ -8,9 +8,16 @@
 #include <qb/kimpl.h>
 #include <qb_test/kx_thrown.h>
 #include <quarnel/KCurveDefList.h>
+#include <quarnel/KEdgeList.h>
+#include <quarnel/KGeometry_enums.h>
+#include <quarnel/KLoopList.h>
 #include <quarnel_unbuilt/KArc_unbuilt.h>
 #include <quarnel_unbuilt/KCompositeCurve_unbuilt.h>
+#include <quarnel_unbuilt/KEdge_unbuilt.h>
+#include <quarnel_unbuilt/KFace_unbuilt.h>
 #include <quarnel_unbuilt/KLine_unbuilt.h>
+#include <quarnel_unbuilt/KLoop_unbuilt.h>
+#include <quarnel_unbuilt/KSurface_unbuilt.h>
 #include <quarnel_unbuilt/KWPlane_unbuilt.h>
 
 #include <gtest/gtest.h>
@@ -168,6 +175,79 @@ void expect_point(const xrchandle<KPoint3D>& p, Vec want, double tol = 1e-9) {
     EXPECT_NEAR(p->z, want[2], tol);
 }
 
+class Loop;
+
+// An edge of a face's loop: a curve, run forward or reversed along its loop.
+class LoopEdge : public KObj_i, public virtual KEdge_unbuilt {
+public:
+    LoopEdge(xrchandle<KCurveDef> curve, Loop* loop, bool reversed)
+        : KObj_i(KOBJ_ACTIVE), curve_(curve), loop_(loop), reversed_(reversed) {}
+    xrchandle<KBox3D> GetBox3D() override { return curve_->GetBox3D(); }
+    xrchandle<KPoint3D> EvalPoint(double t) override { return curve_->EvalPoint(t); }
+    xrchandle<KLine> ConvertToLine(double a, double b) override {
+        return curve_->ConvertToLine(a, b);
+    }
+    xrchandle<KPlane> ConvertToPlane(double, double) override { return nullptr; }
+    xrchandle<KLoop> GetLoop(int32_t side) override;
+    KTraversal GetTraversal(int32_t) override {
+        return reversed_ ? KTRAVERSAL_REVERSED : KTRAVERSAL_FORWARD;
+    }
+
+private:
+    xrchandle<KCurveDef> curve_;
+    Loop* loop_;
+    bool reversed_;
+};
+
+class Loop : public KObj_i, public virtual KLoop_unbuilt {
+public:
+    Loop() : KObj_i(KOBJ_ACTIVE) {}
+    xrchandle<KEdgeList> GetEdgeList() override {
+        xrchandle<KEdgeList> list(KEdgeList::create());
+        for (const auto& e : edges)
+            list->Append(e);
+        return list;
+    }
+    bool IsSameLoop(xrchandle<KLoop> other) override { return other.GetPtr() == this; }
+    std::vector<xrchandle<KEdge>> edges;
+};
+
+xrchandle<KLoop> LoopEdge::GetLoop(int32_t side) {
+    return side == 0 ? xrchandle<KLoop>(loop_) : nullptr;
+}
+
+class Surface : public KCommon_i, public virtual KSurface_unbuilt {
+public:
+    explicit Surface(KSurfaceType type) : type_(type) {}
+    KSurfaceType GetSurfaceType() override { return type_; }
+
+private:
+    KSurfaceType type_;
+};
+
+class BoundedFace : public KObj_i, public virtual KFace_unbuilt {
+public:
+    BoundedFace(KSurfaceType type, std::vector<Vec> corners)
+        : KObj_i(KOBJ_ACTIVE), surface_(new Surface(type)), corners_(std::move(corners)),
+          loop_(new Loop()) {}
+    // Adds an edge over `curve` to the face's one loop.
+    void Add(xrchandle<KCurveDef> curve, bool reversed = false) {
+        loop_->edges.push_back(new LoopEdge(curve, loop_.GetPtr(), reversed));
+    }
+    xrchandle<KBox3D> GetBox3D() override { return box_of(corners_); }
+    xrchandle<KSurface> GetSurface() override { return surface_; }
+    xrchandle<KLoopList> GetLoopList() override {
+        xrchandle<KLoopList> list(KLoopList::create());
+        list->Append(xrchandle<KLoop>(loop_.GetPtr()));
+        return list;
+    }
+
+private:
+    xrchandle<KSurface> surface_;
+    std::vector<Vec> corners_;
+    xrchandle<Loop> loop_;
+};
+
 struct BoxCase {
     Vec x, y;
     Vec want;
@@ -265,6 +345,51 @@ TEST(ExtremePoint, ThePlaneTouchesTheBoundingSphereBeyondTheItem) {
     EXPECT_NEAR(plane->origin[2], 0.0, 1e-12);
 }
 
+TEST(ExtremePoint, APlanarFaceOfABoxAnswersABoundaryVertex) {
+    // The top face z = 4 of the box [0, 2] x [0, 3] x [0, 4], its loop run with two edges
+    // reversed: along x two vertices tie and y decides.
+    xrchandle<BoundedFace> face = new BoundedFace(KSRF_PLANE, {{0, 0, 4}, {2, 3, 4}});
+    face->Add(segment({0, 0, 4}, {2, 0, 4}));
+    face->Add(segment({2, 3, 4}, {2, 0, 4}), true);
+    face->Add(segment({2, 3, 4}, {0, 3, 4}));
+    face->Add(segment({0, 0, 4}, {0, 3, 4}), true);
+    const BoxCase cases[] = {{{1, 0, 0}, {0, 1, 0}, {2, 3, 4}},
+                             {{-1, 0, 0}, {0, 1, 0}, {0, 3, 4}},
+                             {{0, -1, 0}, {1, 0, 0}, {2, 0, 4}},
+                             {{1, 1, 0}, {-1, 1, 0}, {2, 3, 4}}};
+    for (const BoxCase& c : cases) {
+        SamplingService service;
+        xrchandle<AuxPlane> plane = new AuxPlane();
+        double x[3] = {c.x[0], c.x[1], c.x[2]}, y[3] = {c.y[0], c.y[1], c.y[2]};
+        const double nx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        const double ny = std::sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]);
+        kkExtremePointSearch search(
+            &service, nullptr,
+            frame({x[0] / nx, x[1] / nx, x[2] / nx}, {y[0] / ny, y[1] / ny, y[2] / ny}),
+            xrchandle<KWPlane>(plane.GetPtr()), 1e-6);
+        expect_point(search.ForFace(xrchandle<KFace>(face.GetPtr())), c.want);
+        // A plane has no interior candidate and straight edges are not measured.
+        EXPECT_EQ(service.calls, 0);
+    }
+}
+
+TEST(ExtremePoint, ACylindersSideFaceAnswersAPointOfItsBoundaryCircles) {
+    // The side of the cylinder of radius 2 about z from z = 0 to z = 5, bounded by its two
+    // circles and its seam: along -y the circles' lowest points (0, -2, 0) and (0, -2, 5) tie,
+    // and along the frame's y (+z) the top one wins.
+    xrchandle<BoundedFace> face = new BoundedFace(KSRF_CYLINDER, {{-2, -2, 0}, {2, 2, 5}});
+    face->Add(xrchandle<KCurveDef>(new Circle({0, 0, 0}, 2)));
+    face->Add(segment({2, 0, 0}, {2, 0, 5}));
+    face->Add(xrchandle<KCurveDef>(new Circle({0, 0, 5}, 2)), true);
+    face->Add(segment({2, 0, 0}, {2, 0, 5}), true);
+    SamplingService service;
+    xrchandle<AuxPlane> plane = new AuxPlane();
+    kkExtremePointSearch search(&service, nullptr, frame({0, -1, 0}, {0, 0, 1}),
+                                xrchandle<KWPlane>(plane.GetPtr()), 1e-6);
+    expect_point(search.ForFace(xrchandle<KFace>(face.GetPtr())), {0, -2, 5});
+    EXPECT_GT(service.calls, 0);
+}
+
 TEST(ExtremePoint, NullArgumentsAreRefused) {
     SamplingService service;
     xrchandle<AuxPlane> plane = new AuxPlane();
@@ -283,6 +408,8 @@ TEST(ExtremePoint, NullArgumentsAreRefused) {
               kx_thrown::invalid_arg(4, KX_ARG_NULL));
     kkExtremePointSearch search(&service, nullptr, f, xrchandle<KWPlane>(plane.GetPtr()), 1e-6);
     EXPECT_EQ(thrown_by([&] { search.ForCurve(nullptr); }), kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { search.ForFace(nullptr); }), kx_thrown::invalid_arg(1, KX_ARG_NULL));
+    EXPECT_EQ(thrown_by([&] { search.ForQuilt(nullptr); }), kx_thrown::invalid_arg(1, KX_ARG_NULL));
     EXPECT_EQ(thrown_by([&] { search.ForEdgeDef(nullptr); }),
               kx_thrown::invalid_arg(1, KX_ARG_NULL));
 }

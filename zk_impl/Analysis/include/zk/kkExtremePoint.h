@@ -17,7 +17,9 @@
 #include <qb/KPoint3D.h>
 #include <quarnel/KAnalysis.h>
 #include <quarnel/KCurveEvaluator.h>
+#include <quarnel/KFace.h>
 #include <quarnel/KMeasurable.h>
+#include <quarnel/KQuilt.h>
 #include <quarnel/KWPlane.h>
 
 // The measuring service the search asks for minimum distances: the analysis side's measurer of
@@ -81,6 +83,13 @@ public:
     // its end points) or else the curve itself. Invalid argument 1 for a null handle.
     xrchandle<KPoint3D> ForCurve(xrchandle<KCurveEvaluator> curve);
 
+    // A face: the interior candidate of its surface (none for planes, cylinders, cones and
+    // ruled surfaces) and its boundary: the start vertex of every edge of every loop, in the
+    // loop's direction, and every edge's curve. Invalid argument 1 for a null face.
+    xrchandle<KPoint3D> ForFace(xrchandle<KFace> face);
+    // A quilt: the same for every face of its body. Invalid argument 1 for a null quilt.
+    xrchandle<KPoint3D> ForQuilt(xrchandle<KQuilt> quilt);
+
     const kkExtremeCandidateSet& Candidates() const { return set_; }
 
 private:
@@ -92,6 +101,8 @@ private:
     void AddPoint(const double p[3]);
     void AddCurve(xrchandle<KCurveEvaluator> curve);
     void AddEnds(KCurveEvaluator* curve);
+    void AddSurface(KFace* face);
+    void AddBoundary(KFace* face);
     xrchandle<KPoint3D> TieBreakRound();
     xrchandle<KPoint3D> Result();
 
