@@ -12,11 +12,14 @@
 #include <qb/kfactories.h>
 #include <qb/registry.h>
 #include <qb_test/kx_thrown.h>
+#include <quarnel/KCurveList.h>
 #include <quarnel/KEdge.h>
 #include <quarnel/KFace.h>
 #include <quarnel/KFeatureList.h>
+#include <quarnel_unbuilt/KCurve_unbuilt.h>
 #include <quarnel_unbuilt/KEdge_unbuilt.h>
 #include <quarnel_unbuilt/KFace_unbuilt.h>
+#include <quarnel_unbuilt/KFeature_unbuilt.h>
 #include <store/name_list.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -80,13 +83,33 @@ public:
     Face() : KObj_i(KOBJ_ACTIVE) {}
 };
 
-// A part model with one edge (id 7) and one face (id 3), and no features.
+class Curve : public KObj_i, public virtual KCurve_unbuilt {
+public:
+    Curve() : KObj_i(KOBJ_ACTIVE) {}
+};
+
+// A feature with one model curve, in the given state.
+class Feature : public KObj_i, public virtual KFeature_unbuilt {
+public:
+    explicit Feature(KObjState state) : KObj_i(state) {}
+    xrchandle<KCurveList> GetCurveList() override {
+        xrchandle<KCurveList> list(KCurveList::create());
+        list->Append(new Curve());
+        return list;
+    }
+};
+
+// A part model with one edge (id 7) and one face (id 3), and the features a test gives it.
 class SmallPart : public KModel_i {
 public:
     explicit SmallPart(sld_part* part) : KModel_i(part) {}
     xrchandle<KFeatureList> GetFeatureList() override {
-        return xrchandle<KFeatureList>(KFeatureList::create());
+        xrchandle<KFeatureList> list(KFeatureList::create());
+        for (const auto& f : features)
+            list->Append(f);
+        return list;
     }
+    std::vector<xrchandle<KFeature>> features;
     xrchandle<KEdge> GetEdge(int32_t id) override { return id == 7 ? edge : nullptr; }
     xrchandle<KFace> GetFace(int32_t id) override { return id == 3 ? face : nullptr; }
     xrchandle<KEdge> edge = new Edge();
@@ -283,6 +306,22 @@ TEST_F(HlrRenderer, AnAssemblyDrawsEachPartComponentAtItsAccumulatedPlacement) {
     EXPECT_EQ(sink->drawn[0].component, leaf.GetPtr());
     EXPECT_EQ(sink->drawn[0].item, part->edge.GetPtr());
     EXPECT_EQ(sink->drawn[1].end, 0.5);
+}
+
+TEST_F(HlrRenderer, OnlyTheCurvesOfActiveFeaturesAreHandedOn) {
+    xrchandle<SmallPart> part = MakePart("block");
+    // A deleted feature's curve is passed over: nothing asks for its kernel reference.
+    part->features.push_back(new Feature(KOBJ_DELETED));
+    renderer_->DrawModel(xrchandle<KModel>(part.GetPtr()), moved(0, 0, 0));
+    ASSERT_EQ(recorder_.has_curves.size(), 1u);
+    EXPECT_FALSE(recorder_.has_curves[0]);
+    // An active feature's curve needs the model-curve items' kernel reference, which this
+    // library does not have yet: the drawing fails before the computation runs.
+    part->features.push_back(new Feature(KOBJ_ACTIVE));
+    EXPECT_EQ(
+        thrown_by([&] { renderer_->DrawModel(xrchandle<KModel>(part.GetPtr()), moved(0, 0, 0)); }),
+        kx_thrown::kernel_error(K_FAILED));
+    EXPECT_EQ(recorder_.instances.size(), 1u);
 }
 
 TEST_F(HlrRenderer, AFailureInTheSinkIsThrownAfterTheComputation) {
