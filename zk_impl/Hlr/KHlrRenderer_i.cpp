@@ -37,7 +37,7 @@ struct hlr_render_context {
     KModel* model;
     // The part components of an assembly drawing, in instance order; null for a single model.
     KComponentList* path;
-    // The first failure inside the piece callback, thrown once the computation is over.
+    // The first failure inside the segment callback, thrown once the computation is over.
     std::exception_ptr failure;
 };
 
@@ -115,10 +115,10 @@ void hlr_matrix_values(KMatrix3D* m, double out[16]) {
     hlr_read_view(m, out);
 }
 
-int hlr_on_piece(void* context, const hlr_part_instance*, int32_t index, const hlr_piece* piece,
-                 double start, double end, int32_t visibility) {
+int hlr_on_segment(void* context, const hlr_part_instance*, int32_t index,
+                   const hlr_segment* segment, double start, double end, int32_t visibility) {
     auto* ctx = static_cast<hlr_render_context*>(context);
-    if (ctx == nullptr || piece == nullptr)
+    if (ctx == nullptr || segment == nullptr)
         return K_OK;
     try {
         xrchandle<KComponent> component;
@@ -133,20 +133,20 @@ int hlr_on_piece(void* context, const hlr_part_instance*, int32_t index, const h
         if (sink.IsNull() || model.IsNull())
             return K_OK;
         const KHlrVisibility flag = static_cast<KHlrVisibility>(visibility != 0 ? 1 : 0);
-        if (piece->kind == kkHlrPieceCurve) {
-            sink->DrawCurve(hlr_curve_def_of(piece->kernel_object, model.GetPtr()), start, end,
+        if (segment->kind == kkHlrSegmentCurve) {
+            sink->DrawCurve(hlr_curve_def_of(segment->kernel_object, model.GetPtr()), start, end,
                             flag, component);
             return K_OK;
         }
-        xrchandle<KEdge> edge = model->GetEdge(piece->edge_id);
+        xrchandle<KEdge> edge = model->GetEdge(segment->edge_id);
         if (!edge.IsNull()) {
             sink->DrawEdge(edge, start, end, flag, component);
             return K_OK;
         }
         const int32_t surface =
-            piece->surface_ids[0] >= 0 ? piece->surface_ids[0] : piece->surface_ids[1];
+            segment->surface_ids[0] >= 0 ? segment->surface_ids[0] : segment->surface_ids[1];
         xrchandle<KFace> face = model->GetFace(surface);
-        sink->DrawSilhouette(hlr_edge_def_of(piece->kernel_object, model.GetPtr()), start, end,
+        sink->DrawSilhouette(hlr_edge_def_of(segment->kernel_object, model.GetPtr()), start, end,
                              flag, component, face);
         return K_OK;
     } catch (...) {
@@ -169,7 +169,7 @@ void hlr_run(hlr_work& work, const double view[16], hlr_render_context& context)
         arrays.push_back(entries.empty() ? nullptr : entries.data());
     const int status = reinterpret_cast<hlr_compute_pieces_fn>(fn)(
         work.instances.data(), static_cast<int32_t>(work.instances.size()), nullptr, nullptr,
-        arrays.data(), view, nullptr, nullptr, &context, hlr_on_piece);
+        arrays.data(), view, nullptr, nullptr, &context, hlr_on_segment);
     if (context.failure)
         std::rethrow_exception(context.failure);
     if (status != K_OK)

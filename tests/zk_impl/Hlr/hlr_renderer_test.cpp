@@ -1,5 +1,5 @@
 // The hidden-line renderer: what it hands the hidden-line computation (instances, placements,
-// view) and how the pieces the computation reports reach the client's sink. The computation is a
+// view) and how the segments the computation reports reach the client's sink. The computation is a
 // recorder bound by the tests under the computation's name.
 #include <zk/KHlrRenderer_i.h>
 #include <zk/KModel_i.h>
@@ -36,26 +36,26 @@ namespace {
 using qb_test::kx_thrown;
 using qb_test::thrown_by;
 
-// What the bound computation saw, and the pieces it reports.
+// What the bound computation saw, and the segments it reports.
 struct Recorder {
     std::vector<hlr_part_instance> instances;
     std::vector<bool> has_curves;
     std::array<double, 16> view{};
-    struct Piece {
+    struct Segment {
         int32_t index;
-        hlr_piece piece;
+        hlr_segment segment;
         double start, end;
         int32_t visibility;
     };
-    std::vector<Piece> report;
+    std::vector<Segment> report;
     int status = K_OK;
     int callback_status = K_OK;
 };
 Recorder* g_recorder = nullptr;
 
-int record_pieces(const hlr_part_instance* instances, int32_t count, void*, void*,
-                  hlr_curve_entry* const* curves, const double view[16], void*, void*,
-                  void* context, hlr_piece_fn callback) {
+int record_segments(const hlr_part_instance* instances, int32_t count, void*, void*,
+                    hlr_curve_entry* const* curves, const double view[16], void*, void*,
+                    void* context, hlr_segment_fn callback) {
     Recorder& r = *g_recorder;
     for (int32_t i = 0; i < count; ++i) {
         r.instances.push_back(instances[i]);
@@ -63,10 +63,10 @@ int record_pieces(const hlr_part_instance* instances, int32_t count, void*, void
     }
     for (int i = 0; i < 16; ++i)
         r.view[i] = view[i];
-    for (const Recorder::Piece& p : r.report) {
+    for (const Recorder::Segment& p : r.report) {
         const hlr_part_instance* instance = p.index >= 0 ? &instances[p.index] : nullptr;
         r.callback_status =
-            callback(context, instance, p.index, &p.piece, p.start, p.end, p.visibility);
+            callback(context, instance, p.index, &p.segment, p.start, p.end, p.visibility);
         if (r.callback_status != K_OK)
             return r.callback_status;
     }
@@ -149,8 +149,8 @@ xrchandle<KMatrix3D> moved(double ox, double oy, double oz, bool quarter_turn = 
     return kkMatrix3D::Create(rows);
 }
 
-hlr_piece edge_piece(int32_t id, int32_t surface0 = -1, int32_t surface1 = -1) {
-    return hlr_piece{kkHlrPieceEdge, id, {surface0, surface1}, nullptr};
+hlr_segment edge_segment(int32_t id, int32_t surface0 = -1, int32_t surface1 = -1) {
+    return hlr_segment{kkHlrSegmentEdge, id, {surface0, surface1}, nullptr};
 }
 
 class HlrRenderer : public ::testing::Test {
@@ -164,7 +164,7 @@ protected:
         renderer_ = new KHlrRenderer_i();
         g_recorder = &recorder_;
         previous_ = tal_call(kkHlrComputeName);
-        ASSERT_TRUE(tal_bind(kkHlrComputeName, reinterpret_cast<tal_func>(record_pieces)));
+        ASSERT_TRUE(tal_bind(kkHlrComputeName, reinterpret_cast<tal_func>(record_segments)));
     }
     void TearDown() override {
         tal_bind(kkHlrComputeName, previous_);
@@ -236,7 +236,7 @@ TEST_F(HlrRenderer, AModelIsDrawnOnceAtTheIdentityUnderTheView) {
 
 TEST_F(HlrRenderer, WithoutASinkTheComputationRunsAndNothingIsDrawn) {
     xrchandle<SmallPart> part = MakePart("block");
-    recorder_.report = {{0, edge_piece(7), 0.0, 1.0, 0}};
+    recorder_.report = {{0, edge_segment(7), 0.0, 1.0, 0}};
     renderer_->DrawModel(xrchandle<KModel>(part.GetPtr()), moved(0, 0, 0));
     EXPECT_EQ(recorder_.instances.size(), 1u);
     EXPECT_EQ(recorder_.callback_status, K_OK);
@@ -246,7 +246,7 @@ TEST_F(HlrRenderer, AModelEdgeReachesTheSinkAsTheModelsOwnEdge) {
     xrchandle<SmallPart> part = MakePart("block");
     xrchandle<Sink> sink = new Sink();
     renderer_->SetHlrSink(xrchandle<KCHlrSink>(sink.GetPtr()));
-    recorder_.report = {{0, edge_piece(7), 0.25, 0.75, 0}, {0, edge_piece(7), 0.75, 1.0, 2}};
+    recorder_.report = {{0, edge_segment(7), 0.25, 0.75, 0}, {0, edge_segment(7), 0.75, 1.0, 2}};
     renderer_->DrawModel(xrchandle<KModel>(part.GetPtr()), moved(0, 0, 0));
     ASSERT_EQ(sink->drawn.size(), 2u);
     EXPECT_EQ(sink->drawn[0].what, "edge");
@@ -286,7 +286,7 @@ TEST_F(HlrRenderer, AnAssemblyDrawsEachPartComponentAtItsAccumulatedPlacement) {
 
     xrchandle<Sink> sink = new Sink();
     renderer_->SetHlrSink(xrchandle<KCHlrSink>(sink.GetPtr()));
-    recorder_.report = {{1, edge_piece(7), 0.0, 1.0, 0}, {0, edge_piece(7), 0.0, 0.5, 0}};
+    recorder_.report = {{1, edge_segment(7), 0.0, 1.0, 0}, {0, edge_segment(7), 0.0, 0.5, 0}};
     renderer_->DrawAssembly(top, moved(0, 0, 0));
 
     ASSERT_EQ(recorder_.instances.size(), 2u);
@@ -300,7 +300,7 @@ TEST_F(HlrRenderer, AnAssemblyDrawsEachPartComponentAtItsAccumulatedPlacement) {
     EXPECT_EQ(recorder_.instances[0].part, part->GetPart());
     EXPECT_EQ(recorder_.instances[1].part, part->GetPart());
 
-    // Each piece comes with the part component at its instance's position.
+    // Each segment comes with the part component at its instance's position.
     ASSERT_EQ(sink->drawn.size(), 2u);
     xrchandle<KComponent> leaf = sub->GetComponentList()->Get(0);
     EXPECT_EQ(sink->drawn[0].component, leaf.GetPtr());
@@ -328,8 +328,8 @@ TEST_F(HlrRenderer, AFailureInTheSinkIsThrownAfterTheComputation) {
     xrchandle<SmallPart> part = MakePart("block");
     xrchandle<Sink> sink = new Sink();
     renderer_->SetHlrSink(xrchandle<KCHlrSink>(sink.GetPtr()));
-    // A silhouette piece on face 3: its edge definition object is not available here.
-    recorder_.report = {{0, edge_piece(99, -1, 3), 0.0, 1.0, 0}};
+    // A silhouette segment on face 3: its edge definition object is not available here.
+    recorder_.report = {{0, edge_segment(99, -1, 3), 0.0, 1.0, 0}};
     EXPECT_EQ(
         thrown_by([&] { renderer_->DrawModel(xrchandle<KModel>(part.GetPtr()), moved(0, 0, 0)); }),
         kx_thrown::kernel_error(K_FAILED));

@@ -3,7 +3,7 @@
 //
 // A drawing gathers the placed parts (a model alone at the identity, or every part component of
 // an assembly at its accumulated placement) with the curves of their active features, runs the
-// kernel's hidden-line computation over them and forwards each piece it reports to the sink: a
+// kernel's hidden-line computation over them and forwards each segment it reports to the sink: a
 // model edge to DrawEdge, an edge the computation made (a silhouette) to DrawSilhouette with the
 // face that carries it, a curve to DrawCurve. Without a sink the computation runs and nothing is
 // drawn.

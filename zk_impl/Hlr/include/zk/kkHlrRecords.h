@@ -25,13 +25,13 @@ struct hlr_curve_entry {
     int32_t flag; // 0
 };
 
-inline constexpr int32_t kkHlrPieceEdge = 0;
-inline constexpr int32_t kkHlrPieceCurve = 1;
+inline constexpr int32_t kkHlrSegmentEdge = 0;
+inline constexpr int32_t kkHlrSegmentCurve = 1;
 
-// One piece of an edge or curve as the computation reports it.
-struct hlr_piece {
-    int32_t kind; // kkHlrPieceEdge or kkHlrPieceCurve
-    // Edge pieces: the model edge's id, the ids of the surfaces on its two sides (-1 for none),
+// One segment of an edge or curve as the computation reports it.
+struct hlr_segment {
+    int32_t kind; // kkHlrSegmentEdge or kkHlrSegmentCurve
+    // Edge segments: the model edge's id, the ids of the surfaces on its two sides (-1 for none),
     // and the kernel edge (a model edge or one the computation made, such as a silhouette).
     int32_t edge_id;
     int32_t surface_ids[2];
@@ -39,16 +39,17 @@ struct hlr_piece {
     void* kernel_object;
 };
 
-// Called for every piece: the context given to the computation, the instance and its position
-// in the instance array (-1 for none), the piece, its parameter range and its visibility flag.
+// Called for every segment: the context given to the computation, the instance and its position
+// in the instance array (-1 for none), the segment, its parameter range and its visibility flag.
 // A nonzero answer stops the computation, which then answers that status.
-typedef int (*hlr_piece_fn)(void* context, const hlr_part_instance* instance, int32_t index,
-                            const hlr_piece* piece, double start, double end, int32_t visibility);
+typedef int (*hlr_segment_fn)(void* context, const hlr_part_instance* instance, int32_t index,
+                              const hlr_segment* segment, double start, double end,
+                              int32_t visibility);
 
 // (instances, instance count, 0, 0, curve-entry arrays (one per instance, each ended by an entry
-// of kind 0, or null), view as 16 doubles, 0, 0, context, piece callback) -> status.
+// of kind 0, or null), view as 16 doubles, 0, 0, context, segment callback) -> status.
 typedef int (*hlr_compute_pieces_fn)(const hlr_part_instance* instances, int32_t count,
                                      void* reserved0, void* reserved1,
                                      hlr_curve_entry* const* curves, const double view[16],
                                      void* reserved2, void* reserved3, void* context,
-                                     hlr_piece_fn callback);
+                                     hlr_segment_fn callback);
