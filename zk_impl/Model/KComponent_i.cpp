@@ -96,6 +96,16 @@ KModelType KComponent_i::GetType() {
     return static_cast<KModelType>(entry_->kind);
 }
 
+xstring KComponent_i::GetName() {
+    CheckAlive();
+    return name_;
+}
+
+void KComponent_i::SetName(const char* name) {
+    CheckAlive();
+    name_ = name != nullptr ? xstring(name) : xstring();
+}
+
 void KComponent_i::kkModelEntryChanged(kkModelEntry*) {}
 
 void KComponent_i::kkModelEntryRenamed(kkModelEntry*) {}

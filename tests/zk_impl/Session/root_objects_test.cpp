@@ -43,10 +43,10 @@ TEST(RootObjects, EachRequestMakesADistinctObjectOfItsType) {
     expect_distinct_objects_of<KTranslator_i, KTranslator>("KTranslator::Translator");
 }
 
-TEST(RootObjects, TheirOperationsAreNotBuiltYet) {
+TEST(RootObjects, ANewRendererHasNoSinkAndTheTranslatorIsNotBuiltYet) {
     xrchandle<KHlrRenderer> renderer(new KHlrRenderer_i());
     xrchandle<KTranslator> translator(new KTranslator_i());
-    EXPECT_EQ(thrown_by([&] { renderer->GetHlrSink(); }), kx_thrown::kernel_error(K_FAILED));
+    EXPECT_TRUE(renderer->GetHlrSink().IsNull());
     EXPECT_EQ(thrown_by([&] { translator->ReadIGES(nullptr, nullptr, nullptr); }),
               kx_thrown::kernel_error(K_FAILED));
 }

@@ -132,6 +132,9 @@ public:
     double GetLengthUnits() override;
     xrchandle<KAssembly> GetAssembly() override;
     KModelType GetType() override;
+    // The component's own name, empty until one is set; a null name clears it.
+    xstring GetName() override;
+    void SetName(const char* name) override;
 
     // Ends the component for good: it leaves its registry entry; every operation fails with
     // kernel error 10060 afterwards.
@@ -147,6 +150,7 @@ private:
 
     kkModelEntry* entry_ = nullptr;
     xrchandle<KBody> body_;
+    xstring name_;
     // Axes in rows 0 to 2 (each the image of one axis), the origin in row 3.
     double placement_[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
     double density_;
