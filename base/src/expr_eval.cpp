@@ -278,6 +278,10 @@ extern "C" QB_API int eval_expression_low(qb_expr* handle, const char16_t* resul
     return EXPR_NO_RESULT;
 }
 
+extern "C" QB_API int32_t get_polynomial_degree(const qb_expr_poly* poly) {
+    return poly != nullptr ? poly->degree : -1;
+}
+
 extern "C" QB_API int eval_polynomial_low(const qb_expr_poly* poly, double u, int32_t order,
                                           double* values) {
     if (!poly || !values || order < 0 || order > 3 || poly->degree < 0)

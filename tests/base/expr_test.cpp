@@ -157,6 +157,15 @@ TEST(ExprPolynomials, PolynomialResultsGetASlotOthersDoNot) {
     EXPECT_EQ(eval_polynomial_low(nullptr, 0.0, 1, v), EXPR_BAD_ARG);
 }
 
+TEST(ExprPolynomials, DegreeOfAPolynomialResult) {
+    prepared p({u"x = (t + 1)^3 / 2", u"y = 4 * 2", u"z = 3*t"});
+    ASSERT_EQ(p.status, EXPR_OK);
+    EXPECT_EQ(get_polynomial_degree(p.slots[0]), 3);
+    EXPECT_EQ(get_polynomial_degree(p.slots[1]), 0);
+    EXPECT_EQ(get_polynomial_degree(p.slots[2]), 1);
+    EXPECT_EQ(get_polynomial_degree(nullptr), -1);
+}
+
 TEST(ExprIeee, DivisionByZeroGivesInfinitiesAndNaNWithSuccess) {
     prepared p({u"1/(t - 0.5)", u"-1/(t - t)", u"(t - t)/(t - t)"});
     ASSERT_EQ(p.status, EXPR_OK);

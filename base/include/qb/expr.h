@@ -83,6 +83,9 @@ QB_API int eval_expression_low(qb_expr* handle, const char16_t* result, double u
 // The value and the derivatives up to `order` (0 to 3) of a polynomial result at u.
 QB_API int eval_polynomial_low(const qb_expr_poly* poly, double u, int32_t order, double* values);
 
+// The degree of a polynomial result (0 for a constant); -1 for a null one.
+QB_API int32_t get_polynomial_degree(const qb_expr_poly* poly);
+
 // Releases a prepared expression with its polynomials; null is allowed.
 QB_API void close_expression(qb_expr* handle);
 
