@@ -3,9 +3,11 @@
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
+#include <qb/expr.h>
 #include <qb/report.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <sectools/crv_eqn.h>
 #include <sectools/ent_arc_recog.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_smooth_segments.h>
@@ -190,8 +192,11 @@ int plan_spline(const sec_entity* ent, double tol, int stable, double* normal, d
     return plan_spline_many(ent, s, tol, stable, normal, point);
 }
 
-// An equation curve: its break points and tangents fitted by a plane.
+// An equation curve: a constant Cartesian coordinate, else its break points and tangents fitted
+// by a plane.
 int plan_crv_eqn(const sec_entity* ent, double tol, int stable, double* normal, double* point) {
+    if (crv_eqn_in_axis_plane(ent, normal, point))
+        return ENT_PLANE_FOUND;
     sec_vec3* pts = nullptr;
     sec_vec3* ders = nullptr;
     const int32_t n = eval_ent_at_param_array(ent, &pts, &ders);
@@ -390,6 +395,34 @@ int spline_pnt_in_plane(const sec_entity* spline, int32_t i, const double* point
     if (i > 0)
         h = std::min(h, s->params[i] - s->params[i - 1]);
     return std::fabs(plan_dot(t, normal)) * h <= 2.0 * get_model_eps() && isvecnor(t, normal);
+}
+
+int crv_eqn_in_axis_plane(const sec_entity* ent, double* normal, double* point) {
+    if (ent == nullptr || code_of(ent) != SEC_ENT_CRV_FR_EQN)
+        return 0;
+    const auto* c = as<sec_crv_fr_eqn>(ent);
+    if (c->csys_type != CRV_EQN_CARTESIAN)
+        return 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto* poly = static_cast<const qb_expr_poly*>(c->expr_vars[i]);
+        if (poly == nullptr || get_polynomial_degree(poly) != 0)
+            continue;
+        if (point != nullptr)
+            eval_section_entity(ent, 0.5, point, nullptr, nullptr);
+        if (normal != nullptr) {
+            if (fix_crveq_plane()) {
+                // The local axis of the constant coordinate: the curve's own plane.
+                double axes[3][3];
+                get_vectors(c->local_sys, axes[0], axes[1], axes[2], nullptr);
+                plan_copy(normal, axes[i]);
+            } else {
+                normal[0] = normal[1] = normal[2] = 0.0;
+                normal[i] = 1.0;
+            }
+        }
+        return 1;
+    }
+    return 0;
 }
 
 int entity_in_plane_tol(const sec_entity* ent, double* normal, double* point, double tol,

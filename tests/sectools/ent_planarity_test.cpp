@@ -1,7 +1,11 @@
 // Planes of single entities and of entity chains, checked against planes known by construction.
 #include <sectools/ent_planarity.h>
 
+#include <hooks/hooks.h>
+#include <qb/vec.h>
 #include <qb/xar.h>
+#include <sectools/crv_eqn.h>
+#include <sectools/ent_eval.h>
 #include <sectools/sec_entity.h>
 
 #include "ent_owned.h"
@@ -272,6 +276,53 @@ TEST(EntPlanarity, SplinePointChecks) {
     EXPECT_EQ(spline_pnt_in_plane(s.get(), 3, z1, kZ), 0);
     ent_ptr up = plan_spline({{0, 0, 1}, {1, 1, 1}}, {{1, 1, 0.1}, {1, 0, 0}});
     EXPECT_EQ(spline_is_flat_xy(up.get()), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace ent_test;
+
+// A Cartesian curve from equation with the given texts, in a local system whose axes (columns)
+// are x = (1, 0, 0), y = (0, 0, 1), z = (0, -1, 0), origin (1, 1, 1).
+ent_ptr eqn_curve(const char16_t* x, const char16_t* y, const char16_t* z) {
+    ent_ptr src;
+    auto* s = make<sec_crv_fr_eqn>(SEC_ENT_CRV_FR_EQN, src);
+    s->csys_type = CRV_EQN_CARTESIAN;
+    s->t0 = 0.0;
+    s->t1 = 3.0;
+    const double ax[3] = {1, 0, 0}, ay[3] = {0, 0, 1}, az[3] = {0, -1, 0}, o[3] = {1, 1, 1};
+    put_vectors(s->local_sys, ax, ay, az, o);
+    // Breaks at the ends only.
+    const double breaks[2] = {0.0, 1.0};
+    xar_append(&s->params, 2, breaks);
+    const char16_t* texts[3] = {x, y, z};
+    for (const char16_t* t : texts) {
+        char16_t* p = const_cast<char16_t*>(t);
+        xar_append(&s->expression, 1, &p);
+    }
+    ent_ptr out;
+    make<sec_crv_fr_eqn>(SEC_ENT_CRV_FR_EQN, out);
+    copy_curve_from_equation_geom(src.get(), out.get());
+    xar_resize(&s->expression, 0); // the texts were borrowed
+    return out;
+}
+
+TEST(EntPlanarity, CurveFromEquationWithAConstantCoordinate) {
+    ASSERT_EQ(fix_crveq_plane(), 1);
+    // Local y = 2 for every t: the plane through world z = 1 + 2 with the local y axis (0, 0, 1).
+    ent_ptr c = eqn_curve(u"x = cos(t)", u"y = 2", u"z = sin(t)");
+    double n[3], p[3];
+    EXPECT_EQ(crv_eqn_in_axis_plane(c.get(), n, p), 1);
+    expect_axis(n, 0, 0, 1);
+    EXPECT_NEAR(p[2], 3.0, 1e-12);
+    EXPECT_EQ(entity_in_plane_tol(c.get(), n, p, 1e-9, 1), ENT_PLANE_FOUND);
+    expect_axis(n, 0, 0, 1);
+    // No constant coordinate: not recognised this way.
+    ent_ptr helix = eqn_curve(u"x = cos(t)", u"y = t", u"z = sin(t)");
+    EXPECT_EQ(crv_eqn_in_axis_plane(helix.get(), n, p), 0);
+    EXPECT_EQ(crv_eqn_in_axis_plane(nullptr, n, p), 0);
 }
 
 } // namespace

@@ -41,6 +41,10 @@ QUARNEL_API int spline_is_flat_xy(const sec_entity* spline);
 // tangent runs along the plane (see ent_planarity.cpp).
 QUARNEL_API int spline_pnt_in_plane(const sec_entity* spline, int32_t i, const double* point,
                                     const double* normal);
+// 1 when a Cartesian curve from equation keeps one coordinate constant: `point` its point at
+// t = 0.5 and `normal` (optional) the local axis of that coordinate (the world axis with the
+// switch "fix_crveq_plane" off). Else 0.
+QUARNEL_API int crv_eqn_in_axis_plane(const sec_entity* ent, double* normal, double* point);
 // Whether the fallback normal of sampled entities is tried (the host's "more_ents_in_plane_g",
 // on when nothing is bound).
 QUARNEL_API int more_ents_in_plane_on(void);
