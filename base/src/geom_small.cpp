@@ -746,4 +746,30 @@ int merge_params_to_first(void* first, const void* second, double tol) {
     return xar_resize(first, kept) == XAR_OK ? GEOM_OK : GEOM_BAD_DATA;
 }
 
+int point_within_outline(const double point[3], const double box[6], double tol) {
+    if (point == nullptr || box == nullptr)
+        return 0;
+    for (int i = 0; i < 3; ++i)
+        if (!(point[i] >= box[i] - tol && point[i] <= box[i + 3] + tol))
+            return 0;
+    return 1;
+}
+
+int pnt_in_poly(const double point[3], const double (*polygon)[3], int32_t n) {
+    if (point == nullptr || polygon == nullptr || n < 3)
+        return 0;
+    // Count the edges that a ray from the point towards +x crosses.
+    int inside = 0;
+    for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+        const double* a = polygon[i];
+        const double* b = polygon[j];
+        if ((a[1] > point[1]) != (b[1] > point[1])) {
+            const double x = a[0] + (point[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]);
+            if (point[0] < x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
 } // extern "C"

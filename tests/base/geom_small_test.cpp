@@ -571,3 +571,33 @@ TEST(GeomParams, MergeRefusesBadListsAndChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GeomSmallPolygon, PointsInsideAnLShapedPolygon) {
+    // The L of the unit squares (0..2) x (0..1) and (0..1) x (1..2).
+    const double poly[6][3] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    struct row {
+        double x, y;
+        int inside;
+    };
+    for (const row r : {row{0.5, 0.5, 1}, row{1.5, 0.5, 1}, row{0.5, 1.5, 1}, row{1.5, 1.5, 0},
+                        row{-0.1, 0.5, 0}, row{2.5, 0.5, 0}, row{0.5, 2.5, 0}}) {
+        const double p[3] = {r.x, r.y, 7};
+        EXPECT_EQ(pnt_in_poly(p, poly, 6), r.inside) << r.x << " " << r.y;
+    }
+    const double p[3] = {0.5, 0.5, 0};
+    EXPECT_EQ(pnt_in_poly(p, poly, 2), 0);
+    EXPECT_EQ(pnt_in_poly(nullptr, poly, 6), 0);
+}
+
+TEST(GeomSmallPolygon, PointWithinAWidenedOutline) {
+    const double box[6] = {0, 0, 0, 1, 2, 3};
+    const double in[3] = {1.05, 2, 0}, out[3] = {1.2, 2, 0};
+    EXPECT_EQ(point_within_outline(in, box, 0.1), 1);
+    EXPECT_EQ(point_within_outline(in, box, 0.0), 0);
+    EXPECT_EQ(point_within_outline(out, box, 0.1), 0);
+    EXPECT_EQ(point_within_outline(nullptr, box, 0.1), 0);
+}
+
+} // namespace

@@ -46,6 +46,12 @@ QB_API void outline_x_matrix4(const double in[6], const double m4[4][4], double 
 // coordinate beyond the box by more than factor times the box's diagonal (at least
 // QB_FAR_BOX_MIN_SIZE); 1 for an empty box; else 0.
 QB_API int far_away_point(int32_t n, const double* point, const double* box, double factor);
+// 1 when every coordinate of the point lies within the outline widened by tol, else 0 (also for
+// a null argument).
+QB_API int point_within_outline(const double point[3], const double box[6], double tol);
+// 1 when the point lies inside the closed polygon of n points (n >= 3), both taken in the xy
+// plane (even-odd rule), else 0 (also for a null argument or fewer than 3 points).
+QB_API int pnt_in_poly(const double point[3], const double (*polygon)[3], int32_t n);
 
 // ---- uv boundary maps: xform = (a11, a12, a21, a22, b1, b2) ----
 // u' = a11 u + a12 v + b1, v' = a21 u + a22 v + b2. Only the first two components are read and
