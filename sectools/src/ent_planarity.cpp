@@ -4,11 +4,13 @@
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/expr.h>
+#include <qb/geom_small.h>
 #include <qb/report.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <sectools/crv_eqn.h>
 #include <sectools/ent_arc_recog.h>
+#include <sectools/ent_by_length.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_smooth_segments.h>
 #include <sectools/pnt_fit.h>
@@ -626,4 +628,23 @@ int entity_in_placed_plane(const sec_entity* ent, const double trf[4][3], const 
         }
         return 1;
     }
+}
+
+int entity_in_polygon(const sec_entity* ent, const sec_vec3* polygon, int32_t n) {
+    if (ent == nullptr || polygon == nullptr || n < 3)
+        return 0;
+    double box[6];
+    update_box(box, polygon[0], 1);
+    for (int32_t i = 1; i < n; ++i)
+        update_box(box, polygon[i], 0);
+    const double tol = 1e-5 * std::max(box[3] - box[0], box[4] - box[1]);
+    const int32_t k = get_ent_num_steps(ent);
+    const double step = k <= 1 ? 1.0 : 1.0 / (k - 1);
+    for (int32_t i = 0; i < k; ++i) {
+        double p[3] = {0, 0, 0};
+        eval_section_entity(ent, i * step, p, nullptr, nullptr);
+        if (!point_within_outline(p, box, tol) || !pnt_in_poly(p, polygon, n))
+            return 0;
+    }
+    return 1;
 }

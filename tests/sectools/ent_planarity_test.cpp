@@ -326,3 +326,31 @@ TEST(EntPlanarity, CurveFromEquationWithAConstantCoordinate) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace ent_test;
+
+TEST(EntPlanarity, EntityInsideAPolygon) {
+    // The L of (0..2) x (0..1) and (0..1) x (1..2) in the plane z = 0.
+    const sec_vec3 poly[6] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    ent_ptr inside = plan_line(0.5, 0.2, 0, 1.5, 0.8, 0);
+    EXPECT_EQ(entity_in_polygon(inside.get(), poly, 6), 1);
+    // One end in the notch of the L.
+    ent_ptr across = plan_line(0.5, 0.5, 0, 1.5, 1.5, 0);
+    EXPECT_EQ(entity_in_polygon(across.get(), poly, 6), 0);
+    // Inside in xy but off the polygon's plane.
+    ent_ptr lifted = plan_line(0.5, 0.2, 1, 1.5, 0.8, 1);
+    EXPECT_EQ(entity_in_polygon(lifted.get(), poly, 6), 0);
+    // An arc inside the lower square, its middle bulging out of it.
+    const double c[3] = {0.5, 0.5, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    ent_ptr small = plan_trf_arc(c, 0.3, x, y, 0, M_PI);
+    EXPECT_EQ(entity_in_polygon(small.get(), poly, 6), 1);
+    const double c2[3] = {1.5, 0.5, 0};
+    ent_ptr bulge = plan_trf_arc(c2, 0.7, x, y, 0, M_PI);
+    EXPECT_EQ(entity_in_polygon(bulge.get(), poly, 6), 0);
+    EXPECT_EQ(entity_in_polygon(inside.get(), poly, 2), 0);
+    EXPECT_EQ(entity_in_polygon(nullptr, poly, 6), 0);
+}
+
+} // namespace

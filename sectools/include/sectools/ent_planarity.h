@@ -34,6 +34,10 @@ QUARNEL_API int ents_in_plane_tol(int32_t n, const void* ents, int mode, double 
 // `point` with the unit `normal` within `tol`, else 0.
 QUARNEL_API int entity_in_placed_plane(const sec_entity* ent, const double trf[4][3],
                                        const double* normal, const double* point, double tol);
+// 1 when the entity lies inside the closed polygon of n points (n >= 3): every sample of it
+// inside the polygon's box (widened by 1e-5 of its larger xy extent) and inside the polygon in
+// the xy plane. 0 otherwise or for bad input.
+QUARNEL_API int entity_in_polygon(const sec_entity* ent, const sec_vec3* polygon, int32_t n);
 // 1 when every point of an interpolating spline (12, 59) has z within 1e-9 of their mean z and
 // every tangent has z within 1e-9 of 0.
 QUARNEL_API int spline_is_flat_xy(const sec_entity* spline);
