@@ -292,17 +292,17 @@ int chain_entity_list(sec_entity* first, double tol, int copy, sec_entity** head
     sec_entity* h = nullptr;
     sec_entity* t = nullptr;
     link_ent_array(arr, &h, &t);
-    if (copy) {
-        // Copies left out of the chain belong to no one: release them.
-        for (int32_t i = 0; i < xar_count(&all); ++i) {
-            int kept = 0;
-            for (int32_t j = 0; j < xar_count(&arr) && !kept; ++j)
-                kept = arr[j] == all[i];
-            if (!kept) {
-                all[i]->next_line_ptr = all[i]->prev_line_ptr = nullptr;
-                release_sec_entity(all[i]);
-            }
-        }
+    // Entities left out of the chain leave the list: copies belong to no one and are released,
+    // the caller's own keep no links into the chained list.
+    for (int32_t i = 0; i < xar_count(&all); ++i) {
+        int kept = 0;
+        for (int32_t j = 0; j < xar_count(&arr) && !kept; ++j)
+            kept = arr[j] == all[i];
+        if (kept)
+            continue;
+        all[i]->next_line_ptr = all[i]->prev_line_ptr = nullptr;
+        if (copy)
+            release_sec_entity(all[i]);
     }
     xar_free(&all);
     xar_free(&arr);

@@ -213,6 +213,24 @@ TEST(EntChains, ListChainedInPlaceAndAsACopy) {
     l1->next_line_ptr = l2->next_line_ptr = nullptr;
     l2->prev_line_ptr = l3->prev_line_ptr = nullptr;
     EXPECT_EQ(chain_entity_list(nullptr, 1e-9, 0, &head, &tail), ENT_CHAIN_NOTHING);
+
+    // A flagged entity touching the chain leaves the list without links into it.
+    sec_entity* flagged = pool.add(chn_line(0, 0, -1, -1));
+    flagged->type |= SEC_FLAG_KNOWN;
+    l1->next_line_ptr = flagged;
+    flagged->next_line_ptr = l2;
+    ASSERT_EQ(chain_entity_list(l1, 1e-9, 0, &head, &tail), 0);
+    EXPECT_EQ(count_entity_list(head, nullptr), 2);
+    EXPECT_EQ(flagged->next_line_ptr, nullptr);
+    EXPECT_EQ(flagged->prev_line_ptr, nullptr);
+    l1->next_line_ptr = l1->prev_line_ptr = l2->next_line_ptr = l2->prev_line_ptr = nullptr;
+    // The same as a copy: the flagged copy is released (the sanitizer sees a leak otherwise).
+    l1->next_line_ptr = flagged;
+    flagged->next_line_ptr = l2;
+    ASSERT_EQ(chain_entity_list(l1, 1e-9, 1, &head, &tail), 0);
+    EXPECT_EQ(count_entity_list(head, nullptr), 2);
+    EXPECT_EQ(release_entity_list(head), K_OK);
+    l1->next_line_ptr = flagged->next_line_ptr = nullptr;
 }
 
 TEST(EntChains, ListWalksAndArrays) {
