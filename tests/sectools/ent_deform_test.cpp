@@ -286,3 +286,28 @@ TEST(EntDeform, SplineApproximationFailureKeepsTheCaller) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntDeform, CompositeWithAGapIsAWarning) {
+    ent_ptr o;
+    auto* comp = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
+    comp->always_1 = 1;
+    comp->closed = 1; // wrongly marked closed
+    // The second line starts 0.5 after the first one ends: 1.0 apart once x is doubled, far
+    // beyond the model epsilon.
+    ent_ptr a = dfm_line(0, 0, 0, 1, 0, 0), b = dfm_line(1.5, 0, 0, 2, 0, 0);
+    sec_compref ra{a.release(), 1, 1}, rb{b.release(), 1, 1};
+    xar_append(&comp->comprefs, 1, &ra);
+    xar_append(&comp->comprefs, 1, &rb);
+    const double s[3] = {2, 1, 1};
+    sec_entity* out = nullptr;
+    ASSERT_EQ(deform_3d_entity(kIdentity, s, nullptr, o.get(), &out, 1), DEFORM_GAP);
+    ASSERT_NE(out, nullptr);
+    ent_ptr keep(out);
+    const auto* d = reinterpret_cast<const sec_compcrv*>(out);
+    EXPECT_EQ(d->closed, 0);
+    expect_point(reinterpret_cast<const sec_line*>(d->comprefs[1].component_ptr)->end1, 3, 0, 0);
+}
+
+} // namespace
