@@ -10,6 +10,7 @@
 #include <sectools/ent_eval.h>
 #include <sectools/ent_freeform.h>
 #include <sectools/ent_nearest_param.h>
+#include <sectools/sec_entity.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
@@ -21,6 +22,7 @@
 #include <qb/newton.h>
 #include <qb/registry.h>
 #include <qb/vec.h>
+#include <qb/xar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -522,8 +524,19 @@ int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
 
 namespace {
 
-// Squared distance of the point from the fillet's cross-section circle at v: the circle about the
-// centre point through the boundary point, in the plane across the axis tangent.
+// Squared distance of the point from the cross-section circle of boundary point b, centre c and
+// unit axis tangent tn: the circle about c through b, in the plane across tn.
+double fillet_circle_dist_sqr_at(const double b[3], const double c[3], const double tn[3],
+                                 const double pnt[3]) {
+    const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    const double w[3] = {pnt[0] - c[0], pnt[1] - c[1], pnt[2] - c[2]};
+    const double a = proj_dot(w, tn);
+    const double q[3] = {w[0] - a * tn[0], w[1] - a * tn[1], w[2] - a * tn[2]};
+    const double rho = std::sqrt(proj_dot(q, q)), r = std::sqrt(proj_dot(bc, bc));
+    return a * a + (rho - r) * (rho - r);
+}
+
+// The same for the cross-section at v.
 bool fillet_circle_dist_sqr(const prim_fillet_srf* prim, double v, const double pnt[3],
                             double* out) {
     double b[3], c[3], t[3];
@@ -532,13 +545,85 @@ bool fillet_circle_dist_sqr(const prim_fillet_srf* prim, double v, const double 
     double tn[3];
     if (!proj_unit(t, tn))
         return false;
+    *out = fillet_circle_dist_sqr_at(b, c, tn, pnt);
+    return true;
+}
+
+int32_t fillet_sample_count(const sec_entity* e) {
+    if (e == nullptr || (e->type & SEC_TYPE_CODE_MASK) != SEC_ENT_SPLINE)
+        return -1;
+    const sec_spline* s = reinterpret_cast<const sec_spline*>(e);
+    const int32_t n = xar_count(&s->i_pnts);
+    return xar_count(&s->params) >= n ? n : -1;
+}
+
+const double* fillet_sample_pnt(const sec_entity* e, int32_t k) {
+    return reinterpret_cast<const sec_spline*>(e)->i_pnts[k];
+}
+
+// The start from the splines' own samples: every third one (and the last) scored by the
+// distance of the point from its cross-section circle; v from the best sample's parameter, u
+// the angle of the point about the centre from the boundary point.
+int fillet_guess_by_samples(const geom_record* srf, const double pnt[3], double uv[2]) {
+    const prim_fillet_srf* prim = &srf->srf_prim_ptr->fillet_srf;
+    const int32_t n = fillet_sample_count(prim->pnt_spline);
+    if (n < 1 || fillet_sample_count(prim->ctr_spline) < n ||
+        fillet_sample_count(prim->tan_spline) < n)
+        return K_INVALID_INPUT;
+    const double range = prim->par_v_1 - prim->par_v_0;
+    if (!(range != 0.0) || !std::isfinite(range))
+        return K_INVALID_INPUT;
+    int32_t best_k = -1;
+    double best = HUGE_VAL;
+    for (int32_t k = 0;; k = std::min(k + 3, n - 1)) {
+        double tn[3];
+        if (proj_unit(fillet_sample_pnt(prim->tan_spline, k), tn)) {
+            const double d =
+                fillet_circle_dist_sqr_at(fillet_sample_pnt(prim->pnt_spline, k),
+                                          fillet_sample_pnt(prim->ctr_spline, k), tn, pnt);
+            if (best_k < 0 || d < best) {
+                best = d;
+                best_k = k;
+            }
+        }
+        if (k == n - 1)
+            break;
+    }
+    if (best_k < 0)
+        return K_FAILED;
+    const double eps = get_new_part_eps();
+    const auto radius_at = [&](int32_t k) {
+        const double* b = fillet_sample_pnt(prim->pnt_spline, k);
+        const double* c = fillet_sample_pnt(prim->ctr_spline, k);
+        const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+        return std::sqrt(proj_dot(bc, bc));
+    };
+    // A sample whose cross-section has no radius gives no angle: its neighbour stands in.
+    if (radius_at(best_k) < eps && n >= 2) {
+        if (n == 2)
+            best_k = 1 - best_k;
+        else
+            best_k += 2 * best_k < n - 1 ? 1 : -1;
+    }
+    const double* b = fillet_sample_pnt(prim->pnt_spline, best_k);
+    const double* c = fillet_sample_pnt(prim->ctr_spline, best_k);
+    const double* params = reinterpret_cast<const sec_spline*>(prim->pnt_spline)->params;
+    uv[1] = (params[best_k] - prim->par_v_0) / range;
+    uv[0] = (srf->envlp[0][0] + srf->envlp[1][0]) / 2;
+    double tn[3], e1[3], qn[3];
     const double bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    if (!proj_unit(fillet_sample_pnt(prim->tan_spline, best_k), tn) || radius_at(best_k) < eps ||
+        !proj_unit(bc, e1))
+        return K_OK;
     const double w[3] = {pnt[0] - c[0], pnt[1] - c[1], pnt[2] - c[2]};
     const double a = proj_dot(w, tn);
     const double q[3] = {w[0] - a * tn[0], w[1] - a * tn[1], w[2] - a * tn[2]};
-    const double rho = std::sqrt(proj_dot(q, q)), r = std::sqrt(proj_dot(bc, bc));
-    *out = a * a + (rho - r) * (rho - r);
-    return true;
+    if (!proj_unit(q, qn))
+        return K_OK;
+    const double exq[3] = {e1[1] * qn[2] - e1[2] * qn[1], e1[2] * qn[0] - e1[0] * qn[2],
+                           e1[0] * qn[1] - e1[1] * qn[0]};
+    uv[0] = std::atan2(proj_dot(exq, tn), proj_dot(e1, qn));
+    return K_OK;
 }
 
 } // namespace
@@ -548,10 +633,8 @@ int guess_fil_srf_parm(const geom_record* srf, const double pnt[3], double uv[2]
         return K_INVALID_INPUT;
     if (srf->geom_type != FILLET_SRF)
         return K_FAILED;
-    // The start by every third sample of the splines (the older behaviour) is not built: callers
-    // go on with the grid start.
     if (!cur_fix_is_on(840))
-        return K_FAILED;
+        return fillet_guess_by_samples(srf, pnt, uv);
     const prim_fillet_srf* prim = &srf->srf_prim_ptr->fillet_srf;
     if (prim->pnt_spline == nullptr || prim->ctr_spline == nullptr || prim->tan_spline == nullptr)
         return K_INVALID_INPUT;

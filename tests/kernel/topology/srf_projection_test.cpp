@@ -7,6 +7,10 @@
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
+#include <qb/xar.h>
+#include <store/fid_tab.h>
+#include <store/fix_bits.h>
+#include <store/id_context.h>
 
 #include <gtest/gtest.h>
 
@@ -520,6 +524,100 @@ TEST(fillet_projection, straight_fillet_is_a_cylinder_piece) {
     EXPECT_EQ(guess_fil_srf_parm(s.g, centre, uv), 174);
     srf_handle plane = make_plane(identity_frame());
     EXPECT_EQ(guess_fil_srf_parm(plane.get(), centre, uv), K_FAILED);
+}
+
+} // namespace
+
+// ---- Fillet start from the splines' samples, under a feature whose fixes are all off ----------
+
+namespace {
+
+// Makes a feature's id table with no fix set current for the scope.
+struct fil_fixes_off {
+    fid_tab table{};
+    fil_fixes_off() {
+        table.cr_flags_xar = static_cast<int32_t*>(xar_alloc(FIX_BIT_WORDS, sizeof(int32_t), 1));
+        set_fid_mode(KEY_NO_FID, &table, K_NOT_USED);
+    }
+    ~fil_fixes_off() {
+        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+        xar_free(&table.cr_flags_xar);
+    }
+    fil_fixes_off(const fil_fixes_off&) = delete;
+    fil_fixes_off& operator=(const fil_fixes_off&) = delete;
+};
+
+// The straight fillet of radius r along x with samples at w = 0, 1, ..., 10 (x = w), v = w / 10;
+// the sample at w = 0 gets radius r0. The surface point of (u, v) is (10 v, -r cos u, -r sin u).
+void straight_sampled_fillet(proc_test::srf_holder& s, double r, double r0) {
+    std::vector<proc_test::fillet_sample> samples;
+    for (int k = 0; k <= 10; ++k) {
+        const double w = k;
+        samples.push_back(
+            {w, {w, k == 0 ? -r0 : -r, 0}, {1, 0, 0}, {w, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+    }
+    proc_test::make_fillet(s, samples, 0, 10, -1.0, 2.0);
+}
+
+TEST(fillet_projection, sampled_start_takes_the_nearest_visited_sample_and_the_exact_angle) {
+    fil_fixes_off off;
+    ASSERT_EQ(cur_fix_is_on(840), 0);
+    const double r = 1.5;
+    proc_test::srf_holder s(FILLET_SRF);
+    straight_sampled_fillet(s, r, r);
+    // Visited: every third sample and the last, w = 0, 3, 6, 9, 10. The point's own circle lies
+    // in the plane x = 10 v; the nearest visited plane wins, the earlier one on a tie.
+    struct row {
+        double v, expect_v;
+    };
+    for (const row& c :
+         {row{0.02, 0.0}, row{0.14, 0.0}, row{0.16, 0.3}, row{0.41, 0.3}, row{0.47, 0.6},
+          row{0.74, 0.6}, row{0.8, 0.9}, row{0.94, 0.9}, row{0.97, 1.0}})
+        for (double u : {-0.7, 0.2, 1.3, 2.9})
+            for (double d : {0.0, 0.4}) {
+                SCOPED_TRACE("v = " + std::to_string(c.v) + ", u = " + std::to_string(u));
+                const double p[3] = {10 * c.v, -(r + d) * std::cos(u), -(r + d) * std::sin(u)};
+                double uv[2];
+                ASSERT_EQ(guess_fil_srf_parm(s.g, p, uv), K_OK);
+                EXPECT_NEAR(uv[1], c.expect_v, 1e-15);
+                EXPECT_LE(std::fabs(uv[1] - c.v), 0.15 + 1e-12);
+                EXPECT_NEAR(uv[0], u, 1e-12);
+            }
+    // A point on the axis has no angle: the middle of the u range.
+    const double axis[3] = {4.0, 0.0, 0.0};
+    double uv[2];
+    ASSERT_EQ(guess_fil_srf_parm(s.g, axis, uv), K_OK);
+    EXPECT_DOUBLE_EQ(uv[0], 0.5);
+    EXPECT_NEAR(uv[1], 0.3, 1e-15);
+    srf_handle plane = make_plane(identity_frame());
+    EXPECT_EQ(guess_fil_srf_parm(plane.get(), axis, uv), K_FAILED);
+}
+
+TEST(fillet_projection, sampled_start_moves_off_a_sample_of_no_radius) {
+    fil_fixes_off off;
+    const double r = 2.0;
+    proc_test::srf_holder s(FILLET_SRF);
+    straight_sampled_fillet(s, r, 0.0);
+    // Nearest to the first sample, whose circle has no radius: the next sample (w = 1) stands in
+    // and gives the angle.
+    const double u = 0.8;
+    const double p[3] = {0.1, -r * std::cos(u), -r * std::sin(u)};
+    double uv[2];
+    ASSERT_EQ(guess_fil_srf_parm(s.g, p, uv), K_OK);
+    EXPECT_NEAR(uv[1], 0.1, 1e-15);
+    EXPECT_NEAR(uv[0], u, 1e-12);
+
+    // With two samples, both of no radius: the other one is taken, and with no radius there
+    // either, the middle of the u range.
+    proc_test::srf_holder two(FILLET_SRF);
+    std::vector<proc_test::fillet_sample> samples;
+    for (double w : {0.0, 1.0})
+        samples.push_back({w, {w, 0, 0}, {1, 0, 0}, {w, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+    proc_test::make_fillet(two, samples, 0, 1, 0.25, 1.75);
+    const double q[3] = {0.2, 0.0, 1.0};
+    ASSERT_EQ(guess_fil_srf_parm(two.g, q, uv), K_OK);
+    EXPECT_DOUBLE_EQ(uv[0], 1.0);
+    EXPECT_NEAR(uv[1], 1.0, 1e-15);
 }
 
 } // namespace

@@ -51,7 +51,9 @@ QUARNEL_API int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], d
 // FILLET_SRF start value: the sampled v whose cross-section circle lies nearest to the point,
 // one Newton correction along the axis, u the angle of the point about the centre from the
 // boundary point. 0; 26 for another type; 153 (a cross-section of no radius) or 174 (the point
-// at the centre) for a degenerate cross-section.
+// at the centre) for a degenerate cross-section. Where fix 840 is off, the start comes from every
+// third of the splines' own samples (and the last): v the best sample's, u the angle about its
+// centre, or the middle of the u range when the point or the radius gives no angle.
 QUARNEL_API int guess_fil_srf_parm(const geom_record* srf, const double pnt[3], double uv[2]);
 
 // Per direction 1 when the surface is linear enough in it that a Newton step needs no check of
