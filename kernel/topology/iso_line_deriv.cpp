@@ -48,6 +48,34 @@ int ild_arc(const geom_record* srf, int k, double radius, double lift, double of
     return K_OK;
 }
 
+// A line entity from the surface's derivative in direction k at the ends of the free range
+// along x_k = a: exact where that derivative is linear in the free coordinate.
+int ild_line(const geom_record* srf, int k, double a, sec_entity** out) {
+    const int free = 1 - k;
+    double ends[2][3];
+    for (int j = 0; j < 2; ++j) {
+        double uv[2], d1[6];
+        uv[k] = a;
+        uv[free] = srf->envlp[j][free];
+        const int status = eval_srf(srf, uv, nullptr, d1, nullptr, nullptr);
+        if (status != K_OK)
+            return status;
+        for (int i = 0; i < 3; ++i)
+            ends[j][i] = d1[3 * k + i];
+    }
+    sec_entity* e = nullptr;
+    const int status = alloc_entity(SEC_ENT_LINE, &e);
+    if (status != K_OK)
+        return status;
+    auto* line = reinterpret_cast<sec_line*>(e);
+    for (int i = 0; i < 3; ++i) {
+        line->end1[i] = ends[0][i];
+        line->end2[i] = ends[1][i];
+    }
+    *out = e;
+    return K_OK;
+}
+
 struct ild_approx_data {
     const geom_record* srf;
     int k;
@@ -123,8 +151,18 @@ int iso_line_deriv_entity(const geom_record* srf, int k, double a, sec_entity** 
         *out = e;
         return K_OK;
     }
-    case RULED_SRF:
-        return K_NOT_IMPLEMENTED;
+    case RULED_SRF: {
+        // S = G1(u) + v (G2(u) - G1(u)) in the local axes: across u = a the derivative is linear
+        // in v; across v = a it is G2 - G1 along u, linear where both curves are lines, else
+        // approximated like any other surface's.
+        const prim_ruled_srf& r = p->ruled_srf;
+        if (r.curve_1 == nullptr || r.curve_2 == nullptr)
+            return K_INVALID_INPUT;
+        if (k == 0 || ((r.curve_1->type & SEC_TYPE_CODE_MASK) == SEC_ENT_LINE &&
+                       (r.curve_2->type & SEC_TYPE_CODE_MASK) == SEC_ENT_LINE))
+            return ild_line(srf, k, a, out);
+        [[fallthrough]];
+    }
     default: {
         sec_entity* e = nullptr;
         int status = alloc_entity(SEC_ENT_SPLINE, &e);

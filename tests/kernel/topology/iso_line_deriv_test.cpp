@@ -13,6 +13,7 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
 #include "geometry_test/hermite.h"
+#include "geometry_test/procedural.h"
 
 #include <cmath>
 
@@ -99,12 +100,94 @@ TEST(IsoLineDeriv, UnbuiltKindsAndBadInput) {
     geometry_test::ensure_sec_ent_types();
     auto ruled = geometry_test::new_surface(RULED_SRF, 0, 0, 1, 1);
     sec_entity* e = reinterpret_cast<sec_entity*>(1);
-    EXPECT_EQ(iso_line_deriv_entity(ruled.get(), 0, 0.5, &e), K_NOT_IMPLEMENTED);
+    // A ruled surface without its curves.
+    EXPECT_EQ(iso_line_deriv_entity(ruled.get(), 0, 0.5, &e), K_INVALID_INPUT);
     auto cone = geometry_test::make_cone(tilted_frame(), 0.4);
     EXPECT_EQ(iso_line_deriv_entity(cone.get(), 2, 0.5, &e), K_INVALID_INPUT);
     EXPECT_EQ(iso_line_deriv_entity(cone.get(), 1, std::nan(""), &e), K_INVALID_INPUT);
     EXPECT_EQ(iso_line_deriv_entity(nullptr, 1, 0.5, &e), K_INVALID_INPUT);
     EXPECT_EQ(e, reinterpret_cast<sec_entity*>(1));
+}
+
+// Ruled surfaces in the axes X = (0, 0, 1), Y = (1, 0, 0), Z = (0, 1, 0) about (1, 2, 3): a local
+// direction (x, y, z) is (y, z, x) in the world.
+proc_test::frame ruled_axes() {
+    return proc_test::frame({0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {1, 2, 3});
+}
+
+void expect_entity_at(const sec_entity* e, double s, const double want[3]) {
+    double pnt[3];
+    ASSERT_EQ(eval_section_entity(e, s, pnt, nullptr, nullptr), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(pnt[i], want[i], 1e-12) << "s " << s << " i " << i;
+}
+
+// From the line G1(t) = (2t, 0, 0) to the quarter circle G2(t) = (cos th, sin th, 0),
+// th = t pi / 2, lifted by 0.5: across u = a the derivative is
+// (1 - v) G1' + v G2'(a) = (2 (1 - v) - v pi/2 sin th, v pi/2 cos th, 0) locally.
+TEST(IsoLineDeriv, RuledSurfaceAcrossARuling) {
+    constexpr double kPi = 3.14159265358979323846;
+    proc_test::srf_holder s(RULED_SRF);
+    proc_test::make_ruled(s, ruled_axes(), 0.5, proc_test::line_ent({0, 0, 0}, {2, 0, 0}),
+                          proc_test::plane_arc_ent(0, 0, 1.0, 0.0, kPi / 2));
+    for (double a : {0.0, 0.35, 0.8, 1.0}) {
+        SCOPED_TRACE("a = " + std::to_string(a));
+        ent_owner o;
+        ASSERT_EQ(iso_line_deriv_entity(s.g, 0, a, &o.e), 0);
+        const double th = a * kPi / 2;
+        for (double v : {0.0, 0.3, 0.75, 1.0}) {
+            const double local[3] = {2 * (1 - v) - v * kPi / 2 * std::sin(th),
+                                     v * kPi / 2 * std::cos(th), 0.0};
+            const double want[3] = {local[1], local[2], local[0]};
+            expect_entity_at(o.e, v, want);
+        }
+        expect_matches_srf(s.g, 0, a, o.e);
+    }
+}
+
+// Between the lines G1(t) = (2t, 0, 0) and G2(t) = (t, 1 + 2t, 0), lifted by 0.5: across v = a
+// the derivative is G2 + (0, 0, 0.5) - G1 = (-u, 1 + 2u, 0.5) locally, whatever a.
+TEST(IsoLineDeriv, RuledSurfaceBetweenLinesAlongARuling) {
+    proc_test::srf_holder s(RULED_SRF);
+    proc_test::make_ruled(s, ruled_axes(), 0.5, proc_test::line_ent({0, 0, 0}, {2, 0, 0}),
+                          proc_test::line_ent({0, 1, 0}, {1, 3, 0}));
+    for (double a : {0.0, 0.3, 0.9}) {
+        SCOPED_TRACE("a = " + std::to_string(a));
+        ent_owner o;
+        ASSERT_EQ(iso_line_deriv_entity(s.g, 1, a, &o.e), 0);
+        for (double u : {0.0, 0.4, 1.0}) {
+            const double want[3] = {1 + 2 * u, 0.5, -u};
+            expect_entity_at(o.e, u, want);
+        }
+        expect_matches_srf(s.g, 1, a, o.e);
+    }
+}
+
+// Along a ruling from a line to a quarter circle the derivative G2 - G1 is no line: it comes from
+// the spline approximation, whose failure is the answer and leaves the output alone.
+TEST(IsoLineDeriv, RuledSurfaceWithACurveAlongARulingIsApproximated) {
+    constexpr double kPi = 3.14159265358979323846;
+    proc_test::srf_holder s(RULED_SRF);
+    proc_test::make_ruled(s, ruled_axes(), 0.5, proc_test::line_ent({0, 0, 0}, {2, 0, 0}),
+                          proc_test::plane_arc_ent(0, 0, 1.0, 0.0, kPi / 2));
+    sec_entity* const untouched = reinterpret_cast<sec_entity*>(1);
+    ent_owner o;
+    o.e = untouched;
+    const int status = iso_line_deriv_entity(s.g, 1, 0.4, &o.e);
+    if (status != K_OK) {
+        EXPECT_EQ(o.e, untouched);
+        o.e = nullptr;
+        return;
+    }
+    for (double u : {0.0, 0.25, 0.6, 1.0}) {
+        const double th = u * kPi / 2;
+        const double local[3] = {std::cos(th) - 2 * u, std::sin(th), 0.5};
+        const double want[3] = {local[1], local[2], local[0]};
+        double pnt[3];
+        ASSERT_EQ(eval_section_entity(o.e, u, pnt, nullptr, nullptr), 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(pnt[i], want[i], 1e-6);
+    }
 }
 
 TEST(SingLineNewton, PlaneResidualIsAFixedTripleProduct) {

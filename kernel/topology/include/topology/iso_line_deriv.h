@@ -27,8 +27,9 @@ QUARNEL_BEGIN_C
 // (a new entity owned by the caller): an arc for CONE, OFFSET_CONE, TORUS and SRF_REV; for SPLSRF
 // the stored tangents across its first knot line of direction k (its last from the middle of the
 // envlp on) as a spline; else a spline approximation whose failure status is returned.
-// K_INVALID_INPUT for a null argument or k other than 0 and 1; K_NOT_IMPLEMENTED for RULED_SRF,
-// whose curve is not built here yet.
+// RULED_SRF: a line (the derivative across u = a is linear in v; across v = a it is the difference
+// of the curves, linear where both are lines), else the spline approximation.
+// K_INVALID_INPUT for a null argument, k other than 0 and 1 or a ruled surface without its curves.
 int iso_line_deriv_entity(const geom_record* srf, int k, double a, sec_entity** out);
 
 // The Newton callback (qb_newton_fn form, one unknown t). mode 1: f = vol(n, w, p), df its
