@@ -1,5 +1,6 @@
 // Recognising straight and circular entities, and turning circular ones into trf_arcs.
 #include <sectools/ent_arc_recog.h>
+#include <sectools/ent_queries.h>
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
@@ -459,29 +460,6 @@ int arc_recog_sampled_is_line(const sec_entity* ent, double tol) {
     return arc_recog_pnts_straight(5, p, d, tol);
 }
 
-// Entity i of a set given as in ents_are_line; null when out of range.
-const sec_entity* arc_recog_nth(const void* ents, int mode, int32_t i) {
-    switch (mode) {
-    case 0: {
-        const auto* c = static_cast<const sec_compcrv*>(ents);
-        if (code_of(reinterpret_cast<const sec_entity*>(c)) != SEC_ENT_COMPCRV ||
-            i >= xar_count(&c->comprefs))
-            return nullptr;
-        return c->comprefs[i].component_ptr;
-    }
-    case 1:
-        return static_cast<const sec_entity* const*>(ents)[i];
-    case 2: {
-        const auto* e = static_cast<const sec_entity*>(ents);
-        for (int32_t k = 0; e != nullptr && k < i; ++k)
-            e = e->next_line_ptr;
-        return e;
-    }
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 extern "C" {
@@ -540,7 +518,7 @@ int ents_are_line_tol(int32_t n, const void* ents, int mode, double tol, const d
     sec_vec3* ders = static_cast<sec_vec3*>(xar_alloc(0, sizeof(sec_vec3), 8));
     int ok = pnts != nullptr && ders != nullptr;
     for (int32_t i = i0; ok && i < i1; ++i) {
-        const sec_entity* e = arc_recog_nth(ents, mode, i);
+        const sec_entity* e = ent_set_member(ents, mode, i);
         if (e == nullptr) {
             ok = 0;
         } else if (e->type == SEC_ENT_POINT) {

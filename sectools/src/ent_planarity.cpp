@@ -1,5 +1,6 @@
 // Whether section entities lie in one plane, and which plane.
 #include <sectools/ent_planarity.h>
+#include <sectools/ent_queries.h>
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
@@ -250,28 +251,6 @@ int plan_sampled(const sec_entity* ent, double tol, double* normal, double* poin
     return ENT_PLANE_FOUND;
 }
 
-const sec_entity* plan_nth(const void* ents, int mode, int32_t i) {
-    switch (mode) {
-    case 0: {
-        const auto* c = static_cast<const sec_compcrv*>(ents);
-        if (code_of(reinterpret_cast<const sec_entity*>(c)) != SEC_ENT_COMPCRV ||
-            i >= xar_count(&c->comprefs))
-            return nullptr;
-        return c->comprefs[i].component_ptr;
-    }
-    case 1:
-        return static_cast<const sec_entity* const*>(ents)[i];
-    case 2: {
-        const auto* e = static_cast<const sec_entity*>(ents);
-        for (int32_t k = 0; e != nullptr && k < i; ++k)
-            e = e->next_line_ptr;
-        return e;
-    }
-    default:
-        return nullptr;
-    }
-}
-
 // The place of a point and of a direction by a 4x3 system (null: unchanged).
 void plan_place_point(const double trf[4][3], const double* p, double* out) {
     trfxpnt(trf, p, out);
@@ -507,7 +486,7 @@ int ents_in_plane_tol(int32_t n, const void* ents, int mode, double tol, double 
     int32_t planar = 0, curves = n;
     int answer = ENT_PLANE_FOUND;
     for (int32_t j = 0; j < n && answer != ENT_PLANE_NONE; ++j) {
-        const sec_entity* e = plan_nth(ents, mode, j);
+        const sec_entity* e = ent_set_member(ents, mode, j);
         double nj[3] = {0, 0, 0};
         const int r = e != nullptr ? entity_in_plane_tol(e, nj, nullptr, tol, 1) : 0;
         if (r == ENT_PLANE_NONE) {

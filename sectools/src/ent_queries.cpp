@@ -2,6 +2,8 @@
 #include "ent_cast.h"
 #include <sectools/ent_queries.h>
 
+#include <qb/xar.h>
+
 namespace {
 
 using sectools_detail::as;
@@ -38,6 +40,30 @@ int ent_has_no_ends(const sec_entity* ent) {
         return as<sec_b_spline>(ent)->tan_cond == SEC_TAN_PERIODIC ? 1 : 0;
     default:
         return 0;
+    }
+}
+
+const sec_entity* ent_set_member(const void* ents, int mode, int32_t i) {
+    if (ents == nullptr || i < 0)
+        return nullptr;
+    switch (mode) {
+    case 0: {
+        const auto* c = static_cast<const sec_compcrv*>(ents);
+        if (code_of(reinterpret_cast<const sec_entity*>(c)) != SEC_ENT_COMPCRV ||
+            i >= xar_count(&c->comprefs))
+            return nullptr;
+        return c->comprefs[i].component_ptr;
+    }
+    case 1:
+        return static_cast<const sec_entity* const*>(ents)[i];
+    case 2: {
+        const auto* e = static_cast<const sec_entity*>(ents);
+        for (int32_t k = 0; e != nullptr && k < i; ++k)
+            e = e->next_line_ptr;
+        return e;
+    }
+    default:
+        return nullptr;
     }
 }
 

@@ -13,4 +13,9 @@ QUARNEL_BEGIN_C
 // decides (the flags of the type word are not looked at).
 QUARNEL_API int ent_has_no_ends(const sec_entity* ent);
 
+// Entity i of a set of entities given in one of three forms: mode 0 the components of the
+// composite curve `ents`, 1 an array of entity pointers, 2 a list linked through
+// `next_line_ptr` starting at `ents`. Null when i is past the set or the mode is unknown.
+QUARNEL_API const sec_entity* ent_set_member(const void* ents, int mode, int32_t i);
+
 QUARNEL_END_C
