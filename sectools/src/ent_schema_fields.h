@@ -77,4 +77,37 @@ void place_text_fields(ugc_dd_entry* text);
 ugc_dd_entry* text_member_record();
 ugc_dd_entry* text_u_member_record();
 
+// A fixed array of n ints; a pointer to one record; a chain of records linked through their first
+// word (the section records' builders).
+constexpr ugc_dd_entry gs_fixed_int(const char* name, int32_t off, int32_t n,
+                                    const char* dflt = "0") {
+    return {.name = name,
+            .kind = UGC_K_FIXED | UGC_K_INT32,
+            .default_text = dflt,
+            .dim1 = n,
+            .mem_offset = off};
+}
+template <size_t N>
+constexpr ugc_dd_entry gs_rec_ptr(const char* name, int32_t off, int32_t size,
+                                  ugc_dd_entry (&members)[N]) {
+    return {.name = name,
+            .kind = UGC_K_PTR,
+            .default_text = "NULL",
+            .elem_size = size,
+            .members = members,
+            .member_count = static_cast<int32_t>(N),
+            .mem_offset = off};
+}
+template <size_t N>
+constexpr ugc_dd_entry gs_chain(const char* name, int32_t off, int32_t size,
+                                ugc_dd_entry (&members)[N]) {
+    return {.name = name,
+            .kind = UGC_K_CHAINED | UGC_K_PTR,
+            .default_text = "NULL",
+            .elem_size = size,
+            .members = members,
+            .member_count = static_cast<int32_t>(N),
+            .mem_offset = off};
+}
+
 } // namespace sec_dd

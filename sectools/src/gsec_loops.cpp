@@ -20,36 +20,6 @@ using namespace sec_dd;
 
 namespace {
 
-constexpr ugc_dd_entry gl_fixed_int(const char* name, int32_t off, int32_t n) {
-    return {.name = name,
-            .kind = UGC_K_FIXED | UGC_K_INT32,
-            .default_text = "0",
-            .dim1 = n,
-            .mem_offset = off};
-}
-template <size_t N>
-constexpr ugc_dd_entry gl_chain(const char* name, int32_t off, int32_t size,
-                                ugc_dd_entry (&members)[N]) {
-    return {.name = name,
-            .kind = UGC_K_CHAINED | UGC_K_PTR,
-            .default_text = "NULL",
-            .elem_size = size,
-            .members = members,
-            .member_count = static_cast<int32_t>(N),
-            .mem_offset = off};
-}
-template <size_t N>
-constexpr ugc_dd_entry gl_rec_ptr(const char* name, int32_t off, int32_t size,
-                                  ugc_dd_entry (&members)[N]) {
-    return {.name = name,
-            .kind = UGC_K_PTR,
-            .default_text = "NULL",
-            .elem_size = size,
-            .members = members,
-            .member_count = static_cast<int32_t>(N),
-            .mem_offset = off};
-}
-
 // ---- Outside variables of the old dimension form -----------------------------------------------
 
 struct gl_old_refs {
@@ -108,7 +78,7 @@ ugc_dd_entry g_gl_dimen_fields[] = {
     f_dbl("offset", DM(offset)),
     // The host's displayed dimension; without the host's record it is not stored.
     place("disp_dim_ptr", DM(disp_dim_ptr)),
-    gl_rec_ptr("dim_data_ptr", DM(dim_data_ptr), sizeof(sec_dim_data), g_gl_dim_data_fields),
+    gs_rec_ptr("dim_data_ptr", DM(dim_data_ptr), sizeof(sec_dim_data), g_gl_dim_data_fields),
     place("entity", DM(entity))};
 #undef DM
 
@@ -135,7 +105,7 @@ ugc_dd_entry g_gl_dimen_list = {.name = "(dimen)",
 ugc_dd_entry g_gl_loop_fields[] = {f_int("sect_edg_count", LP(sect_edg_count), "-1"),
                                    f_int("sect_flip", LP(sect_flip)),
                                    f_int("open", LP(open), "-1"),
-                                   gl_fixed_int("delete_id", LP(delete_id), 2),
+                                   gs_fixed_int("delete_id", LP(delete_id), 2),
                                    place("entity", LP(entity)),
                                    place("next_cntr_ptr", LP(next_cntr_ptr))};
 #undef LP
@@ -177,7 +147,7 @@ void gl_structure() {
         field->kind |= UGC_K_EXTERNAL | UGC_K_NOT_WRITTEN;
         field->ext_addr = where;
     }
-    const ugc_dd_entry dim_link = gl_chain("entity", 0, sizeof(sec_dim_rec), g_gl_dimen_fields);
+    const ugc_dd_entry dim_link = gs_chain("entity", 0, sizeof(sec_dim_rec), g_gl_dimen_fields);
     ugc_replace_entry(&dim_rec, "entity", &dim_link, -1);
 
     // Loops: the entity list and the next loop.
@@ -185,7 +155,7 @@ void gl_structure() {
                              .member_count = count_of(g_gl_loop_fields)};
     ugc_replace_entry(&loop_rec, "entity", sec_dd_entity_list(), -1);
     const ugc_dd_entry loop_link =
-        gl_chain("next_cntr_ptr", 0, sizeof(loop_list), g_gl_loop_fields);
+        gs_chain("next_cntr_ptr", 0, sizeof(loop_list), g_gl_loop_fields);
     ugc_replace_entry(&loop_rec, "next_cntr_ptr", &loop_link, -1);
 }
 

@@ -31,14 +31,6 @@ constexpr ugc_dd_entry gs_ixar(const char* name, int32_t off, int32_t step = k_x
             .dim1 = step,
             .mem_offset = off};
 }
-constexpr ugc_dd_entry gs_fixed_int(const char* name, int32_t off, int32_t n,
-                                    const char* dflt = "0") {
-    return {.name = name,
-            .kind = UGC_K_FIXED | UGC_K_INT32,
-            .default_text = dflt,
-            .dim1 = n,
-            .mem_offset = off};
-}
 constexpr ugc_dd_entry gs_fixed_dbl(const char* name, int32_t off, int32_t n, int32_t m = 0) {
     return {.name = name,
             .kind = UGC_K_FIXED | UGC_K_DOUBLE,
@@ -71,31 +63,9 @@ constexpr ugc_dd_entry gs_rec_xar(const char* name, int32_t off, int32_t size,
             .mem_offset = off};
 }
 template <size_t N>
-constexpr ugc_dd_entry gs_rec_ptr(const char* name, int32_t off, int32_t size,
-                                  ugc_dd_entry (&members)[N]) {
-    return {.name = name,
-            .kind = UGC_K_PTR,
-            .default_text = "NULL",
-            .elem_size = size,
-            .members = members,
-            .member_count = static_cast<int32_t>(N),
-            .mem_offset = off};
-}
-template <size_t N>
 constexpr ugc_dd_entry gs_embed(const char* name, int32_t off, int32_t size,
                                 ugc_dd_entry (&members)[N]) {
     return {.name = name,
-            .elem_size = size,
-            .members = members,
-            .member_count = static_cast<int32_t>(N),
-            .mem_offset = off};
-}
-template <size_t N>
-constexpr ugc_dd_entry gs_chain(const char* name, int32_t off, int32_t size,
-                                ugc_dd_entry (&members)[N]) {
-    return {.name = name,
-            .kind = UGC_K_CHAINED | UGC_K_PTR,
-            .default_text = "NULL",
             .elem_size = size,
             .members = members,
             .member_count = static_cast<int32_t>(N),
