@@ -2,8 +2,10 @@
 // written by hand here is only what differs between hooks: the adapters that shape a bound call
 // and the defaults that do more than answer a constant.
 #include <hooks/hooks.h>
+#include <hooks/neutral_defaults.h>
 
 #include <kernel/status.h>
+#include <qb/format.h>
 #include <qb/mem.h>
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -129,10 +131,10 @@ int adapt_intf_param_w_unit(tal_func f, sld_part* model, int32_t id, int32_t typ
     return note_params_added(model, result);
 }
 
-// The library's parameter store (put_param_value) answers here when the interface-side store
-// exists; until then nothing is stored (0).
-int intf_param_store_library(sld_part* model, int32_t, int32_t, const char16_t*, void*, void*) {
-    return note_params_added(model, 0);
+// The library's parameter store; the unit is the host's alone.
+int intf_param_store_library(sld_part* model, int32_t id, int32_t type, const char16_t* name,
+                             void* value, void*) {
+    return note_params_added(model, put_param_value(model, id, type, name, value));
 }
 
 // The library's mass-property computation, which every model_mp_compute call ends in. It is not
@@ -174,6 +176,34 @@ sld_part* parent_assembly_none(sld_part*, void*, int32_t* value) {
 
 int same_family_same_model(sld_part* part, void*, sld_part* other) {
     return part == other ? 1 : 0;
+}
+
+// Layers of the library's own layer store. A layer number names the layer "INTF_<number>".
+constexpr size_t intf_layer_name_units = 32;
+
+void intf_layer_name_of(int32_t number, char16_t* name) {
+    tal_wsprintf(name, intf_layer_name_units, "INTF_%d", number);
+}
+
+int layer_operation_own(sld_part*, intf_layer* layer, int32_t, int32_t operation) {
+    return put_layer_operation(layer, operation);
+}
+
+int object_on_intf_layer(sld_part* model, int32_t item, int32_t, int32_t number) {
+    char16_t name[intf_layer_name_units];
+    intf_layer_name_of(number, name);
+    return put_item_on_named_layer(model, item, name, number);
+}
+
+intf_layer* intf_layer_by_number(sld_part* model, int32_t number) {
+    char16_t name[intf_layer_name_units];
+    intf_layer_name_of(number, name);
+    return find_layer_named(model, name);
+}
+
+int layer_operate_own(sld_part* model, int32_t item, const int32_t* layer_ids, int32_t count,
+                      int32_t operation, void*, void*) {
+    return layer_items_operate(model, item, layer_ids, count, operation);
 }
 
 // The host's layer environment record is 32 bytes; without a host it is left empty.
