@@ -368,8 +368,9 @@ void release_attach_point_unbound(void*) {
 } // namespace
 
 // Parameter and argument lists from a row's argument types: a0, a1 ... in order.
-#define HK_COUNT(...) HK_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 8, 7, 6, 5, 4, 3, 2, 1, 0)
-#define HK_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, n, ...) n
+#define HK_COUNT(...)                                                                              \
+    HK_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define HK_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, n, ...) n
 #define HK_CAT(a, b) HK_CAT_(a, b)
 #define HK_CAT_(a, b) a##b
 #define HK_PARAMS(...) HK_CAT(HK_P, HK_COUNT(__VA_ARGS__))(__VA_ARGS__)
@@ -383,6 +384,17 @@ void release_attach_point_unbound(void*) {
 #define HK_P6(t0, t1, t2, t3, t4, t5) HK_P5(t0, t1, t2, t3, t4), t5 a5
 #define HK_P7(t0, t1, t2, t3, t4, t5, t6) HK_P6(t0, t1, t2, t3, t4, t5), t6 a6
 #define HK_P8(t0, t1, t2, t3, t4, t5, t6, t7) HK_P7(t0, t1, t2, t3, t4, t5, t6), t7 a7
+#define HK_P9(t0, t1, t2, t3, t4, t5, t6, t7, t8) HK_P8(t0, t1, t2, t3, t4, t5, t6, t7), t8 a8
+#define HK_P10(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9)                                             \
+    HK_P9(t0, t1, t2, t3, t4, t5, t6, t7, t8), t9 a9
+#define HK_P11(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10)                                        \
+    HK_P10(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9), t10 a10
+#define HK_P12(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11)                                   \
+    HK_P11(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10), t11 a11
+#define HK_P13(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12)                              \
+    HK_P12(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11), t12 a12
+#define HK_P14(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13)                         \
+    HK_P13(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12), t13 a13
 #define HK_A0()
 #define HK_A1() , a0
 #define HK_A2() HK_A1(), a1
@@ -392,6 +404,12 @@ void release_attach_point_unbound(void*) {
 #define HK_A6() HK_A5(), a5
 #define HK_A7() HK_A6(), a6
 #define HK_A8() HK_A7(), a7
+#define HK_A9() HK_A8(), a8
+#define HK_A10() HK_A9(), a9
+#define HK_A11() HK_A10(), a10
+#define HK_A12() HK_A11(), a11
+#define HK_A13() HK_A12(), a12
+#define HK_A14() HK_A13(), a13
 
 // One cache per hook body: every caller of a body shares its flag and entry.
 #define HOOK_KEYED(name, key, form, result, dflt, bound, ...)                                      \
@@ -436,6 +454,12 @@ void release_attach_point_unbound(void*) {
 #undef HK_P6
 #undef HK_P7
 #undef HK_P8
+#undef HK_P9
+#undef HK_P10
+#undef HK_P11
+#undef HK_P12
+#undef HK_P13
+#undef HK_P14
 #undef HK_A0
 #undef HK_A1
 #undef HK_A2
@@ -445,6 +469,12 @@ void release_attach_point_unbound(void*) {
 #undef HK_A6
 #undef HK_A7
 #undef HK_A8
+#undef HK_A9
+#undef HK_A10
+#undef HK_A11
+#undef HK_A12
+#undef HK_A13
+#undef HK_A14
 #undef HOOK_KEYED
 #undef HOOK_VARIADIC
 #undef HOOK_IDENTITY

@@ -403,6 +403,12 @@ TEST_F(NeutralColors, UnboundHooksFallBackOnTheStore) {
     EXPECT_EQ(is_same_material(model_color, red.get()), 1);
     intf_free_ref_color(model_color);
     EXPECT_EQ(sort_surf_ind_tab(*slot), 2);
+    double got_rgb[3] = {}, diffuse = 0;
+    EXPECT_EQ(intf_get_ref_color_values(*slot, 0, got_rgb, nullptr, nullptr, &diffuse, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              1);
+    EXPECT_EQ(got_rgb[0], 1.0);
+    EXPECT_EQ(diffuse, 0.9);
     neut_texture_name image;
     EXPECT_EQ(tal_get_texture_name("wood", &image), 1);
     EXPECT_STREQ(image.name, "wood");

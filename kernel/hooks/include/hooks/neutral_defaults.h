@@ -52,7 +52,7 @@ void put_element_color_index(int32_t index, neut_element_color** colors, int32_t
 // colours is removed.
 int clear_element_color(neut_colors* record, int32_t element_id, int32_t side, int release);
 // Gives the element the colour on a side; equal colours share one entry. 0, or NEUT_REFUSED for a
-// null colour or slot.
+// null colour or slot, or a side other than 0 and 1 (nothing is stored then).
 int set_element_color(const tal_ref_color* color, neut_colors** slot, int32_t element_id,
                       int32_t side);
 int set_element_color_placement(const tal_ref_color* color, neut_colors** slot, int32_t element_id,
