@@ -156,23 +156,22 @@ int32_t ncol_connected_surfaces(geom_record* seed, geom_record** out) {
 Neutral_part* get_model_neutral_part(sld_part* model, int create) {
     if (!ncol_model_ok(model))
         return nullptr;
-    if (model->neut_assem != nullptr) {
-        auto* assem = static_cast<Neutral_assem*>(model->neut_assem);
-        if (assem->assem_top == nullptr && create) {
-            auto* record = static_cast<Neutral_part*>(getmem(sizeof(Neutral_part)));
-            if (record != nullptr)
-                memset(record, 0, sizeof *record);
-            assem->assem_top = record;
-        }
-        return assem->assem_top;
+    // An assembly's neutral part is the first field (assem_top) of its neutral-assembly record,
+    // which the neutral file's family owns; it is read and written here as that one word.
+    void* record = model->neut_assem != nullptr ? nullptr : model->neut_part;
+    if (model->neut_assem != nullptr)
+        memcpy(&record, model->neut_assem, sizeof record);
+    if (record == nullptr && create) {
+        record = getmem(sizeof(Neutral_part));
+        if (record == nullptr)
+            return nullptr;
+        memset(record, 0, sizeof(Neutral_part));
+        if (model->neut_assem != nullptr)
+            memcpy(model->neut_assem, &record, sizeof record);
+        else
+            model->neut_part = record;
     }
-    if (model->neut_part == nullptr && create) {
-        auto* record = static_cast<Neutral_part*>(getmem(sizeof(Neutral_part)));
-        if (record != nullptr)
-            memset(record, 0, sizeof *record);
-        model->neut_part = record;
-    }
-    return static_cast<Neutral_part*>(model->neut_part);
+    return static_cast<Neutral_part*>(record);
 }
 
 neut_colors** get_color_table_slot(sld_part* model) {

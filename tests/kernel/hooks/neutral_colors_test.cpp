@@ -72,7 +72,7 @@ TEST_F(NeutralColors, NeutralPartIsMadeOnlyWhenAskedAndOnlyForPartsAndAssemblies
     sld_part* assembly = make_assembly_with_record();
     Neutral_part* top = get_model_neutral_part(assembly, 1);
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(static_cast<Neutral_assem*>(assembly->neut_assem)->assem_top, top);
+    EXPECT_EQ(static_cast<test_neut_assem*>(assembly->neut_assem)->assem_top, top);
     EXPECT_EQ(assembly->neut_part, nullptr);
     EXPECT_EQ(get_color_table_slot(assembly), &top->colors);
 }

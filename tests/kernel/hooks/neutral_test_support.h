@@ -13,8 +13,14 @@
 
 #include <vector>
 
-// A part (or, with `assembly`, an assembly whose neutral part lies in its neutral-assembly
-// record), released at the end of the test.
+// The neutral-assembly record as far as the store reads it: the assembly's neutral part first.
+struct test_neut_assem {
+    Neutral_part* assem_top;
+    void* members;
+};
+
+// A part (or an assembly whose neutral part lies in its neutral-assembly record), released at
+// the end of the test.
 class NeutralModel : public ::testing::Test {
 protected:
     // A new model takes its units from the standard units table.
@@ -28,7 +34,7 @@ protected:
     }
     sld_part* make_assembly_with_record() {
         sld_part* model = make_model(MODEL_TYPE_ASSEMBLY);
-        auto* assem = static_cast<Neutral_assem*>(getmem(sizeof(Neutral_assem)));
+        auto* assem = static_cast<test_neut_assem*>(getmem(sizeof(test_neut_assem)));
         assem->assem_top = nullptr;
         assem->members = nullptr;
         model->neut_assem = assem;
@@ -39,7 +45,7 @@ protected:
             // The neutral file's release is not there: what the store keeps goes here.
             release_neutral_defaults(model);
             if (model->neut_assem != nullptr) {
-                auto* assem = static_cast<Neutral_assem*>(model->neut_assem);
+                auto* assem = static_cast<test_neut_assem*>(model->neut_assem);
                 if (assem->assem_top)
                     rlsmem(assem->assem_top);
                 rlsmem(assem);

@@ -3,20 +3,23 @@
 #pragma once
 #include <stdint.h>
 
-struct sld_part;           // a model: part, assembly or the third model kind
-struct td_feature_record;  // a feature of a part
-struct fid_tab;            // a feature's id table
-struct geom_record;        // a surface
-union srf_prim;            // a surface's type-specific data
-struct edge_record;        // an edge (curve header)
-struct intf_layer;         // a layer of a model, as the interface-side layer store keeps it
-struct quilt_record;       // a quilt
-struct tal_ref_color;      // a reference colour of the base library (an appearance)
-struct neut_colors;        // a model's colour record, in its neutral-part record
-struct neut_element_color; // the colour of one element of a model
-struct neut_texture_name;  // an image of a colour entry (292 bytes)
-struct component_record;   // a member of an assembly; its first word is its id
-struct geom_arrays;        // the record arrays of one container a model file writes
+// The colour hooks forward the base library's reference colours (an appearance each), a model's
+// colour record and its element colours and images (store/neutral_part.h), and quilts.
+struct tal_ref_color;
+struct neut_colors;
+struct neut_element_color;
+struct neut_texture_name;
+struct quilt_record;
+
+struct sld_part;          // a model: part, assembly or the third model kind
+struct td_feature_record; // a feature of a part
+struct fid_tab;           // a feature's id table
+struct geom_record;       // a surface
+union srf_prim;           // a surface's type-specific data
+struct edge_record;       // an edge (curve header)
+struct intf_layer;        // a layer of a model, as the interface-side layer store keeps it
+struct component_record;  // a member of an assembly; its first word is its id
+struct geom_arrays;       // the record arrays of one container a model file writes
 
 // A user-parameter filter or visitor: (model, unused word, parameter name, value, data, user
 // data); a visitor's non-zero answer stops the walk.

@@ -114,9 +114,3 @@ struct Neutral_part {
     double linear_dim_tolerance;
     int32_t* format_flags; // not a file field: the neutral format flags, absent unless set
 };
-
-// The neutral-assembly record of an assembly: its own neutral part first.
-struct Neutral_assem {
-    Neutral_part* assem_top;
-    void* members;
-};
