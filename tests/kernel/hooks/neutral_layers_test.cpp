@@ -289,3 +289,25 @@ TEST_F(NeutralLayers, ModelsOfAnotherTypeHaveNoLayers) {
     EXPECT_EQ(get_layer_list(other, &list), -1);
     EXPECT_EQ(other->neut_part, nullptr);
 }
+
+TEST_F(NeutralLayers, ReleaseEmptiesTheStoresFieldsAndFreesTheKeys) {
+    sld_part* model = make_model();
+    char16_t name[] = u"GONE";
+    put_item_on_named_layer(model, 3, name, 1);
+    const int32_t id = find_layer_named(model, u"GONE")->id;
+    add_item_name(model, 3, 66, u"P");
+    const double rgb[3] = {0.5, 0.5, 0.5};
+    tal_ref_color* colour = talRefColorAlloc();
+    talRefColorSetRGB(colour, rgb);
+    set_element_color(colour, get_color_table_slot(model), 3, 0);
+    talRefColorFree(colour);
+    Neutral_part* record = get_model_neutral_part(model, 0);
+    release_neutral_defaults(model);
+    EXPECT_EQ(record->layers, nullptr);
+    EXPECT_EQ(record->item_names, nullptr);
+    EXPECT_EQ(record->colors, nullptr);
+    EXPECT_EQ(record->attributes, nullptr);
+    EXPECT_EQ(dbkey_get(model, id), nullptr);            // the key no longer leads to a freed layer
+    EXPECT_EQ(get_model_neutral_part(model, 0), record); // the record itself stays
+    release_neutral_defaults(nullptr);
+}
