@@ -532,6 +532,26 @@ int calc_curvature_vect(const double d1[3], const double d2[3], double out[3]) {
     return GEOM_OK;
 }
 
+int get_dir_der2nd(const double der1[2][3], const double der2[3][3], const double a[3],
+                   double out[3]) {
+    if (null_args("get_dir_der2nd", der1, der2, a, out)) {
+        if (out)
+            out[0] = out[1] = out[2] = 0.0;
+        return GEOM_BAD_DATA;
+    }
+    double pq[2];
+    if (pullback(der1, a, pq) != GEOM_OK) {
+        out[0] = out[1] = out[2] = 0.0;
+        return GEOM_BAD_DATA;
+    }
+    const double p = pq[0], q = pq[1];
+    double r[3];
+    for (int i = 0; i < 3; ++i)
+        r[i] = p * p * der2[0][i] + 2.0 * p * q * der2[1][i] + q * q * der2[2][i];
+    out[0] = r[0], out[1] = r[1], out[2] = r[2];
+    return GEOM_OK;
+}
+
 // ---- Hermite basis ----
 
 void hermite3_low(double t, double h[4], double d1[4], double d2[4], double d3[4]) {
