@@ -88,13 +88,19 @@ void unit_norm_ders_w_normal(const double der1[6], const double der2[9], int ori
         return;
     }
     double m[3];
-    if (unit_normal != nullptr)
+    double sigma = unrm_sign(orient);
+    if (unit_normal != nullptr) {
         copy_vector(unit_normal, m);
-    else
+        // The derivatives of the caller's normal: a normal against the oriented one turns the
+        // other way.
+        if (sigma * dot(m, n) < 0.0)
+            sigma = -sigma;
+    } else {
         scvec(1.0 / length, n, m);
+    }
     double nu[3], nv[3];
     unrm_n_ders(der1, der2, nu, nv);
-    unrm_first_block(m, length, unrm_sign(orient), nu, nv, nder);
+    unrm_first_block(m, length, sigma, nu, nv, nder);
 }
 
 int unit_norm_all_ders(const double der1[6], const double der2[9], const double* der3, int orient,

@@ -21,7 +21,8 @@ QUARNEL_BEGIN_C
 void unit_norm_ders(const double der1[6], const double der2[9], int orient, double nder[6]);
 
 // As unit_norm_ders, with the caller's unit normal (when given) as the direction m of N: its
-// sense then decides the signs of the result. Zero when L < 1e-9.
+// sense then decides the signs of the result (the derivatives of that normal: a normal against
+// sigma N gives the opposite of unit_norm_ders). Zero when L < 1e-9.
 void unit_norm_ders_w_normal(const double der1[6], const double der2[9], int orient,
                              const double* unit_normal, double nder[6]);
 
