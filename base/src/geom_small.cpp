@@ -457,10 +457,13 @@ int calc_princ_curv(const double der1[2][3], const double der2[3][3], const doub
         !(det > QB_DEGENERATE_SINE * QB_DEGENERATE_SINE * e * g))
         return GEOM_DEGENERATE_POINT;
     double l = small_dot3(der2[0], n), m = small_dot3(der2[1], n), nn = small_dot3(der2[2], n);
-    // Eigenvalues of I^-1 II: k^2 - 2 H k + K = 0.
+    // Eigenvalues of the shape operator S = I^-1 II: k^2 - 2 H k + K = 0. H^2 - K is formed as
+    // ((s11 - s22) / 2)^2 + s12 s21 of S itself: at an umbilic both terms vanish with the data,
+    // where H^2 and K would cancel down to their rounding.
     double h = (e * nn + g * l - 2.0 * f * m) / (2.0 * det);
-    double kk = (l * nn - m * m) / det;
-    double disc = h * h - kk;
+    double half_gap = (g * l - e * nn) / (2.0 * det);
+    double off = (g * m - f * nn) * (e * m - f * l) / (det * det);
+    double disc = half_gap * half_gap + off;
     double root = disc > 0.0 ? sqrt(disc) : 0.0;
     double k1 = h + root, k2 = h - root;
     double scale = fmax(fabs(k1), fabs(k2));
