@@ -14,6 +14,7 @@
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
+#include <tessellation/srf_mesh_step.h>
 #include <topology/brep_model.h>
 #include <topology/pnt_in_contour.h>
 #include <topology/srf_sing_lines.h>
@@ -47,15 +48,14 @@ constexpr int MRS_MAX_CELLS = 512;
 typedef int (*mrs_mesh_step_fn)(const geom_record* srf, double chord_height, double steps[2]);
 
 // The tessellation steps of the surface: the tessellation's own function when it is bound, else
-// its generic rule. Steps that cannot be had are -1.
+// its rule for surfaces of no known kind. Steps that cannot be had are -1.
 void mrs_mesh_step(const geom_record* srf, double chord, double steps[2]) {
-    steps[0] = steps[1] = -1.0;
-    tal_func fn = tal_call("srf_mesh_step");
-    if (fn == tal_call_get_default())
-        fn = tal_call("srf_mesh_step_generic");
-    if (fn == tal_call_get_default())
-        return;
-    (void)reinterpret_cast<mrs_mesh_step_fn>(fn)(srf, chord, steps);
+    steps[0] = steps[1] = SRF_MESH_NO_STEP;
+    const tal_func fn = tal_call("srf_mesh_step");
+    if (fn != tal_call_get_default())
+        (void)reinterpret_cast<mrs_mesh_step_fn>(fn)(srf, chord, steps);
+    else
+        (void)srf_mesh_step_generic(srf, chord, steps);
 }
 
 double mrs_envlp(const geom_record* srf, int i) {
