@@ -158,6 +158,10 @@ int pnt_near_sing_line(int k, double c, const srf_sing_lines* lines, double* tol
     return 0;
 }
 
+int pnt_near_sing_line_tol(int k, double c, const srf_sing_lines* lines, double* tol_out) {
+    return pnt_near_sing_line(k, c, lines, tol_out, nullptr);
+}
+
 int isoline_cross_curv_extremes(const geom_record* srf, int k, double x, double* max, double* min,
                                 double* t_max, double* t_min) {
     if (srf == nullptr || max == nullptr || min == nullptr || t_max == nullptr ||

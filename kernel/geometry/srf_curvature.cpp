@@ -133,10 +133,14 @@ int calc_srf_princ_curv(const geom_record* srf, const double uv[2], double tol,
     const int status = eval_srf(srf, uv, point, &d1[0][0], &d2[0][0], normal);
     if (status == K_INVALID_INPUT)
         return status;
+    // The parameter tolerances: the length tolerance over the box's extents (a box without
+    // extent gives the length tolerance itself).
     const double eps = get_new_part_eps();
     const double du = srf->envlp[1][0] - srf->envlp[0][0];
     const double dv = srf->envlp[1][1] - srf->envlp[0][1];
-    return calc_princ_curv(d1, d2, normal, tol, eps / du, eps / dv, curvatures, flag,
+    const double utol = du > 0.0 ? eps / du : eps;
+    const double vtol = dv > 0.0 ? eps / dv : eps;
+    return calc_princ_curv(d1, d2, normal, tol, utol, vtol, curvatures, flag,
                            reinterpret_cast<double(*)[3]>(directions));
 }
 

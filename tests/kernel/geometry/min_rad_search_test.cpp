@@ -8,7 +8,11 @@
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/registry.h>
+#include <qb/xar.h>
+#include <store/fid_tab.h>
+#include <store/fix_bits.h>
 #include <store/geom_records.h>
+#include <store/id_context.h>
 #include <topology/srf_sing_lines.h>
 
 #include <gtest/gtest.h>
@@ -208,6 +212,10 @@ TEST(PntNearSingLine, MatchesDirectionAndWidth) {
         }
     }
     EXPECT_EQ(pnt_near_sing_line(0, 0.5, nullptr, nullptr, nullptr), 0);
+    double t = -1;
+    EXPECT_EQ(pnt_near_sing_line_tol(1, 2.00005, &lines, &t), 1);
+    EXPECT_EQ(t, 1e-4);
+    EXPECT_EQ(pnt_near_sing_line_tol(1, 2.001, &lines, &t), 0);
 }
 
 TEST(UpdateCurvExtremes, DegeneratePointLeavesTheExtremes) {
@@ -242,6 +250,41 @@ TEST(CurvExtremePowellFn, OutsideTheBoxIsHuge) {
     EXPECT_EQ(curv_extreme_powell_fn(in, &ctx, 0, 0, &value, nullptr), 0);
     EXPECT_NEAR(value, 0.25, 1e-12); // minus the larger, -1/(R + r)
     EXPECT_EQ(curv_extreme_powell_fn(in, nullptr, 0, 0, &value, nullptr), K_INVALID_INPUT);
+}
+
+// Under a feature whose fixes are all off (the older behaviour: no closed forms, the looser
+// curvature tolerance, the older sampling counts) the simple types go through the search, which
+// finds the same curvatures.
+struct all_fixes_off {
+    fid_tab table{};
+    all_fixes_off() {
+        table.cr_flags_xar = static_cast<int32_t*>(xar_alloc(FIX_BIT_WORDS, sizeof(int32_t), 1));
+        set_fid_mode(KEY_NO_FID, &table, K_NOT_USED);
+    }
+    ~all_fixes_off() {
+        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+        xar_free(&table.cr_flags_xar);
+    }
+};
+
+TEST(CalcMinRadUv, SearchWithoutTheClosedForms) {
+    topo_test::cylinder_solid cyl(2.0, 3.0);
+    topo_test::sphere_solid sphere(1.5);
+    topo_test::torus_solid torus(3.0, 1.0);
+    all_fixes_off off;
+    ASSERT_EQ(cur_fix_is_on(1344), 0);
+    EXPECT_EQ(curv_rad_tol(), CURV_RAD_TOL_OLD);
+    const closed_case cases[] = {
+        {"cylinder outward", cyl.side[0], 0.0, -0.5, {0, 0}},
+        {"sphere half", sphere.half[0], -1 / 1.5, -1 / 1.5, {0, 0}},
+        {"torus quarter", torus.quarter[1][1], 0.5, -1.0, {0, 0}},
+    };
+    for (const closed_case& c : cases) {
+        double mx, mn, at_max[2], at_min[2];
+        ASSERT_EQ(calc_min_rad_uv(c.srf, &mx, &mn, at_max, at_min), 0) << c.name;
+        EXPECT_NEAR(mx, c.max, 1e-9) << c.name;
+        EXPECT_NEAR(mn, c.min, 1e-9) << c.name;
+    }
 }
 
 TEST(CalcMinRadUv, NullArgumentsGetAStatus) {

@@ -121,6 +121,8 @@ int curv_extreme_powell_fn(const double* uv, void* data, int mode, int iteration
 // 1, else 0.0001) of c, with that tolerance and value (outs may be null); else 0.
 int pnt_near_sing_line(int k, double c, const srf_sing_lines* lines, double* tol_out,
                        double* value_out);
+// pnt_near_sing_line without the line value.
+int pnt_near_sing_line_tol(int k, double c, const srf_sing_lines* lines, double* tol_out);
 
 // ---- Interference list ----
 
