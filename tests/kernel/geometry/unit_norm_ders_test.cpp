@@ -7,6 +7,7 @@
 #include <geometry/unit_norm_ders.h>
 
 #include <geometry/edge_eval.h>
+#include <geometry/frgnsrf.h>
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
@@ -22,6 +23,7 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
+#include "geometry_test/foreign.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -367,6 +369,30 @@ TEST(UnitNormDers, EdgeNormalDerivativeFollowsTheEdge) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(nd[k], (a[k] - b[k]) / (2 * h), 1e-6) << c.name << " t " << t;
         }
+}
+
+// The foreign sphere keeps its own normal derivatives; the evaluation entry hands them on, and
+// they agree with the turning of the evaluated normal, for both orientations.
+TEST(UnitNormDers, ForeignSphereTakesItsOwnDerivatives) {
+    bind_frgnsrf_store();
+    const double center[3] = {1, 2, 3};
+    const double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    geom_record* srf = sphere(center, axes, 1.5);
+    for (int orient : {1, -1}) {
+        srf->orient = orient;
+        for (const auto& at : {std::array<double, 2>{0.4, 0.3}, {3.0, -1.0}}) {
+            double got[6], own[2][3], want[6];
+            ASSERT_EQ(eval_srf_w_norm_ders(srf, at.data(), nullptr, nullptr, nullptr, nullptr, got),
+                      K_OK);
+            ASSERT_EQ(frgnsrf_norm_ders(srf, at.data(), own), K_OK);
+            expect_vec_near(got, own[0], 0.0, "Nu as its own");
+            expect_vec_near(got + 3, own[1], 0.0, "Nv as its own");
+            normal_ders_by_differences(srf, at[0], at[1], 1e-6, want);
+            expect_vec_near(got, want, 1e-7, "Nu");
+            expect_vec_near(got + 3, want + 3, 1e-7, "Nv");
+        }
+    }
+    free_geom_record(srf);
 }
 
 TEST(UnitNormDers, BadInputGetsAStatus) {
