@@ -42,8 +42,7 @@ QUARNEL_API int sing_line_in_range(const srf_sing_lines* lines, double lo, doubl
 // or a periodic direction without a positive period.
 QUARNEL_API int periodic_shifts_to_box(const double box_a[4], const int32_t periodic[2],
                                        const double periods[2], const double box_b[4],
-                                       const double* trf2d, int32_t counts[2],
-                                       double shifts[2][2]);
+                                       const double* trf2d, int32_t counts[2], double shifts[2][2]);
 
 // Merges the surface's outline (or, with a placement, a PLANE's outline recomputed under it and
 // the placed box for other types) into the given outline (update_outline with the flag). K_OK;
