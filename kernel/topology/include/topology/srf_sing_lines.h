@@ -9,18 +9,16 @@
 #include <stdint.h>
 
 #include <quarnel/export.h>
+// The record itself (srf_sing_lines: count, then param, tol and dir of up to four lines) is
+// declared once, with the widening of uv boxes that stops at the lines.
+#include <topology/uv_box_widen.h>
 
 struct geom_record;
 
+// The lines the record holds; entries beyond `count` are undefined, and callers that keep the
+// record zero it first.
 inline constexpr int SRF_SING_LINES_MAX = 4;
-
-// Entries beyond `count` are undefined; callers that keep the record zero it first.
-struct srf_sing_lines {
-    int32_t count;
-    double param[SRF_SING_LINES_MAX];
-    double tol[SRF_SING_LINES_MAX];
-    int32_t dir[SRF_SING_LINES_MAX];
-};
+static_assert(sizeof(srf_sing_lines::param) == SRF_SING_LINES_MAX * sizeof(double));
 
 // The name under which the singular-line search of surfaces is bound, and its form: (surface,
 // uv box (umin, vmin, umax, vmax) or null, record out) -> the number of lines written.
