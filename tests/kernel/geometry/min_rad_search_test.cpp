@@ -120,6 +120,56 @@ TEST(CalcMinRadUv, TorusQuarterBySearch) {
     EXPECT_NEAR(k2, mn, 1e-9);
 }
 
+// The principal curvatures of the graph z = H + c x^2 y^2 at (x, y), by the textbook forms of a
+// graph (upward normal, which is Su x Sv for u = x, v = y).
+void graph_curvatures(double c, double x, double y, double* k1, double* k2) {
+    const double fx = 2 * c * x * y * y, fy = 2 * c * x * x * y;
+    const double fxx = 2 * c * y * y, fxy = 4 * c * x * y, fyy = 2 * c * x * x;
+    const double W = std::sqrt(1 + fx * fx + fy * fy);
+    const double L = fxx / W, M = fxy / W, N = fyy / W;
+    const double E = 1 + fx * fx, F = fx * fy, G = 1 + fy * fy;
+    const double det = E * G - F * F;
+    const double K = (L * N - M * M) / det;
+    const double H = (E * N + G * L - 2 * F * M) / (2 * det);
+    const double root = std::sqrt(std::fmax(0.0, H * H - K));
+    *k1 = H + root;
+    *k2 = H - root;
+}
+
+// The B-spline top of the holed block, z = H + c x^2 y^2 over [0, W] x [0, D] less the hole's
+// disk: the search against the extremes of the closed form over a fine grid of the same trimmed
+// domain (which can only fall short of the true extremes, by little).
+TEST(CalcMinRadUv, TrimmedBSplineAgainstTheClosedFormOverItsDomain) {
+    topo_test::holed_block_solid block(true);
+    const double c = block.c;
+    double want_max = -1e300, want_min = 1e300;
+    const int n = 400;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const double x = block.W * i / n, y = block.D * j / n;
+            if (std::hypot(x - block.cx, y - block.cy) < block.r)
+                continue;
+            double k1, k2;
+            graph_curvatures(c, x, y, &k1, &k2);
+            want_max = std::fmax(want_max, k1);
+            want_min = std::fmin(want_min, k2);
+        }
+    double mx, mn, at_max[2], at_min[2];
+    ASSERT_EQ(calc_min_rad_uv(block.top, &mx, &mn, at_max, at_min), 0);
+    EXPECT_NEAR(mx, want_max, 1e-3 * std::fabs(want_max));
+    EXPECT_NEAR(mn, want_min, 1e-3 * std::fabs(want_min));
+    EXPECT_GE(mx, want_max - 1e-12); // a grid cannot beat the search
+    EXPECT_LE(mn, want_min + 1e-12);
+    // The uvs carry what is reported, in the trimmed domain.
+    double k1, k2;
+    graph_curvatures(c, at_max[0], at_max[1], &k1, &k2);
+    EXPECT_NEAR(k1, mx, 1e-9);
+    graph_curvatures(c, at_min[0], at_min[1], &k1, &k2);
+    EXPECT_NEAR(k2, mn, 1e-9);
+    EXPECT_GE(std::hypot(at_max[0] - block.cx, at_max[1] - block.cy), block.r - 1e-6);
+    EXPECT_GE(std::hypot(at_min[0] - block.cx, at_min[1] - block.cy), block.r - 1e-6);
+}
+
 // The apex line v = 0 of a cone, as the singular-line search reports it.
 int cone_apex_line(const geom_record* srf, const double*, srf_sing_lines* out) {
     if (srf->geom_type != CONE)
