@@ -310,51 +310,56 @@ TEST(SrfTransformSolids, WithoutTheFixesTheMirroredBoxesAreRecomputed) {
 // side. Mirroring the first half moves the copies too; their points on the seams take the
 // mirrored angle and their boxes are the boxes of those points, 1e-9 wider.
 TEST(SrfTransformSolids, ReferenceGeometryOfAOneSidedEdgeMovesWithTheSurface) {
-    tt::cylinder_solid s(2.0, 3.0, 5);
-    edge_record* seams[2] = {s.seam0, s.seam_pi};
-    std::vector<std::vector<std::array<double, 3>>> old(2);
-    for (int k = 0; k < 2; ++k) {
-        edge_record* e = seams[k];
-        geom_record* ref = alloc_geom();
-        ASSERT_EQ(copy_geom_data(s.side[1], ref), K_OK);
-        ref->geom_type = CYLINDER;
-        ref->orient = 1;
-        ref->boundary_type = BOUNDARY_REF_GEOM;
-        e->crv_hdr_geom_ptr[1] = nullptr;
-        e->ref_geom[1] = ref;
-        const int n = xar_count(&e->crv_pnt_arr);
-        for (int i = 0; i < n; ++i) {
-            const pn a = eval_at(ref, &e->crv_pnt_arr[i][2]);
-            old[k].push_back({a.p[0], a.p[1], a.p[2]});
-        }
-    }
-    const xf x = transforms()[1];
-    ASSERT_EQ(transform_geom(s.side[0], x.m), K_OK);
-    for (int k = 0; k < 2; ++k) {
-        edge_record* e = seams[k];
-        geom_record* ref = e->ref_geom[1];
-        const int n = xar_count(&e->crv_pnt_arr);
-        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-        for (int i = 0; i < n; ++i) {
-            const pn a = eval_at(ref, &e->crv_pnt_arr[i][2]);
-            const pn b = eval_at(s.side[0], &e->crv_pnt_arr[i][0]);
-            double want[3];
-            apply_point(x.m, old[k][i].data(), want);
-            EXPECT_VEC_NEAR(a.p, want, 1e-11);
-            EXPECT_VEC_NEAR(b.p, want, 1e-11);
-            for (int c = 0; c < 2; ++c) {
-                lo[c] = std::fmin(lo[c], e->crv_pnt_arr[i][2 + c]);
-                hi[c] = std::fmax(hi[c], e->crv_pnt_arr[i][2 + c]);
+    for (size_t xi = 0; xi < transforms().size(); ++xi) {
+        const xf x = transforms()[xi];
+        SCOPED_TRACE(x.name);
+        tt::cylinder_solid s(2.0, 3.0, 5);
+        edge_record* seams[2] = {s.seam0, s.seam_pi};
+        std::vector<std::vector<std::array<double, 3>>> old(2);
+        for (int k = 0; k < 2; ++k) {
+            edge_record* e = seams[k];
+            geom_record* ref = alloc_geom();
+            ASSERT_EQ(copy_geom_data(s.side[1], ref), K_OK);
+            ref->geom_type = CYLINDER;
+            ref->orient = 1;
+            ref->boundary_type = BOUNDARY_REF_GEOM;
+            e->crv_hdr_geom_ptr[1] = nullptr;
+            e->ref_geom[1] = ref;
+            const int n = xar_count(&e->crv_pnt_arr);
+            for (int i = 0; i < n; ++i) {
+                const pn a = eval_at(ref, &e->crv_pnt_arr[i][2]);
+                old[k].push_back({a.p[0], a.p[1], a.p[2]});
             }
         }
-        EXPECT_LE(e->crv_pnt_arr[n - 1][3], 0.0); // the heights 0 .. 3 went to 0 .. -3
-        EXPECT_NEAR(ref->envlp[0][0], lo[0] - 1e-9, 1e-15);
-        EXPECT_NEAR(ref->envlp[0][1], lo[1] - 1e-9, 1e-15);
-        EXPECT_NEAR(ref->envlp[1][0], hi[0] + 1e-9, 1e-15);
-        EXPECT_NEAR(ref->envlp[1][1], hi[1] + 1e-9, 1e-15);
-        free_geom_record(ref);
-        e->ref_geom[1] = nullptr;
-        e->crv_hdr_geom_ptr[1] = s.side[1];
+        ASSERT_EQ(transform_geom(s.side[0], x.m), K_OK);
+        for (int k = 0; k < 2; ++k) {
+            edge_record* e = seams[k];
+            geom_record* ref = e->ref_geom[1];
+            const int n = xar_count(&e->crv_pnt_arr);
+            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+            for (int i = 0; i < n; ++i) {
+                const pn a = eval_at(ref, &e->crv_pnt_arr[i][2]);
+                const pn b = eval_at(s.side[0], &e->crv_pnt_arr[i][0]);
+                double want[3];
+                apply_point(x.m, old[k][i].data(), want);
+                EXPECT_VEC_NEAR(a.p, want, 1e-11);
+                EXPECT_VEC_NEAR(b.p, want, 1e-11);
+                for (int c = 0; c < 2; ++c) {
+                    lo[c] = std::fmin(lo[c], e->crv_pnt_arr[i][2 + c]);
+                    hi[c] = std::fmax(hi[c], e->crv_pnt_arr[i][2 + c]);
+                }
+            }
+            if (xi == 1) { // the plain mirror: the box is the points' box, 1e-9 wider
+                EXPECT_LE(e->crv_pnt_arr[n - 1][3], 0.0); // the heights 0 .. 3 went to 0 .. -3
+                EXPECT_NEAR(ref->envlp[0][0], lo[0] - 1e-9, 1e-15);
+                EXPECT_NEAR(ref->envlp[0][1], lo[1] - 1e-9, 1e-15);
+                EXPECT_NEAR(ref->envlp[1][0], hi[0] + 1e-9, 1e-15);
+                EXPECT_NEAR(ref->envlp[1][1], hi[1] + 1e-9, 1e-15);
+            }
+            free_geom_record(ref);
+            e->ref_geom[1] = nullptr;
+            e->crv_hdr_geom_ptr[1] = s.side[1];
+        }
     }
 }
 
@@ -434,6 +439,38 @@ TEST(SrfTransformSolids, UndoAwareTransformSavesTheReferenceGeometryOfAnEdge) {
     free_geom_record(ref);
     e->ref_geom[0] = nullptr;
     e->crv_hdr_geom_ptr[0] = s.side[0];
+}
+
+} // namespace
+
+namespace {
+
+// Re-placing a face at a new local system keeps the surface where it is: the cylinder's frame
+// turned by 0.3 about its axis and moved 0.5 along it, the top plane's frame turned and moved in
+// its plane. Every edge point names the same 3D point afterwards; every edge and the primitive
+// were saved first.
+TEST(SrfTransformSolids, ReplacedFrameKeepsEveryEdgePoint) {
+    const double a = 0.3, c = std::cos(a), s = std::sin(a);
+    for (int which = 0; which < 2; ++which) {
+        tt::cylinder_solid sol(2.0, 3.0, 5);
+        geom_record* g = which == 0 ? sol.side[0] : sol.top;
+        const double z0 = which == 0 ? 0.5 : 3.0;
+        const double sys[4][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}, {0.2 * which, 0, z0}};
+        const snapshot before = take(sol);
+        bound_saves saves;
+        ASSERT_EQ(trf_geom_w_undo(g, sys), K_OK);
+        EXPECT_EQ(saves.log.prims.size(), 1u);
+        EXPECT_EQ(saves.log.pnts.size(), which == 0 ? 4u : 2u);
+        const xf same = {"none", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+        check_solid(sol, before, same, 3.0);
+        EXPECT_EQ(
+            std::memcmp(reinterpret_cast<const srf_local_sys*>(g->srf_prim_ptr), sys, sizeof sys),
+            0);
+    }
+    const double sys[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trf_geom_w_undo(nullptr, sys), K_INVALID_INPUT);
+    testing::internal::GetCapturedStderr();
 }
 
 } // namespace
