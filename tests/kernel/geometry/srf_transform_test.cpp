@@ -19,6 +19,7 @@
 #include <store/id_context.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <topology/uv_envelope.h>
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,68 @@ TEST(SrfTransform, EveryTypeEvaluatesToTheTransformOfItsPointAndNormal) {
                 EXPECT_VEC_NEAR(p, want_p, 1e-12 * c.size * std::fmax(1.0, x.s));
                 EXPECT_VEC_NEAR(n, want_n, 1e-12 * c.size);
             }
+        }
+    }
+}
+
+// Each surface of the table bounded by one loop of one-sided edges around the uv box of its two
+// sample points: after each transform every edge point, at the uv it now holds, is the moved old
+// point; the loop still closes edge to edge; and its traversal sign, computed from its uv and the
+// surface's orient, is the one it had.
+TEST(SrfTransform, BoundedSurfacesCarryTheirEdgePoints) {
+    for (const xf_case& x : transforms()) {
+        std::vector<srf_case> cs = all_cases();
+        for (srf_case& c : cs) {
+            SCOPED_TRACE(testing::Message() << x.name << ": " << c.name);
+            geom_record* g = c.g;
+            const double u0 = std::fmin(c.uvs[0][0], c.uvs[1][0]);
+            const double u1 = std::fmax(c.uvs[0][0], c.uvs[1][0]);
+            const double v0 = std::fmin(c.uvs[0][1], c.uvs[1][1]);
+            const double v1 = std::fmax(c.uvs[0][1], c.uvs[1][1]);
+            const double corner[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            std::vector<edge_record*> edges;
+            for (int k = 0; k < 4; ++k)
+                edges.push_back(gt::uv_line_edge(g, corner[k], corner[(k + 1) % 4], 4));
+            for (int k = 0; k < 4; ++k)
+                edges[k]->next_crv_hdr_ptr[0] = edges[(k + 1) % 4];
+            contour_record* loop = add_srf_contour(g, edges[0]);
+            loop->trv = calc_cntr_trv(loop, g, nullptr);
+            const int32_t trv = loop->trv;
+            std::vector<std::array<double, 3>> old;
+            for (edge_record* e : edges)
+                for (int i = 0; i < 4; ++i) {
+                    double p[3];
+                    ASSERT_EQ(eval_srf(g, e->crv_pnt_arr[i], p, nullptr, nullptr, nullptr), K_OK);
+                    old.push_back({p[0], p[1], p[2]});
+                }
+            double m[4][3];
+            std::memcpy(m, x.m.data(), sizeof m);
+            qb_test::stderr_of([&] { ASSERT_EQ(transform_geom(g, m), K_OK); });
+            size_t k = 0;
+            for (edge_record* e : edges)
+                for (int i = 0; i < 4; ++i) {
+                    double p[3], want[3];
+                    ASSERT_EQ(eval_srf(g, e->crv_pnt_arr[i], p, nullptr, nullptr, nullptr), K_OK);
+                    apply_point(x.m, old[k++].data(), want);
+                    EXPECT_VEC_NEAR(p, want, 1e-12 * c.size * std::fmax(1.0, x.s));
+                }
+            EXPECT_EQ(calc_cntr_trv(loop, g, nullptr), trv);
+            EXPECT_EQ(loop->trv, trv);
+            // Edge to edge: each edge ends in uv where the next one starts.
+            edge_record* e = loop->frst_cntr_crv_hdr_ptr;
+            for (int step = 0; step < 4; ++step) {
+                edge_record* next = e->next_crv_hdr_ptr[0];
+                ASSERT_NE(next, nullptr);
+                const double* end = e->crv_pnt_arr[e->crv_pnt_dir[0] > 0 ? 3 : 0];
+                const double* start = next->crv_pnt_arr[next->crv_pnt_dir[0] > 0 ? 0 : 3];
+                // The edges' last points are computed as a + 1 (b - a): equal to rounding.
+                EXPECT_NEAR(end[0], start[0], 1e-14 * (1 + std::fabs(start[0])));
+                EXPECT_NEAR(end[1], start[1], 1e-14 * (1 + std::fabs(start[1])));
+                e = next;
+            }
+            EXPECT_EQ(e, loop->frst_cntr_crv_hdr_ptr);
+            for (edge_record* x_e : edges)
+                release_edge(x_e);
         }
     }
 }
