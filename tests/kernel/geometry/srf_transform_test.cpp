@@ -470,8 +470,9 @@ TEST(SrfTransform, MirroredFramesAreRightHandedAndConesTurnTheirAngle) {
         EXPECT_VEC_NEAR(z, ax[2], 1e-14);
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(gt::len3(ax[j]), 1.0, 1e-14);
-        if (type == CONE)
+        if (type == CONE) {
             EXPECT_EQ(c.g->srf_prim_ptr->cone.half_angle, -half_angle);
+        }
         if (type == OFFSET_CONE) {
             EXPECT_EQ(c.g->srf_prim_ptr->offset_cone.half_angle, -half_angle);
             EXPECT_NEAR(c.g->srf_prim_ptr->offset_cone.pole_v, -0.5 * pole, 1e-15);
