@@ -71,6 +71,7 @@ const double ROT[3][3] = {
 const double REFL[3][3] = {
     {1.0 / 9, -4.0 / 9, -8.0 / 9}, {-4.0 / 9, 7.0 / 9, -4.0 / 9}, {-8.0 / 9, -4.0 / 9, 1.0 / 9}};
 const double MIRROR_Z[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+const double IDENTITY[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 struct xf_case {
     std::string name;
@@ -87,6 +88,8 @@ std::vector<xf_case> transforms() {
         {"oblique mirror and shift", make_mat(REFL, 1.0, t2), true, 1.0},
         {"rotation scaled by 2.5", make_mat(ROT, 2.5, t1), false, 2.5},
         {"oblique mirror scaled by 0.5", make_mat(REFL, 0.5, t2), true, 0.5},
+        // A negative uniform scale: the point reflection through the origin, scaled by 2.
+        {"scale by -2", make_mat(IDENTITY, -2.0, t1), true, 2.0},
     };
 }
 
