@@ -53,7 +53,7 @@ bool xf_matrix_ok(const char* routine, const double m[4][3]) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
             if (!std::isfinite(m[i][j])) {
-                dbg_err_crash(routine, "transform entry (%d, %d) is not a number", i, j);
+                dbg_err_crash(routine, "transform entry (%d, %d) is not finite", i, j);
                 return false;
             }
     const double s2 = xf_scale2(m);
