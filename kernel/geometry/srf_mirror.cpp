@@ -221,10 +221,13 @@ void mirror_fix_srf_param(geom_record* geom, edge_record* edge) {
     case SPLSRF:
     case RULED_SRF:
     case B_SPLSRF:
+    case HUGE_B_SPLSRF:
     case FRGNSRF:
     case CYL_SPLSRF:
     case SPLSRF2DER:
-        // The uv stay; the normal turned by the mirror points the other way round the uv.
+        // The uv stay, and Su x Sv, turned by the mirror, points against the mirrored normal:
+        // orient turns the normal back out. A foreign surface's evaluator follows Su x Sv in a
+        // mirrored frame as well, so it is no exception.
         if (!contours) {
             geom->orient = -geom->orient;
             return;

@@ -14,8 +14,11 @@
 // by one cross product, and the surfaces whose parameter is an angle about that frame take the
 // mirrored angle (see is_angle_param_type): SRF_REV u -> pi - u, FILLET_SRF u -> -u, the other
 // angle types v -> -v. Their `orient` stays and their contours are reversed; every other kind of
-// surface keeps its uv and negates `orient` (contours reversed). So after any transform T, the
-// surface at the mapped uv is T of the old point, and its normal is the old normal turned by T.
+// surface keeps its uv and negates `orient` (contours reversed). A foreign surface keeps its
+// frame left-handed (its own data lie beyond the kernel's reach); its evaluator turns the normal
+// with the frame's handedness, so that it too follows Su x Sv and the same rule holds for it. So
+// after any transform T, the surface at the mapped uv is T of the old point, and its normal is
+// the old normal turned by T.
 #pragma once
 #include <stdint.h>
 
