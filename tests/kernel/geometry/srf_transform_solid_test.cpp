@@ -457,6 +457,62 @@ TEST(SrfTransformSolids, ReferenceGeometryOfAOneSidedEdgeMovesWithTheSurface) {
     }
 }
 
+// A reference geometry that keeps its uv under a mirror (a plane, a B-spline of either code)
+// standing in for the cylinder's top on the open side of a top arc: after the cylinder moves, the
+// reference geometry at the edge's points gives the moved points and the top's outward normal
+// +z turned by the transform, as the top itself would.
+TEST(SrfTransformSolids, ReferenceGeometryKeepsItsOutwardNormal) {
+    // z = 3 over (x, y) in [-2, 2]^2 with uv (x, y), as the top plane's: degree 1, four corners.
+    gt::bspline_data flat;
+    flat.degree[0] = flat.degree[1] = 1;
+    flat.u_knots = {-2, -2, 2, 2};
+    flat.v_knots = {-2, -2, 2, 2};
+    flat.points = {{-2, -2, 3}, {-2, 2, 3}, {2, -2, 3}, {2, 2, 3}};
+    const std::function<geom_record*(const tt::cylinder_solid&)> makers[] = {
+        [](const tt::cylinder_solid& s) {
+            geom_record* ref = alloc_geom();
+            EXPECT_EQ(copy_geom_data(s.top, ref), K_OK);
+            ref->geom_type = PLANE;
+            return ref;
+        },
+        [&](const tt::cylinder_solid&) { return gt::make_bspline_srf(flat, B_SPLSRF); },
+        [&](const tt::cylinder_solid&) { return gt::make_bspline_srf(flat, HUGE_B_SPLSRF); },
+    };
+    const double up[3] = {0, 0, 1};
+    for (const auto& make : makers)
+        for (const xf& x : transforms()) {
+            tt::cylinder_solid s(2.0, 3.0, 5);
+            edge_record* e = s.top_arc[0];
+            ASSERT_EQ(e->crv_hdr_geom_ptr[1], s.top);
+            geom_record* ref = make(s);
+            SCOPED_TRACE(testing::Message() << x.name << ", reference type " << ref->geom_type);
+            ref->orient = 1;
+            ref->boundary_type = BOUNDARY_REF_GEOM;
+            ref->frst_cntr_ptr = nullptr;
+            e->crv_hdr_geom_ptr[1] = nullptr;
+            e->ref_geom[1] = ref;
+            const int n = xar_count(&e->crv_pnt_arr);
+            std::vector<pn> old;
+            for (int i = 0; i < n; ++i) {
+                old.push_back(eval_at(ref, &e->crv_pnt_arr[i][2]));
+                EXPECT_VEC_NEAR(old.back().n, up, 1e-15);
+            }
+            ASSERT_EQ(transform_geom(s.side[0], x.m), K_OK);
+            double want_n[3];
+            apply_normal(x.m, up, want_n);
+            for (int i = 0; i < n; ++i) {
+                const pn now = eval_at(ref, &e->crv_pnt_arr[i][2]);
+                double want_p[3];
+                apply_point(x.m, old[i].p, want_p);
+                EXPECT_VEC_NEAR(now.p, want_p, 1e-11);
+                EXPECT_VEC_NEAR(now.n, want_n, 1e-12);
+            }
+            free_geom_record(ref);
+            e->ref_geom[1] = nullptr;
+            e->crv_hdr_geom_ptr[1] = s.top;
+        }
+}
+
 // ---- Roll-back saves of the undo-aware entry ---------------------------------------------------
 
 struct save_log {
