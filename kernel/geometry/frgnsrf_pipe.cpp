@@ -329,8 +329,12 @@ int frgnsrf_norm_ders(const geom_record* srf, const double uv[2], double nder[2]
         nder[0][0] = nder[0][1] = nder[0][2] = nder[1][0] = nder[1][1] = nder[1][2] = 0.0;
         return K_NOT_APPLICABLE;
     }
-    const double orient = srf->orient < 0 ? -1.0 : 1.0;
     const srf_local_sys& sys = srf->srf_prim_ptr->frgn_srf.local_sys;
+    // The normal, and with it its derivatives, turns with the sign of the frame's handedness as
+    // well as with orient (see the evaluator).
+    double x[3], y[3], z[3];
+    get_vectors(sys, x, y, z, nullptr);
+    const double orient = (srf->orient < 0 ? -1.0 : 1.0) * (vol(x, y, z) < 0.0 ? -1.0 : 1.0);
     for (int i = 0; i < 2; ++i) {
         scvec(orient, local[i], local[i]);
         to_world(sys, local[i], nder[i]);

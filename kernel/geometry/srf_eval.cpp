@@ -324,7 +324,18 @@ inline bool is_world_frame(const srf_local_sys ls) {
     return diff == 0;
 }
 
+// -1 when the frame's axes are left-handed (a mirrored placement), else +1.
+inline double frame_hand_sign(const srf_local_sys ls) {
+    const double det = ls[0][0] * (ls[1][1] * ls[2][2] - ls[2][1] * ls[1][2]) -
+                       ls[0][1] * (ls[1][0] * ls[2][2] - ls[2][0] * ls[1][2]) +
+                       ls[0][2] * (ls[1][0] * ls[2][1] - ls[2][0] * ls[1][1]);
+    return det < 0.0 ? -1.0 : 1.0;
+}
+
 // Maps a foreign surface's local answer through its frame, and turns the normal with orient.
+// The normal goes through the frame as a normal, not as a vector: in a left-handed (mirrored)
+// frame the placed Su x Sv turns against the frame's image of the local one, and the normal
+// follows it, so that it keeps the direction of Su x Sv times orient like every other type.
 inline void place_frgnsrf(const geom_record* srf, const srf_local_sys ls, double* point,
                           double* der1, double* der2, double* normal) {
     if (point) {
@@ -339,7 +350,7 @@ inline void place_frgnsrf(const geom_record* srf, const srf_local_sys ls, double
         for (int i = 0; i < 3; ++i)
             rot_in_place(ls, der2 + 3 * i);
     if (normal) {
-        scvec(orient_sign(srf), normal, normal);
+        scvec(orient_sign(srf) * frame_hand_sign(ls), normal, normal);
         rot_in_place(ls, normal);
     }
 }

@@ -63,6 +63,24 @@ void mir_pnts(edge_pnt4* p, int32_t n, int side, int32_t type) {
         p[i][k] = mir_angle(type, p[i][k]);
 }
 
+// The types whose uv a mirror leaves as they are (all but the angle-parametrised ones).
+bool mir_keeps_uv(int32_t type) {
+    switch (type) {
+    case PLANE:
+    case COONS:
+    case SPLSRF:
+    case RULED_SRF:
+    case B_SPLSRF:
+    case HUGE_B_SPLSRF:
+    case FRGNSRF:
+    case CYL_SPLSRF:
+    case SPLSRF2DER:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The uv box rule on a box stored as [2][2] (umin, vmin, umax, vmax).
 void mir_box(const geom_record* geom, double box[2][2]) {
     mirror_uv_box_param(geom, &box[0][0]);
@@ -207,37 +225,28 @@ void mirror_fix_srf_param(geom_record* geom, edge_record* edge) {
     const int32_t type = geom->geom_type;
     if (edge != nullptr) {
         // The reference geometry of the edge: its points on the edge and the box around them.
+        // It has no contours; one that keeps its uv turns its normal back out by orient, like a
+        // face.
         if (is_angle_param_type(type)) {
             mirror_edge_pnts_param(edge, geom);
             set_ref_geom_envlp(edge, geom, edge->ref_geom[0] == geom ? 0 : 1, geom);
+        } else if (mir_keeps_uv(type)) {
+            geom->orient = -geom->orient;
         }
         return;
     }
     const bool contours =
         geom->boundary_type != BOUNDARY_INVISIBLE && geom->frst_cntr_ptr != nullptr;
-    switch (type) {
-    case PLANE:
-    case COONS:
-    case SPLSRF:
-    case RULED_SRF:
-    case B_SPLSRF:
-    case FRGNSRF:
-    case CYL_SPLSRF:
-    case SPLSRF2DER:
-        // The uv stay; the normal turned by the mirror points the other way round the uv.
+    if (mir_keeps_uv(type)) {
+        // The uv stay, and Su x Sv, turned by the mirror, points against the mirrored normal:
+        // orient turns the normal back out. A foreign surface's evaluator follows Su x Sv in a
+        // mirrored frame as well, so it is no exception.
         if (!contours) {
             geom->orient = -geom->orient;
             return;
         }
         flip_srf_contours(geom);
-        break;
-    case CYLINDER:
-    case CONE:
-    case TORUS:
-    case FILLET_SRF:
-    case SRF_REV:
-    case TAB_CYL:
-    case OFFSET_CONE:
+    } else if (is_angle_param_type(type)) {
         // The mirrored angle runs the other way, which keeps the normal's side: orient stays,
         // while the loops, now mirrored in uv, are reversed.
         if (!contours) {
@@ -247,8 +256,7 @@ void mirror_fix_srf_param(geom_record* geom, edge_record* edge) {
         mirror_srf_edges_param(geom);
         flip_srf_contours(geom);
         geom->orient = -geom->orient;
-        break;
-    default:
+    } else {
         return;
     }
     if (!geom_fix_is_on(geom, FIX_MIRROR_BOX_WITH_PNTS))

@@ -17,6 +17,7 @@
 #include <qb/xar.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "geometry_test/edges.h"
@@ -278,6 +279,75 @@ TEST_F(FrgnsrfTest, SphereThroughEvalSrfIsPlacedAndOriented) {
     const double up[3] = {0, 0, 1};
     EXPECT_VEC3_NEAR(n, up, 1e-14);
     free_geom_record(srf);
+}
+
+// A sphere of radius 2 about the local origin placed in a frame: the normal and its derivatives
+// keep the direction of Su x Sv times orient also when the frame is left-handed (the frame a
+// mirror leaves), where the frame's image of the sphere's own outward normal points the other
+// way. At uv (0, b), c = cos b, s = sin b, local point 2 (c, 0, s) and local outward normal
+// n = (c, 0, s), Nu = (0, c, 0), Nv = (-s, 0, c); Su x Sv = 4 c n locally.
+TEST_F(FrgnsrfTest, SphereNormalFollowsSuxSvInEitherHandedFrame) {
+    const double origin[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double b = 0.5, c = std::cos(b), s = std::sin(b);
+    struct row {
+        const char* name;
+        srf_local_sys sys;
+        int32_t orient;
+        double p[3], n[3], nu[3], nv[3];
+    };
+    // Mirror in z with a shift (0, 0, 5): point (2c, 0, 5 - 2s); Su = (0, 2c, 0),
+    // Sv = (-2s, 0, -2c), Su x Sv = 4c (-c, 0, s): the mirrored outward normal (c, 0, -s)
+    // reversed. Its derivatives, by hand from -(c cos u, c sin u, -s): Nu = (0, -c, 0),
+    // Nv = (s, 0, c). A quarter turn about z (x -> y) with the same shift keeps the sphere's own
+    // normal: (0, c, s), Nu = (-c, 0, 0), Nv = (0, -s, c).
+    const row rows[] = {
+        {"mirror in z",
+         {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 5}},
+         1,
+         {2 * c, 0, 5 - 2 * s},
+         {-c, 0, s},
+         {0, -c, 0},
+         {s, 0, c}},
+        {"mirror in z, orient -1",
+         {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 5}},
+         -1,
+         {2 * c, 0, 5 - 2 * s},
+         {c, 0, -s},
+         {0, c, 0},
+         {-s, 0, -c}},
+        {"quarter turn",
+         {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 5}},
+         1,
+         {0, 2 * c, 5 + 2 * s},
+         {0, c, s},
+         {-c, 0, 0},
+         {0, -s, c}},
+        {"quarter turn, orient -1",
+         {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 5}},
+         -1,
+         {0, 2 * c, 5 + 2 * s},
+         {0, -c, -s},
+         {c, 0, 0},
+         {0, s, -c}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        geom_record* srf = gt::sphere(origin, axes, 2.0);
+        srf->orient = r.orient;
+        std::memcpy(srf->srf_prim_ptr->frgn_srf.local_sys, r.sys, sizeof r.sys);
+        const double uv[2] = {0.0, b};
+        double p[3], d1[6], n[3], nder[2][3];
+        ASSERT_EQ(eval_srf(srf, uv, p, d1, nullptr, n), K_OK);
+        EXPECT_VEC3_NEAR(p, r.p, 1e-14);
+        EXPECT_VEC3_NEAR(n, r.n, 1e-14);
+        double x[3];
+        cross(d1, d1 + 3, x);
+        EXPECT_GT(r.orient * dot(x, n), 0.0);
+        ASSERT_EQ(frgnsrf_norm_ders(srf, uv, nder), K_OK);
+        EXPECT_VEC3_NEAR(nder[0], r.nu, 1e-14);
+        EXPECT_VEC3_NEAR(nder[1], r.nv, 1e-14);
+        free_geom_record(srf);
+    }
 }
 
 // ---- The pipe ------------------------------------------------------------------------------

@@ -28,8 +28,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "geometry_test/bspline.h"
+#include "geometry_test/foreign.h"
 #include "geometry_test/vec_checks.h"
 #include "topo_test/solids.h"
 
@@ -126,8 +129,16 @@ void check_solid(const tt::solid& s, const snapshot& before, const xf& x, double
             double want[3];
             apply_point(x.m, old[i][0].p, want);
             for (int side = 0; side < 2; ++side) {
-                const pn now = eval_at(e->crv_hdr_geom_ptr[side], &e->crv_pnt_arr[i][2 * side]);
+                const geom_record* g = e->crv_hdr_geom_ptr[side];
+                pn now = eval_at(g, &e->crv_pnt_arr[i][2 * side]);
                 EXPECT_VEC_NEAR(now.p, want, tol);
+                if (g->geom_type == FRGNSRF) {
+                    // A foreign surface keeps a scale in its frame, which its normal carries:
+                    // only the direction is compared.
+                    const double l = gt::len3(now.n);
+                    for (double& c : now.n)
+                        c /= l;
+                }
                 double want_n[3];
                 apply_normal(x.m, old[i][side].n, want_n);
                 if (gt::len3(old[i][side].n) > 0.5) // the poles of the sphere have none
@@ -192,6 +203,89 @@ TEST(SrfTransformSolids, TorusMovesAsOneSolid) {
 }
 TEST(SrfTransformSolids, HoledBlockWithSplineTopMovesAsOneSolid) {
     run_solid<tt::holed_block_solid>("holed block", 2.0, true);
+}
+
+// The surface record `face` takes the type and primitive of `donor`, which takes the face's old
+// ones and is released with them.
+void take_prim(geom_record* face, geom_record* donor) {
+    std::swap(face->geom_type, donor->geom_type);
+    std::swap(face->srf_prim_ptr, donor->srf_prim_ptr);
+    free_geom_record(donor);
+}
+
+// The holed block with its B-spline top z = 1 + x^2 y^2 / 4 over [0, 2] x [0, 1] held by the
+// second B-spline code (the same control points, in its own arrays).
+struct block_second_code_top : tt::holed_block_solid {
+    block_second_code_top() : holed_block_solid(true, 17, 2.0, 1.0, 1.0, 1.0, 0.5, 0.25, 0.25) {
+        gt::bspline_data bd;
+        bd.degree[0] = bd.degree[1] = 2;
+        bd.u_knots = {0, 0, 0, 2, 2, 2};
+        bd.v_knots = {0, 0, 0, 1, 1, 1};
+        // Bernstein coefficients of x^2 on [0, 2] (0, 0, 4) and of y^2 on [0, 1] (0, 0, 1).
+        const double xs[3] = {0, 1, 2}, ys[3] = {0, 0.5, 1}, a[3] = {0, 0, 4}, b[3] = {0, 0, 1};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                bd.points.push_back({xs[i], ys[j], 1.0 + 0.25 * a[i] * b[j]});
+        take_prim(top, gt::make_bspline_srf(bd, HUGE_B_SPLSRF));
+    }
+};
+
+// The sphere of radius R about the origin with foreign sphere halves (the same parameters as the
+// degenerate tori they replace: u the angle about z, v the latitude).
+struct foreign_sphere_solid : tt::sphere_solid {
+    explicit foreign_sphere_solid(double radius) : sphere_solid(radius) {
+        gt::bind_frgnsrf_store();
+        const double centre[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (geom_record* h : half)
+            take_prim(h, gt::sphere(centre, axes, radius));
+    }
+};
+
+TEST(SrfTransformSolids, HoledBlockWithSecondCodeSplineTopMovesAsOneSolid) {
+    {
+        // The top as made: z = 1 + x^2 y^2 / 4 with its normal upwards: at (1.5, 0.5) the
+        // slopes are x y^2 / 2 = 0.1875 and x^2 y / 2 = 0.5625.
+        block_second_code_top s;
+        ASSERT_EQ(s.top->geom_type, HUGE_B_SPLSRF);
+        const double uv[2] = {1.5, 0.5};
+        const pn top = eval_at(s.top, uv);
+        const double want_p[3] = {1.5, 0.5, 1.0 + 0.25 * 2.25 * 0.25};
+        EXPECT_VEC_NEAR(top.p, want_p, 1e-14);
+        const double l = std::sqrt(1.0 + 0.1875 * 0.1875 + 0.5625 * 0.5625);
+        const double want_n[3] = {-0.1875 / l, -0.5625 / l, 1.0 / l};
+        EXPECT_VEC_NEAR(top.n, want_n, 1e-14);
+    }
+    run_solid<block_second_code_top>("holed block, second code top", 2.0);
+}
+
+TEST(SrfTransformSolids, ForeignSphereMovesAsOneSolid) {
+    run_solid<foreign_sphere_solid>("foreign sphere", 2.0, 2.0);
+}
+
+// The mirrored foreign sphere still points out: at every edge point its normal is the direction
+// from the moved centre T(0) (the matrix's translation) to the point.
+TEST(SrfTransformSolids, MirroredForeignSphereNormalsPointAwayFromItsCentre) {
+    for (const xf& x : transforms()) {
+        SCOPED_TRACE(x.name);
+        foreign_sphere_solid s(2.0);
+        for (geom_record* g : s.faces)
+            ASSERT_EQ(transform_geom(g, x.m), K_OK);
+        for (const edge_record* e : s.edges) {
+            const int n = xar_count(&e->crv_pnt_arr);
+            for (int i = 0; i < n; ++i)
+                for (int side = 0; side < 2; ++side) {
+                    const pn now = eval_at(e->crv_hdr_geom_ptr[side], &e->crv_pnt_arr[i][2 * side]);
+                    double out[3];
+                    for (int k = 0; k < 3; ++k)
+                        out[k] = now.p[k] - x.m[3][k];
+                    const double lo = gt::len3(out), ln = gt::len3(now.n);
+                    for (int k = 0; k < 3; ++k)
+                        out[k] /= lo;
+                    const double unit[3] = {now.n[0] / ln, now.n[1] / ln, now.n[2] / ln};
+                    EXPECT_VEC_NEAR(unit, out, 1e-12);
+                }
+        }
+    }
 }
 
 // A mirror keeps the orient of the angle-parametrised faces and negates that of the planes; the
@@ -361,6 +455,62 @@ TEST(SrfTransformSolids, ReferenceGeometryOfAOneSidedEdgeMovesWithTheSurface) {
             e->crv_hdr_geom_ptr[1] = s.side[1];
         }
     }
+}
+
+// A reference geometry that keeps its uv under a mirror (a plane, a B-spline of either code)
+// standing in for the cylinder's top on the open side of a top arc: after the cylinder moves, the
+// reference geometry at the edge's points gives the moved points and the top's outward normal
+// +z turned by the transform, as the top itself would.
+TEST(SrfTransformSolids, ReferenceGeometryKeepsItsOutwardNormal) {
+    // z = 3 over (x, y) in [-2, 2]^2 with uv (x, y), as the top plane's: degree 1, four corners.
+    gt::bspline_data flat;
+    flat.degree[0] = flat.degree[1] = 1;
+    flat.u_knots = {-2, -2, 2, 2};
+    flat.v_knots = {-2, -2, 2, 2};
+    flat.points = {{-2, -2, 3}, {-2, 2, 3}, {2, -2, 3}, {2, 2, 3}};
+    const std::function<geom_record*(const tt::cylinder_solid&)> makers[] = {
+        [](const tt::cylinder_solid& s) {
+            geom_record* ref = alloc_geom();
+            EXPECT_EQ(copy_geom_data(s.top, ref), K_OK);
+            ref->geom_type = PLANE;
+            return ref;
+        },
+        [&](const tt::cylinder_solid&) { return gt::make_bspline_srf(flat, B_SPLSRF); },
+        [&](const tt::cylinder_solid&) { return gt::make_bspline_srf(flat, HUGE_B_SPLSRF); },
+    };
+    const double up[3] = {0, 0, 1};
+    for (const auto& make : makers)
+        for (const xf& x : transforms()) {
+            tt::cylinder_solid s(2.0, 3.0, 5);
+            edge_record* e = s.top_arc[0];
+            ASSERT_EQ(e->crv_hdr_geom_ptr[1], s.top);
+            geom_record* ref = make(s);
+            SCOPED_TRACE(testing::Message() << x.name << ", reference type " << ref->geom_type);
+            ref->orient = 1;
+            ref->boundary_type = BOUNDARY_REF_GEOM;
+            ref->frst_cntr_ptr = nullptr;
+            e->crv_hdr_geom_ptr[1] = nullptr;
+            e->ref_geom[1] = ref;
+            const int n = xar_count(&e->crv_pnt_arr);
+            std::vector<pn> old;
+            for (int i = 0; i < n; ++i) {
+                old.push_back(eval_at(ref, &e->crv_pnt_arr[i][2]));
+                EXPECT_VEC_NEAR(old.back().n, up, 1e-15);
+            }
+            ASSERT_EQ(transform_geom(s.side[0], x.m), K_OK);
+            double want_n[3];
+            apply_normal(x.m, up, want_n);
+            for (int i = 0; i < n; ++i) {
+                const pn now = eval_at(ref, &e->crv_pnt_arr[i][2]);
+                double want_p[3];
+                apply_point(x.m, old[i].p, want_p);
+                EXPECT_VEC_NEAR(now.p, want_p, 1e-11);
+                EXPECT_VEC_NEAR(now.n, want_n, 1e-12);
+            }
+            free_geom_record(ref);
+            e->ref_geom[1] = nullptr;
+            e->crv_hdr_geom_ptr[1] = s.top;
+        }
 }
 
 // ---- Roll-back saves of the undo-aware entry ---------------------------------------------------

@@ -330,11 +330,9 @@ TEST(SrfTransform, TheTableHoldsEverySurfaceType) {
     }
 }
 
-// Every type under every transform: the point at the mapped uv is the moved point, the normal the
-// turned normal. Two kinds come out with the opposite normal after a mirror: the second B-spline
-// code, whose mirror leaves the record's orient alone, and the foreign surface, whose mirror
-// negates orient like every surface that keeps its uv while its evaluator's own normal (not
-// Su x Sv) is turned by the mirrored frame.
+// Every type under every transform, with no exception: the point at the mapped uv is the moved
+// point, the normal the turned normal (a mirrored surface whose normal came out reversed would
+// make the faces of a mirrored solid point inwards).
 TEST(SrfTransform, EveryTypeEvaluatesToTheTransformOfItsPointAndNormal) {
     for (const xf_case& x : transforms()) {
         std::vector<srf_case> cs = all_cases();
@@ -363,11 +361,7 @@ TEST(SrfTransform, EveryTypeEvaluatesToTheTransformOfItsPointAndNormal) {
                 ASSERT_EQ(eval_srf(c.g, uv.data(), p, nullptr, nullptr, n), K_OK);
                 apply_point(x.m, before[i][k].data(), want_p);
                 apply_normal(x.m, before[i][k].data() + 3, want_n);
-                const int32_t type = c.g->geom_type;
-                if (x.mirror && (type == HUGE_B_SPLSRF || type == FRGNSRF))
-                    for (double& w : want_n)
-                        w = -w;
-                if (type == FRGNSRF) {
+                if (c.g->geom_type == FRGNSRF) {
                     // A foreign surface keeps the scale in its frame, and its evaluator's normal
                     // is turned by that frame: only its direction is compared.
                     const double l = gt::len3(n);

@@ -14,8 +14,11 @@
 // by one cross product, and the surfaces whose parameter is an angle about that frame take the
 // mirrored angle (see is_angle_param_type): SRF_REV u -> pi - u, FILLET_SRF u -> -u, the other
 // angle types v -> -v. Their `orient` stays and their contours are reversed; every other kind of
-// surface keeps its uv and negates `orient` (contours reversed). So after any transform T, the
-// surface at the mapped uv is T of the old point, and its normal is the old normal turned by T.
+// surface keeps its uv and negates `orient` (contours reversed). A foreign surface keeps its
+// frame left-handed (its own data lie beyond the kernel's reach); its evaluator turns the normal
+// with the frame's handedness, so that it too follows Su x Sv and the same rule holds for it. So
+// after any transform T, the surface at the mapped uv is T of the old point, and its normal is
+// the old normal turned by T.
 #pragma once
 #include <stdint.h>
 
@@ -98,7 +101,8 @@ QUARNEL_API void mirror_fix_local_sys(srf_prim* prim, const geom_record* geom);
 // A local curve mirrored in its z coordinate, in place. K_OK or the entity transform's status.
 QUARNEL_API int mirror_ent_in_z(sec_entity* ent);
 // The parametrisation and orientation after a mirror (see the head of this file); with an edge,
-// only the reference geometry's edge points and its envlp.
+// the reference geometry of that edge: the edge points and envlp of an angle-parametrised one,
+// the orient of one that keeps its uv (it has no contours).
 QUARNEL_API void mirror_fix_srf_param(geom_record* geom, edge_record* edge);
 // The mirrored angle of the uv box (umin, vmin, umax, vmax) of an angle-parametrised surface.
 QUARNEL_API void mirror_uv_box_param(const geom_record* geom, double box[4]);
