@@ -16,6 +16,7 @@
 #include <qb/report.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <sectools/conic_ent.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_deform.h>
 #include <sectools/ent_xform.h>
@@ -86,9 +87,13 @@ double nus_tolerance(const double s[4][3]) {
     return get_new_part_eps() * std::max({f[0], f[1], f[2]});
 }
 
-// A vector scaled along the scale's axes (no origin).
-void nus_scale_vec(double v[3], const double s[4][3]) {
-    (void)scale_pnt_by_sys_axes(v, s);
+// A vector scaled along the scale's axes: the axes alone, with the origin left out, so that
+// nothing is moved whatever the point scaling does with an origin.
+int nus_scale_vec(double v[3], const double s[4][3]) {
+    double axes_only[4][3];
+    memcpy(axes_only, s, sizeof axes_only);
+    axes_only[3][0] = axes_only[3][1] = axes_only[3][2] = 0.0;
+    return scale_pnt_by_sys_axes(v, axes_only);
 }
 
 // The local system of a placed primitive (every placed kind starts with it).
@@ -119,9 +124,9 @@ int nus_fit_iso(const geom_record* geom, const double s[4][3], int index, sec_en
         return K_FAILED;
     nuscale_fit_ctx ctx{geom, s, index};
     const double params[2] = {0.0, 1.0};
-    const int st = approx_fcn_with_spline_std_place(*out, SPL_COND_TAN_START | SPL_COND_TAN_END,
-                                                    2, params, scaled_curve_eval, &ctx,
-                                                    nus_tolerance(s), -1);
+    const int st =
+        approx_fcn_with_spline_std_place(*out, SPL_COND_TAN_START | SPL_COND_TAN_END, 2, params,
+                                         scaled_curve_eval, &ctx, nus_tolerance(s), -1);
     if (st != K_OK) {
         release_spline(*out);
         *out = nullptr;
@@ -215,6 +220,30 @@ void nus_set_conic_range(sec_entity* e, double t0, double t1) {
     }
 }
 
+// The frame of a full circle run over [0, 1] about `axis`: X towards its start, Y towards the
+// point a quarter on (which must lie a quarter turn on about +axis), Z the axis, the centre.
+bool nus_circle_frame(const sec_entity* c, const double axis[3], double frame[4][3],
+                      double* radius) {
+    const auto* a = reinterpret_cast<const sec_trf_arc*>(c);
+    double p0[3], p1[3], x[3], y[3], n[3];
+    if (eval_section_entity(c, 0.0, p0, nullptr, nullptr) != K_OK ||
+        eval_section_entity(c, 0.25, p1, nullptr, nullptr) != K_OK)
+        return false;
+    vsub3(p0, a->center, x);
+    vsub3(p1, a->center, y);
+    const double r = vector_length(x);
+    if (!(r > 0.0) || std::fabs(vector_length(y) - r) > 1e-12 * (1.0 + r))
+        return false;
+    scvec(1.0 / r, x, x);
+    scvec(1.0 / r, y, y);
+    cross(x, y, n);
+    if (std::fabs(dot(x, y)) > 1e-12 || dot(n, axis) < 1.0 - 1e-12)
+        return false;
+    put_vectors(frame, x, y, axis, a->center);
+    *radius = r;
+    return true;
+}
+
 bool nus_is_circular(int32_t t) {
     return t == SEC_ENT_ARC || t == SEC_ENT_ARC_Z || t == SEC_ENT_TRF_ARC;
 }
@@ -263,7 +292,7 @@ int scale_pnt_about_origin(double pnt[3], const double scale[4][3]) {
         return K_INVALID_INPUT;
     double w[3];
     vsub3(pnt, scale[3], w);
-    const int st = scale_pnt_by_sys_axes(w, scale);
+    const int st = nus_scale_vec(w, scale);
     if (st != K_OK)
         return st;
     vadd(w, scale[3], pnt);
@@ -423,6 +452,21 @@ int cyl_to_tab_cyl_exact(geom_record* geom, const double scale[4][3], double map
     if (nus_is_circular(ctype) || ctype == SEC_ENT_ELLIPSE) {
         // The old u range as the curve's angle range: a cylinder's u is the angle, a TAB_CYL's u
         // runs over its curve's [0, 1].
+        // A circle goes over into an ellipse of equal semi-axes first: the deformation of an
+        // ellipse keeps its parametrisation affine.
+        if (nus_is_circular(ctype)) {
+            sec_entity* ell = nullptr;
+            st = alloc_entity(SEC_ENT_ELLIPSE, &ell);
+            if (st == K_OK)
+                st = arc_to_ellipse(curve, ell);
+            release_sec_entity(curve);
+            curve = ell;
+            if (st != K_OK) {
+                release_sec_entity(curve);
+                release_surface(TAB_CYL, np);
+                return st;
+            }
+        }
         double t0 = umin, t1 = umax;
         if (type == TAB_CYL) {
             t0 = NUS_TWO_PI * umin;
@@ -457,18 +501,20 @@ int cyl_to_tab_cyl_exact(geom_record* geom, const double scale[4][3], double map
         }
     }
 
+    // Still a circle about the scaled axis: a cylinder again, u the angle. The frame is read off
+    // the curve's own points (its start and a quarter turn on), so that it holds whatever axes
+    // the circle record keeps.
+    double frame[4][3], radius = 0.0;
     if (get_entity_type(curve) == SEC_ENT_TRF_ARC &&
-        isvecpar(reinterpret_cast<sec_trf_arc*>(curve)->z_vec, axis) == 1) {
-        // Still a circle about the scaled axis: a cylinder again, u the angle.
-        const auto* a = reinterpret_cast<sec_trf_arc*>(curve);
+        nus_circle_frame(curve, axis, frame, &radius)) {
         srf_prim* cp = alloc_surf_prim(CYLINDER);
         if (!cp) {
             release_sec_entity(curve);
             release_surface(TAB_CYL, np);
             return K_FAILED;
         }
-        put_vectors(cp->cylinder.local_sys, a->x_vec, a->y_vec, a->z_vec, a->center);
-        cp->cylinder.radius = a->radius;
+        memcpy(cp->cylinder.local_sys, frame, sizeof frame);
+        cp->cylinder.radius = radius;
         map[0][0] *= NUS_TWO_PI;
         map[0][2] *= NUS_TWO_PI;
         release_sec_entity(curve);
@@ -654,7 +700,7 @@ int nonuniform_scale_srf(geom_record* geom, const double scale[4][3], double map
             b.weights && ((b.degree[0] == 2 && b.u_params && xar_count(&b.u_params) == 6) ||
                           (b.degree[1] == 2 && b.v_params && xar_count(&b.v_params) == 6));
         st = conic && cur_fix_is_on(NUS_FIX_SPLINE_POINTS) ? srf_to_splsrf_approx(geom, scale)
-                                                             : scale_b_splsrf_pnts(geom, scale);
+                                                           : scale_b_splsrf_pnts(geom, scale);
         break;
     }
     default:

@@ -138,8 +138,8 @@ geom_record* rational_bspline() {
     d.degree[1] = 1;
     d.u_knots = {0, 0, 0, 0.5, 1, 1, 1};
     d.v_knots = {0, 0, 1, 1};
-    d.points = {{0, 0, 0}, {0, 1, 0.5}, {1, 0, 1}, {1, 1, 0}, {2, 0, 0.5}, {2, 1, 1},
-                {3, 0, 0}, {3, 1, 0.2}};
+    d.points = {{0, 0, 0},   {0, 1, 0.5}, {1, 0, 1}, {1, 1, 0},
+                {2, 0, 0.5}, {2, 1, 1},   {3, 0, 0}, {3, 1, 0.2}};
     d.weights = {1, 1, 0.7, 1.3, 1, 0.8, 1, 1};
     geom_record* g = gt::make_bspline_srf(d);
     g->envlp[0][0] = g->envlp[0][1] = 0;
@@ -151,7 +151,10 @@ TEST(NonuniformScaleSrf, ExactTypesAgreeWithTheScaledOriginal) {
     const exact_case cases[] = {
         {"tilted plane", tilted_plane, PLANE, {{-1, -2}, {0.3, 0.4}, {3, 1}, {2, -1.5}}},
         {"spline surface", splsrf_u2v, SPLSRF, {{0, 0}, {0.3, 0.7}, {0.8, 0.2}, {1, 1}}},
-        {"rational B-spline surface", rational_bspline, B_SPLSRF, {{0.1, 0.2}, {0.6, 0.9}, {0.95, 0.5}}},
+        {"rational B-spline surface",
+         rational_bspline,
+         B_SPLSRF,
+         {{0.1, 0.2}, {0.6, 0.9}, {0.95, 0.5}}},
         {"elliptic cylinder",
          [] { return gt::make_cylinder(gt::tilted_frame(), 1.5, -1, 2).release(); },
          TAB_CYL,
@@ -229,7 +232,8 @@ TEST(NonuniformScaleSrf, PlaneAlongItsOwnXAxisKeepsAnOrthonormalSystem) {
 TEST(NonuniformScaleSrf, CylinderScaledAlongItsAxisStaysACylinder) {
     pt::ensure_ent_types();
     const gt::frame f = gt::tilted_frame();
-    owned orig(gt::make_cylinder(f, 1.5, 0, 2).release()), g(gt::make_cylinder(f, 1.5, 0, 2).release());
+    owned orig(gt::make_cylinder(f, 1.5, 0, 2).release()),
+        g(gt::make_cylinder(f, 1.5, 0, 2).release());
     // Factor 1.2 across the axis, 3 along it.
     double s[4][3];
     for (int i = 0; i < 3; ++i) {
@@ -271,7 +275,8 @@ TEST(NonuniformScaleSrf, FittedConversionsAnswerTheFitStatusAndLeaveTheRecord) {
         owned orig(build()), g(build());
         const int32_t type = g->geom_type;
         double m[3][3] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
-        std::string said = qb_test::stderr_of([&] { EXPECT_EQ(nonuniform_scale_srf(g.get(), s, m), K_FAILED); });
+        std::string said =
+            qb_test::stderr_of([&] { EXPECT_EQ(nonuniform_scale_srf(g.get(), s, m), K_FAILED); });
         EXPECT_NE(said.find("approximation not built"), std::string::npos);
         EXPECT_EQ(g->geom_type, type);
         EXPECT_EQ(m[0][0], 7.0); // no map handed out
@@ -299,7 +304,9 @@ TEST(NonuniformScaleSrf, UvDataOfTheFaceFollowTheMap) {
             if (e->crv_hdr_geom_ptr[side] == top)
                 for (int k = 0; k < xar_count(&e->crv_pnt_arr); ++k) {
                     pnt_ref r{e, side, k, {}};
-                    ASSERT_EQ(eval_srf(top, &e->crv_pnt_arr[k][2 * side], r.p, nullptr, nullptr, nullptr), 0);
+                    ASSERT_EQ(
+                        eval_srf(top, &e->crv_pnt_arr[k][2 * side], r.p, nullptr, nullptr, nullptr),
+                        0);
                     refs.push_back(r);
                 }
     ASSERT_FALSE(refs.empty());
@@ -308,7 +315,8 @@ TEST(NonuniformScaleSrf, UvDataOfTheFaceFollowTheMap) {
     ASSERT_EQ(nonuniform_scale_srf(top, s, nullptr), K_OK);
     for (const pnt_ref& r : refs) {
         double q[3], want[3];
-        ASSERT_EQ(eval_srf(top, &r.e->crv_pnt_arr[r.k][2 * r.side], q, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(eval_srf(top, &r.e->crv_pnt_arr[r.k][2 * r.side], q, nullptr, nullptr, nullptr),
+                  0);
         stretch_point(s, r.p, want);
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(q[j], want[j], 1e-12);
@@ -337,7 +345,7 @@ TEST(NonuniformScaleSrf, BadScalesAreRefusedWithTheRecordUntouched) {
         EXPECT_EQ(axisym_scale_srf(g.get(), zero_axis, nullptr), K_INVALID_INPUT);
     });
     EXPECT_NE(said.find("not finite"), std::string::npos);
-    EXPECT_EQ(g->geom_type, CYLINDER);
+    ASSERT_EQ(g->geom_type, CYLINDER);
     EXPECT_EQ(g->srf_prim_ptr->cylinder.radius, 1.0);
 }
 
@@ -389,7 +397,8 @@ TEST(AxisymScaleSrf, RadiiAnglesAndProfilesAgainstClosedForms) {
         ASSERT_EQ(axisym_scale_srf(g.get(), s, m), K_OK);
         EXPECT_EQ(g->geom_type, SRF_REV);
         EXPECT_NEAR(m[1][1], 1.0 / (1.5 * PI), 1e-15);
-        expect_scaled_image(orig.get(), g.get(), s, m, {{0, -PI / 2}, {1, 0}, {4, 2}, {6, PI}}, 1e-12);
+        expect_scaled_image(orig.get(), g.get(), s, m, {{0, -PI / 2}, {1, 0}, {4, 2}, {6, PI}},
+                            1e-12);
     }
     {
         // Factors (3, 2, 2): y and z agree, so r = 2 and a = 3.

@@ -33,8 +33,7 @@ QUARNEL_API int scale_pnt_about_origin(double pnt[3], const double scale[4][3]);
 // map (may be null) receives the uv map, by which the surface's own uv data were also moved. 0;
 // K_INVALID_INPUT for a null surface or scale, a scale with a zero or non-finite axis; the status
 // of a converter or fit (the record then unchanged).
-QUARNEL_API int nonuniform_scale_srf(geom_record* geom, const double scale[4][3],
-                                     double map[3][3]);
+QUARNEL_API int nonuniform_scale_srf(geom_record* geom, const double scale[4][3], double map[3][3]);
 // A scale with two equal factors about a surface of revolution (CYLINDER, CONE, OFFSET_CONE,
 // TORUS, SRF_REV): the radial factor r and the axial factor a change its radii, angle or profile.
 // 0; NUSCALE_AXISYM_TYPE for another type; the profile deformation's status.
@@ -47,12 +46,10 @@ QUARNEL_API int scale_b_splsrf_pnts(geom_record* geom, const double scale[4][3])
 QUARNEL_API int scale_splsrf_pnts(geom_record* geom, const double scale[4][3]);
 // CYLINDER or TAB_CYL with a circular or elliptic directrix into an elliptic TAB_CYL (or a
 // CYLINDER when the scaled directrix stays a circle about the scaled axis). map is updated.
-QUARNEL_API int cyl_to_tab_cyl_exact(geom_record* geom, const double scale[4][3],
-                                     double map[3][3]);
+QUARNEL_API int cyl_to_tab_cyl_exact(geom_record* geom, const double scale[4][3], double map[3][3]);
 // CYLINDER or TAB_CYL into a TAB_CYL whose directrix is a spline fitted to the scaled iso line
 // v = vmin; *v_scale the length of the scaled axis.
-QUARNEL_API int cyl_to_tab_cyl_approx(geom_record* geom, const double scale[4][3],
-                                      double* v_scale);
+QUARNEL_API int cyl_to_tab_cyl_approx(geom_record* geom, const double scale[4][3], double* v_scale);
 // CONE, OFFSET_CONE or RULED_SRF into a RULED_SRF between fitted splines (a point at a cone's
 // apex end).
 QUARNEL_API int cone_to_ruled_approx(geom_record* geom, const double scale[4][3]);
