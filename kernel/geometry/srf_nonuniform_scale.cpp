@@ -452,6 +452,10 @@ int cyl_to_tab_cyl_exact(geom_record* geom, const double scale[4][3], double map
     if (nus_is_circular(ctype) || ctype == SEC_ENT_ELLIPSE) {
         // The old u range as the curve's angle range: a cylinder's u is the angle, a TAB_CYL's u
         // runs over its curve's [0, 1].
+        // The old u range as the curve's angle range: a cylinder's u is the angle; a TAB_CYL's u
+        // runs over its curve's [0, 1], that is over the curve's own angle range.
+        double c0 = 0.0, c1 = NUS_TWO_PI;
+        nus_conic_range(curve, &c0, &c1);
         // A circle goes over into an ellipse of equal semi-axes first: the deformation of an
         // ellipse keeps its parametrisation affine.
         if (nus_is_circular(ctype)) {
@@ -469,8 +473,8 @@ int cyl_to_tab_cyl_exact(geom_record* geom, const double scale[4][3], double map
         }
         double t0 = umin, t1 = umax;
         if (type == TAB_CYL) {
-            t0 = NUS_TWO_PI * umin;
-            t1 = NUS_TWO_PI * umax;
+            t0 = c0 + umin * (c1 - c0);
+            t1 = c0 + umax * (c1 - c0);
         }
         nus_set_conic_range(curve, t0, t1);
         transform_3d_entity(old_sys, curve); // into world space

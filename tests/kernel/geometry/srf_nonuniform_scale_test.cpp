@@ -147,6 +147,20 @@ geom_record* rational_bspline() {
     return g;
 }
 
+geom_record* arc_tab_cyl() {
+    // Half a circle of radius 1.5 from the angle 0.5, extruded; u over [0.2, 0.9] of it.
+    const pt::frame f({2.0 / 3, 2.0 / 3, 1.0 / 3}, {-2.0 / 3, 1.0 / 3, 2.0 / 3},
+                      {1.0 / 3, -2.0 / 3, 2.0 / 3}, {1, -2, 3});
+    auto* h = new pt::srf_holder(TAB_CYL);
+    pt::make_tab_cyl(*h, f, pt::arc_ent({0.5, 0, 0}, 1.5, {1, 0, 0}, {0, 1, 0}, 0.5, 0.5 + PI), -1,
+                     1);
+    h->set_envlp(0.2, -1, 0.9, 1);
+    geom_record* g = h->g;
+    h->g = alloc_geom(); // the holder frees a blank record; the caller owns g
+    delete h;
+    return g;
+}
+
 TEST(NonuniformScaleSrf, ExactTypesAgreeWithTheScaledOriginal) {
     const exact_case cases[] = {
         {"tilted plane", tilted_plane, PLANE, {{-1, -2}, {0.3, 0.4}, {3, 1}, {2, -1.5}}},
@@ -168,6 +182,7 @@ TEST(NonuniformScaleSrf, ExactTypesAgreeWithTheScaledOriginal) {
          },
          TAB_CYL,
          {{0.5, 0}, {1.7, 0.5}, {0.5 + PI, 1}}},
+        {"extruded arc", arc_tab_cyl, TAB_CYL, {{0.2, -1}, {0.5, 0.3}, {0.9, 1}}},
     };
     double s[4][3];
     tilted_stretch(s);
