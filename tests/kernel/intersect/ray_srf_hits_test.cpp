@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -257,6 +258,75 @@ TEST(RayXSrfByType, SampledSaddleAtTheGoldenSection) {
     // A line above the saddle misses it.
     double ray3[2][3] = {{0, 0, 2}, {1, 1, 0}};
     expect_hits(b.g, ray3, {});
+}
+
+// Lines through known points of a surface, in many directions: each must report a hit at the
+// known line parameter, at a uv whose surface point is the known point.
+TEST(RayXSrfByType, LinesThroughKnownSurfacePointsFindThem) {
+    const gt::frame f = gt::tilted_frame();
+    gt::srf_handle torus = gt::make_torus(f, 3.0, 1.0);
+    gt::srf_handle spindle = gt::make_torus(f, 0.5, 1.0); // the tube crosses the axis
+    gt::srf_handle cone = gt::make_cone(f, 0.6, 0.2, 2.0);
+    gt::srf_handle ocone = gt::make_offset_cone(f, 0.4, -1.0, 0.0, 2.0);
+    gt::srf_handle cyl = gt::make_cylinder(f, 1.3, -1, 1);
+    pt::srf_holder rev(SRF_REV);
+    pt::make_srf_rev(rev, pt::frame::identity(),
+                     pt::arc_ent({2, 0, 0}, 0.7, {1, 0, 0}, {0, 0, 1}, -2.0, 2.5));
+    gt::bspline_data d;
+    d.degree[0] = d.degree[1] = 1;
+    d.u_knots = {0, 0, 1, 1};
+    d.v_knots = {0, 0, 1, 1};
+    d.points = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 1}};
+    gt::bspline_srf saddle(d);
+    saddle.g->envlp[1][0] = saddle.g->envlp[1][1] = 1.0;
+    struct srf_uvs {
+        const char* name;
+        const geom_record* g;
+        std::vector<std::array<double, 2>> uvs;
+    } cases[] = {
+        {"torus", torus.get(), {{0.3, 0.2}, {2.0, 2.5}, {4.0, 4.0}, {5.9, 3.1}}},
+        {"spindle torus", spindle.get(), {{0.3, 0.2}, {2.0, 1.5}, {4.0, 2.2}}},
+        {"cone", cone.get(), {{0.3, 0.5}, {2.0, 1.5}, {4.0, 1.9}}},
+        {"offset cone", ocone.get(), {{0.3, 0.5}, {2.0, 1.5}, {5.0, 0.1}}},
+        {"cylinder", cyl.get(), {{0.3, 0.5}, {2.0, -0.5}, {6.0, 0.9}}},
+        {"revolved arc", rev.g, {{0.3, 0.2}, {2.0, 0.5}, {4.0, 0.9}}},
+        {"saddle", saddle.g, {{0.2, 0.3}, {0.7, 0.6}, {0.95, 0.1}}},
+    };
+    const double dirs[][3] = {{1, 0, 0}, {0, 1, 0.3}, {0.2, -0.5, 1}, {-1, 1, 1}, {0.3, 0.3, -1}};
+    for (const srf_uvs& c : cases) {
+        for (const auto& uv : c.uvs) {
+            double p[3], n[3];
+            ASSERT_EQ(eval_srf(c.g, uv.data(), p, nullptr, nullptr, n), 0);
+            for (const auto& dd : dirs) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " uv " << uv[0] << " " << uv[1] << " dir " << dd[0] << " "
+                             << dd[1] << " " << dd[2]);
+                // A grazing line meets the surface at a double root: skip those.
+                const double dl = std::sqrt(dd[0] * dd[0] + dd[1] * dd[1] + dd[2] * dd[2]);
+                if (std::fabs(n[0] * dd[0] + n[1] * dd[1] + n[2] * dd[2]) < 0.05 * dl)
+                    continue;
+                double ray[2][3];
+                for (int j = 0; j < 3; ++j) {
+                    ray[1][j] = dd[j];
+                    ray[0][j] = p[j] - 5 * dd[j];
+                }
+                double huv[10][2], hp[10][3];
+                const int k = ray_x_srf_by_type(c.g, ray, 10, 0, huv, hp);
+                bool found = false;
+                for (int i = 0; i < k && !found; ++i) {
+                    double q[3];
+                    ASSERT_EQ(eval_srf(c.g, huv[i], q, nullptr, nullptr, nullptr), 0);
+                    double e = 0, e2 = 0;
+                    for (int j = 0; j < 3; ++j) {
+                        e = std::fmax(e, std::fabs(hp[i][j] - p[j]));
+                        e2 = std::fmax(e2, std::fabs(q[j] - p[j]));
+                    }
+                    found = e < 1e-9 && e2 < 1e-9;
+                }
+                EXPECT_TRUE(found) << k << " hits";
+            }
+        }
+    }
 }
 
 TEST(RayXSrfByType, BadInputAnswersNoHit) {
