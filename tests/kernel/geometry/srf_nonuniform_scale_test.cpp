@@ -11,8 +11,11 @@
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/xar.h>
+#include <store/fid_tab.h>
+#include <store/fix_bits.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
+#include <store/id_context.h>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +213,59 @@ TEST(NonuniformScaleSrf, ExactTypesAgreeWithTheScaledOriginal) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 EXPECT_NEAR(m2[i][j], m[i][j], 1e-12);
+    }
+}
+
+// Makes a feature's id table with no fix set current for the scope.
+struct fixes_off {
+    fid_tab table{};
+    fixes_off() {
+        table.cr_flags_xar = static_cast<int32_t*>(xar_alloc(FIX_BIT_WORDS, sizeof(int32_t), 1));
+        set_fid_mode(KEY_NO_FID, &table, K_NOT_USED);
+    }
+    ~fixes_off() {
+        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+        xar_free(&table.cr_flags_xar);
+    }
+    fixes_off(const fixes_off&) = delete;
+    fixes_off& operator=(const fixes_off&) = delete;
+};
+
+TEST(NonuniformScaleSrf, OlderBehavioursWithTheirFixesOff) {
+    pt::ensure_ent_types();
+    double s[4][3];
+    tilted_stretch(s);
+    fixes_off off;
+    // A cylinder about the stretch's third axis (factor 1.5): u normalised, v from vmin scaled.
+    owned cyl(gt::make_cylinder(gt::tilted_frame(), 1.0, -0.5, 2).release());
+    cyl->envlp[0][0] = 1;
+    cyl->envlp[1][0] = 3;
+    double m[3][3];
+    ASSERT_EQ(nonuniform_scale_uv_trf(cyl.get(), s, m), K_OK);
+    EXPECT_NEAR(m[0][0], 0.5, 1e-15);
+    EXPECT_NEAR(m[0][2], -0.5, 1e-15);
+    EXPECT_NEAR(m[1][1], 1.5, 1e-14);
+    EXPECT_NEAR(m[1][2], 0.75, 1e-14);
+    // The spline-fitted conversions wait for the fits; the record stays.
+    const std::string said = qb_test::stderr_of(
+        [&] { EXPECT_EQ(nonuniform_scale_srf(cyl.get(), s, nullptr), K_FAILED); });
+    EXPECT_NE(said.find("approximation not built"), std::string::npos);
+    EXPECT_EQ(cyl->geom_type, CYLINDER);
+    EXPECT_EQ(cyl->envlp[0][1], -0.5);
+    owned spl(splsrf_u2v());
+    qb_test::stderr_of([&] { EXPECT_EQ(nonuniform_scale_srf(spl.get(), s, nullptr), K_FAILED); });
+    EXPECT_EQ(spl->geom_type, SPLSRF);
+    EXPECT_EQ(spl->srf_prim_ptr->splsrf.i_points[1][2], 0.0);
+    // Rational control points are scaled as they are stored (weight times point).
+    owned rat(rational_bspline()), ref(rational_bspline());
+    ASSERT_EQ(nonuniform_scale_srf(rat.get(), s, nullptr), K_OK);
+    const prim_b_splsrf& a = rat->srf_prim_ptr->b_splsrf;
+    const prim_b_splsrf& b = ref->srf_prim_ptr->b_splsrf;
+    for (int i = 0; i < xar_count(&b.c_pnts); ++i) {
+        double want[3];
+        stretch_point(s, b.c_pnts[i], want);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(a.c_pnts[i][j], want[j], 1e-12);
     }
 }
 
