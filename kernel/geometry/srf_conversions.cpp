@@ -276,8 +276,9 @@ int tab_cyl_quad_reparm(const geom_record* srf, prim_tab_cyl* prim, double** map
     for (int32_t i = 0; i < n; ++i)
         spl->params[i] = p0 + (pl - p0) * spl->params[i] / c_last;
     const double s1 = (spl->params[mid] - p0) / (pl - p0);
-    copy_vector(ends[0], spl->tangts[0]);
-    copy_vector(ends[1], spl->tangts[n - 1]);
+    // The end derivatives are by the curve's unit parameter; the stored tangents by its own.
+    scvec(1.0 / (pl - p0), ends[0], spl->tangts[0]);
+    scvec(1.0 / (pl - p0), ends[1], spl->tangts[n - 1]);
     const int32_t cond = spl->tan_cond;
     spl->tan_cond = SEC_TAN_START | SEC_TAN_END;
     const int st = compute_spline_ent(curve);

@@ -201,6 +201,27 @@ TEST_F(TabCylQuadReparm, VanishingStartTangentGetsTheQuadraticMap) {
     rlsmem(map);
 }
 
+TEST_F(TabCylQuadReparm, NewStartTangentIsTheOldSecondDerivativeOverAnyRange) {
+    // The same points over parameters [0, 2]: the evaluated start derivative of the new spline
+    // (by the curve's unit parameter) is the old one's second derivative there.
+    proc_test::srf_holder tab(TAB_CYL);
+    sec_entity* spl = proc_test::spline_ent({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}},
+                                            {{0, 0, 0}, {1.5, 0.5, 0}, {2, 0, 0}}, {0, 1, 2});
+    reinterpret_cast<sec_spline*>(spl)->tan_cond = SEC_TAN_START | SEC_TAN_END;
+    proc_test::make_tab_cyl(tab, proc_test::frame::identity(), spl, 0, 1);
+    double p[3], d1[3], d2_old[3];
+    ASSERT_EQ(eval_section_entity(spl, 0.0, p, d1, d2_old), 0);
+    double* map = nullptr;
+    ASSERT_EQ(tab_cyl_quad_reparm(tab.g, &tab.prim()->tab_cyl, &map), 1);
+    ASSERT_NE(map, nullptr);
+    EXPECT_NEAR(map[0], 1.0 / 3, 1e-14);
+    ASSERT_EQ(eval_section_entity(tab.prim()->tab_cyl.curve, 0.0, p, d1, nullptr), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(d1[i], d2_old[i], 1e-12) << i;
+    EXPECT_NEAR(reinterpret_cast<sec_spline*>(spl)->params[2], 2.0, 1e-15);
+    rlsmem(map);
+}
+
 TEST_F(CylSplsrfTakeLocalSys, TurnAndLiftAboutTheAxisKeepTheSurface) {
     // (radius, angle, height) = (2 + u, v, u + v).
     auto f = [](double u, double v) {
