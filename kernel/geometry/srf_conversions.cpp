@@ -174,6 +174,9 @@ int sweep_profile_to_local(const double trf[4][3], sec_entity* curve, int32_t fl
         *end = 1.0;
     if (!trf || !curve || !out)
         return K_INVALID_INPUT;
+    for (int i = 0; i < 12; ++i)
+        if (!std::isfinite((&trf[0][0])[i]))
+            return K_INVALID_INPUT;
     double inv[4][3];
     if (invtranf(trf, inv) != 0)
         return K_INVALID_INPUT;

@@ -274,6 +274,14 @@ TEST_F(SweepProfileToLocal, ProfileMovedIntoThePlacement) {
     const double singular[4][3] = {};
     EXPECT_EQ(sweep_profile_to_local(singular, world, 0, &tab.prim()->tab_cyl, &start, &end),
               K_INVALID_INPUT);
+    double nan_sys[4][3];
+    std::memcpy(nan_sys, tilted().m, sizeof nan_sys);
+    nan_sys[3][0] = std::nan("");
+    const sec_entity* kept = tab.prim()->tab_cyl.curve;
+    EXPECT_EQ(sweep_profile_to_local(nan_sys, world, 0, &tab.prim()->tab_cyl, &start, &end),
+              K_INVALID_INPUT);
+    EXPECT_EQ(tab.prim()->tab_cyl.curve, kept);
+    EXPECT_EQ(tab.prim()->tab_cyl.local_sys[3][0], tilted().m[3][0]);
     release_sec_entity(world);
 }
 
