@@ -130,6 +130,24 @@ TEST_F(SplsrfZeroComponent, CopyFlattenedInOneComponentOldKept) {
             expect_point(s->g, u, v, {u, v, 0.0});
     EXPECT_EQ(old->splsrf.i_points[5][2], 2.0);
     release_surface(SPLSRF, old);
+    // A cylindrical spline surface: the embedded grid loses its height (component 2).
+    auto g = [](double u, double v) {
+        return geom_test::hermite_sample{{1 + u, v, 2 * u}, {1, 0, 2}, {0, 1, 0}, {0, 0, 0}};
+    };
+    srf_local_sys sys;
+    std::memcpy(sys, tilted().m, sizeof sys);
+    geom_test::srf_ptr c = geom_test::make_cyl_splsrf(sys, {0, 1}, {0, 1}, g);
+    srf_prim* old_c = splsrf_zero_component(c->g, 7); // out of range: the height
+    ASSERT_NE(old_c, nullptr);
+    const prim_splsrf& z = c->prim()->cyl_splsrf.splsrf;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(z.i_points[i][2], 0.0);
+        EXPECT_EQ(z.u_tangts[i][2], 0.0);
+    }
+    EXPECT_EQ(z.i_points[3][0], 2.0); // radius kept
+    EXPECT_EQ(std::memcmp(c->prim()->cyl_splsrf.local_sys, sys, sizeof sys), 0);
+    EXPECT_EQ(old_c->cyl_splsrf.splsrf.i_points[3][2], 2.0);
+    release_surface(CYL_SPLSRF, old_c);
     // Other types and bad input: nothing.
     proc_test::srf_holder cyl(CYLINDER);
     EXPECT_EQ(splsrf_zero_component(cyl.g, 0), nullptr);
