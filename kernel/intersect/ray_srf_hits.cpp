@@ -170,7 +170,7 @@ double rayx_poly(const double* c, int n, double x) { // c[0] + c[1] x + ... + c[
 }
 
 // Real roots in [lo, hi] of a polynomial of degree n (leading coefficient non-zero): the roots
-// of its derivative cut the interval into monotone pieces, each bisected; a critical point where
+// of its derivative cut the interval into monotone stretches, each bisected; a critical point where
 // the value is zero within `zero` counts as a (double) root.
 void rayx_poly_roots(const double* c, int n, double lo, double hi, double zero,
                      std::vector<double>& roots) {

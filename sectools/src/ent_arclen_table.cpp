@@ -38,9 +38,9 @@ int ent_arclen_table(const sec_entity* ent, int32_t steps, const void* reserved,
     }
     int32_t n = steps;
     if (is_eval_by_length_new_tess()) {
-        const int pieces = ent_num_smooth_pieces(ent);
-        if (pieces > 1)
-            n *= pieces;
+        const int smooth = ent_num_smooth_pieces(ent);
+        if (smooth > 1)
+            n *= smooth;
     }
     table->dim = 1;
     table->tan_cond = 0;

@@ -12,7 +12,7 @@
 QUARNEL_BEGIN_C
 
 // Fills `table` (dimension 1, end conditions 0) at `steps` equal parameter steps, multiplied by
-// the entity's number of smooth pieces unless the hook "is_eval_by_length_new_tess" answers 0;
+// the entity's number of smooth segments unless the hook "is_eval_by_length_new_tess" answers 0;
 // `reserved` must be null. The length of each step is integrated by the 5-point Gauss rule on
 // |C'|. K_OK; K_INVALID_INPUT for a null entity or table or steps below 1; the evaluation's
 // status otherwise (the table then emptied).

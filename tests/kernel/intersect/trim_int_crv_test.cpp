@@ -1,4 +1,4 @@
-// The trimming of intersection curves answers no piece and empties the caller's array until it
+// The trimming of intersection curves answers no trim and empties the caller's array until it
 // is built.
 #include <intersect/trim_int_crv.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(TrimIntCrvEdge, NoPieceAndAnEmptyArrayUntilBuilt) {
+TEST(TrimIntCrvEdge, NoTrimAndAnEmptyArrayUntilBuilt) {
     double(*trims)[9] = static_cast<double(*)[9]>(xar_alloc(3, sizeof(double[9]), 4));
     ASSERT_EQ(xar_count(&trims), 3);
     testing::internal::CaptureStderr();
