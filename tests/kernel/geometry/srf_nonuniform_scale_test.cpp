@@ -11,6 +11,7 @@
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/xar.h>
+#include <sectools/conic_ent.h>
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
 #include <store/geom_alloc.h>
@@ -164,6 +165,23 @@ geom_record* arc_tab_cyl() {
     return g;
 }
 
+geom_record* ellipse_tab_cyl() {
+    // An ellipse of semi-axes 2 and 0.7 over the angles [0.3, 4.0], turned in its plane,
+    // extruded along the tilted frame's Z; u over [0.1, 0.8].
+    const pt::frame f({2.0 / 3, 2.0 / 3, 1.0 / 3}, {-2.0 / 3, 1.0 / 3, 2.0 / 3},
+                      {1.0 / 3, -2.0 / 3, 2.0 / 3}, {1, -2, 3});
+    sec_entity* ell = nullptr;
+    const double o[3] = {0.2, -0.1, 0.5}, x[3] = {0.6, 0.8, 0}, z[3] = {0, 0, 1};
+    EXPECT_EQ(create_conic(&ell, SEC_ENT_ELLIPSE, o, x, z, 0.3, 4.0, 2.0, 0.7), 0);
+    auto* h = new pt::srf_holder(TAB_CYL);
+    pt::make_tab_cyl(*h, f, ell, -1, 1.5);
+    h->set_envlp(0.1, -1, 0.8, 1.5);
+    geom_record* g = h->g;
+    h->g = alloc_geom();
+    delete h;
+    return g;
+}
+
 TEST(NonuniformScaleSrf, ExactTypesAgreeWithTheScaledOriginal) {
     const exact_case cases[] = {
         {"tilted plane", tilted_plane, PLANE, {{-1, -2}, {0.3, 0.4}, {3, 1}, {2, -1.5}}},
@@ -186,6 +204,7 @@ TEST(NonuniformScaleSrf, ExactTypesAgreeWithTheScaledOriginal) {
          TAB_CYL,
          {{0.5, 0}, {1.7, 0.5}, {0.5 + PI, 1}}},
         {"extruded arc", arc_tab_cyl, TAB_CYL, {{0.2, -1}, {0.5, 0.3}, {0.9, 1}}},
+        {"extruded ellipse", ellipse_tab_cyl, TAB_CYL, {{0.1, -1}, {0.45, 0.2}, {0.8, 1.5}}},
     };
     double s[4][3];
     tilted_stretch(s);
