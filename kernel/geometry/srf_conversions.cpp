@@ -174,6 +174,9 @@ int sweep_profile_to_local(const double trf[4][3], sec_entity* curve, int32_t fl
         *end = 1.0;
     if (!trf || !curve || !out)
         return K_INVALID_INPUT;
+    for (int i = 0; i < 12; ++i)
+        if (!std::isfinite((&trf[0][0])[i]))
+            return K_INVALID_INPUT;
     double inv[4][3];
     if (invtranf(trf, inv) != 0)
         return K_INVALID_INPUT;
@@ -276,8 +279,9 @@ int tab_cyl_quad_reparm(const geom_record* srf, prim_tab_cyl* prim, double** map
     for (int32_t i = 0; i < n; ++i)
         spl->params[i] = p0 + (pl - p0) * spl->params[i] / c_last;
     const double s1 = (spl->params[mid] - p0) / (pl - p0);
-    copy_vector(ends[0], spl->tangts[0]);
-    copy_vector(ends[1], spl->tangts[n - 1]);
+    // The end derivatives are by the curve's unit parameter; the stored tangents by its own.
+    scvec(1.0 / (pl - p0), ends[0], spl->tangts[0]);
+    scvec(1.0 / (pl - p0), ends[1], spl->tangts[n - 1]);
     const int32_t cond = spl->tan_cond;
     spl->tan_cond = SEC_TAN_START | SEC_TAN_END;
     const int st = compute_spline_ent(curve);

@@ -69,6 +69,18 @@ double rf_x_angle(const double old_sys[4][3], const double new_sys[4][3]) {
     return std::atan2(dot(xo, yn), dot(xo, xn));
 }
 
+// A placement whose twelve numbers are finite and whose axes can be inverted.
+bool rf_placement_ok(const double trf[4][3]) {
+    if (!trf)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(trf[i][j]))
+                return false;
+    double inv[4][3];
+    return invtranf(trf, inv) == 0;
+}
+
 bool rf_fillet(const geom_record* g) {
     return g && g->geom_type == FILLET_SRF && g->srf_prim_ptr;
 }
@@ -108,7 +120,7 @@ int trf_srf_edges_uv(geom_record* srf, const double trf[4][3]) {
     if (srf)
         get_srf_prim(srf, &prim);
     double inv[4][3];
-    if (!prim || !trf || invtranf(trf, inv) != 0)
+    if (!prim || !rf_placement_ok(trf) || invtranf(trf, inv) != 0)
         return K_INVALID_INPUT;
     auto& ls = *static_cast<srf_local_sys*>(prim);
     if (srf->geom_type == PLANE) {
@@ -146,8 +158,7 @@ int trf_srf_edges_uv(geom_record* srf, const double trf[4][3]) {
 }
 
 int srf_rev_take_local_sys(geom_record* srf, const double trf[4][3]) {
-    double inv[4][3];
-    if (!srf || srf->geom_type != SRF_REV || !srf->srf_prim_ptr || !trf || invtranf(trf, inv) != 0)
+    if (!srf || srf->geom_type != SRF_REV || !srf->srf_prim_ptr || !rf_placement_ok(trf))
         return K_INVALID_INPUT;
     auto& ls = srf->srf_prim_ptr->srf_rev.local_sys;
     const double theta = rf_x_angle(ls, trf);

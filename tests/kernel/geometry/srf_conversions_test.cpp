@@ -130,6 +130,24 @@ TEST_F(SplsrfZeroComponent, CopyFlattenedInOneComponentOldKept) {
             expect_point(s->g, u, v, {u, v, 0.0});
     EXPECT_EQ(old->splsrf.i_points[5][2], 2.0);
     release_surface(SPLSRF, old);
+    // A cylindrical spline surface: the embedded grid loses its height (component 2).
+    auto g = [](double u, double v) {
+        return geom_test::hermite_sample{{1 + u, v, 2 * u}, {1, 0, 2}, {0, 1, 0}, {0, 0, 0}};
+    };
+    srf_local_sys sys;
+    std::memcpy(sys, tilted().m, sizeof sys);
+    geom_test::srf_ptr c = geom_test::make_cyl_splsrf(sys, {0, 1}, {0, 1}, g);
+    srf_prim* old_c = splsrf_zero_component(c->g, 7); // out of range: the height
+    ASSERT_NE(old_c, nullptr);
+    const prim_splsrf& z = c->prim()->cyl_splsrf.splsrf;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(z.i_points[i][2], 0.0);
+        EXPECT_EQ(z.u_tangts[i][2], 0.0);
+    }
+    EXPECT_EQ(z.i_points[3][0], 2.0); // radius kept
+    EXPECT_EQ(std::memcmp(c->prim()->cyl_splsrf.local_sys, sys, sizeof sys), 0);
+    EXPECT_EQ(old_c->cyl_splsrf.splsrf.i_points[3][2], 2.0);
+    release_surface(CYL_SPLSRF, old_c);
     // Other types and bad input: nothing.
     proc_test::srf_holder cyl(CYLINDER);
     EXPECT_EQ(splsrf_zero_component(cyl.g, 0), nullptr);
@@ -201,6 +219,27 @@ TEST_F(TabCylQuadReparm, VanishingStartTangentGetsTheQuadraticMap) {
     rlsmem(map);
 }
 
+TEST_F(TabCylQuadReparm, NewStartTangentIsTheOldSecondDerivativeOverAnyRange) {
+    // The same points over parameters [0, 2]: the evaluated start derivative of the new spline
+    // (by the curve's unit parameter) is the old one's second derivative there.
+    proc_test::srf_holder tab(TAB_CYL);
+    sec_entity* spl = proc_test::spline_ent({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}},
+                                            {{0, 0, 0}, {1.5, 0.5, 0}, {2, 0, 0}}, {0, 1, 2});
+    reinterpret_cast<sec_spline*>(spl)->tan_cond = SEC_TAN_START | SEC_TAN_END;
+    proc_test::make_tab_cyl(tab, proc_test::frame::identity(), spl, 0, 1);
+    double p[3], d1[3], d2_old[3];
+    ASSERT_EQ(eval_section_entity(spl, 0.0, p, d1, d2_old), 0);
+    double* map = nullptr;
+    ASSERT_EQ(tab_cyl_quad_reparm(tab.g, &tab.prim()->tab_cyl, &map), 1);
+    ASSERT_NE(map, nullptr);
+    EXPECT_NEAR(map[0], 1.0 / 3, 1e-14);
+    ASSERT_EQ(eval_section_entity(tab.prim()->tab_cyl.curve, 0.0, p, d1, nullptr), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(d1[i], d2_old[i], 1e-12) << i;
+    EXPECT_NEAR(reinterpret_cast<sec_spline*>(spl)->params[2], 2.0, 1e-15);
+    rlsmem(map);
+}
+
 TEST_F(CylSplsrfTakeLocalSys, TurnAndLiftAboutTheAxisKeepTheSurface) {
     // (radius, angle, height) = (2 + u, v, u + v).
     auto f = [](double u, double v) {
@@ -253,7 +292,38 @@ TEST_F(SweepProfileToLocal, ProfileMovedIntoThePlacement) {
     const double singular[4][3] = {};
     EXPECT_EQ(sweep_profile_to_local(singular, world, 0, &tab.prim()->tab_cyl, &start, &end),
               K_INVALID_INPUT);
+    double nan_sys[4][3];
+    std::memcpy(nan_sys, tilted().m, sizeof nan_sys);
+    nan_sys[3][0] = std::nan("");
+    const sec_entity* kept = tab.prim()->tab_cyl.curve;
+    EXPECT_EQ(sweep_profile_to_local(nan_sys, world, 0, &tab.prim()->tab_cyl, &start, &end),
+              K_INVALID_INPUT);
+    EXPECT_EQ(tab.prim()->tab_cyl.curve, kept);
+    EXPECT_EQ(tab.prim()->tab_cyl.local_sys[3][0], tilted().m[3][0]);
     release_sec_entity(world);
+}
+
+TEST_F(SweepProfileToLocal, EllipseMadeAFullTurnGivesItsFractions) {
+    // An elliptic arc from pi/2 to pi (a quarter turn starting a quarter in): start 0.25, end 0.5.
+    proc_test::srf_holder tab(TAB_CYL);
+    sec_entity* e = proc_test::new_entity(SEC_ENT_ELLIPSE);
+    auto* c = reinterpret_cast<sec_conic*>(e);
+    c->c1 = 3;
+    c->c2 = 2;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            c->local_sys[i][j] = i == j ? 1.0 : 0.0;
+    c->t0 = kPi / 2;
+    c->t1 = kPi;
+    double start = -1, end = -1;
+    const double ident[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    ASSERT_EQ(sweep_profile_to_local(ident, e, 0, &tab.prim()->tab_cyl, &start, &end), K_OK);
+    EXPECT_NEAR(start, 0.25, 1e-15);
+    EXPECT_NEAR(end, 0.5, 1e-15);
+    const auto* full = reinterpret_cast<const sec_conic*>(tab.prim()->tab_cyl.curve);
+    EXPECT_EQ(full->t0, 0.0);
+    EXPECT_NEAR(full->t1, 2 * kPi, 1e-15);
+    release_sec_entity(e);
 }
 
 TEST_F(UnpackReparmSplitSrfPrim, WithoutAHostTheSurfacesOwnData) {

@@ -285,4 +285,50 @@ TEST_F(SameSplineEnt, DataWithinTolerances) {
     release_sec_entity(line);
 }
 
+TEST_F(SameSplineEnt, BSplinesByHeaderKnotsNetAndWeights) {
+    auto make = [](bool weights) {
+        sec_entity* e = nullptr;
+        EXPECT_EQ(alloc_entity(SEC_ENT_B_SPLINE, &e), K_OK);
+        auto* b = reinterpret_cast<sec_b_spline*>(e);
+        b->degree = 2;
+        const double knots[6] = {0, 0, 0, 1, 1, 1};
+        const double pts[3][3] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+        const double w[3] = {1, 0.5, 1};
+        xar_resize(&b->params, 0);
+        xar_append(&b->params, 6, knots);
+        xar_resize(&b->c_pnts, 0);
+        xar_append(&b->c_pnts, 3, pts);
+        if (weights) {
+            b->weights = static_cast<double*>(xar_alloc(0, sizeof(double), 3));
+            xar_append(&b->weights, 3, w);
+        }
+        return e;
+    };
+    sec_entity* a = make(true);
+    struct row {
+        void (*edit)(sec_b_spline*);
+        int want;
+    };
+    const row rows[] = {
+        {[](sec_b_spline*) {}, 1},
+        {[](sec_b_spline* b) { b->params[3] += 0.5e-9; }, 1},
+        {[](sec_b_spline* b) { b->params[3] += 2e-9; }, 0},
+        {[](sec_b_spline* b) { b->c_pnts[1][1] += 1e-4; }, 0},
+        {[](sec_b_spline* b) { b->weights[1] += 2e-9; }, 0},
+        {[](sec_b_spline* b) { b->degree = 3; }, 0},
+        {[](sec_b_spline* b) { xar_free(&b->weights); }, 0},
+    };
+    for (const row& r : rows) {
+        sec_entity* b = make(true);
+        r.edit(reinterpret_cast<sec_b_spline*>(b));
+        EXPECT_EQ(same_spline_ent(a, b), r.want);
+        release_sec_entity(b);
+    }
+    sec_entity* plain1 = make(false);
+    sec_entity* plain2 = make(false);
+    EXPECT_EQ(same_spline_ent(plain1, plain2), 1);
+    for (sec_entity* e : {a, plain1, plain2})
+        release_sec_entity(e);
+}
+
 } // namespace

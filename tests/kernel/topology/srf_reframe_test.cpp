@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -120,6 +121,17 @@ TEST(TrfSrfEdgesUv, BadInputChangesNothing) {
     const double u0 = cyl.seam_pi->crv_pnt_arr[0][0];
     EXPECT_EQ(trf_srf_edges_uv(cyl.side[0], singular), K_INVALID_INPUT);
     EXPECT_EQ(cyl.seam_pi->crv_pnt_arr[0][0], u0);
+    // A placement with a NaN entry is refused before anything changes.
+    double nan_sys[4][3];
+    frame_of(0.3, false, std::array<double, 3>{0, 0, 0}.data(), nan_sys);
+    nan_sys[3][2] = std::nan("");
+    const int32_t orient = cyl.top->orient;
+    EXPECT_EQ(trf_srf_edges_uv(cyl.side[0], nan_sys), K_INVALID_INPUT);
+    EXPECT_EQ(trf_srf_edges_uv(cyl.top, nan_sys), K_INVALID_INPUT);
+    EXPECT_EQ(srf_rev_take_local_sys(cyl.side[0], nan_sys), K_INVALID_INPUT);
+    EXPECT_EQ(cyl.seam_pi->crv_pnt_arr[0][0], u0);
+    EXPECT_EQ(cyl.top->orient, orient);
+    EXPECT_EQ(cyl.side[0]->srf_prim_ptr->cylinder.local_sys[3][2], 0.0);
     EXPECT_EQ(trf_srf_edges_uv(nullptr, singular), K_INVALID_INPUT);
     EXPECT_EQ(trf_srf_edges_uv(cyl.side[0], nullptr), K_INVALID_INPUT);
 }
