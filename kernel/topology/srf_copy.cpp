@@ -27,6 +27,7 @@
 #include <qb/xar.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -228,7 +229,8 @@ int compare_id_to_rec(const void* id, const void* entry) {
     const int32_t key = *static_cast<const int32_t*>(id);
     const auto* rec = *static_cast<const int32_t* const*>(entry);
     const int32_t other = rec != nullptr ? rec[0] : 0;
-    return key < other ? -1 : (key > other ? 1 : 0);
+    const int64_t d = static_cast<int64_t>(key) - other;
+    return d > INT32_MAX ? INT32_MAX : (d < INT32_MIN ? INT32_MIN : static_cast<int>(d));
 }
 
 // ---- Record copies ------------------------------------------------------------------------------
