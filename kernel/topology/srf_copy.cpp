@@ -524,7 +524,9 @@ int copy_edge_in_feat(edge_record* new_edge, const edge_record* old_edge, int mo
     int32_t saved_mode = 0, saved_feat = -1;
     fid_tab* saved_tab = nullptr;
     get_fid_mode(&saved_mode, &saved_tab, &saved_feat);
-    td_feature_record* feat = set_feat_ctx ? get_edge_feat_ptr(new_edge) : nullptr;
+    // A record of no part has no feature to switch to.
+    td_feature_record* feat =
+        set_feat_ctx && new_edge->model_ptr != nullptr ? get_edge_feat_ptr(new_edge) : nullptr;
     const bool switched = feat != nullptr && feat->id != saved_feat;
     if (switched)
         set_fid_mode(saved_mode, feat->idtab_ptr, feat->id);

@@ -501,6 +501,124 @@ TEST_F(SrfCopyInPart, EdgeCopyKey) {
     release_edge(made);
 }
 
+TEST_F(SrfCopyInPart, MakeGeomCopyKeepsItsNewIdentityAndOwnsItsPrimitive) {
+    holed_block_solid s(true, 5);
+    geom_record* src = s.top; // a B-spline surface
+    src->boundary_type = 4;
+    geom_record* c = make_geom_copy(src, 3);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(dbkey_get(part, c->geom_id), c);
+    EXPECT_EQ(c->model_ptr, part);
+    EXPECT_EQ(c->geom_type, B_SPLSRF);
+    EXPECT_EQ(c->boundary_type, 4);
+    EXPECT_EQ(c->frst_cntr_ptr, nullptr);
+    EXPECT_EQ(c->next_geom_ptr, nullptr);
+    EXPECT_NE(c->srf_prim_ptr, src->srf_prim_ptr);
+    for (const double* uv : {s.top->envlp[0], s.top->envlp[1]}) {
+        double p[3], q[3];
+        ASSERT_EQ(eval_srf(c, uv, p, nullptr, nullptr, nullptr), K_OK);
+        ASSERT_EQ(eval_srf(src, uv, q, nullptr, nullptr, nullptr), K_OK);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(p[k], q[k]);
+        // z = H + c x^2 y^2 with uv = (x, y).
+        EXPECT_NEAR(p[2], 1.0 + 0.25 * uv[0] * uv[0] * uv[1] * uv[1], 1e-12);
+    }
+    src->boundary_type = 0;
+    int32_t k1 = -1, k2 = -1;
+    geom_record* c1 = make_geom_copy_hist(src, &k1);
+    geom_record* c2 = make_geom_copy_hist(src, &k2);
+    ASSERT_NE(c1, nullptr);
+    ASSERT_NE(c2, nullptr);
+    EXPECT_NE(k1, k2); // the next free key each time
+    EXPECT_NE(c1->geom_id, c2->geom_id);
+    EXPECT_EQ(make_geom_copy(nullptr, 0), nullptr);
+    release_geom(c);
+    release_geom(c1);
+    release_geom(c2);
+}
+
+TEST_F(SrfCopyInPart, CopySrfNCrvFillsPreparedRecords) {
+    box_solid s(0, 0, 0, 1, 2, 3);
+    const std::set<const void*> old = owned_blocks(s);
+    // The solid's ids apart from the part's keys (ids are unique within one part).
+    for (geom_record* g : s.faces)
+        g->geom_id += 5000;
+    // Records of the part to copy from: copies of two faces sharing an edge.
+    geom_record* pair[2] = {s.face[0], s.face[2]};
+    copy_descr d;
+    ref_type_descr(COPY_SRF_HIST, &d);
+    geom_record* in_part[2] = {};
+    ASSERT_NE(collect_srfs_edges(2, pair, &d, in_part), nullptr);
+    std::set<edge_record*> part_edges;
+    for (geom_record* g : in_part)
+        for (edge_record* e : ring_edges(g))
+            if (old.count(e) == 0)
+                part_edges.insert(e);
+    ASSERT_EQ(part_edges.size(), 7u);
+    // Prepared targets, mapped by the part records' ids.
+    copy_map_entry* srf_map = nullptr;
+    copy_map_entry* edge_map = nullptr;
+    std::vector<geom_record*> targets;
+    for (geom_record* g : in_part) {
+        geom_record* t = alloc_geom();
+        targets.push_back(t);
+        const copy_map_entry m = {g->geom_id, 0, t};
+        if (srf_map == nullptr)
+            srf_map = static_cast<copy_map_entry*>(xar_alloc(0, sizeof(copy_map_entry), 4));
+        xar_append(&srf_map, 1, &m);
+    }
+    for (edge_record* e : part_edges) {
+        edge_record* t = alloc_edge();
+        const copy_map_entry m = {e->crv_id, 0, t};
+        if (edge_map == nullptr)
+            edge_map = static_cast<copy_map_entry*>(xar_alloc(0, sizeof(copy_map_entry), 4));
+        xar_append(&edge_map, 1, &m);
+    }
+    ASSERT_EQ(copy_srf_n_crv(part, srf_map, edge_map, nullptr, 0, 1), K_OK);
+    std::set<const void*> new_edges;
+    for (int32_t i = 0; i < xar_count(&edge_map); ++i)
+        new_edges.insert(edge_map[i].rec);
+    for (geom_record* t : targets) {
+        EXPECT_NE(t->srf_prim_ptr, nullptr);
+        const std::vector<edge_record*> r = ring_edges(t);
+        ASSERT_EQ(r.size(), 4u);
+        for (edge_record* e : r) {
+            EXPECT_EQ(new_edges.count(e), 1u);
+            EXPECT_TRUE(e->crv_hdr_geom_ptr[0] == t || e->crv_hdr_geom_ptr[1] == t);
+        }
+    }
+    EXPECT_EQ(targets[0]->next_geom_ptr, targets[1]);
+    // The targets are in no key table: free them as copies.
+    free_srf_copies_2(&edge_map, &srf_map);
+    EXPECT_EQ(copy_srf_n_crv(nullptr, nullptr, nullptr, nullptr, 0, 0), K_INVALID_INPUT);
+    release_copies({in_part[0], in_part[1]}, old);
+}
+
+TEST_F(SrfCopyInPart, CopyEdgeInFeatNotesFixupsAndRestoresTheContext) {
+    box_solid s(0, 0, 0, 1, 1, 1);
+    edge_record* src = s.edges[0];
+    edge_record* t = alloc_edge();
+    edge_link_fixup* efix = nullptr;
+    edge_link_fixup* sfix = nullptr;
+    fid_tab* tab_before = nullptr;
+    int32_t mode_before = 0, feat_before = 0;
+    get_fid_mode(&mode_before, &tab_before, &feat_before);
+    EXPECT_EQ(copy_edge_in_feat(t, src, 0, &efix, &sfix, 1), 0);
+    EXPECT_EQ(xar_count(&efix), 2); // two neighbours
+    EXPECT_EQ(xar_count(&sfix), 2); // two surfaces
+    fid_tab* tab_after = nullptr;
+    int32_t mode_after = 0, feat_after = 0;
+    get_fid_mode(&mode_after, &tab_after, &feat_after);
+    EXPECT_EQ(tab_after, tab_before);
+    EXPECT_EQ(feat_after, feat_before);
+    EXPECT_EQ(t->crv_hdr_geom_ptr[0], src->crv_hdr_geom_ptr[0]);
+    EXPECT_NE(t->crv_pnt_arr, src->crv_pnt_arr);
+    EXPECT_EQ(copy_edge_in_feat(nullptr, src, 0, &efix, &sfix, 1), K_INVALID_INPUT);
+    xar_free(&efix);
+    xar_free(&sfix);
+    free_edge_rec(&t);
+}
+
 // ---- Record copies and fixups -------------------------------------------------------------------
 
 TEST(CopyRecords, GeomRecordKeepsWhatItIsAsked) {
