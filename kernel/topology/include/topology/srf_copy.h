@@ -183,4 +183,33 @@ void free_srf_copies_2(copy_map_entry** edge_map, copy_map_entry** srf_map);
 int remap_one_sided_edges(sld_part* part, geom_record* list, copy_map_entry* map, int32_t n,
                           const copy_descr* descr);
 
+// ---- Scaling ------------------------------------------------------------------------------------
+
+// Compatibility fix: a scale with two equal factors scales axial surfaces along their axis.
+inline constexpr int32_t FIX_SCALE_AXIAL = 392;
+// Factors closer than this count as equal.
+inline constexpr double SCALE_FACTOR_EQUAL_EPS = 1e-9;
+
+// 1 for an axial surface (CYLINDER, CONE, TORUS, SRF_REV, OFFSET_CONE) with its axis, the local Z
+// of its placement, in dir (may be null); 0 for any other surface or null.
+int srf_axis_dir(const geom_record* srf, double dir[3]);
+
+// Scales the n surfaces about the coordinate system (4 x 3: axes as the columns of rows 0 to 2,
+// origin in row 3) by the factors along its three axes. With copy_first the surfaces are copied
+// first (with their edges, detached) and the copies scaled, the sources hidden (boundary_type -1).
+// Equal factors: a uniform scale about the system's origin (transform_geom); otherwise, with fix
+// 392 and two equal factors, an axial surface whose axis is parallel to the odd axis is scaled
+// axially (axisym_scale_srf), any other surface by the general non-uniform scaling
+// (nonuniform_scale_srf). *first (may be null) receives the first scaled surface; uv_maps (may be
+// null) a new growable array of the uv map of each scaled surface (the identity for a uniform
+// scale). K_OK; K_INVALID_INPUT for null arguments, a factor that is not finite or not above 0,
+// or a system that is not finite or has a zero axis (nothing changed); K_FAILED when the copy
+// fails; else the first failing surface's status (the others are still scaled).
+int scale_geom_array(int32_t n, geom_record* const* srfs, const double sys[4][3],
+                     const double factors[3], int copy_first, geom_record** first,
+                     double (**uv_maps)[3][3]);
+// scale_geom_array on the list's surfaces; flags bit 0: copy first.
+int scale_geom_list(geom_record* list, const double sys[4][3], const double factors[3],
+                    int32_t flags, geom_record** first);
+
 QUARNEL_END_C
