@@ -2,6 +2,7 @@
 #include <topology/srf_copy.h>
 
 #include <topology/brep_model.h>
+#include <topology/copy_map.h>
 #include <topology/edge_copy.h>
 #include <topology/edge_release.h>
 #include <topology/edge_types.h>
@@ -430,7 +431,15 @@ geom_record* collect_srfs_edges_low(int32_t n, geom_record* const* srfs, const c
     }
     for (size_t i = 0; i < edges.size() && !failed; ++i) {
         const edge_record* e = edges[i];
-        edge_record* ne = make_edge(descr->edge_ref_kind, e->crv_id, descr->extra, 0);
+        // By history, with keys derived under the current id table when the feature services
+        // that derive them are bound.
+        edge_record* ne = nullptr;
+        const tal_func derive = by_hist ? tal_call(COPY_MAP_MAKE_EDGE_W_GEOMS) : nullptr;
+        if (derive != nullptr && derive != tal_call_get_default())
+            ne = reinterpret_cast<copy_map_make_edge_fn>(derive)(descr->edge_ref_kind, e->crv_id, 0,
+                                                                 nullptr);
+        else
+            ne = make_edge(descr->edge_ref_kind, e->crv_id, descr->extra, 0);
         if (ne == nullptr) {
             failed = true;
             break;

@@ -5,6 +5,8 @@
 // asked to keep.
 #include <topology/srf_copy.h>
 
+#include <topology/copy_map.h>
+
 #include <topology/brep_model.h>
 #include <topology/edge_release.h>
 
@@ -617,6 +619,38 @@ TEST_F(SrfCopyInPart, CopyEdgeInFeatNotesFixupsAndRestoresTheContext) {
     xar_free(&efix);
     xar_free(&sfix);
     free_edge_rec(&t);
+}
+
+int g_derived_edges = 0;
+edge_record* fake_make_edge_w_geoms(int32_t type, int32_t key1, int32_t, int32_t*) {
+    ++g_derived_edges;
+    return make_edge(type, key1, 7, 0);
+}
+
+// By history: surfaces under the next free keys, edges through the feature services' derived keys
+// when those are bound.
+TEST_F(SrfCopyInPart, ByHistoryDerivesEdgeKeys) {
+    box_solid s(0, 0, 0, 1, 1, 1);
+    const std::set<const void*> old = owned_blocks(s);
+    geom_record* top = s.face[5];
+    copy_descr d;
+    ref_type_descr(COPY_SRF_HIST, &d);
+    g_derived_edges = 0;
+    tal_bind(COPY_MAP_MAKE_EDGE_W_GEOMS, reinterpret_cast<tal_func>(&fake_make_edge_w_geoms));
+    geom_record* a = collect_srfs_edges_low(1, &top, &d, nullptr, 1);
+    geom_record* b = collect_srfs_edges_low(1, &top, &d, nullptr, 1);
+    tal_bind(COPY_MAP_MAKE_EDGE_W_GEOMS, tal_call_get_default());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(g_derived_edges, 8); // four edges, twice
+    EXPECT_NE(a->geom_id, b->geom_id);
+    // Without history the services are not asked.
+    geom_record* c = collect_srfs_edges(1, &top, &d, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(g_derived_edges, 8);
+    release_copies({a}, old);
+    release_copies({b}, old);
+    release_copies({c}, old);
 }
 
 // ---- Record copies and fixups -------------------------------------------------------------------
