@@ -653,6 +653,67 @@ TEST_F(SrfCopyInPart, ByHistoryDerivesEdgeKeys) {
     release_copies({c}, old);
 }
 
+// Whole solids copied under new histories (by code): the copies share nothing with the sources;
+// the sources freed first, the copies stay whole on the closed-form surfaces.
+TEST_F(SrfCopyInPart, WholeSolidsCopiedByCodeShareNothing) {
+    for (const solid_case& sc : solid_cases()) {
+        std::unique_ptr<solid> s = sc.make();
+        // The solid's ids apart from the part's keys.
+        for (geom_record* g : s->faces)
+            g->geom_id += 5000;
+        const std::set<const void*> old = owned_blocks(*s);
+        geom_record* copy = copy_geom_list_by_code(s->first(), 2036, 0, 0);
+        ASSERT_NE(copy, nullptr) << sc.name;
+        const std::vector<geom_record*> copies = chain(copy);
+        ASSERT_EQ(copies.size(), s->faces.size()) << sc.name;
+        std::set<edge_record*> edges;
+        for (geom_record* g : copies) {
+            EXPECT_EQ(old.count(g), 0u);
+            EXPECT_EQ(old.count(g->srf_prim_ptr), 0u);
+            EXPECT_EQ(dbkey_get(part, g->geom_id), g);
+            for (contour_record* c = g->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr)
+                EXPECT_EQ(old.count(c), 0u);
+            for (edge_record* e : ring_edges(g)) {
+                edges.insert(e);
+                EXPECT_EQ(old.count(e), 0u) << sc.name;
+                EXPECT_EQ(old.count(e->crv_pnt_arr), 0u) << sc.name;
+                for (int side = 0; side < 2; ++side) {
+                    EXPECT_EQ(old.count(e->crv_hdr_geom_ptr[side]), 0u) << sc.name;
+                    EXPECT_EQ(old.count(e->next_crv_hdr_ptr[side]), 0u) << sc.name;
+                }
+            }
+        }
+        EXPECT_EQ(edges.size(), s->edges.size()) << sc.name;
+        s.reset();
+        expect_whole(copy, sc.off, std::string(sc.name) + " by code, source freed");
+        for (edge_record* e : edges)
+            release_edge(e);
+        for (geom_record* g : copies)
+            release_geom(g);
+    }
+}
+
+// The copy for shells and offsets: edges of reference kind 230, copied with copy mode 1, under
+// which the edge copy makes no reference geometries of its own: the copy has none and the
+// source keeps its own.
+TEST_F(SrfCopyInPart, OffsetCopyKeepsReferenceGeometries) {
+    box_solid s(0, 0, 0, 1, 1, 1);
+    const std::set<const void*> old = owned_blocks(s);
+    geom_record* top = s.face[5];
+    edge_record* e0 = ring_edges(top)[0];
+    const int free_side = e0->crv_hdr_geom_ptr[0] == top ? 1 : 0;
+    geom_record* ref = alloc_geom();
+    e0->ref_geom[free_side] = ref;
+    geom_record* copy = offset_ref_geom_copy(1, &top, COPY_SRF_HIST, 0, nullptr);
+    ASSERT_NE(copy, nullptr);
+    edge_record* c0 = ring_edges(copy)[0];
+    EXPECT_EQ(c0->ref_geom[free_side], nullptr);
+    EXPECT_EQ(e0->ref_geom[free_side], ref);
+    e0->ref_geom[free_side] = nullptr;
+    free_geom_record(ref);
+    release_copies({copy}, old);
+}
+
 // ---- Record copies and fixups -------------------------------------------------------------------
 
 TEST(CopyRecords, GeomRecordKeepsWhatItIsAsked) {
