@@ -714,6 +714,48 @@ TEST_F(SrfCopyInPart, OffsetCopyKeepsReferenceGeometries) {
     release_copies({copy}, old);
 }
 
+// Map mode 1 looks a surface up by the source of its COPY history; mode 2 takes the part's record
+// of the mapped id.
+TEST_F(SrfCopyInPart, RemapOneSidedEdgesByHistoryAndByThePartsRecord) {
+    box_solid s(0, 0, 0, 1, 1, 1);
+    for (geom_record* g : s.faces)
+        g->geom_id += 5000;
+    copy_map_entry* edge_map = nullptr;
+    copy_map_entry* srf_map = nullptr;
+    geom_record* copy = copy_geom_list_same_ids(s.face[5], &edge_map, &srf_map, 0, nullptr);
+    ASSERT_NE(copy, nullptr);
+    edge_record* e = ring_edges(copy)[0];
+    geom_record* old_side = e->crv_hdr_geom_ptr[0];
+    ASSERT_NE(old_side, copy);
+    geom_record* stand_in = alloc_geom();
+    copy_map_entry map[1] = {{old_side->geom_id, 0, stand_in}};
+    copy_descr d = {};
+    // Mode 1: neither the old face nor the copy has a COPY history: nothing qualifies.
+    d.map_mode = 1;
+    EXPECT_EQ(remap_one_sided_edges(part, copy, map, 1, &d), 0);
+    EXPECT_EQ(e->crv_hdr_geom_ptr[0], old_side);
+    // A COPY of the old face in the part stands on side 0: its source id is mapped.
+    geom_record* hist_copy = make_geom_copy(old_side, 0);
+    ASSERT_NE(hist_copy, nullptr);
+    e->crv_hdr_geom_ptr[0] = hist_copy;
+    EXPECT_EQ(remap_one_sided_edges(part, copy, map, 1, &d), 1);
+    EXPECT_EQ(e->crv_hdr_geom_ptr[0], stand_in);
+    EXPECT_EQ(e->next_crv_hdr_ptr[0], nullptr);
+    // Mode 2: the part's record of the id in the map.
+    e->crv_hdr_geom_ptr[0] = old_side;
+    d.map_mode = 2;
+    map[0].id = old_side->geom_id;
+    const int32_t saved_id = old_side->geom_id;
+    old_side->geom_id = hist_copy->geom_id; // the id the part knows
+    map[0].id = hist_copy->geom_id;
+    EXPECT_EQ(remap_one_sided_edges(part, copy, map, 1, &d), 1);
+    EXPECT_EQ(e->crv_hdr_geom_ptr[0], hist_copy);
+    old_side->geom_id = saved_id;
+    release_geom(hist_copy);
+    free_geom_record(stand_in);
+    free_srf_copies_2(&edge_map, &srf_map);
+}
+
 // ---- Record copies and fixups -------------------------------------------------------------------
 
 TEST(CopyRecords, GeomRecordKeepsWhatItIsAsked) {
