@@ -301,6 +301,79 @@ TEST(VertexTangentEdges, OpenFanAnswersZero) {
     cyl.top_arc[1]->crv_hdr_geom_ptr[1] = top;
 }
 
+// A flat pyramid: k triangles around the apex (0, 0, h) over the regular k-gon of radius 1, and
+// the base. Lateral edge j runs from the apex to base corner j (side 0 the triangle j, side 1 the
+// triangle j - 1); base edge j from corner j to j + 1 (side 0 the triangle j).
+struct pyramid : solid {
+    std::vector<edge_record*> lateral;
+    explicit pyramid(int k, double h) {
+        std::vector<xyz3> b(k);
+        for (int j = 0; j < k; ++j)
+            b[j] = {std::cos(2 * kPi * j / k), std::sin(2 * kPi * j / k), 0.0};
+        const xyz3 apex = {0, 0, h};
+        auto sub = [](xyz3 p, xyz3 q) { return xyz3{p[0] - q[0], p[1] - q[1], p[2] - q[2]}; };
+        auto cross = [](xyz3 p, xyz3 q) {
+            return xyz3{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2],
+                        p[0] * q[1] - p[1] * q[0]};
+        };
+        auto unit = [](xyz3 p) {
+            const double l = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            return xyz3{p[0] / l, p[1] / l, p[2] / l};
+        };
+        std::vector<geom_record*> tri(k);
+        for (int j = 0; j < k; ++j) {
+            const xyz3 x = unit(sub(b[(j + 1) % k], b[j]));
+            const xyz3 n = unit(cross(sub(b[(j + 1) % k], b[j]), sub(apex, b[j])));
+            tri[j] = add_plane(b[j], x, cross(n, x));
+        }
+        geom_record* base = add_plane({0, 0, 0}, {1, 0, 0}, {0, -1, 0});
+        auto on = [](geom_record* g) { return [g](const xyz3& p) { return plane_uv(g, p); }; };
+        auto seg = [](xyz3 p, xyz3 q) {
+            return [p, q](double t) {
+                return xyz3{p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]),
+                            p[2] + t * (q[2] - p[2])};
+            };
+        };
+        for (int j = 0; j < k; ++j)
+            lateral.push_back(curve_edge(tri[j], on(tri[j]), tri[(j + k - 1) % k],
+                                         on(tri[(j + k - 1) % k]), seg(apex, b[j]), 2));
+        std::vector<edge_record*> bottom;
+        for (int j = 0; j < k; ++j)
+            bottom.push_back(
+                curve_edge(tri[j], on(tri[j]), base, on(base), seg(b[j], b[(j + 1) % k]), 2));
+        for (int j = 0; j < k; ++j)
+            ring(tri[j], {lateral[j], bottom[j], lateral[(j + 1) % k]}, 1);
+        std::vector<edge_record*> rev(bottom.rbegin(), bottom.rend());
+        contour_record* c = add_srf_contour(base, rev.front());
+        for (size_t i = 0; i < rev.size(); ++i)
+            rev[i]->next_crv_hdr_ptr[1] = rev[(i + 1) % rev.size()];
+        c->trv = 1;
+    }
+};
+
+// At the apex of a flat pyramid the opposite lateral edge continues an edge within 2 atan(h),
+// 1.15 degrees for h = 0.01: counted, and handed out with its far end. With more than 8 edges
+// around the apex the fan is not taken.
+TEST(VertexTangentEdges, FlatPyramidApex) {
+    {
+        pyramid p(6, 0.01);
+        EXPECT_NEAR(edge_end_angle(p.lateral[0], 0, p.lateral[3], 0), 2 * std::atan(0.01), 1e-12);
+        edge_record* out = nullptr;
+        int out_end = -1;
+        EXPECT_EQ(vertex_tangent_edges(p.lateral[0], 0, &out, &out_end, 1, 0), 1);
+        EXPECT_EQ(out, p.lateral[3]);
+        EXPECT_EQ(out_end, 1);
+        // At the base corner nothing continues it.
+        EXPECT_EQ(vertex_tangent_edges(p.lateral[0], 1, nullptr, nullptr, 0, 0), 0);
+    }
+    {
+        pyramid p(10, 0.01);
+        EXPECT_NEAR(edge_end_angle(p.lateral[0], 0, p.lateral[5], 0), 2 * std::atan(0.01), 1e-12);
+        EXPECT_EQ(around_vertex(p.lateral[0], 0, 8, nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(vertex_tangent_edges(p.lateral[0], 0, nullptr, nullptr, 0, 0), 0);
+    }
+}
+
 // ---- Tangent refinement ---------------------------------------------------------------------
 
 // A numeric intersection standing in by name: records its set-up and moves each pair by a set
