@@ -862,6 +862,33 @@ TEST(UpdateCopiedPointers, ResolvesByIdAndKeyAndLeavesTheRest) {
     EXPECT_EQ(update_copied_pointers(0, nullptr, 0, nullptr, nullptr, nullptr, nullptr), K_OK);
 }
 
+TEST(SrfCopyBadInput, NullsAndCountsAnswerWithoutChanges) {
+    box_solid s(0, 0, 0, 1, 1, 1);
+    geom_record* g = alloc_geom();
+    EXPECT_EQ(copy_geom_w_contours(nullptr, g, nullptr, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(copy_geom_w_contours(s.face[0], nullptr, nullptr, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(copy_geom_w_contours(s.face[0], s.face[0], nullptr, nullptr), K_OK);
+    EXPECT_EQ(g->srf_prim_ptr, nullptr);
+    free_geom_record(g);
+    copy_map_entry* em = nullptr;
+    copy_map_entry* sm = nullptr;
+    EXPECT_EQ(copy_geom_list_same_ids(nullptr, &em, &sm, 0, nullptr), nullptr);
+    EXPECT_EQ(em, nullptr);
+    EXPECT_EQ(sm, nullptr);
+    EXPECT_EQ(copy_srf_array_same_ids(-1, s.faces.data(), nullptr, &em, &sm, nullptr), nullptr);
+    EXPECT_EQ(copy_srf_array_same_ids(2, nullptr, nullptr, &em, &sm, nullptr), nullptr);
+    free_srf_copies(nullptr, nullptr, nullptr);
+    free_srf_copies(&em, &sm, nullptr);
+    EXPECT_EQ(copy_srfs_edges_same_ids(s.faces.data(), -1, nullptr, 0, nullptr, &em, &sm, nullptr,
+                                       nullptr),
+              K_INVALID_INPUT);
+    copy_map_entry map[1] = {{1, 0, nullptr}};
+    EXPECT_EQ(remap_one_sided_edges(nullptr, s.first(), map, -3, nullptr), 0);
+    EXPECT_EQ(update_copied_pointers(-2, map, -5, map, nullptr, nullptr, nullptr), K_OK);
+    EXPECT_EQ(copy_geom_list_w_edges(nullptr, nullptr), nullptr);
+    EXPECT_EQ(copy_srfs_by_code(0, nullptr, COPY_SRF_HIST, 0, nullptr), nullptr);
+}
+
 TEST(CompareIdToRec, SearchesATableOfRecordsByTheirIds) {
     struct rec {
         int32_t id;
