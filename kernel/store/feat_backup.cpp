@@ -21,6 +21,7 @@
 #include <store/geom_alloc.h>
 #include <store/record_create.h>
 #include <topology/edge_copy.h>
+#include <topology/srf_copy.h>
 
 #include <vector>
 
@@ -93,20 +94,6 @@ bool has_key(const sld_part* part, int32_t id) {
 // as they are until the relink step maps them through the recorded pairs and slots; without
 // relinking they are cleared, since nothing could map them afterwards.
 
-// Duplicates the source surface's contours onto the copy, in the same order; each contour still
-// names the source's first edge until relinked. Topology's copy of a surface with its contours
-// takes the place of this step and of the data copy in copy_surface once it exists.
-void copy_contours(const geom_record* source, geom_record* copy) {
-    contour_record** tail = &copy->frst_cntr_ptr;
-    for (const contour_record* c = source->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr) {
-        auto* dup = static_cast<contour_record*>(getmem(sizeof(contour_record)));
-        *dup = *c;
-        dup->next_cntr_ptr = nullptr;
-        *tail = dup;
-        tail = &dup->next_cntr_ptr;
-    }
-}
-
 int copy_surface(backup_pass& pass, int32_t id, const int32_t history[3]) {
     auto* source = static_cast<geom_record*>(dbkey_get(pass.source, id));
     geom_record* copy = make_geom(history[0], history[1], history[2]);
@@ -114,21 +101,18 @@ int copy_surface(backup_pass& pass, int32_t id, const int32_t history[3]) {
         dbg_err_crash("backup_feat_geometry", "cannot create the copy of surface %d", id);
         return K_FAILED;
     }
-    copy->orient = source->orient;
-    copy->boundary_type = source->boundary_type;
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-            copy->envlp[i][j] = source->envlp[i][j];
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 3; ++j)
-            copy->outline[i][j] = source->outline[i][j];
-    const int status = copy_geom_data(source, copy);
+    // The whole record with its own primitive and its own contours, each contour still naming
+    // the source's first edge: the edge's id and the contour's slot go to the relink step.
+    const int status = copy_geom_w_contours(source, copy, &pass.edge_links, nullptr);
     if (status != K_OK) {
         release_geom(copy);
         dbg_err_crash("backup_feat_geometry", "cannot copy the data of surface %d", id);
         return K_FAILED;
     }
-    copy_contours(source, copy);
+    // The copy stands alone in the backup part: no chain into the source, no transient words.
+    copy->next_geom_ptr = nullptr;
+    copy->geom_link = nullptr;
+    copy->geom_mark = 0;
     pass.surfaces.push_back({source, copy});
     return K_OK;
 }
