@@ -457,10 +457,13 @@ int calc_princ_curv(const double der1[2][3], const double der2[3][3], const doub
         !(det > QB_DEGENERATE_SINE * QB_DEGENERATE_SINE * e * g))
         return GEOM_DEGENERATE_POINT;
     double l = small_dot3(der2[0], n), m = small_dot3(der2[1], n), nn = small_dot3(der2[2], n);
-    // Eigenvalues of I^-1 II: k^2 - 2 H k + K = 0.
+    // Eigenvalues of the shape operator S = I^-1 II: k^2 - 2 H k + K = 0. H^2 - K is formed as
+    // ((s11 - s22) / 2)^2 + s12 s21 of S itself: at an umbilic both terms vanish with the data,
+    // where H^2 and K would cancel down to their rounding.
     double h = (e * nn + g * l - 2.0 * f * m) / (2.0 * det);
-    double kk = (l * nn - m * m) / det;
-    double disc = h * h - kk;
+    double half_gap = (g * l - e * nn) / (2.0 * det);
+    double off = (g * m - f * nn) * (e * m - f * l) / (det * det);
+    double disc = half_gap * half_gap + off;
     double root = disc > 0.0 ? sqrt(disc) : 0.0;
     double k1 = h + root, k2 = h - root;
     double scale = fmax(fabs(k1), fabs(k2));
@@ -528,6 +531,26 @@ int calc_curvature_vect(const double d1[3], const double d2[3], double out[3]) {
     double r[3];
     for (int i = 0; i < 3; ++i)
         r[i] = d2[i] / l2 - (td / (l2 * l2)) * d1[i];
+    out[0] = r[0], out[1] = r[1], out[2] = r[2];
+    return GEOM_OK;
+}
+
+int get_dir_der2nd(const double der1[2][3], const double der2[3][3], const double a[3],
+                   double out[3]) {
+    if (null_args("get_dir_der2nd", der1, der2, a, out)) {
+        if (out)
+            out[0] = out[1] = out[2] = 0.0;
+        return GEOM_BAD_DATA;
+    }
+    double pq[2];
+    if (pullback(der1, a, pq) != GEOM_OK) {
+        out[0] = out[1] = out[2] = 0.0;
+        return GEOM_BAD_DATA;
+    }
+    const double p = pq[0], q = pq[1];
+    double r[3];
+    for (int i = 0; i < 3; ++i)
+        r[i] = p * p * der2[0][i] + 2.0 * p * q * der2[1][i] + q * q * der2[2][i];
     out[0] = r[0], out[1] = r[1], out[2] = r[2];
     return GEOM_OK;
 }

@@ -9,6 +9,7 @@
 
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
+#include <geometry/unit_norm_ders.h>
 #include <kernel/status.h>
 #include <sectools/bspline_eval.h>
 #include <sectools/ent_eval.h>
@@ -37,11 +38,6 @@ constexpr double END_PARAM_EPS = 1e-9;
 constexpr int32_t FIX_END_TANGENT_FROM_SECOND = 4159;
 // Most surfaces looked at around one vertex.
 constexpr int VERTEX_FAN_CAPACITY = 50;
-
-// The derivatives of the oriented unit normal in u and in v at uv (Nu then Nv, six doubles): 0,
-// or a failure status. They come with the curvature services of the geometry records.
-using srf_unit_norm_ders_at_fn = int (*)(const geom_record*, const double uv[2], double* nuv);
-constexpr srf_unit_norm_ders_at_fn srf_unit_norm_ders_at_place = nullptr;
 
 // Which of two surfaces evaluates an edge or a vertex: the simpler one.
 int simplicity_rank(const geom_record* srf) {
@@ -133,8 +129,7 @@ int eval_xyz_edge_on_geom_low(const edge_record* edge, const double* ends, const
 
     if (normal_der != nullptr) {
         double nuv[6];
-        if (srf_unit_norm_ders_at_place != nullptr &&
-            srf_unit_norm_ders_at_place(srf, uv, nuv) == 0)
+        if (srf_unit_norm_ders_at(srf, uv, nuv) == 0)
             lincom(duv[0], nuv, duv[1], nuv + 3, normal_der);
         else
             xyz_zero3(normal_der);

@@ -241,6 +241,25 @@ TEST(GeomCurvature, PrincipalCurvaturesOfASphereAreEqual) {
     EXPECT_NEAR(k[0], 0.4, 1e-14);
 }
 
+// At an umbilic H^2 - K vanishes: formed as the difference of two nearly equal squares it keeps
+// only the rounding of each, whose root splits the two curvatures by about 1e-8 relative. Over
+// points and radii of a sphere the curvatures stay -1/r to rounding, and a tight umbilic
+// tolerance still sees the umbilic.
+TEST(GeomCurvature, UmbilicCurvaturesStayEqualToRounding) {
+    for (double r : {0.01, 1.25, 2.5, 300.0})
+        for (double u : {0.0, 1.0, 4.0})
+            for (double v : {-1.3, -0.2, 0.3, 0.6, 1.5}) {
+                double d1[2][3], d2[3][3], n[3], k[2];
+                int32_t flag = -1;
+                sphere(r, u, v, d1, d2, n);
+                ASSERT_EQ(calc_princ_curv(d1, d2, n, 1e-9 / r, 1e-9, 1e-9, k, &flag, nullptr),
+                          GEOM_OK);
+                EXPECT_NEAR(k[0] * r, -1.0, 1e-13) << r << " " << u << " " << v;
+                EXPECT_NEAR(k[1] * r, -1.0, 1e-13) << r << " " << u << " " << v;
+                EXPECT_EQ(flag, 0) << r << " " << u << " " << v;
+            }
+}
+
 TEST(GeomCurvature, PrincipalCurvaturesOfACylinderAndTheirDirections) {
     const double r = 3.0, u = 1.1;
     const double d1[2][3] = {{-r * std::sin(u), r * std::cos(u), 0}, {0, 0, 1}};

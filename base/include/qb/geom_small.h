@@ -135,6 +135,12 @@ QB_API int calc_curvature(const double d1[3], const double d2[3], const double* 
 // Curvature vector C''/|C'|^2 - ((C'.C'')/|C'|^4) C': 0, or GEOM_BAD_DATA (out zeroed) when C'
 // has no direction.
 QB_API int calc_curvature_vect(const double d1[3], const double d2[3], double out[3]);
+// Second derivative of a surface along a tangent direction: a is pulled back onto Su, Sv as
+// (p, q) (pullback) and out = p^2 Suu + 2 p q Suv + q^2 Svv, the acceleration of the surface
+// curve through the point whose velocity is a and whose uv moves at a constant rate. 0, or
+// GEOM_BAD_DATA (out zeroed) for a null argument or when Su and Sv span no plane.
+QB_API int get_dir_der2nd(const double der1[2][3], const double der2[3][3], const double a[3],
+                          double out[3]);
 
 // ---- Cubic Hermite basis on [0, 1], order: start value, end value, start tangent, end tangent
 // h = (2t^3 - 3t^2 + 1, -2t^3 + 3t^2, t^3 - 2t^2 + t, t^3 - t^2) and its derivatives in t;
