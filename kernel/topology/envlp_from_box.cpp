@@ -1,6 +1,6 @@
 // Setting a surface's uv box from the box a modelling step wants covered, and the singular-line
 // params that place a periodic range.
-#include <topology/sing_lines.h>
+#include <topology/srf_sing_lines.h>
 #include <topology/srf_domain.h>
 #include <topology/srf_periodic.h>
 
@@ -26,13 +26,6 @@ constexpr double ENVLP_BOX_WIDENING = 10.0;
 // A lone singular line above this fraction of the box's middle ends the period instead of
 // starting it (the factor keeps a line at the middle itself on the starting side).
 constexpr double ENVLP_MIDDLE_FACTOR = 0.500000001;
-
-// The singular lines of the surface (without box). Waits for the singular-line search of the
-// topology family; until it exists no line is known, so ranges are placed by the box alone.
-int envlp_sing_lines_place(const geom_record* /*srf*/, srf_sing_lines* lines) {
-    lines->count = 0;
-    return 0;
-}
 
 bool curve_param_in_u(int32_t type) {
     return type == RULED_SRF || type == TAB_CYL;
@@ -63,7 +56,7 @@ void open_range(const geom_record* srf, const srf_sing_lines& lines, int c, doub
         nhi = hi + ENVLP_BOX_WIDENING * w;
     }
     // A singular line beyond the box ends the widening on its side: the surface folds there.
-    for (int k = 0; k < lines.count && k < SRF_SING_MAX; ++k) {
+    for (int k = 0; k < lines.count && k < SRF_SING_LINES_MAX; ++k) {
         if (lines.dir[k] != 1 - c)
             continue;
         const double p = lines.param[k];
@@ -108,7 +101,7 @@ int sing_params_of_dir(const srf_sing_lines* lines, int c, double values[2]) {
     if (lines == nullptr || values == nullptr)
         return 0;
     int n = 0;
-    for (int k = 0; k < lines->count && k < SRF_SING_MAX && n < 2; ++k)
+    for (int k = 0; k < lines->count && k < SRF_SING_LINES_MAX && n < 2; ++k)
         if (lines->dir[k] == 1 - c)
             values[n++] = lines->param[k];
     return n;
@@ -128,7 +121,7 @@ int set_envlp_from_box(geom_record* srf, const double box[2][2]) {
             }
     srf_sing_lines lines{};
     if (srf->geom_type != SPLSRF)
-        envlp_sing_lines_place(srf, &lines);
+        calc_sing_bound(srf, nullptr, &lines);
     return set_envlp_from_box_lines(srf, box, &lines);
 }
 
