@@ -265,3 +265,62 @@ TEST(BSplsrfIsoCurve, RowsAndColumnsOfTheNet) {
 }
 
 } // namespace
+
+namespace {
+
+using CylSplsrfExtLimits = domains;
+
+TEST_F(CylSplsrfExtLimits, ULinesTakeTheWantedAmountPerParameter) {
+    // (radius, angle, height) = (1 + u^2, v, u) over u in {0, 1, 2}, v in {0, 1}. The lines along
+    // u are (1 + 4t^2, v, 2t) over the unit parameter t = u / 2; the wanted u amount 0.1 is first
+    // divided by the larger end parameter 2, so x = 0.05. The lines along v are straight: the
+    // wanted v amount 0.2 stays.
+    auto f = [](double u, double v) {
+        return geom_test::hermite_sample{{1 + u * u, v, u}, {2 * u, 0, 1}, {0, 1, 0}, {0, 0, 0}};
+    };
+    srf_local_sys sys;
+    geometry_test::identity_frame().to(sys);
+    geom_test::srf_ptr s = geom_test::make_cyl_splsrf(sys, {0, 1, 2}, {0, 1}, f);
+    const double x = 0.05, pi2 = 9.869604401089358;
+    const double L = std::sqrt(17.0) + std::asinh(4.0) / 4, A = L * x;
+    // Start: C' = (0, 0, 2) normal to C'' = (8, 0, 0), k = 2.
+    const double w0 = pi2 * x * x * std::sqrt(2.0) / 16.0;
+    const double lo = std::min({x, A / 2.0, std::sqrt(2 * w0 / 8.0)});
+    // End: C' = (8, 0, 2), C'' = (8, 0, 0): b = 64, c = 68 / 64, F = (A / sqrt 68) / c.
+    const double c = 68.0 / 64.0, F = (A / std::sqrt(68.0)) / c, r = std::sqrt(1 - F);
+    const double hi = std::min(x, std::min((1 + r) * c, (1 - r) * c));
+    const double want[2] = {0.1, 0.2};
+    double m[4];
+    ASSERT_EQ(cyl_splsrf_ext_limits(&s->prim()->cyl_splsrf, m, want), K_OK);
+    EXPECT_NEAR(m[0], lo, 1e-6);
+    EXPECT_NEAR(m[1], 0.2, 1e-9);
+    EXPECT_NEAR(m[2], hi, 1e-6);
+    EXPECT_NEAR(m[3], 0.2, 1e-9);
+    EXPECT_LT(hi, lo); // both cut, differently
+    EXPECT_EQ(cyl_splsrf_ext_limits(nullptr, m, want), K_INVALID_INPUT);
+}
+
+TEST_F(FilletExtLimits, TiltedTangentBeyondTheEndsDropsTheVMargins) {
+    // The tangent spline (1, w (w - 1), 0) leaves the spokes (0, 1, 0) at once beyond w = 0 and
+    // w = 1: each v margin is halved below 0.0001 and dropped; the u margins stay.
+    proc_test::srf_holder s(FILLET_SRF);
+    std::vector<proc_test::fillet_sample> samples;
+    for (double w : {0.0, 0.5, 1.0})
+        samples.push_back({w,
+                           {w, 1, 0},
+                           {1, 0, 0},
+                           {w, 0, 0},
+                           {1, 0, 0},
+                           {1, w * (w - 1), 0},
+                           {0, 2 * w - 1, 0}});
+    proc_test::make_fillet(s, samples, 0.0, 1.0, 0.0, 1.0, SEC_TAN_START | SEC_TAN_END);
+    const double want[2] = {0.4, 0.25};
+    double m[4];
+    ASSERT_EQ(fillet_ext_limits(want, &s.prim()->fillet_srf, m), K_OK);
+    EXPECT_EQ(m[0], 0.4);
+    EXPECT_EQ(m[1], 0.0);
+    EXPECT_EQ(m[2], 0.4);
+    EXPECT_EQ(m[3], 0.0);
+}
+
+} // namespace

@@ -256,6 +256,29 @@ TEST_F(SweepProfileToLocal, ProfileMovedIntoThePlacement) {
     release_sec_entity(world);
 }
 
+TEST_F(SweepProfileToLocal, EllipseMadeAFullTurnGivesItsFractions) {
+    // An elliptic arc from pi/2 to pi (a quarter turn starting a quarter in): start 0.25, end 0.5.
+    proc_test::srf_holder tab(TAB_CYL);
+    sec_entity* e = proc_test::new_entity(SEC_ENT_ELLIPSE);
+    auto* c = reinterpret_cast<sec_conic*>(e);
+    c->c1 = 3;
+    c->c2 = 2;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            c->local_sys[i][j] = i == j ? 1.0 : 0.0;
+    c->t0 = kPi / 2;
+    c->t1 = kPi;
+    double start = -1, end = -1;
+    const double ident[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    ASSERT_EQ(sweep_profile_to_local(ident, e, 0, &tab.prim()->tab_cyl, &start, &end), K_OK);
+    EXPECT_NEAR(start, 0.25, 1e-15);
+    EXPECT_NEAR(end, 0.5, 1e-15);
+    const auto* full = reinterpret_cast<const sec_conic*>(tab.prim()->tab_cyl.curve);
+    EXPECT_EQ(full->t0, 0.0);
+    EXPECT_NEAR(full->t1, 2 * kPi, 1e-15);
+    release_sec_entity(e);
+}
+
 TEST_F(UnpackReparmSplitSrfPrim, WithoutAHostTheSurfacesOwnData) {
     proc_test::srf_holder cyl(CYLINDER);
     srf_prim* prim = nullptr;
