@@ -1,8 +1,8 @@
 // Setting a surface's uv box from the box a modelling step wants covered, and the singular-line
 // params that place a periodic range.
-#include <topology/srf_sing_lines.h>
 #include <topology/srf_domain.h>
 #include <topology/srf_periodic.h>
+#include <topology/srf_sing_lines.h>
 
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>

@@ -58,9 +58,9 @@ TEST(CntrCrv, NullCurveIsReportedAndAnswersZero) {
         set_step_decr_flag(nullptr, 1);
         set_allow_glob_sint(nullptr, 1);
     });
-    for (const char* name : {"cntr_crv_get_spl", "get_extra_fine_step_flag", "set_extra_check_flag",
-                             "get_step_decr_flag", "set_step_decr_flag", "get_allow_glob_sint",
-                             "set_allow_glob_sint"})
+    for (const char* name :
+         {"cntr_crv_get_spl", "get_extra_fine_step_flag", "set_extra_check_flag",
+          "get_step_decr_flag", "set_step_decr_flag", "get_allow_glob_sint", "set_allow_glob_sint"})
         EXPECT_NE(err.find(name), std::string::npos) << name;
     EXPECT_NE(err.find("NULL"), std::string::npos);
 }

@@ -201,8 +201,7 @@ TEST(TessArcLengths, FailuresOfTheCurveAndCoincidingSamples) {
 TEST(TessArcLengths, OneSpanLoopIsMeasuredThroughItsMiddle) {
     // A full turn around the cylinder in one span: both samples at (R, 0, 0.5).
     const double R = 2.0;
-    tess_fixture f(make_cylinder(identity_frame(), R, 0, 1), line_uv(0, 0.5, 2 * kPi, 0.5),
-                   {0, 1});
+    tess_fixture f(make_cylinder(identity_frame(), R, 0, 1), line_uv(0, 0.5, 2 * kPi, 0.5), {0, 1});
     ASSERT_EQ(tess_arc_lengths(&f.work, nullptr), K_OK);
     // Through the point at u = pi: twice the diameter.
     EXPECT_NEAR(f.sample(1)[TESS_S_LEN], 4 * R, 1e-12);
@@ -223,9 +222,8 @@ TEST(TessArcLengths, TheCallbackFormWorksOnTheCurvesRecord) {
     EXPECT_EQ(is_arc_length_tess(TESS_SAMPLE_SIZE, tess_arc_lengths_cb), 1);
     EXPECT_EQ(is_arc_length_tess(22, tess_arc_lengths_cb), 0);
     EXPECT_EQ(is_arc_length_tess(TESS_SAMPLE_SIZE, nullptr), 0);
-    with_tess_fix_off(2962, [] {
-        EXPECT_EQ(is_arc_length_tess(TESS_SAMPLE_SIZE, tess_arc_lengths_cb), 0);
-    });
+    with_tess_fix_off(
+        2962, [] { EXPECT_EQ(is_arc_length_tess(TESS_SAMPLE_SIZE, tess_arc_lengths_cb), 0); });
 }
 
 // ---- Length to parameter ----------------------------------------------------------------------
@@ -240,9 +238,9 @@ TEST(TessParamAtLength, InterpolatesInsideAndClampsOnlyJustBeyondTheEnd) {
         int status;
         double param, ratio;
     } rows[] = {
-        {0.0, K_OK, 0.0, 0.5},        {0.5, K_OK, 0.25, 0.5},       {1.0, K_OK, 0.5, 0.25},
-        {2.0, K_OK, 0.75, 0.25},      {3.0, K_OK, 1.0, 0.25},       {3.0 + 5e-10, K_OK, 1.0, 0.25},
-        {3.0 + 1e-9, K_FAILED, 0, 0}, {-1e-9, K_FAILED, 0, 0},      {NAN, K_FAILED, 0, 0},
+        {0.0, K_OK, 0.0, 0.5},        {0.5, K_OK, 0.25, 0.5},  {1.0, K_OK, 0.5, 0.25},
+        {2.0, K_OK, 0.75, 0.25},      {3.0, K_OK, 1.0, 0.25},  {3.0 + 5e-10, K_OK, 1.0, 0.25},
+        {3.0 + 1e-9, K_FAILED, 0, 0}, {-1e-9, K_FAILED, 0, 0}, {NAN, K_FAILED, 0, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.s);
@@ -355,11 +353,14 @@ TEST(TessSrfCurveSteps, StraightCurveIsNotLimited) {
 }
 
 TEST(TessCheckMidpoints, StrayingSpansRaiseTheFlagAndLimitStepsWhenFine) {
-    const double r = 3.0;
+    // Radius 30: the midpoints lie 30 (1 - cos 45 deg) = 8.8 off their chords, well beyond the
+    // accuracy (1 without a part).
+    const double r = 30.0;
+    ASSERT_LT(get_cur_part_eps(), 8.0);
     tess_fixture f(make_plane(identity_frame()), circle_uv(r, 2 * kPi), uniform(5));
     ASSERT_EQ(tess_arc_lengths(&f.work, nullptr), K_OK);
     tess_curve_opts opts{uv_curve_eval, &f.curve, 1.0};
-    const std::vector<double> start = {10, -10, 10, 10, 10};
+    const std::vector<double> start = {100, -100, 100, 100, 100};
     // Not fine yet: the first straying span raises the flag and stops the check.
     std::vector<double> steps = start;
     ASSERT_EQ(tess_check_midpoints(f.crv, &opts, steps.data()), K_OK);
@@ -424,14 +425,28 @@ TEST(TessEvaluators, UvEntityThroughItsBoundaryMapAndEdgeSides) {
 }
 
 TEST(EdgeMidSag, CircleSagOfOnePointStep) {
-    // The circle of radius 2 with 9 points: steps of 45 degrees, sag R (1 - cos 22.5 deg) to
-    // second order R a^2 / 8.
-    geom_test::plane_cylinder pc(9);
-    const double a = 2 * kPi / 8;
-    EXPECT_NEAR(edge_mid_sag(pc.circle), 2.0 * a * a / 8, 2e-2 * 2.0 * a * a / 8);
-    geom_test::plane_cylinder fine(33);
-    const double b = 2 * kPi / 32;
-    EXPECT_NEAR(edge_mid_sag(fine.circle), 2.0 * b * b / 8, 2e-3 * 2.0 * b * b / 8);
+    // An edge on a cylinder of radius 2 only, its uv points (angle, 0) evenly spaced: the edge is
+    // the circle at constant speed, C' = 2 pi R, C'' = (2 pi)^2 R, so the sag is R a^2 / 8 for the
+    // point step a.
+    for (int n : {9, 33}) {
+        SCOPED_TRACE(n);
+        geom_test::part_records recs;
+        geom_record* cyl = recs.keep(geom_test::make_cylinder(1, 2.0));
+        std::vector<std::vector<double>> pts;
+        for (int i = 0; i < n; ++i)
+            pts.push_back({2 * kPi * i / (n - 1), 0.0});
+        edge_record* e = recs.keep(geom_test::make_edge(10, cyl, nullptr, 1, 0, pts));
+        const double a = 2 * kPi / (n - 1);
+        EXPECT_NEAR(edge_mid_sag(e), 2.0 * a * a / 8, 1e-9);
+    }
+    // A straight edge has no sag; an edge without points or speed answers the accuracy.
+    geom_test::part_records recs;
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, o[3] = {0, 0, 0};
+    geom_record* pl = recs.keep(geom_test::make_plane(2, x, y, o));
+    edge_record* line = recs.keep(geom_test::make_edge(11, pl, nullptr, 1, 0, {{0, 0}, {1, 1}}));
+    EXPECT_NEAR(edge_mid_sag(line), 0.0, 1e-15);
+    edge_record* still = recs.keep(geom_test::make_edge(12, pl, nullptr, 1, 0, {{1, 1}, {1, 1}}));
+    EXPECT_EQ(edge_mid_sag(still), get_cur_part_eps());
     EXPECT_EQ(edge_mid_sag(nullptr), get_cur_part_eps());
 }
 

@@ -2,8 +2,8 @@
 // against the singular lines that fix it), ten box widths each way where an analytic surface can
 // grow, the whole curve parameter of ruled and extruded surfaces, a singular line ending the
 // growth, and the full knot ranges of a Hermite spline surface.
-#include <topology/srf_sing_lines.h>
 #include <topology/srf_domain.h>
+#include <topology/srf_sing_lines.h>
 
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>

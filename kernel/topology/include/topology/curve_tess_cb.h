@@ -42,9 +42,9 @@ typedef int (*tess_uv_eval_fn)(double t, void* data, double uv[2], double d1[2],
 // that cntr_crv_get_spl reaches it: dim 23, pnts the samples, params the sample parameters.
 struct tess_curve_work {
     spl_data spl;
-    double* params2;  // growable array: the second parameter array (copy_tess_params)
+    double* params2; // growable array: the second parameter array (copy_tess_params)
     const geom_record* srf;
-    double* lengths;  // growable array: cumulative 3D length at each sample
+    double* lengths; // growable array: cumulative 3D length at each sample
     tess_uv_eval_fn eval;
     void* eval_data;
     int32_t store_param; // keep the parameter in the samples' length slot instead of the length
@@ -104,8 +104,7 @@ QUARNEL_API int tess_srf_curve_steps(cntr_crv* curve, const tess_curve_opts* opt
 // Checks the midpoint of each span against its chord and limits the steps where it strays.
 QUARNEL_API int tess_check_midpoints(cntr_crv* curve, const tess_curve_opts* opts, double* steps);
 // Curve evaluators for the tessellation: one side of an edge, a uv entity.
-QUARNEL_API int tess_edge_side_eval(double t, void* data, double uv[2], double d1[2],
-                                    double d2[2]);
+QUARNEL_API int tess_edge_side_eval(double t, void* data, double uv[2], double d1[2], double d2[2]);
 QUARNEL_API int uv_entity_ratio_eval(double t, void* data, double* pnt, double* d1, double* d2);
 
 // The chord sag estimate of the edge's point spacing: the curvature at the middle times the
