@@ -5,6 +5,8 @@
 // a t-derivative is an index-unit derivative times m (second: m x m).
 #include <geometry/edge_eval.h>
 
+#include <geometry/isect_uv_ders.h>
+
 #include <kernel/status.h>
 #include <store/geom_records.h>
 #include <topology/brep_model.h>
@@ -22,13 +24,6 @@ namespace {
 
 // Index units below a knot at which t already belongs to the next segment.
 constexpr double SEGMENT_SNAP = 1e-12;
-
-// The intersection derivatives of the two surfaces along an edge (edge, t, uv[4] out, first
-// derivatives[4] out, second derivatives[4] out, side 0 wanted, side 1 wanted, tangent source):
-// 1 done, 0 not possible. They come with the intersection services of the geometry records.
-using edge_uv_ders_by_isect_fn = int (*)(const edge_record*, double, double*, double*, double*, int,
-                                         int, int);
-constexpr edge_uv_ders_by_isect_fn edge_uv_ders_by_isect_place = nullptr;
 
 // The segment of the plain evaluation: a knot within SEGMENT_SNAP above t starts the segment.
 // (A t that is no number takes segment 0 rather than an index from nowhere.)
@@ -205,13 +200,11 @@ int alloc_edge_uv_ends(const edge_record* edge, double** ends, int flag1, int fl
     *ends = nullptr;
     if (edge == nullptr || edge_is_one_sided(edge))
         return K_OK;
-    if (edge_uv_ders_by_isect_place == nullptr)
-        return K_FAILED;
     auto* block = static_cast<double*>(getmem(8 * sizeof(double)));
     double uv[4];
     for (int end = 0; end < 2; ++end) {
-        if (edge_uv_ders_by_isect_place(edge, end, uv, block + 4 * end, nullptr, flag1, flag2,
-                                        side) == 0) {
+        if (edge_uv_ders_by_isect(edge, end, uv, block + 4 * end, nullptr, flag1, flag2, side) ==
+            0) {
             rlsmem(block);
             return K_FAILED;
         }

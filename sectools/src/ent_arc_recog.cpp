@@ -32,6 +32,13 @@ void arc_recog_copy3(double* to, const double* from) {
             to[k] = from[k];
 }
 
+// Axis `k` of a local system: its column k (row i holds component i of each axis).
+void arc_recog_axis_column(double* to, const double sys[4][3], int k) {
+    if (to != nullptr)
+        for (int i = 0; i < 3; ++i)
+            to[i] = sys[i][k];
+}
+
 void arc_recog_cross(const double* a, const double* b, double* c) {
     const double x = a[1] * b[2] - a[2] * b[1];
     const double y = a[2] * b[0] - a[0] * b[2];
@@ -280,8 +287,9 @@ int entity_is_arc_geometrically(const sec_entity* ent, double tol, double* axis,
     case SEC_ENT_ELLIPSE: {
         if (!is_circular_ellipse(ent))
             return 0;
+        // The conic's axes are the columns of its local system, the origin its last row.
         const auto* e = as<sec_conic>(ent);
-        arc_recog_copy3(axis, e->local_sys[2]);
+        arc_recog_axis_column(axis, e->local_sys, 2);
         arc_recog_copy3(centre, e->local_sys[3]);
         if (radius != nullptr)
             *radius = (std::fabs(e->c1) + std::fabs(e->c2)) / 2.0;
@@ -361,9 +369,9 @@ int circular_ellipse_to_arc(const sec_entity* ellipse, sec_entity** arc) {
     auto* out = as<sec_trf_arc>(*arc);
     out->flip = e->flip;
     out->radius = (std::fabs(e->c1) + std::fabs(e->c2)) / 2.0;
-    arc_recog_copy3(out->x_vec, e->local_sys[0]);
-    arc_recog_copy3(out->y_vec, e->local_sys[1]);
-    arc_recog_copy3(out->z_vec, e->local_sys[2]);
+    arc_recog_axis_column(out->x_vec, e->local_sys, 0);
+    arc_recog_axis_column(out->y_vec, e->local_sys, 1);
+    arc_recog_axis_column(out->z_vec, e->local_sys, 2);
     arc_recog_copy3(out->center, e->local_sys[3]);
     out->t0 = e->t0;
     out->t1 = e->t1;

@@ -10,6 +10,8 @@
 
 #include "ent_cast.h"
 
+#include <initializer_list>
+
 using sectools_detail::code_of;
 
 namespace {

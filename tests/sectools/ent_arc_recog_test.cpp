@@ -12,6 +12,8 @@
 
 #include "ent_owned.h"
 
+#include <sectools/ent_eval.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -171,7 +173,9 @@ TEST(ArcRecog, EllipsesCircularWithinTheirSemiAxes) {
     double axis[3] = {0, 0, 0}, centre[3] = {0, 0, 0}, radius = 0;
     ASSERT_EQ(entity_is_arc_geometrically(e.get(), 1e-6, axis, centre, &radius), 1);
     EXPECT_NEAR(radius, 2.0 + 5e-11, 1e-15);
-    expect_vec(axis, 1, 0, 0, 0);
+    // The ellipse's axes are the columns of its local system: X = (0, 0, 1), Y = (1, 0, 0) and
+    // the normal Z = (0, 1, 0).
+    expect_vec(axis, 0, 1, 0, 0);
     expect_vec(centre, 4, 5, 6, 0);
 
     sec_entity* arc = nullptr;
@@ -180,9 +184,16 @@ TEST(ArcRecog, EllipsesCircularWithinTheirSemiAxes) {
     const auto* a = reinterpret_cast<const sec_trf_arc*>(arc);
     EXPECT_EQ(a->flip, -1);
     EXPECT_NEAR(a->radius, 2.0 + 5e-11, 1e-15);
-    expect_vec(a->x_vec, 0, 1, 0, 0);
-    expect_vec(a->y_vec, 0, 0, 1, 0);
-    expect_vec(a->z_vec, 1, 0, 0, 0);
+    expect_vec(a->x_vec, 0, 0, 1, 0);
+    expect_vec(a->y_vec, 1, 0, 0, 0);
+    expect_vec(a->z_vec, 0, 1, 0, 0);
+    // The arc runs through the ellipse's own points.
+    for (double t : {0.0, 0.3, 0.8}) {
+        double pe[3], pa[3];
+        ASSERT_EQ(eval_section_entity(e.get(), t, pe, nullptr, nullptr), 0);
+        ASSERT_EQ(eval_section_entity(arc, t, pa, nullptr, nullptr), 0);
+        expect_vec(pa, pe[0], pe[1], pe[2], 1e-9);
+    }
     expect_vec(a->center, 4, 5, 6, 0);
     EXPECT_EQ(a->t0, 0.25);
     EXPECT_EQ(a->t1, 1.75);
