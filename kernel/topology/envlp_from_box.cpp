@@ -1,9 +1,11 @@
-// Setting a surface's uv box from the box a modelling step wants covered, and the singular-line
-// params that place a periodic range.
+// Setting a surface's uv box from the box a modelling step wants covered, the singular-line
+// params that place a periodic range, and the corners of a bilinear map from a surface's contours.
+#include <topology/brep_model.h>
 #include <topology/srf_domain.h>
 #include <topology/srf_periodic.h>
 #include <topology/srf_sing_lines.h>
 
+#include <geometry/bilinear_uv_map.h>
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>
 #include <kernel/status.h>
@@ -156,6 +158,28 @@ int set_envlp_from_box_lines(geom_record* srf, const double box[2][2], const srf
     for (int c = 0; c < 2; ++c) {
         srf->envlp[0][c] = ranges[c][0];
         srf->envlp[1][c] = ranges[c][1];
+    }
+    return K_OK;
+}
+
+int box_corners_from_cntrs(const double box[4], bilin_corner corners[4], const geom_record* srf) {
+    if (box == nullptr || corners == nullptr || srf == nullptr) {
+        dbg_err_crash("box_corners_from_cntrs", "NULL pointer");
+        return K_INVALID_INPUT;
+    }
+    const double centre[2] = {0.5 * (box[0] + box[2]), 0.5 * (box[1] + box[3])};
+    for (int i = 0; i < 4; ++i) {
+        corners[i].uv[0] = centre[0];
+        corners[i].uv[1] = centre[1];
+    }
+    for (const contour_record* c = srf->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr) {
+        // The count bounds the walk on a ring that cycles without coming back to its start.
+        const int n = cntr_edge_count(c, srf);
+        const edge_record* e = c->frst_cntr_crv_hdr_ptr;
+        for (int k = 0; k < n && e != nullptr; ++k) {
+            bilinear_corners_from_edge(box, srf, e, corners);
+            e = ring_next_edge(e, srf);
+        }
     }
     return K_OK;
 }

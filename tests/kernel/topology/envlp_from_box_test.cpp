@@ -5,6 +5,7 @@
 #include <topology/srf_domain.h>
 #include <topology/srf_sing_lines.h>
 
+#include <geometry/bilinear_uv_map.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/xar.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "geometry_test/analytic.h"
+#include "geometry_test/edges.h"
 #include "qb_test/stderr_capture.h"
 
 using namespace geometry_test;
@@ -208,6 +210,59 @@ TEST(SetEnvlpFromBox, BadInputLeavesTheSurfaceAlone) {
     EXPECT_EQ(set_envlp_from_box(cone.get(), box), K_OK);
     EXPECT_DOUBLE_EQ(cone->envlp[0][1], -10.0);
     EXPECT_DOUBLE_EQ(cone->envlp[1][1], 11.0);
+}
+
+} // namespace
+
+namespace {
+
+// A plane face bounded by the square [lo, hi]^2 of four one-sided edges.
+struct square_face : geom_test::part_records {
+    geom_record* srf = nullptr;
+    square_face(double lo, double hi) {
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, o[3] = {0, 0, 0};
+        srf = keep(geom_test::make_plane(1, x, y, o));
+        const double c[5][2] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}};
+        edge_record* e[4];
+        for (int i = 0; i < 4; ++i)
+            e[i] = keep(geom_test::make_edge(10 + i, srf, nullptr, 1, 0,
+                                             {{c[i][0], c[i][1]}, {c[i + 1][0], c[i + 1][1]}}));
+        geom_test::link_ring(srf, {e[0], e[1], e[2], e[3]});
+        add_srf_contour(srf, e[0]);
+    }
+};
+
+TEST(BoxCornersFromCntrs, CornersFollowTheFaceBoundaryNearEachBoxCorner) {
+    struct row {
+        double lo, hi;
+    } rows[] = {{0.0, 1.0}, {0.1, 0.9}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.lo);
+        square_face f(r.lo, r.hi);
+        const double box[4] = {0, 0, 1, 1};
+        bilin_corner corners[4];
+        ASSERT_EQ(box_corners_from_cntrs(box, corners, f.srf), K_OK);
+        // Corner (i, j) at index i + 2 j: the face's own corner there.
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                EXPECT_NEAR(corners[i + 2 * j].uv[0], i ? r.hi : r.lo, 1e-12);
+                EXPECT_NEAR(corners[i + 2 * j].uv[1], j ? r.hi : r.lo, 1e-12);
+            }
+    }
+}
+
+TEST(BoxCornersFromCntrs, WithoutContoursAllCornersStayAtTheCentre) {
+    srf_handle pl = make_plane(identity_frame(), 0, 0, 1, 1);
+    const double box[4] = {0, 2, 4, 6};
+    bilin_corner corners[4];
+    ASSERT_EQ(box_corners_from_cntrs(box, corners, pl.get()), K_OK);
+    for (const bilin_corner& c : corners) {
+        EXPECT_EQ(c.uv[0], 2.0);
+        EXPECT_EQ(c.uv[1], 4.0);
+    }
+    const std::string err = qb_test::stderr_of(
+        [&] { EXPECT_EQ(box_corners_from_cntrs(box, corners, nullptr), K_INVALID_INPUT); });
+    EXPECT_NE(err.find("box_corners_from_cntrs"), std::string::npos);
 }
 
 } // namespace

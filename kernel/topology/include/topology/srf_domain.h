@@ -9,6 +9,7 @@
 struct geom_record;
 struct sec_entity;
 struct srf_sing_lines;
+struct bilin_corner;
 
 // The range (range[0], range[1]) in direction `index` (0 u, 1 v) that the surface's segments bound
 // around the parameter x: side 1 the segment reaching right from x, any other side the segment
@@ -47,3 +48,10 @@ QUARNEL_API int set_envlp_from_box(geom_record* srf, const double box[2][2]);
 // set_envlp_from_box with the surface's singular lines given.
 QUARNEL_API int set_envlp_from_box_lines(geom_record* srf, const double box[2][2],
                                          const srf_sing_lines* lines);
+
+// The four corner records of a bilinear map over the uv box (umin, vmin, umax, vmax) from the
+// surface's contours: all start at the box's centre, then every edge of every contour of the
+// surface adjusts them (bilinear_corners_from_edge). K_OK; K_INVALID_INPUT (reported) for null
+// arguments.
+QUARNEL_API int box_corners_from_cntrs(const double box[4], bilin_corner corners[4],
+                                       const geom_record* srf);
