@@ -1,4 +1,5 @@
 #include "occt_peer.h"
+#include "occt_peer_surface.h"
 
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -15,10 +16,6 @@
 #include <gp_Vec.hxx>
 
 namespace peer {
-
-struct surface {
-    Handle(Geom_Surface) s;
-};
 
 namespace {
 

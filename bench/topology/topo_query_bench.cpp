@@ -6,9 +6,11 @@
 // its normal, at scrambled parameters inside its envlp; the uv points of the face test cover the
 // face's box and some space around it.
 //
-// Where Open CASCADE's GeomAPI_ProjectPointOnSurf and BRepClass_FaceClassifier are installed the
-// same queries would be timed through them for the ratio; on a machine without them only our own
-// times are reported.
+// Where Open CASCADE's modelling libraries are installed, the same queries are also timed through
+// its GeomAPI_ProjectPointOnSurf and BRepClass_FaceClassifier in the same iteration, on the same
+// points, and the "peer/..." runs report both times and their ratio (counter "ratio", ours over
+// theirs: below 1 means we are faster). "peer_wrong" counts the points where the peer's nearest
+// foot is not at the expected distance 0.1, so the two sides are seen to answer one question.
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <store/geom_alloc.h>
@@ -23,8 +25,15 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef QUARNEL_BENCH_TOPO_PEER
+#include "occt_topo_peer.h"
+#endif
+
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,17 +94,23 @@ const proj_case& sphere_case() {
         make_proj_case(release_handle(gt::make_torus(gt::tilted_frame(), 0.0, 2.0, -1.4, 1.4)));
     return c;
 }
-// A clamped bicubic on an 8 x 8 net over [0, 5]^2, a gently waved sheet.
+// A clamped bicubic on an 8 x 8 net over [0, 5]^2, a gently waved sheet (u-major net).
+std::vector<std::array<double, 3>> bspline_net() {
+    std::vector<std::array<double, 3>> net;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            net.push_back({i + 0.1 * std::sin(j), j + 0.1 * std::cos(i),
+                           0.3 * std::sin(0.7 * i) * std::cos(0.5 * j)});
+    return net;
+}
 const proj_case& bspline_case() {
     static const proj_case c = [] {
         gt::ensure_sec_ent_types();
         gt::bspline_data d;
         std::vector<double> knots{0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5};
         d.u_knots = d.v_knots = knots;
-        for (int i = 0; i < 8; ++i)
-            for (int j = 0; j < 8; ++j)
-                d.points.push_back({i + 0.1 * std::sin(j), j + 0.1 * std::cos(i),
-                                    0.3 * std::sin(0.7 * i) * std::cos(0.5 * j)});
+        for (const auto& q : bspline_net())
+            d.points.push_back({q[0], q[1], q[2]});
         geom_record* g = gt::make_bspline_srf(d);
         g->envlp[0][0] = g->envlp[0][1] = 0;
         g->envlp[1][0] = g->envlp[1][1] = 5;
@@ -173,6 +188,7 @@ BENCHMARK(BM_project_bspline_cached)->Unit(benchmark::kMicrosecond);
 struct polygon_face : geom_test::part_records {
     geom_record* srf = nullptr;
     std::vector<double> uv;
+    std::vector<double> flat_corners; // 2 doubles a corner, for the peer's face
     explicit polygon_face(int n) {
         const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, o[3] = {0, 0, 0};
         srf = keep(geom_test::make_plane(1, x, y, o));
@@ -181,6 +197,8 @@ struct polygon_face : geom_test::part_records {
             const double a = n == 4 ? kTopoTwoPi * (i + 0.5) / 4 : kTopoTwoPi * i / n;
             const double r = n == 4 ? std::sqrt(2.0) : 1.0;
             corners.push_back({r * std::cos(a), r * std::sin(a)});
+            flat_corners.push_back(corners.back()[0]);
+            flat_corners.push_back(corners.back()[1]);
         }
         std::vector<edge_record*> ring;
         for (int i = 0; i < n; ++i) {
@@ -206,11 +224,16 @@ struct polygon_face : geom_test::part_records {
     }
 };
 
-void run_pnt_in_face(benchmark::State& state, int n) {
+polygon_face& shared_polygon_face(int n) {
     static polygon_face* faces[2] = {nullptr, nullptr};
     polygon_face*& f = faces[n == 4 ? 0 : 1];
     if (f == nullptr)
         f = new polygon_face(n); // lives to the end of the run
+    return *f;
+}
+
+void run_pnt_in_face(benchmark::State& state, int n) {
+    polygon_face* f = &shared_polygon_face(n);
     int inside = 0;
     for (auto _ : state) {
         for (int k = 0; k < kTopoSamples; ++k)
@@ -232,5 +255,131 @@ void BM_pnt_in_face_400_edges(benchmark::State& s) {
 }
 BENCHMARK(BM_pnt_in_face_4_edges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pnt_in_face_400_edges)->Unit(benchmark::kMicrosecond);
+
+#ifdef QUARNEL_BENCH_TOPO_PEER
+// ---- The peer, query by query ----------------------------------------------------------------
+
+peer::frame topo_peer_frame(const gt::frame& f) {
+    peer::frame p;
+    for (int i = 0; i < 3; ++i) {
+        p.x[i] = f.x[i];
+        p.y[i] = f.y[i];
+        p.z[i] = f.z[i];
+        p.o[i] = f.o[i];
+    }
+    return p;
+}
+
+struct topo_peer_case {
+    const proj_case* ours;
+    std::shared_ptr<peer::surface> theirs;
+    double box[4]; // u0, u1, v0, v1 of the peer's own parametrisation, around the samples
+};
+
+void report_pair(benchmark::State& st, std::chrono::steady_clock::duration ours,
+                 std::chrono::steady_clock::duration theirs, int wrong) {
+    const double calls = double(st.iterations()) * kTopoSamples;
+    const double ours_ns = std::chrono::duration<double, std::nano>(ours).count() / calls;
+    const double peer_ns = std::chrono::duration<double, std::nano>(theirs).count() / calls;
+    st.counters["ours_ns"] = ours_ns;
+    st.counters["peer_ns"] = peer_ns;
+    st.counters["ratio"] = peer_ns > 0 ? ours_ns / peer_ns : 0;
+    st.counters["peer_wrong"] = wrong / double(st.iterations());
+}
+
+// cached: both sides keep their sample grid between the points of one surface.
+void bm_project_peer(benchmark::State& st, const topo_peer_case* c, bool cached) {
+    using clock = std::chrono::steady_clock;
+    clock::duration ours{}, theirs{};
+    const geom_record* srf = c->ours->srf.get();
+    const double* pts = c->ours->pts.data();
+    double uv[2], sum = 0;
+    int wrong = 0;
+    for (auto _ : st) {
+        void* cache = nullptr;
+        const auto t0 = clock::now();
+        for (int k = 0; k < kTopoSamples; ++k) {
+            if (cached)
+                xyz_to_uv_low(srf, &pts[3 * k], uv, &cache);
+            else
+                xyz_to_uv(srf, &pts[3 * k], uv);
+            sum += uv[0];
+        }
+        const auto t1 = clock::now();
+        wrong += peer::project(*c->theirs, c->box[0], c->box[1], c->box[2], c->box[3], kTopoSamples,
+                               pts, 0.1, cached);
+        const auto t2 = clock::now();
+        free_guess_cache(cache);
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    benchmark::DoNotOptimize(sum);
+    report_pair(st, ours, theirs, wrong);
+}
+
+void bm_face_peer(benchmark::State& st, int n, const peer::face* pf) {
+    using clock = std::chrono::steady_clock;
+    clock::duration ours{}, theirs{};
+    polygon_face& f = shared_polygon_face(n);
+    int inside = 0, disagree = 0;
+    for (auto _ : st) {
+        int mine = 0;
+        const auto t0 = clock::now();
+        for (int k = 0; k < kTopoSamples; ++k)
+            mine += pnt_in_srf_domain(&f.uv[2 * k], f.srf, 0.0) == 1;
+        const auto t1 = clock::now();
+        const int their = peer::classify(*pf, kTopoSamples, f.uv.data());
+        const auto t2 = clock::now();
+        inside += mine;
+        disagree += mine != their;
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    benchmark::DoNotOptimize(inside);
+    report_pair(st, ours, theirs, disagree);
+}
+
+const int topo_peer_registered = [] {
+    static std::vector<topo_peer_case> cases;
+    static std::vector<std::shared_ptr<peer::face>> faces;
+    const peer::frame f = topo_peer_frame(gt::tilted_frame());
+    cases.reserve(6);
+    cases.push_back({&plane_case(), peer::make_plane(f), {-3, 3, -3, 3}});
+    cases.push_back({&cylinder_case(), peer::make_cylinder(f, 2.0), {0, kTopoTwoPi, -2, 4}});
+    // The peer's cone measures v along a ruling from its apex (reference radius 0).
+    cases.push_back({&cone_case(), peer::make_cone(f, 0.4, 0.0), {0, kTopoTwoPi, 0, 4}});
+    cases.push_back({&sphere_case(), peer::make_sphere(f, 2.0), {0, kTopoTwoPi, -1.5, 1.5}});
+    cases.push_back({&torus_case(), peer::make_torus(f, 3.0, 1.0), {0, kTopoTwoPi, 0, kTopoTwoPi}});
+    {
+        std::vector<double> poles;
+        for (const auto& q : bspline_net())
+            poles.insert(poles.end(), q.begin(), q.end());
+        const double knots[6] = {0, 1, 2, 3, 4, 5};
+        const int mults[6] = {4, 1, 1, 1, 1, 4};
+        cases.push_back({&bspline_case(),
+                         peer::make_bspline(8, 8, poles.data(), nullptr, 3, 3, 6, knots, mults, 6,
+                                            knots, mults),
+                         {0, 5, 0, 5}});
+    }
+    const char* names[6] = {"plane", "cylinder", "cone", "sphere", "torus", "bspline"};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const topo_peer_case* c = &cases[i];
+        benchmark::RegisterBenchmark((std::string("peer/project_") + names[i]).c_str(),
+                                     [c](benchmark::State& st) { bm_project_peer(st, c, false); });
+    }
+    const topo_peer_case* bs = &cases.back();
+    benchmark::RegisterBenchmark("peer/project_bspline_cached",
+                                 [bs](benchmark::State& st) { bm_project_peer(st, bs, true); });
+    for (int n : {4, 400}) {
+        polygon_face& pf = shared_polygon_face(n);
+        faces.push_back(peer::make_polygon_face(n, pf.flat_corners.data()));
+        const peer::face* face = faces.back().get();
+        benchmark::RegisterBenchmark(
+            (std::string("peer/pnt_in_face_") + std::to_string(n) + "_edges").c_str(),
+            [n, face](benchmark::State& st) { bm_face_peer(st, n, face); });
+    }
+    return 0;
+}();
+#endif
 
 } // namespace

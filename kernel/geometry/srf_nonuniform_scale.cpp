@@ -19,6 +19,7 @@
 #include <sectools/conic_ent.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_deform.h>
+#include <sectools/ent_eval.h>
 #include <sectools/ent_xform.h>
 #include <sectools/fcn_spline_approx.h>
 #include <sectools/sec_entity.h>

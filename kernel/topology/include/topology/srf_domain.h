@@ -8,6 +8,8 @@
 
 struct geom_record;
 struct sec_entity;
+struct srf_sing_lines;
+struct bilin_corner;
 
 // The range (range[0], range[1]) in direction `index` (0 u, 1 v) that the surface's segments bound
 // around the parameter x: side 1 the segment reaching right from x, any other side the segment
@@ -33,3 +35,23 @@ int envlp_from_other_srf(const geom_record* source, geom_record* target);
 // The parameter extension allowed beyond the start (end 0) or the end (end 1) of the entity,
 // as a fraction of its parameter range: two parameter steps of a spline, 30 degrees of an arc.
 double sec_entity_end_speed_ratio(const sec_entity* entity, int end);
+
+// Sets the surface's uv box (envlp) for the uv box `box` (envlp order: box[0] the low corner,
+// box[1] the high corner) that a modelling step wants it to cover. A SPLSRF takes its full knot
+// ranges. In a periodic direction the box becomes one period, placed against the singular lines
+// that fix that coordinate when there are any; in a direction that is not periodic an analytic
+// surface (or one ruled by lines) is widened by ten box widths each way, the curve parameter of a
+// ruled or extruded surface reaches at least over [0, 1], and a singular line just beyond the box
+// stops the widening there. K_OK; K_INVALID_INPUT (reported) for a null surface or box, or a box
+// with NaN entries.
+QUARNEL_API int set_envlp_from_box(geom_record* srf, const double box[2][2]);
+// set_envlp_from_box with the surface's singular lines given.
+QUARNEL_API int set_envlp_from_box_lines(geom_record* srf, const double box[2][2],
+                                         const srf_sing_lines* lines);
+
+// The four corner records of a bilinear map over the uv box (umin, vmin, umax, vmax) from the
+// surface's contours: all start at the box's centre, then every edge of every contour of the
+// surface adjusts them (bilinear_corners_from_edge). K_OK; K_INVALID_INPUT (reported) for null
+// arguments.
+QUARNEL_API int box_corners_from_cntrs(const double box[4], bilin_corner corners[4],
+                                       const geom_record* srf);

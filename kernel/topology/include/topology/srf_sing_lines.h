@@ -38,4 +38,8 @@ int calc_sing_bound(const geom_record* srf, const double* box, srf_sing_lines* o
 // a normal that cannot be evaluated).
 int isoline_normal_is_const(const geom_record* srf, int k, double x, double lo, double hi);
 
+// The params, in record order, of up to two lines that fix coordinate c (lines of direction
+// 1 - c); the number written to values (0 for a null record).
+QUARNEL_API int sing_params_of_dir(const srf_sing_lines* lines, int c, double values[2]);
+
 QUARNEL_END_C
