@@ -162,7 +162,10 @@ int edge_normal_turn_low(const edge_record* edge, double t) {
         return EDGE_TURN_UNDECIDED;
     if ((c1 < 0) != (c2 < 0))
         err_syserr("cnvx_edge", " Invalid topology");
-    return c1 < 0 ? EDGE_TURN_CONCAVE : EDGE_TURN_CONVEX;
+    // Outer loops run clockwise about the outward normal, so walking S0's loop along A the face
+    // lies on the right: A x N0 points away from S0's face, and N1 leans the same way exactly
+    // when the material angle is below 180 degrees (a convex crease: a box edge).
+    return c1 > 0 ? EDGE_TURN_CONCAVE : EDGE_TURN_CONVEX;
 }
 
 int edge_normal_turn(const edge_record* edge) {

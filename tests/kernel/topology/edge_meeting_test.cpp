@@ -41,18 +41,31 @@ void reverse_all_loops(solid& s) {
 }
 
 // The solids keep their outer loops clockwise about the outward normal (the traversal sign's
-// rule for orient +1). Walking S0's loop along A with N0 out of the material, A x N0 then points
-// into S0's face; at a crease where the material angle is below 180 degrees N1 points away from
-// S0's face, so (A x N0) . N1 = -1 at a right angle: the reading is 1. With the loops reversed
-// the product is +1: the reading is 0.
-TEST(EdgeNormalTurn, EveryEdgeOfABoxReadsByTheSignOfTheCrossProduct) {
+// rule for orient +1). Walking S0's loop along A with N0 out of the material, the face lies on
+// the right, so A x N0 points away from S0's face; at a convex crease N1 leans the same way:
+// (A x N0) . N1 = +1 at a right angle, and every edge of a box is convex. The same box turned
+// inside out (every normal and every loop reversed: a box-shaped cavity) has only concave edges.
+void turn_inside_out(solid& s) {
+    for (edge_record* e : s.edges) {
+        e->crv_pnt_dir[0] = -e->crv_pnt_dir[0];
+        e->crv_pnt_dir[1] = -e->crv_pnt_dir[1];
+    }
+    for (geom_record* g : s.faces)
+        g->orient = -g->orient;
+}
+
+TEST(EdgeNormalTurn, BoxEdgesAreConvexAndThoseOfItsCavityConcave) {
     box_solid box(0, 0, 0, 2, 3, 4);
     ASSERT_EQ(box.edges.size(), 12u);
     for (edge_record* e : box.edges) {
         for (double t : {0.0, 0.25, 0.5, 1.0})
-            EXPECT_EQ(edge_normal_turn_low(e, t), EDGE_TURN_CONCAVE) << e->crv_id << " t " << t;
-        EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_CONCAVE);
+            EXPECT_EQ(edge_normal_turn_low(e, t), EDGE_TURN_CONVEX) << e->crv_id << " t " << t;
+        EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_CONVEX);
     }
+    turn_inside_out(box);
+    for (edge_record* e : box.edges)
+        EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_CONCAVE) << e->crv_id;
+    // Reversing the loops alone reverses every reading.
     reverse_all_loops(box);
     for (edge_record* e : box.edges)
         EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_CONVEX) << e->crv_id;
@@ -64,24 +77,25 @@ TEST(EdgeNormalTurn, CylinderSeamsAreTangentAndItsCapEdgesAreCreases) {
     for (edge_record* seam : {cyl.seam0, cyl.seam_pi})
         for (double t : {0.0, 0.5, 1.0})
             EXPECT_EQ(edge_normal_turn_low(seam, t), EDGE_TURN_UNDECIDED) << t;
-    // Cap and side at a right angle, as on the box.
+    // Cap and side at a right angle: convex, as on the box.
     for (edge_record* arc : {cyl.top_arc[0], cyl.top_arc[1], cyl.bottom_arc[0], cyl.bottom_arc[1]})
         for (double t : {0.1, 0.5, 0.9})
-            EXPECT_EQ(edge_normal_turn_low(arc, t), EDGE_TURN_CONCAVE) << arc->crv_id << " " << t;
-    reverse_all_loops(cyl);
+            EXPECT_EQ(edge_normal_turn_low(arc, t), EDGE_TURN_CONVEX) << arc->crv_id << " " << t;
+    turn_inside_out(cyl);
     for (edge_record* arc : {cyl.top_arc[0], cyl.top_arc[1], cyl.bottom_arc[0], cyl.bottom_arc[1]})
-        EXPECT_EQ(edge_normal_turn(arc), EDGE_TURN_CONVEX);
+        EXPECT_EQ(edge_normal_turn(arc), EDGE_TURN_CONCAVE);
     EXPECT_EQ(edge_normal_turn(cyl.seam0), EDGE_TURN_UNDECIDED);
 }
 
 // The rim of the hole: the top's hole loop runs counter-clockwise about +z, so at (cx + r, cy, H)
-// A = +y, A x N0 = +x, and the hole's normal (orient -1) points to the axis, -x: the product is
-// -1 as at the outer edges. The two halves of the hole meet tangentially.
+// A = +y and A x N0 = +x, while the wall's outward normal (orient -1) points from the material
+// into the hole, -x there: the product is -1 and the rim is convex, as every other edge of the
+// block is. The two halves of the hole meet tangentially.
 TEST(EdgeNormalTurn, BlockWithHoleRimAndSeams) {
     holed_block_solid block(false, 17);
     for (edge_record* arc : {block.top_hole_arc[0], block.top_hole_arc[1], block.bottom_hole_arc[0],
                              block.bottom_hole_arc[1]})
-        EXPECT_EQ(edge_normal_turn(arc), EDGE_TURN_CONCAVE) << arc->crv_id;
+        EXPECT_EQ(edge_normal_turn(arc), EDGE_TURN_CONVEX) << arc->crv_id;
     int tangent = 0;
     for (edge_record* e : block.edges)
         if (e->crv_hdr_geom_ptr[0] == block.hole[0] && e->crv_hdr_geom_ptr[1] == block.hole[1]) {
@@ -94,13 +108,13 @@ TEST(EdgeNormalTurn, BlockWithHoleRimAndSeams) {
             EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_UNDECIDED);
         }
     EXPECT_EQ(tangent, 2);
-    // Every other edge is a right-angled crease read like the box's.
+    // Every other edge is a right-angled convex crease, as on the box.
     for (edge_record* e : block.edges) {
         const bool hole_seam =
             (e->crv_hdr_geom_ptr[0] == block.hole[0] || e->crv_hdr_geom_ptr[0] == block.hole[1]) &&
             (e->crv_hdr_geom_ptr[1] == block.hole[0] || e->crv_hdr_geom_ptr[1] == block.hole[1]);
         if (!hole_seam)
-            EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_CONCAVE) << e->crv_id;
+            EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_CONVEX) << e->crv_id;
     }
 }
 
@@ -117,7 +131,7 @@ TEST(EdgeNormalTurn, BadInputIsUndecided) {
     e->crv_pnt_arr = nullptr; // no points
     EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_UNDECIDED);
     e->crv_pnt_arr = pts;
-    EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_CONCAVE);
+    EXPECT_EQ(edge_normal_turn(e), EDGE_TURN_CONVEX);
 }
 
 // ---- Turns at a vertex ----------------------------------------------------------------------
