@@ -162,6 +162,17 @@ TEST(PlacedSrfUvMap, FlippedConeAddsHalfATurnAndOtherTypesWriteNothing) {
     EXPECT_NEAR(map[2], kPi, 1e-15);
     EXPECT_NEAR(map[5], 2.5, 1e-15); // twice pole_v
 
+    // A quarter turn about X tilts the axis: no uv map, nothing written.
+    const double tilt[4][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0, 0, 0}};
+    double kept[6] = {7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(placed_srf_uv_map(tilt, cone.get(), kept), K_FAILED);
+    EXPECT_EQ(kept[0], 7.0);
+    // The plane takes any rigid motion: the tilted one maps its X onto X' (X . X' = 1).
+    srf_handle pl = geometry_test::make_plane(geometry_test::identity_frame());
+    ASSERT_EQ(placed_srf_uv_map(tilt, pl.get(), kept), K_OK);
+    EXPECT_EQ(kept[0], 1.0);
+    EXPECT_EQ(kept[4], 0.0); // Y goes to Z
+
     srf_handle coons = geometry_test::new_surface(COONS, 0, 0, 1, 1);
     double untouched[6] = {7, 7, 7, 7, 7, 7};
     EXPECT_EQ(placed_srf_uv_map(trf, coons.get(), untouched), K_OK);
