@@ -15,7 +15,6 @@
 #include <sectools/ent_record_ops.h>
 #include <sectools/ent_xform.h>
 #include <sectools/sec_entity.h>
-#include <sectools/spline_params.h>
 #include <store/fix_bits.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
@@ -24,6 +23,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr double CNV_TWO_PI = 6.283185307179586;
@@ -270,14 +270,19 @@ int tab_cyl_quad_reparm(const geom_record* srf, prim_tab_cyl* prim, double** map
     if (h < 1e-9)
         return 0;
     // Re-derive the parameters from the chords over the old range, then the tangents with both
-    // end tangents given.
-    if (spline_params_from_points(curve, 0.0) != K_OK)
-        return 0;
-    const double c_last = spl->params[n - 1];
-    if (!(c_last > 0.0))
-        return 0;
+    // end tangents given. Points that repeat leave no parameter rule: nothing changes.
+    std::vector<double> chord(n, 0.0);
+    for (int32_t i = 1; i < n; ++i) {
+        const double d = dist(spl->i_pnts[i - 1], spl->i_pnts[i]);
+        if (!(d > 0.0) || !std::isfinite(d))
+            return 0;
+        chord[i] = chord[i - 1] + d;
+    }
+    const std::vector<double> old_params(spl->params, spl->params + n);
+    std::vector<double> old_tangts(3 * static_cast<size_t>(n));
+    std::memcpy(old_tangts.data(), spl->tangts, sizeof(double) * 3 * n);
     for (int32_t i = 0; i < n; ++i)
-        spl->params[i] = p0 + (pl - p0) * spl->params[i] / c_last;
+        spl->params[i] = i == n - 1 ? pl : p0 + (pl - p0) * chord[i] / chord[n - 1];
     const double s1 = (spl->params[mid] - p0) / (pl - p0);
     // The end derivatives are by the curve's unit parameter; the stored tangents by its own.
     scvec(1.0 / (pl - p0), ends[0], spl->tangts[0]);
@@ -286,8 +291,11 @@ int tab_cyl_quad_reparm(const geom_record* srf, prim_tab_cyl* prim, double** map
     spl->tan_cond = SEC_TAN_START | SEC_TAN_END;
     const int st = compute_spline_ent(curve);
     spl->tan_cond = cond;
-    if (st != 0)
+    if (st != 0) {
+        std::memcpy(spl->params, old_params.data(), sizeof(double) * n);
+        std::memcpy(spl->tangts, old_tangts.data(), sizeof(double) * 3 * n);
         return 0;
+    }
     const double m = (s0 - s1) / h, o = (s1 - s0 * s0) / h;
     double* q = static_cast<double*>(getmem(4 * sizeof(double)));
     q[0] = o * 0.5 + m * 0.25;

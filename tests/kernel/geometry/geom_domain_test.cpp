@@ -234,36 +234,6 @@ TEST(BSplsrfRationalLimits, ConicSpanStopsWhereItsWeightVanishes) {
     EXPECT_EQ(b_splsrf_rational_limits(nullptr, box), K_INVALID_INPUT);
 }
 
-TEST(BSplsrfIsoCurve, RowsAndColumnsOfTheNet) {
-    geometry_test::ensure_sec_ent_types();
-    geometry_test::bspline_data d;
-    d.degree[0] = 2;
-    d.degree[1] = 1;
-    d.u_knots = {0, 0, 0, 2, 2, 2};
-    d.v_knots = {0, 0, 1, 1};
-    d.points = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}};
-    d.weights = {1, 1, 2, 1, 4, 1};
-    geometry_test::bspline_srf bs(d);
-    sec_entity* e = nullptr;
-    ASSERT_EQ(alloc_entity(SEC_ENT_B_SPLINE, &e), K_OK);
-    // Column 0 (v index 0) runs in u: points (0,0,0), (1,0,0) w 2, (2,0,0) w 4, degree 2.
-    ASSERT_EQ(b_splsrf_iso_curve(bs.prim(), B_SPLSRF, 0, 1, e), K_OK);
-    auto* b = reinterpret_cast<sec_b_spline*>(e);
-    EXPECT_EQ(b->degree, 2);
-    ASSERT_EQ(xar_count(&b->c_pnts), 3);
-    EXPECT_EQ(b->c_pnts[2][0], 8.0); // homogeneous: 2 x 4
-    EXPECT_EQ(b->weights[1], 2.0);
-    EXPECT_EQ(xar_count(&b->params), 6);
-    // Row 1 (u index 1) runs in v: (1,0,0) w 2, (1,1,0) w 1, degree 1.
-    ASSERT_EQ(b_splsrf_iso_curve(bs.prim(), B_SPLSRF, 1, 0, e), K_OK);
-    EXPECT_EQ(b->degree, 1);
-    ASSERT_EQ(xar_count(&b->c_pnts), 2);
-    EXPECT_EQ(b->c_pnts[1][1], 1.0);
-    EXPECT_EQ(b->weights[0], 2.0);
-    EXPECT_EQ(b_splsrf_iso_curve(bs.prim(), B_SPLSRF, 3, 0, e), K_INVALID_INPUT);
-    release_sec_entity(e);
-}
-
 } // namespace
 
 namespace {

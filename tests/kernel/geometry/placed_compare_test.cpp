@@ -162,6 +162,17 @@ TEST(PlacedSrfUvMap, FlippedConeAddsHalfATurnAndOtherTypesWriteNothing) {
     EXPECT_NEAR(map[2], kPi, 1e-15);
     EXPECT_NEAR(map[5], 2.5, 1e-15); // twice pole_v
 
+    // A quarter turn about X tilts the axis: no uv map, nothing written.
+    const double tilt[4][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0, 0, 0}};
+    double kept[6] = {7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(placed_srf_uv_map(tilt, cone.get(), kept), K_FAILED);
+    EXPECT_EQ(kept[0], 7.0);
+    // The plane takes any rigid motion: the tilted one maps its X onto X' (X . X' = 1).
+    srf_handle pl = geometry_test::make_plane(geometry_test::identity_frame());
+    ASSERT_EQ(placed_srf_uv_map(tilt, pl.get(), kept), K_OK);
+    EXPECT_EQ(kept[0], 1.0);
+    EXPECT_EQ(kept[4], 0.0); // Y goes to Z
+
     srf_handle coons = geometry_test::new_surface(COONS, 0, 0, 1, 1);
     double untouched[6] = {7, 7, 7, 7, 7, 7};
     EXPECT_EQ(placed_srf_uv_map(trf, coons.get(), untouched), K_OK);
@@ -322,6 +333,47 @@ TEST_F(EqualEntPlaced, SameReversedAndDifferentCurves) {
     EXPECT_EQ(equal_ent_placed(nullptr, nullptr, up, shift, 1e-9, &k, &c), 0);
     for (sec_entity* e : {a, rev, arc, up})
         release_sec_entity(e);
+}
+
+TEST_F(EqualEntPlaced, ClosedCurvesStartingElsewhere) {
+    // c1: the circle of radius 2 from angle 0; c2: the same from angle 0.5, so that
+    // c1(t) = c2(t - 0.5 / 2 pi) round the circle; c3: c2 run backwards,
+    // c1(t) = c3(0.5 / 2 pi - t).
+    sec_entity* c1 = proc_test::arc_ent({0, 0, 0}, 2, {1, 0, 0}, {0, 1, 0}, 0, 2 * kPi);
+    sec_entity* c2 = proc_test::arc_ent({0, 0, 0}, 2, {1, 0, 0}, {0, 1, 0}, 0.5, 0.5 + 2 * kPi);
+    sec_entity* c3 = proc_test::arc_ent({0, 0, 0}, 2, {1, 0, 0}, {0, 1, 0}, 0.5, 0.5 + 2 * kPi);
+    c3->flip = -1;
+    sec_entity* big = proc_test::arc_ent({0, 0, 0}, 2.1, {1, 0, 0}, {0, 1, 0}, 0.5, 0.5 + 2 * kPi);
+    double k = 0, c = 0;
+    EXPECT_EQ(equal_ent_placed(c1, nullptr, c2, nullptr, 1e-9, &k, &c), 1);
+    EXPECT_EQ(k, 1.0);
+    EXPECT_NEAR(c, 1 - 0.5 / (2 * kPi), 1e-9);
+    EXPECT_EQ(equal_ent_placed(c1, nullptr, c3, nullptr, 1e-9, &k, &c), -1);
+    EXPECT_NEAR(c, 0.5 / (2 * kPi), 1e-9);
+    EXPECT_EQ(equal_ent_placed(c1, nullptr, big, nullptr, 1e-6, &k, &c), 0);
+    for (sec_entity* e : {c1, c2, c3, big})
+        release_sec_entity(e);
+}
+
+TEST_F(PlacedSameTabCyls, CircleProfilesTurnedAboutTheAxis) {
+    // Two extruded full circles whose frames differ by a turn of 0.5 about Z: one surface, with
+    // u' = u - 0.5 / 2 pi round the circle.
+    proc_test::srf_holder a(TAB_CYL), b(TAB_CYL);
+    proc_test::make_tab_cyl(a, proc_test::frame::identity(),
+                            proc_test::arc_ent({0, 0, 0}, 2, {1, 0, 0}, {0, 1, 0}, 0, 2 * kPi), 0,
+                            1);
+    const double c5 = std::cos(0.5), s5 = std::sin(0.5);
+    proc_test::make_tab_cyl(b, proc_test::frame({c5, s5, 0}, {-s5, c5, 0}, {0, 0, 1}, {0, 0, 0}),
+                            proc_test::arc_ent({0, 0, 0}, 2, {1, 0, 0}, {0, 1, 0}, 0, 2 * kPi), 0,
+                            1);
+    double map[6];
+    ASSERT_EQ(
+        placed_same_tab_cyls(&a.prim()->tab_cyl, nullptr, &b.prim()->tab_cyl, nullptr, 1e-6, map),
+        1);
+    EXPECT_NEAR(map[0], 1.0, 1e-12);
+    EXPECT_NEAR(map[2], 1 - 0.5 / (2 * kPi), 1e-9);
+    EXPECT_NEAR(map[4], 1.0, 1e-12);
+    EXPECT_NEAR(map[5], 0.0, 1e-12);
 }
 
 TEST_F(PlacedSameTabCyls, LiftedCopyAndDifferentProfile) {

@@ -219,6 +219,22 @@ TEST_F(TabCylQuadReparm, VanishingStartTangentGetsTheQuadraticMap) {
     rlsmem(map);
 }
 
+TEST_F(TabCylQuadReparm, RepeatedPointsLeaveTheSplineAlone) {
+    // A vanishing start tangent, but two points coincide: no chord parameters, nothing changed.
+    proc_test::srf_holder tab(TAB_CYL);
+    sec_entity* spl =
+        proc_test::spline_ent({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {3, 0, 0}},
+                              {{0, 0, 0}, {3, 0, 0}, {3, 0, 0}, {4, 0, 0}}, {0, 0.3, 0.6, 1});
+    reinterpret_cast<sec_spline*>(spl)->tan_cond = SEC_TAN_START | SEC_TAN_END;
+    proc_test::make_tab_cyl(tab, proc_test::frame::identity(), spl, 0, 1);
+    double* map = nullptr;
+    EXPECT_EQ(tab_cyl_quad_reparm(tab.g, &tab.prim()->tab_cyl, &map), 0);
+    EXPECT_EQ(map, nullptr);
+    const auto* s = reinterpret_cast<const sec_spline*>(spl);
+    EXPECT_EQ(s->params[1], 0.3);
+    EXPECT_EQ(s->tangts[0][0], 0.0);
+}
+
 TEST_F(TabCylQuadReparm, NewStartTangentIsTheOldSecondDerivativeOverAnyRange) {
     // The same points over parameters [0, 2]: the evaluated start derivative of the new spline
     // (by the curve's unit parameter) is the old one's second derivative there.
