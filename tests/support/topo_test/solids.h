@@ -65,6 +65,25 @@ struct solid {
 
     geom_record* first() const { return faces.empty() ? nullptr : faces.front(); }
 
+    // The kinds whose primitive starts with a local system.
+    static bool placed_kind(int32_t type) {
+        switch (type) {
+        case PLANE:
+        case CYLINDER:
+        case CONE:
+        case TORUS:
+        case OFFSET_CONE:
+        case RULED_SRF:
+        case SRF_REV:
+        case TAB_CYL:
+        case FRGNSRF:
+        case CYL_SPLSRF:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // A face of the type with a fresh primitive whose placement (when the type has one) is the
     // identity; it joins the geometry list.
     geom_record* add_face(int32_t type, int32_t orient = 1) {
@@ -73,7 +92,7 @@ struct solid {
         g->geom_type = type;
         g->orient = orient;
         g->srf_prim_ptr = alloc_surf_prim(type);
-        if (type != B_SPLSRF && type != HUGE_B_SPLSRF) {
+        if (placed_kind(type)) {
             double(*sys)[3] = g->srf_prim_ptr->plane.local_sys; // every placed kind starts with it
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 3; ++j)
