@@ -6,6 +6,7 @@
 #include <qb/vec.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 // Interior samples checked once the ends agree: enough to tell apart curves that share their
