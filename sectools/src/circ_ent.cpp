@@ -15,6 +15,8 @@
 
 #include <math.h>
 
+#include <initializer_list>
+
 using sectools_detail::as;
 using sectools_detail::code_of;
 
