@@ -8,6 +8,7 @@
 #include <geometry/float_compare.h>
 #include <geometry/frgnsrf.h>
 #include <geometry/geom_outline.h>
+#include <geometry/srf_transform.h>
 #include <intersect/cntr_trace_cache.h>
 #include <intersect/feat_geom_link.h>
 #include <regen/entity_attr.h>
@@ -216,7 +217,7 @@ const default_binding store_reach_rows[] = {
     // The parameter-range answers a procedural offset surface hands on to its base surface.
     {"trouble_to_evaluate", as_tal(&trouble_to_evaluate)},
     {"srf_param_limits", as_tal(&srf_param_limits_of_move)},
-    {"transform_geom", nullptr},
+    {"transform_geom", as_tal(&transform_geom)},
     {"transform_3d_entity_low", as_tal(&transform_3d_entity_low)},
     {"transform_feat_step", nullptr},
     {"eval_xyz_edge", as_tal(&eval_xyz_edge)},
