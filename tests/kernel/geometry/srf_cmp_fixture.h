@@ -48,6 +48,32 @@ inline geom_test::hermite_sample saddle(double u, double v) {
     return {{u, v, 0.25 * u * v}, {1, 0, 0.25 * v}, {0, 1, 0.25 * u}, {0, 0, 0.25}};
 }
 
+// The paraboloid (u, v, (u^2 + v^2) / 4) in local terms, as a foreign surface's evaluator.
+inline int paraboloid_eval(intptr_t, const double uv[2], double point[3], double der1[2][3],
+                           double der2[3][3], double normal[3]) {
+    const double u = uv[0], v = uv[1];
+    if (point) {
+        point[0] = u, point[1] = v, point[2] = 0.25 * (u * u + v * v);
+    }
+    if (der1) {
+        der1[0][0] = 1, der1[0][1] = 0, der1[0][2] = 0.5 * u;
+        der1[1][0] = 0, der1[1][1] = 1, der1[1][2] = 0.5 * v;
+    }
+    if (der2) {
+        for (int i = 0; i < 3; ++i)
+            der2[i][0] = der2[i][1] = der2[i][2] = 0;
+        der2[0][2] = 0.5;
+        der2[2][2] = 0.5;
+    }
+    if (normal) {
+        const double n[3] = {-0.5 * u, -0.5 * v, 1};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + 1);
+        for (int k = 0; k < 3; ++k)
+            normal[k] = n[k] / l;
+    }
+    return 0;
+}
+
 inline srf_handle make_type(int32_t type) {
     using proc_test::vec3;
     const geometry_test::frame f = tilt();
@@ -64,6 +90,8 @@ inline srf_handle make_type(int32_t type) {
         return geometry_test::make_offset_cone(f, 0.4, 0.3, 0.5, 2);
     case TORUS:
         return geometry_test::make_torus(f, 3, 1);
+    case FRGNSRF:
+        return geometry_test::make_frgnsrf(f, paraboloid_eval, 0, -1, -1, 1, 2);
     case COONS: {
         auto* s = new proc_test::srf_holder(COONS);
         proc_test::corner_data c{
@@ -150,7 +178,7 @@ inline srf_handle make_type(int32_t type) {
 inline const std::vector<int32_t>& all_types() {
     static const std::vector<int32_t> types = {PLANE,   CYLINDER, CONE,       OFFSET_CONE, TORUS,
                                                COONS,   SPLSRF,   FILLET_SRF, RULED_SRF,   SRF_REV,
-                                               TAB_CYL, B_SPLSRF, CYL_SPLSRF, SPLSRF2DER};
+                                               TAB_CYL, B_SPLSRF, CYL_SPLSRF, SPLSRF2DER,  FRGNSRF};
     return types;
 }
 

@@ -79,7 +79,7 @@ TEST(PlacedSameSrf, WorldCopyOfEveryTypeUnderItsMotion) {
         // The analytic types and the sampled ones multiply in the orientations.
         c->orient = -1;
         EXPECT_EQ(placed_same_srf(a.get(), c.get(), m, m, kTol, uv),
-                  analytic(type) || type == SPLSRF2DER ? -1 : 1);
+                  analytic(type) || type == SPLSRF2DER || type == FRGNSRF ? -1 : 1);
     }
 }
 
