@@ -437,10 +437,73 @@ int equal_bsplines_trf(const sec_entity* a, const sec_entity* b, const double pl
     return same_array_3d_trf(x->c_pnts, y->c_pnts, n, placement, eps);
 }
 
+int equal_ellipses_trf_old(const sec_entity* a, const sec_entity* b, const double placement[4][3],
+                           double map[2], double eps) {
+    if (!a || !b || !eqent_is_ellipse_code(code_of(a)) || !eqent_is_ellipse_code(code_of(b)))
+        return 0;
+    eqent_ellipse ea, eb;
+    eqent_ellipse_of(a, &ea);
+    eqent_ellipse_of(b, &eb);
+    if (!eqent_near(placement, ea.o, eb.o, eps))
+        return 0;
+    double za[3], xa[3], ya[3];
+    eqent_turn(placement, ea.z, za);
+    eqent_turn(placement, ea.x, xa);
+    eqent_turn(placement, ea.y, ya);
+    const int nz = isvecpar(za, eb.z);
+    if (nz == 0)
+        return 0;
+    int r = 0;
+    bool swapped = false;
+    int sx = isvecpar(xa, eb.x), sy = isvecpar(ya, eb.y);
+    if (sx != 0 && sy != 0 && std::fabs(ea.ra - eb.ra) < eps && std::fabs(ea.rb - eb.rb) < eps) {
+        r = 1;
+    } else {
+        sx = isvecpar(xa, eb.y);
+        sy = isvecpar(ya, eb.x);
+        swapped = true;
+        if (sx != 0 && sy != 0 && std::fabs(ea.ra - eb.rb) < eps && std::fabs(ea.rb - eb.ra) < eps)
+            r = 1;
+    }
+    const double span = eb.t1 - eb.t0;
+    if (span == 0.0)
+        return 0;
+    const double a0 = ea.t0, a1 = ea.t1, b0 = eb.t0, b1 = eb.t1;
+    double m0 = (a1 - a0) / span, o = 0.0;
+    const int fa = a->flip < 0 ? -1 : 1, fb = b->flip < 0 ? -1 : 1;
+    if (fa == 1 && fb == 1) {
+        o = (a0 - b0) / span;
+    } else if (fa == 1) {
+        m0 = (a0 - a1) / span;
+        o = (a1 - b0) / span;
+    } else if (fb == -1) {
+        o = (b1 - a1) / span;
+    } else {
+        o = (b1 - b0) / span;
+    }
+    double m1;
+    if (!swapped)
+        m1 = sx > 0 ? (sy > 0 ? o : -o) : (sy > 0 ? eqent_pi / span - o : eqent_pi / span + o);
+    else if (sx > 0)
+        m1 = sy > 0 ? eqent_pi / (2 * span) - o : eqent_pi / (2 * span) + o;
+    else
+        m1 = sy > 0 ? -o - eqent_pi / (2 * span) : 3 * eqent_pi / (2 * span) - o;
+    if (map) {
+        map[0] = m0;
+        map[1] = m1;
+    }
+    if (eqent_switch_on("is_place_same_ents_fix"))
+        r *= nz;
+    return r;
+}
+
 int equal_ellipses_trf(const sec_entity* a, const sec_entity* b, const double placement[4][3],
                        double map[2], double eps) {
     if (!a || !b || !eqent_is_ellipse_code(code_of(a)) || !eqent_is_ellipse_code(code_of(b)))
         return 0;
+    // Models made before the newer comparison keep the old one.
+    if (!eqent_switch_on("full_ellipse_trf_bind_fixed"))
+        return equal_ellipses_trf_old(a, b, placement, map, eps);
     eqent_ellipse ea, eb;
     eqent_ellipse_of(a, &ea);
     eqent_ellipse_of(b, &eb);

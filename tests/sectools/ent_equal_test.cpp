@@ -356,3 +356,35 @@ TEST(IsFullEllipseEntity, WholeTurnOrFullKind) {
 }
 
 } // namespace
+
+namespace {
+
+int switch_off() {
+    return 0;
+}
+
+// Models made before the newer ellipse comparison keep the old one: the same answers for a copy
+// and for a half-turned full ellipse, whose map the old rules give as t + 1/2.
+TEST(EllipseParamMap, OldComparisonWhileTheSwitchIsOff) {
+    const tal_func before = tal_call("full_ellipse_trf_bind_fixed");
+    tal_bind("full_ellipse_trf_bind_fixed", reinterpret_cast<tal_func>(&switch_off));
+    ent_ptr a(ellipse(SEC_ENT_FULL_ELLIPSE, 0, 2 * kPi, 3, 2));
+    ent_ptr b(curve_copy(a.get()));
+    double ac[2] = {0, 0};
+    EXPECT_EQ(ellipse_param_map(a.get(), b.get(), nullptr, ac, 1e-9), 1);
+    EXPECT_NEAR(ac[0], 1.0, 1e-12);
+    EXPECT_NEAR(ac[1], 0.0, 1e-12);
+    auto* c = reinterpret_cast<sec_conic*>(b.get());
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            c->local_sys[k][i] = -c->local_sys[k][i];
+    EXPECT_EQ(ellipse_param_map(a.get(), b.get(), nullptr, ac, 1e-9), 1);
+    EXPECT_NEAR(ac[0], 1.0, 1e-12);
+    EXPECT_NEAR(ac[1], 0.5, 1e-12);
+    expect_map_by_evaluation(a.get(), b.get(), nullptr, ac);
+    c->c1 = 2.5; // another semi-axis: no match
+    EXPECT_EQ(ellipse_param_map(a.get(), b.get(), nullptr, ac, 1e-9), 0);
+    tal_bind("full_ellipse_trf_bind_fixed", before);
+}
+
+} // namespace

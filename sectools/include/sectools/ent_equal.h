@@ -52,6 +52,13 @@ QUARNEL_API int equal_bsplines_trf(const sec_entity* a, const sec_entity* b,
 // map[0] t + map[1] on b.
 QUARNEL_API int equal_ellipses_trf(const sec_entity* a, const sec_entity* b,
                                    const double placement[4][3], double map[2], double eps);
+// The comparison of ellipses that models made before the newer one keep (equal_ellipses_trf
+// uses it while the host switch "full_ellipse_trf_bind_fixed" answers 0): frames and semi-axes
+// as above, the result 1 (times the sense of the normals under "is_place_same_ents_fix"), the
+// map from the angle ranges by the flips and the relation of the axes; written even without a
+// match.
+int equal_ellipses_trf_old(const sec_entity* a, const sec_entity* b, const double placement[4][3],
+                           double map[2], double eps);
 // Non-zero when ellipse e1, moved by the placement, is ellipse e2; ac receives (a, c) with
 // t2 = a t1 + c. 0 (ac untouched) otherwise.
 QUARNEL_API int ellipse_param_map(const sec_entity* e1, const sec_entity* e2,
