@@ -5,6 +5,7 @@
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/sort.h>
+#include <qb/text.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <sectools/ent_eval.h>
@@ -308,6 +309,44 @@ int eqent_trains(const sec_entity* a, const sec_entity* b, const double m[4][3],
                             xar_count(&y->components), m, arc_mode, eps);
 }
 
+// Points agree in the base library's sense of equal vectors: within 1e-9.
+bool eqent_same_vector(const double* a, const double* b) {
+    return dist_sqr(a, b) <= 1e-18;
+}
+
+int eqent_eqn_curves(const sec_entity* a, const sec_entity* b, const double m[4][3], double eps) {
+    if (code_of(b) != SEC_ENT_CRV_FR_EQN)
+        return 0;
+    const sec_crv_fr_eqn* x = as<sec_crv_fr_eqn>(a);
+    const sec_crv_fr_eqn* y = as<sec_crv_fr_eqn>(b);
+    if (x->csys_type != y->csys_type || x->periodic != y->periodic ||
+        x->parser_version != y->parser_version)
+        return 0;
+    if (!(std::fabs(x->t0 - y->t0) <= 1e-9) || !(std::fabs(x->t1 - y->t1) <= 1e-9))
+        return 0;
+    double f[4][3];
+    trfxtrf(m, x->local_sys, f);
+    double fx[3], fy[3], fz[3], fo[3], gx[3], gy[3], gz[3], go[3];
+    get_vectors(f, fx, fy, fz, fo);
+    get_vectors(y->local_sys, gx, gy, gz, go);
+    if (!(dist_sqr(fo, go) <= eps * eps) || !eqent_same_vector(fx, gx) ||
+        !eqent_same_vector(fy, gy) || !eqent_same_vector(fz, gz))
+        return 0;
+    const int32_t n = xar_count(&x->expression);
+    if (n != xar_count(&y->expression))
+        return 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t* s = x->expression[i];
+        const char16_t* t = y->expression[i];
+        if ((s == nullptr) != (t == nullptr) || (s && wscmp(s, t) != 0))
+            return 0;
+    }
+    const int32_t k = xar_count(&x->params);
+    if (k != xar_count(&y->params) || (k > 0 && !same_array(x->params, y->params, k, eps)))
+        return 0;
+    return eqent_flip(a) * eqent_flip(b);
+}
+
 bool eqent_spline_code(const sec_entity* e, int32_t code) {
     return (e->type & ~SEC_FLAG_CONSTRUCTION) == code;
 }
@@ -609,6 +648,8 @@ int equal_ent_trf(const sec_entity* a, const sec_entity* b, const double placeme
     }
     case SEC_ENT_SPLINE2ND:
         return eqent_spl2der(a, b, placement, eps);
+    case SEC_ENT_CRV_FR_EQN:
+        return eqent_eqn_curves(a, b, placement, eps);
     case SEC_ENT_TRAIN:
         return eqent_trains(a, b, placement, arc_mode, eps);
     case SEC_ENT_HUGE_B_SPLINE:

@@ -2,7 +2,9 @@
 // under that placement, different when the copy is moved past the tolerance, and reversed when
 // the copy runs the other way; ellipse parameter maps are checked by evaluating both curves.
 #include <kernel/status.h>
+#include <qb/mem.h>
 #include <qb/registry.h>
+#include <qb/text.h>
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_equal.h>
@@ -100,8 +102,12 @@ sec_entity* b_spline(bool rational) {
             p[k] = (rational ? w[i] : 1.0) * cp[i][k];
         xar_append(&b->c_pnts, 1, p);
     }
-    if (rational)
+    if (rational) {
+        if (!b->weights)
+            b->weights = static_cast<double*>(xar_alloc(0, sizeof(double), 3));
         xar_append(&b->weights, 3, w);
+        EXPECT_EQ(xar_count(&b->weights), 3);
+    }
     return e;
 }
 
@@ -385,6 +391,58 @@ TEST(EllipseParamMap, OldComparisonWhileTheSwitchIsOff) {
     c->c1 = 2.5; // another semi-axis: no match
     EXPECT_EQ(ellipse_param_map(a.get(), b.get(), nullptr, ac, 1e-9), 0);
     tal_bind("full_ellipse_trf_bind_fixed", before);
+}
+
+} // namespace
+
+namespace {
+
+// A helix from equations in its own frame; only the record's data are compared.
+ent_ptr eqn_curve() {
+    sec_entity* e = nullptr;
+    EXPECT_EQ(alloc_entity(SEC_ENT_CRV_FR_EQN, &e), K_OK);
+    ent_ptr o(e);
+    auto* c = reinterpret_cast<sec_crv_fr_eqn*>(e);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            c->local_sys[i][j] = i == j ? 1.0 : 0.0;
+    set3(c->local_sys[3], 1, 2, 3);
+    if (!c->expression)
+        c->expression = static_cast<char16_t**>(xar_alloc(0, sizeof(char16_t*), 3));
+    for (const char16_t* text : {u"x = cos(t * 360)", u"y = sin(t * 360)", u"z = t"}) {
+        char16_t* copy = wsdup(text);
+        xar_append(&c->expression, 1, &copy);
+    }
+    c->t1 = 1.0;
+    return o;
+}
+
+TEST(EqualEntTrf, CurvesFromEquationsByFrameTextsAndRange) {
+    ent_ptr a = eqn_curve();
+    ent_ptr b = eqn_curve();
+    ASSERT_EQ(xar_count(&reinterpret_cast<sec_crv_fr_eqn*>(a.get())->expression), 3);
+    EXPECT_EQ(equal_ent(a.get(), b.get(), 1e-9), 1);
+    // b's frame is a's moved by the placement: the same under it only.
+    auto* y = reinterpret_cast<sec_crv_fr_eqn*>(b.get());
+    double moved[4][3];
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            moved[i][k] = i < 3 ? kTilt[i][k]
+                                : kTilt[3][k] + kTilt[k][0] * 1 + kTilt[k][1] * 2 + kTilt[k][2] * 3;
+    std::memcpy(y->local_sys, moved, sizeof moved);
+    EXPECT_EQ(equal_ent_trf(a.get(), b.get(), kTilt, 0, 1e-9), 1);
+    EXPECT_EQ(equal_ent(a.get(), b.get(), 1e-9), 0);
+    b->flip = -1;
+    EXPECT_EQ(equal_ent_trf(a.get(), b.get(), kTilt, 0, 1e-9), -1);
+    // Another text, another range: not the same.
+    ent_ptr c = eqn_curve();
+    auto* z = reinterpret_cast<sec_crv_fr_eqn*>(c.get());
+    rlsmem(z->expression[2]);
+    z->expression[2] = wsdup(u"z = 2 * t");
+    EXPECT_EQ(equal_ent(a.get(), c.get(), 1e-9), 0);
+    ent_ptr d = eqn_curve();
+    reinterpret_cast<sec_crv_fr_eqn*>(d.get())->t1 = 1.5;
+    EXPECT_EQ(equal_ent(a.get(), d.get(), 1e-9), 0);
 }
 
 } // namespace

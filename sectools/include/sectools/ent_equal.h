@@ -19,7 +19,8 @@ QUARNEL_BEGIN_C
 // or, with `arc_mode`, by centre, axis and radius (result 1); splines (12), B-splines (19) and
 // splines with second derivatives (59) by their data (flip product); partial ellipses (30) by six
 // samples, full ellipses (58, or 30 over a whole turn) by their frames and radii; composite curves
-// (41) and trains (65) component by component, forwards or backwards; uv curves (56) through the
+// (41) and trains (65) component by component, forwards or backwards; curves from equations (62)
+// by their frames (a's moved), texts, ranges and break parameters; uv curves (56) through the
 // host's "equal_uv_crv_trf" (unbound: 0). Every other pairing gives 0.
 QUARNEL_API int equal_ent_trf(const sec_entity* a, const sec_entity* b,
                               const double placement[4][3], int arc_mode, double eps);
