@@ -247,6 +247,12 @@ int same_srf_by_sampling(const geom_record* g1, const double placement1[4][3],
                          const geom_record* g2, const double placement2[4][3], double tol) {
     if (!g1 || !g2 || !g1->srf_prim_ptr || !g2->srf_prim_ptr)
         return 0;
+    // fmin and fmax pass over a NaN: every bound is checked first.
+    for (const geom_record* g : {g1, g2})
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 2; ++k)
+                if (!std::isfinite(g->envlp[i][k]))
+                    return 0;
     double lo[2], hi[2];
     for (int k = 0; k < 2; ++k) {
         lo[k] = std::fmin(g1->envlp[0][k], g2->envlp[0][k]);

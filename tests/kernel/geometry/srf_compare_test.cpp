@@ -221,3 +221,16 @@ TEST(FloatEqualByFix, ZeroThresholdBySign) {
 }
 
 } // namespace
+
+namespace {
+
+// A uv box with a NaN bound cannot be sampled: not the same, and no crash.
+TEST(SameSrfBySampling, NanBoxIsNotTheSame) {
+    srf_handle a = make_type(TORUS);
+    srf_handle b = clone(a.get());
+    b->envlp[1][1] = std::nan("");
+    EXPECT_EQ(same_srf_by_sampling(a.get(), nullptr, b.get(), nullptr, 1e-9), 0);
+    EXPECT_EQ(same_srf_by_sampling(nullptr, nullptr, b.get(), nullptr, 1e-9), 0);
+}
+
+} // namespace

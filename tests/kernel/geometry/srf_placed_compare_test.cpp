@@ -198,3 +198,23 @@ TEST(SameSplsrfDataScaled, StepsOfTheNetDecide) {
 }
 
 } // namespace
+
+namespace {
+
+// Placements with NaN entries compare nothing as the same, for every type, and leave both
+// records whole (they still evaluate and release).
+TEST(PlacedSameSrf, NanPlacementsAreNeverTheSame) {
+    double bad[4][3];
+    motion(bad);
+    bad[1][2] = std::nan("");
+    for (int32_t type : all_types()) {
+        SCOPED_TRACE(type_name(type));
+        srf_handle a = make_type(type);
+        srf_handle b = clone(a.get());
+        double uv[3][3];
+        EXPECT_EQ(placed_same_srf(a.get(), b.get(), bad, bad, 1e-9, uv), 0);
+        EXPECT_EQ(placed_same_srf(a.get(), b.get(), nullptr, nullptr, 1e-9, uv), 1);
+    }
+}
+
+} // namespace

@@ -379,3 +379,27 @@ TEST(RelPlacementKeepsSrf, MotionsOfThePlacedSurface) {
 }
 
 } // namespace
+
+namespace {
+
+int always_same(const geom_record*, const geom_record*) {
+    return 1;
+}
+
+// A second record whose system cannot be inverted gives no map, whatever the same-surface test
+// said.
+TEST(SameSrfUvTrf, SingularSystemGivesNoMap) {
+    same_srf_bound bound(reinterpret_cast<tal_func>(&always_same));
+    for (int32_t type : {CYLINDER, RULED_SRF, TAB_CYL, SRF_REV}) {
+        SCOPED_TRACE(type_name(type));
+        srf_handle a = make_type(type);
+        srf_handle b = clone(a.get());
+        auto& ls = *reinterpret_cast<srf_local_sys*>(b->srf_prim_ptr);
+        for (int i = 0; i < 3; ++i)
+            ls[i][0] = ls[i][1] = ls[i][2] = 0.0;
+        double m[3][3];
+        EXPECT_EQ(same_srf_uv_trf(a.get(), b.get(), m), K_FAILED);
+    }
+}
+
+} // namespace
