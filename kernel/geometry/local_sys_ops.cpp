@@ -106,7 +106,7 @@ int local_sys_compatible(const double a[4][3], const double b[4][3]) {
 }
 
 int scale_pnt_by_sys_axes(double pnt[3], const double sys[4][3]) {
-    if (!pnt || !sys)
+    if (!pnt || !sys || !lsys_all_finite(pnt, 3) || !lsys_all_finite(&sys[0][0], 12))
         return K_INVALID_INPUT;
     double axes[3][3], unit[3][3], len[3], o[3];
     get_vectors(sys, axes[0], axes[1], axes[2], o);

@@ -139,6 +139,13 @@ TEST(ScalePntBySysAxes, ScalesAlongTheSystemsAxesAboutItsOrigin) {
             EXPECT_NEAR(p[i], want[i], 1e-13);
     }
     double p[3] = {1, 2, 3};
+    sys[3][1] = std::nan("");
+    EXPECT_EQ(scale_pnt_by_sys_axes(p, sys), K_INVALID_INPUT);
+    EXPECT_EQ(p[0], 1.0);
+    sys[3][1] = 0.0;
+    const double nan_pnt[3] = {std::nan(""), 0, 0};
+    double q[3] = {nan_pnt[0], 0, 0};
+    EXPECT_EQ(scale_pnt_by_sys_axes(q, sys), K_INVALID_INPUT);
     sys[0][0] = sys[1][0] = sys[2][0] = 0.0;
     EXPECT_EQ(scale_pnt_by_sys_axes(p, sys), K_INVALID_INPUT);
     EXPECT_EQ(p[0], 1.0);

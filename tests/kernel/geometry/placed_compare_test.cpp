@@ -238,9 +238,19 @@ TEST(PlacedSameCones, HalfAnglesSupplementaryAndOfOppositeSign) {
     const row rows[] = {{0.3, 1}, {kPi - 0.3, -1}, {-0.3, -1}, {0.3 + 0.001, 1}, {0.31, 0}};
     for (const row& r : rows) {
         srf_handle b = geometry_test::make_cone(geometry_test::identity_frame(), r.half);
-        EXPECT_EQ(placed_same_cones(a.get(), nullptr, b.get(), nullptr, 1e-6, nullptr), r.want)
+        double map[6];
+        EXPECT_EQ(placed_same_cones(a.get(), nullptr, b.get(), nullptr, 1e-6, map), r.want)
             << r.half;
+        // The reversed openings run half a turn round: the map adds pi to u.
+        if (r.want != 0 && std::fabs(std::fabs(r.half) - 0.3) < 1e-9)
+            expect_map_carries(a.get(), nullptr, b.get(), nullptr, map);
+        if (r.want == -1 && std::fabs(r.half) < 1)
+            EXPECT_NEAR(map[2], kPi, 1e-15);
     }
+    srf_handle supp = geometry_test::make_cone(geometry_test::identity_frame(), kPi - 0.3);
+    double smap[6];
+    ASSERT_EQ(placed_same_cones(a.get(), nullptr, supp.get(), nullptr, 1e-6, smap), -1);
+    expect_map_carries(a.get(), nullptr, supp.get(), nullptr, smap);
     // Turned about the axis: one cone, map u' = u - angle.
     srf_handle b = geometry_test::make_cone(turned(geometry_test::identity_frame(), 0.8), 0.3);
     double map[6];

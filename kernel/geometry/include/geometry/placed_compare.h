@@ -14,6 +14,7 @@ struct prim_srf_rev;
 // The uv map that moving the surface by the placement gives its parameters (a plane's 2D affine
 // map; the angle shift and height of a cylinder; for CONE, TORUS, SRF_REV and OFFSET_CONE the angle
 // shift with the orientation of the axis). K_OK; K_OK with nothing written for other types;
+// K_FAILED (nothing written) when the placement tilts the axis of a type other than PLANE;
 // K_INVALID_INPUT for a null surface, primitive or map.
 QUARNEL_API int placed_srf_uv_map(const double trf[4][3], const geom_record* srf, double map[6]);
 

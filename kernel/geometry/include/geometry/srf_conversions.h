@@ -44,8 +44,10 @@ QUARNEL_API srf_prim* splsrf_zero_component(geom_record* srf, int32_t comp);
 // Places the profile curve for a sweep: the placement goes into the primitive (a TAB_CYL or
 // SRF_REV, whose frame and curve lie alike), the curve is copied (when it is not already the
 // primitive's) and moved into the placement's local system, refined into an equivalent entity
-// where asked, and an ellipse made a full turn with its start and end fractions in start/end.
-// K_OK; K_INVALID_INPUT for null arguments; the status of the service that failed.
+// where asked (through the entity transform bound as "transform_entity_opts"; unbound, the moved
+// curve stays), and an ellipse made a full turn with its start and end fractions in start/end
+// (else 0 and 1). K_OK; K_INVALID_INPUT for null arguments or a placement that is singular or not
+// finite (nothing changed); the status of the service that failed.
 QUARNEL_API int sweep_profile_to_local(const double trf[4][3], sec_entity* curve, int32_t flag,
                                        prim_tab_cyl* out, double* start, double* end);
 
@@ -55,10 +57,13 @@ QUARNEL_API int sweep_profile_to_local(const double trf[4][3], sec_entity* curve
 QUARNEL_API int unpack_reparm_split_srf_prim(srf_prim** prim, const geom_record* srf,
                                              int32_t* type);
 
-// For a TAB_CYL whose spline profile (end condition not 4) has an end with a vanishing first
-// derivative: the spline is recomputed with regular end tangents and *map receives a new bilinear
-// u map (a0, a1, a2, a3) (getmem; the caller releases it) that carries the old parameters onto
-// the new; answers 1. 0 with *map null in every other case.
+// For a TAB_CYL whose spline profile (end condition not 4, more than two points) has an end with
+// a vanishing first derivative: that end's tangent becomes the second derivative there (negated at
+// the end), the parameters are re-derived from the chords over the old range and the tangents
+// recomputed with both ends given; *map receives a new bilinear u map (a0, a1, a2, a3) (getmem;
+// the caller releases it) carrying the middle point's old normalised parameter onto its new one;
+// answers 1. 0 with *map null in every other case (the spline is changed only when the answer
+// is 1).
 QUARNEL_API int tab_cyl_quad_reparm(const geom_record* srf, prim_tab_cyl* prim, double** map);
 
 // u' = a0 + a1 (u - a3) + a2 (u - a3)^2, v' = v; the u derivative is divided by du'/du (by a1

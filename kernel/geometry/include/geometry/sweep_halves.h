@@ -19,11 +19,14 @@ QUARNEL_API int entity_end_data(double out[4][3], sec_entity* ent);
 // curve that is no spline.
 QUARNEL_API int spline_normalise_dir(sec_entity* spline);
 
-// How the curves b continue the curves a (n of each, end data as above): order 0 when a's end
-// meets b's start, 1 when a's start meets b's end; otherwise joint 1, order 0 and both end flags
-// left alone. ends[j] for a's end j: -1 when not every pair meets there, 1 when they meet
-// tangentially, 0 when they meet at an angle. joint 2 when a's start joins and its end does not,
-// else 1. K_OK; K_INVALID_INPUT for null arrays or n < 1.
+// How the curves b meet the curves a (n of each, end data as above; the first pair decides):
+// order 0 when a's end meets b's start (b continues a: a's start pairs with b's end), order 1 when
+// a's start meets b's start (b runs back from a's start: start pairs with start, end with end);
+// otherwise joint 1, order 0 and the end flags left alone. ends[j] for a's end j: -1 when not
+// every pair meets there, 1 when every pair meets smoothly (tangents parallel the same way for
+// order 0, opposite for order 1, or one of them shorter than 1e-9), 0 when they meet at an angle.
+// joint 2 when a's start joins smoothly and its end does not, else 1. K_OK; K_INVALID_INPUT for
+// null arrays or n < 1.
 QUARNEL_API int match_curve_ends(const double (*a)[4][3], const double (*b)[4][3], int32_t n,
                                  int32_t* joint, int32_t* order, int32_t ends[2]);
 

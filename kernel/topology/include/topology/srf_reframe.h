@@ -9,7 +9,8 @@ struct geom_record;
 // Remaps the uv of every edge point on the surface's side to the new placement and installs it;
 // the contour boxes are then recomputed. A PLANE takes the 2D affine map between the two
 // placements (a mirror also flips `orient` and every contour's `trv`); the other placed types
-// take the angle shift of the X axis about Z and the origins' distance in v. K_OK;
+// take the angle of the old X axis in the new system and the old origin's height over the new
+// one (u' = angle + a u, v' = height + a v, a = Z . Z'). K_OK;
 // K_INVALID_INPUT (nothing changed) for null arguments, a surface without placement or a
 // singular new placement.
 QUARNEL_API int trf_srf_edges_uv(geom_record* srf, const double trf[4][3]);
