@@ -18,6 +18,7 @@
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <topology/brep_model.h>
+#include <topology/srf_reframe.h>
 
 #include <cmath>
 #include <initializer_list>
@@ -52,7 +53,7 @@ bool xf_matrix_ok(const char* routine, const double m[4][3]) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
             if (!std::isfinite(m[i][j])) {
-                dbg_err_crash(routine, "transform entry (%d, %d) is not a number", i, j);
+                dbg_err_crash(routine, "transform entry (%d, %d) is not finite", i, j);
                 return false;
             }
     const double s2 = xf_scale2(m);
@@ -400,16 +401,11 @@ int trf_geom_w_undo(geom_record* geom, const double new_sys[4][3]) {
         dbg_err_crash("trf_geom_w_undo", "NULL pointer");
         return K_INVALID_INPUT;
     }
-    const auto replace = xf_bound<srf_xf_edges_uv_fn>(SRF_XF_EDGES_UV);
-    if (replace == nullptr) {
-        dbg_err_crash("trf_geom_w_undo", "the re-placement of surfaces is not bound");
-        return K_FAILED;
-    }
     if (const auto save_pnts = xf_bound<srf_xf_save_pnts_fn>(SRF_XF_SAVE_OLD_PNTS))
         xf_walk_edges(geom, [&](edge_record* e) { save_pnts(e, 1); });
     if (const auto save_prim = xf_bound<srf_xf_save_prim_fn>(SRF_XF_SAVE_OLD_PRIM))
         save_prim(geom, 1);
-    return replace(geom, new_sys);
+    return trf_srf_edges_uv(geom, new_sys);
 }
 
 int make_plane_infinite(geom_record* geom, int fit_to_part, double size) {

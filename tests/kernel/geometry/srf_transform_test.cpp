@@ -10,6 +10,8 @@
 #include <geometry/srf_transform.h>
 #include <kernel/status.h>
 #include <qb/xar.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/sec_entity.h>
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
 #include <store/geom_alloc.h>
@@ -17,6 +19,7 @@
 #include <store/id_context.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <topology/uv_envelope.h>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,7 @@ const double ROT[3][3] = {
 const double REFL[3][3] = {
     {1.0 / 9, -4.0 / 9, -8.0 / 9}, {-4.0 / 9, 7.0 / 9, -4.0 / 9}, {-8.0 / 9, -4.0 / 9, 1.0 / 9}};
 const double MIRROR_Z[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+const double IDENTITY[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 struct xf_case {
     std::string name;
@@ -84,6 +88,8 @@ std::vector<xf_case> transforms() {
         {"oblique mirror and shift", make_mat(REFL, 1.0, t2), true, 1.0},
         {"rotation scaled by 2.5", make_mat(ROT, 2.5, t1), false, 2.5},
         {"oblique mirror scaled by 0.5", make_mat(REFL, 0.5, t2), true, 0.5},
+        // A negative uniform scale: the point reflection through the origin, scaled by 2.
+        {"scale by -2", make_mat(IDENTITY, -2.0, t1), true, 2.0},
     };
 }
 
@@ -375,6 +381,68 @@ TEST(SrfTransform, EveryTypeEvaluatesToTheTransformOfItsPointAndNormal) {
     }
 }
 
+// Each surface of the table bounded by one loop of one-sided edges around the uv box of its two
+// sample points: after each transform every edge point, at the uv it now holds, is the moved old
+// point; the loop still closes edge to edge; and its traversal sign, computed from its uv and the
+// surface's orient, is the one it had.
+TEST(SrfTransform, BoundedSurfacesCarryTheirEdgePoints) {
+    for (const xf_case& x : transforms()) {
+        std::vector<srf_case> cs = all_cases();
+        for (srf_case& c : cs) {
+            SCOPED_TRACE(testing::Message() << x.name << ": " << c.name);
+            geom_record* g = c.g;
+            const double u0 = std::fmin(c.uvs[0][0], c.uvs[1][0]);
+            const double u1 = std::fmax(c.uvs[0][0], c.uvs[1][0]);
+            const double v0 = std::fmin(c.uvs[0][1], c.uvs[1][1]);
+            const double v1 = std::fmax(c.uvs[0][1], c.uvs[1][1]);
+            const double corner[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            std::vector<edge_record*> edges;
+            for (int k = 0; k < 4; ++k)
+                edges.push_back(gt::uv_line_edge(g, corner[k], corner[(k + 1) % 4], 4));
+            for (int k = 0; k < 4; ++k)
+                edges[k]->next_crv_hdr_ptr[0] = edges[(k + 1) % 4];
+            contour_record* loop = add_srf_contour(g, edges[0]);
+            loop->trv = calc_cntr_trv(loop, g, nullptr);
+            const int32_t trv = loop->trv;
+            std::vector<std::array<double, 3>> old;
+            for (edge_record* e : edges)
+                for (int i = 0; i < 4; ++i) {
+                    double p[3];
+                    ASSERT_EQ(eval_srf(g, e->crv_pnt_arr[i], p, nullptr, nullptr, nullptr), K_OK);
+                    old.push_back({p[0], p[1], p[2]});
+                }
+            double m[4][3];
+            std::memcpy(m, x.m.data(), sizeof m);
+            qb_test::stderr_of([&] { ASSERT_EQ(transform_geom(g, m), K_OK); });
+            size_t k = 0;
+            for (edge_record* e : edges)
+                for (int i = 0; i < 4; ++i) {
+                    double p[3], want[3];
+                    ASSERT_EQ(eval_srf(g, e->crv_pnt_arr[i], p, nullptr, nullptr, nullptr), K_OK);
+                    apply_point(x.m, old[k++].data(), want);
+                    EXPECT_VEC_NEAR(p, want, 1e-12 * c.size * std::fmax(1.0, x.s));
+                }
+            EXPECT_EQ(calc_cntr_trv(loop, g, nullptr), trv);
+            EXPECT_EQ(loop->trv, trv);
+            // Edge to edge: each edge ends in uv where the next one starts.
+            edge_record* e = loop->frst_cntr_crv_hdr_ptr;
+            for (int step = 0; step < 4; ++step) {
+                edge_record* next = e->next_crv_hdr_ptr[0];
+                ASSERT_NE(next, nullptr);
+                const double* end = e->crv_pnt_arr[e->crv_pnt_dir[0] > 0 ? 3 : 0];
+                const double* start = next->crv_pnt_arr[next->crv_pnt_dir[0] > 0 ? 0 : 3];
+                // The edges' last points are computed as a + 1 (b - a): equal to rounding.
+                EXPECT_NEAR(end[0], start[0], 1e-14 * (1 + std::fabs(start[0])));
+                EXPECT_NEAR(end[1], start[1], 1e-14 * (1 + std::fabs(start[1])));
+                e = next;
+            }
+            EXPECT_EQ(e, loop->frst_cntr_crv_hdr_ptr);
+            for (edge_record* x_e : edges)
+                release_edge(x_e);
+        }
+    }
+}
+
 // After a mirror every placed frame is right-handed again with its axes of unit length once the
 // scale is taken out; a cone's half angle and an offset cone's pole change sign.
 TEST(SrfTransform, MirroredFramesAreRightHandedAndConesTurnTheirAngle) {
@@ -405,8 +473,9 @@ TEST(SrfTransform, MirroredFramesAreRightHandedAndConesTurnTheirAngle) {
         EXPECT_VEC_NEAR(z, ax[2], 1e-14);
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(gt::len3(ax[j]), 1.0, 1e-14);
-        if (type == CONE)
+        if (type == CONE) {
             EXPECT_EQ(c.g->srf_prim_ptr->cone.half_angle, -half_angle);
+        }
         if (type == OFFSET_CONE) {
             EXPECT_EQ(c.g->srf_prim_ptr->offset_cone.half_angle, -half_angle);
             EXPECT_NEAR(c.g->srf_prim_ptr->offset_cone.pole_v, -0.5 * pole, 1e-15);
@@ -640,6 +709,25 @@ TEST(SrfTransform, ScaleStatusesLeaveAValidRecord) {
     ASSERT_EQ(eval_srf(huge.get(), uv, p, nullptr, nullptr, nullptr), K_OK);
 }
 
+// A foreign surface outside an import feature is not scaled: reported, status 0, its frame keeps
+// the scale (axes of length 2) and its uv stay.
+TEST(SrfTransform, ForeignSurfaceKeepsItsScaledFrame) {
+    gt::bind_frgnsrf_store();
+    const double centre[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    gt::srf_handle g(gt::sphere(centre, axes, 1.0));
+    const double envlp[2][2] = {{g->envlp[0][0], g->envlp[0][1]}, {g->envlp[1][0], g->envlp[1][1]}};
+    const double m[4][3] = {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {0, 0, 0}};
+    const std::string err =
+        qb_test::stderr_of([&] { EXPECT_EQ(transform_geom(g.get(), m), K_OK); });
+    EXPECT_NE(err.find("not implemented for type 46"), std::string::npos) << err;
+    EXPECT_EQ(g->srf_prim_ptr->frgn_srf.local_sys[0][0], 2.0);
+    EXPECT_EQ(std::memcmp(envlp, g->envlp, sizeof envlp), 0);
+    int u = -1, v = -1;
+    qb_test::stderr_of([&] { EXPECT_EQ(geom_w_scaled_uvs_for_trf_scale(g.get(), &u, &v), K_OK); });
+    EXPECT_EQ(u, -1); // no flag written
+    EXPECT_EQ(v, -1);
+}
+
 // scale_uv_trf: the identity for s = 1 whatever the type; 13 for the second B-spline code;
 // the plane's u and v and the cone's v otherwise.
 TEST(SrfTransform, UvMatrixOfAScale) {
@@ -704,6 +792,166 @@ TEST(SrfTransform, PlaneMadeUnbounded) {
         qb_test::stderr_of([&] { EXPECT_EQ(make_plane_infinite(cyl.get(), 0, 5.0), 0); });
     EXPECT_NE(err.find("surface is not a plane"), std::string::npos);
     EXPECT_EQ(cyl->boundary_type, 0);
+}
+
+// ---- Curves, primitives and uv matrices by hand
+// --------------------------------------------------
+
+// A local curve mirrored in z: an arc's centre and ends, a circle's centre, any other curve
+// through the entity transform.
+TEST(SrfTransform, LocalCurvesMirrorInZ) {
+    pt::ensure_ent_types();
+    sec_entity* arc = pt::plane_arc_ent(1, 2, 3, 0.1, 0.2);
+    auto* a = reinterpret_cast<sec_arc*>(arc);
+    a->center[2] = 1.5;
+    a->end1[2] = 2.5;
+    a->end2[2] = -0.5;
+    EXPECT_EQ(mirror_ent_in_z(arc), K_OK);
+    EXPECT_EQ(a->center[2], -1.5);
+    EXPECT_EQ(a->end1[2], -2.5);
+    EXPECT_EQ(a->end2[2], 0.5);
+    EXPECT_EQ(a->radius, 3.0);
+    EXPECT_EQ(a->t0, 0.1);
+    sec_entity* circle = pt::new_entity(SEC_ENT_CIRCLE);
+    auto* c = reinterpret_cast<sec_circle*>(circle);
+    c->center[0] = 4;
+    c->center[2] = 7;
+    c->radius = 2;
+    EXPECT_EQ(mirror_ent_in_z(circle), K_OK);
+    EXPECT_EQ(c->center[0], 4.0);
+    EXPECT_EQ(c->center[2], -7.0);
+    sec_entity* line = pt::line_ent({1, 2, 3}, {-4, 5, -6});
+    EXPECT_EQ(mirror_ent_in_z(line), K_OK);
+    const auto* l = reinterpret_cast<const sec_line*>(line);
+    const double e1[3] = {1, 2, -3}, e2[3] = {-4, 5, 6};
+    EXPECT_VEC_NEAR(l->end1, e1, 0.0);
+    EXPECT_VEC_NEAR(l->end2, e2, 0.0);
+    EXPECT_EQ(mirror_ent_in_z(nullptr), K_INVALID_INPUT);
+    for (sec_entity* e : {arc, circle, line})
+        release_sec_entity(e);
+}
+
+// A spline's points move with the whole matrix and its tangents with the linear part; a spline of
+// directions moves both with the linear part only. Other curves are refused.
+TEST(SrfTransform, SplineArraysAsPointsOrDirections) {
+    const double m[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {10, 20, 30}};
+    for (int as_points = 0; as_points < 2; ++as_points) {
+        sec_entity* sp = pt::spline_ent({{1, 2, 3}, {4, 5, 6}}, {{1, 0, 0}, {0, 0, 2}}, {0, 1});
+        EXPECT_EQ(as_points ? trf_mesh_pnts(sp, m) : trf_vec_arrays(sp, m), K_OK);
+        const auto* s = reinterpret_cast<const sec_spline*>(sp);
+        // (x, y, z) -> (-y, x, z), plus (10, 20, 30) for points.
+        const double t = as_points ? 1.0 : 0.0;
+        const double p0[3] = {-2 + 10 * t, 1 + 20 * t, 3 + 30 * t};
+        const double p1[3] = {-5 + 10 * t, 4 + 20 * t, 6 + 30 * t};
+        const double t0[3] = {0, 1, 0}, t1[3] = {0, 0, 2};
+        EXPECT_VEC_NEAR(s->i_pnts[0], p0, 1e-15);
+        EXPECT_VEC_NEAR(s->i_pnts[1], p1, 1e-15);
+        EXPECT_VEC_NEAR(s->tangts[0], t0, 1e-15);
+        EXPECT_VEC_NEAR(s->tangts[1], t1, 1e-15);
+        release_sec_entity(sp);
+    }
+    sec_entity* line = pt::line_ent({1, 2, 3}, {4, 5, 6});
+    qb_test::stderr_of([&] {
+        EXPECT_EQ(trf_mesh_pnts(line, m), K_NOT_IMPLEMENTED);
+        EXPECT_EQ(trf_vec_arrays(line, m), K_NOT_IMPLEMENTED);
+    });
+    EXPECT_EQ(trf_mesh_pnts(nullptr, m), K_INVALID_INPUT);
+    release_sec_entity(line);
+}
+
+// A primitive of no surface type is reported and left; a null primitive does nothing.
+TEST(SrfTransform, UnknownPrimitiveTypeIsReported) {
+    const double m[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    srf_prim junk{};
+    const std::string err =
+        qb_test::stderr_of([&] { EXPECT_EQ(trf_prim_srf(35, &junk, m), K_NOT_IMPLEMENTED); });
+    EXPECT_NE(err.find("Unknown geometry type: 35"), std::string::npos) << err;
+    EXPECT_EQ(trf_prim_srf(PLANE, nullptr, m), K_OK);
+}
+
+// The curvature conditions and corner derivatives of a SPLSRF2DER turn as directions.
+TEST(SrfTransform, SecondDerivativeDataTurnAsDirections) {
+    ht::srf_ptr r = ht::make_splsrf2der({0, 1}, {0, 1, 2}, cubic_sheet);
+    prim_splsrf2der& s = r->prim()->splsrf2der;
+    ht::set_2der_boundary(&s, 1, 1, [](double, double d2[3], double d3[3]) {
+        d2[0] = 1, d2[1] = 2, d2[2] = 3;
+        d3[0] = -1, d3[1] = 0, d3[2] = 4;
+    });
+    const double corner[3] = {5, 6, 7};
+    ht::set_2der_corner(&s, 2, corner);
+    // (x, y, z) -> (-y, x, z) + (10, 20, 30).
+    const double m[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {10, 20, 30}};
+    ASSERT_EQ(transform_geom(r->g, m), K_OK);
+    const double d2[3] = {-2, 1, 3}, d3[3] = {0, -1, 4}, c4[3] = {-6, 5, 7};
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_VEC_NEAR(s.v_der2[1][k], d2, 1e-15);
+        EXPECT_VEC_NEAR(s.vvu[1][k], d3, 1e-15);
+    }
+    EXPECT_VEC_NEAR(s.der4[2], c4, 1e-15);
+    const double p0[3] = {10, 20, 30}; // the knot (0, 0) at the origin
+    EXPECT_VEC_NEAR(s.i_points[0], p0, 1e-15);
+}
+
+// A uv matrix with shear and shift: the box of the four mapped corners; the surface's envlp, its
+// contours' boxes and its edge points on its side all go through it.
+TEST(SrfTransform, UvMatrixAppliedToBoxesAndEdgePoints) {
+    const double m[3][3] = {{2, 1, 0.5}, {0, -1, 3}, {0, 0, 1}};
+    double box[4] = {0, 0, 1, 2};
+    trf_uv_box(m, box);
+    // Corners (0,0) (1,0) (0,2) (1,2) -> (0.5,3) (2.5,3) (2.5,1) (4.5,1).
+    EXPECT_EQ(box[0], 0.5);
+    EXPECT_EQ(box[1], 1.0);
+    EXPECT_EQ(box[2], 4.5);
+    EXPECT_EQ(box[3], 3.0);
+    double id[3][3];
+    copy_matrix2(nullptr, id);
+    copy_matrix2(id, id);
+    const double want_id[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    EXPECT_EQ(std::memcmp(id, want_id, sizeof id), 0);
+
+    gt::srf_handle g = gt::make_plane(gt::identity_frame(), 0, 0, 1, 2);
+    const double a[2] = {0, 0}, b[2] = {1, 2};
+    edge_record* e = gt::uv_line_edge(g.get(), a, b, 3);
+    e->next_crv_hdr_ptr[0] = e;
+    contour_record* c = add_srf_contour(g.get(), e);
+    c->envlp[1][0] = 1;
+    c->envlp[1][1] = 2;
+    ASSERT_EQ(trf_srf_uv_data(g.get(), m, nullptr), K_OK);
+    EXPECT_EQ(g->envlp[0][0], 0.5);
+    EXPECT_EQ(g->envlp[1][1], 3.0);
+    EXPECT_EQ(c->envlp[0][1], 1.0);
+    EXPECT_EQ(c->envlp[1][0], 4.5);
+    // (0.5, 1) -> (2.5, 2); the side-1 values stay.
+    EXPECT_EQ(e->crv_pnt_arr[1][0], 2.5);
+    EXPECT_EQ(e->crv_pnt_arr[1][1], 2.0);
+    EXPECT_EQ(e->crv_pnt_arr[1][2], 0.0);
+    // An unbounded surface: only its envlp.
+    g->boundary_type = BOUNDARY_INVISIBLE;
+    ASSERT_EQ(trf_srf_uv_data(g.get(), m, nullptr), K_OK);
+    EXPECT_EQ(e->crv_pnt_arr[1][0], 2.5);
+    // (0.5, 1) .. (4.5, 3): u from 2 x 0.5 + 1 + 0.5 = 2.5, v from -3 + 3 = 0.
+    EXPECT_EQ(g->envlp[0][0], 2.5);
+    EXPECT_EQ(g->envlp[0][1], 0.0);
+    release_edge(e);
+}
+
+// Fitted to the current part, an unbounded plane spans the part's box as seen in the plane.
+TEST(SrfTransform, PlaneMadeUnboundedOverThePart) {
+    sld_part part{};
+    part.type = MODEL_TYPE_PART;
+    const double box[2][3] = {{-1, -2, -3}, {4, 5, 6}};
+    std::memcpy(part.outline, box, sizeof box);
+    set_cur_part(&part);
+    gt::srf_handle g = gt::make_plane(gt::identity_frame(), 0, 0, 1, 1);
+    EXPECT_EQ(make_plane_infinite(g.get(), 1, 100.0), 0);
+    set_cur_part(nullptr);
+    EXPECT_EQ(g->envlp[0][0], -1.0);
+    EXPECT_EQ(g->envlp[0][1], -2.0);
+    EXPECT_EQ(g->envlp[1][0], 4.0);
+    EXPECT_EQ(g->envlp[1][1], 5.0);
+    const double lo[3] = {-1, -2, 0}, hi[3] = {4, 5, 0};
+    EXPECT_VEC_NEAR(g->outline[0], lo, 0.0);
+    EXPECT_VEC_NEAR(g->outline[1], hi, 0.0);
 }
 
 } // namespace

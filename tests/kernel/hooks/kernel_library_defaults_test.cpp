@@ -4,6 +4,8 @@
 #include <hooks/kernel_library.h>
 
 #include <geometry/float_compare.h>
+#include <geometry/geom_transform.h>
+#include <geometry/srf_transform.h>
 #include <intersect/feat_geom_link.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
@@ -324,6 +326,30 @@ TEST_F(LibraryDefaults, FeatureSurfacesAndEdgesAreFinishedByTheTopology) {
     release_edge(edge);
     free_geom_record(plane);
     free_geom_record(cyl);
+}
+
+// The store's surface transform and the geometry's list transform reach the surface family's
+// transform: a chain of two cylinders scaled by 2 about the origin has radii of 1 and its second
+// member's base at height 2.
+TEST_F(LibraryDefaults, SurfaceTransformReachesTheGeometry) {
+    ASSERT_EQ(tal_call(FEAT_SRV_TRANSFORM_GEOM), reinterpret_cast<tal_func>(&transform_geom));
+    geom_record* a = half_unit_cylinder(0.0);
+    geom_record* b = half_unit_cylinder(1.0);
+    a->next_geom_ptr = b;
+    const double scale2[4][3] = {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {0, 0, 0}};
+    EXPECT_EQ(transform_geom_list(a, scale2), K_OK);
+    EXPECT_DOUBLE_EQ(a->srf_prim_ptr->cylinder.radius, 1.0);
+    EXPECT_DOUBLE_EQ(b->srf_prim_ptr->cylinder.radius, 1.0);
+    EXPECT_DOUBLE_EQ(b->srf_prim_ptr->cylinder.local_sys[3][2], 2.0);
+    EXPECT_DOUBLE_EQ(b->envlp[1][1], 4.0); // the height is a length
+    const auto move =
+        reinterpret_cast<feat_srv_transform_geom_fn>(tal_call(FEAT_SRV_TRANSFORM_GEOM));
+    const double up[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 3}};
+    EXPECT_EQ(move(a, up), K_OK);
+    EXPECT_DOUBLE_EQ(a->srf_prim_ptr->cylinder.local_sys[3][2], 3.0);
+    a->next_geom_ptr = nullptr;
+    free_geom_record(a);
+    free_geom_record(b);
 }
 
 // Finishing a feature: its listed surfaces get their outlines and its listed edges their types,

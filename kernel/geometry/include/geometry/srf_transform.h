@@ -35,11 +35,6 @@ union srf_prim;
 typedef int (*srf_xf_save_prim_fn)(geom_record* geom, int keep);
 typedef int (*srf_xf_save_pnts_fn)(edge_record* edge, int keep);
 
-// The re-placement of a surface at a new local system with its edge uv remapped comes with the
-// geometry record utilities, reached under this name: int (geom_record*, const double[4][3]).
-#define SRF_XF_EDGES_UV "trf_srf_edges_uv"
-typedef int (*srf_xf_edges_uv_fn)(geom_record* geom, const double new_sys[4][3]);
-
 QUARNEL_BEGIN_C
 
 // ---- Whole surfaces ----------------------------------------------------------------------------
@@ -66,8 +61,8 @@ QUARNEL_API int trf_geom_list(geom_record* first, const double matrix[4][3]);
 QUARNEL_API int trf_changes_edge_uv(const geom_record* geom, double det, double s2);
 
 // Saves the points of every edge of the surface and its primitive, then re-places the surface at
-// the new local system with its edge uv remapped (SRF_XF_EDGES_UV). K_OK; K_INVALID_INPUT for
-// null arguments; K_FAILED (reported) when the re-placement is not bound (nothing changed).
+// the new local system with its edge uv remapped (trf_srf_edges_uv, topology/srf_reframe.h).
+// K_OK; K_INVALID_INPUT for null arguments; otherwise the re-placement's status.
 QUARNEL_API int trf_geom_w_undo(geom_record* geom, const double new_sys[4][3]);
 
 // Makes a PLANE unbounded: boundary_type 2; envlp the box of the current part's outline seen in

@@ -8,13 +8,20 @@
 #include <quarnel/export.h>
 
 struct contour_record;
+struct edg_id_entry;
 struct edge_record;
+struct fid_tab;
 struct geom_record;
 
 // The reference copy of a surface for an edge's side comes with the reference geometries of
 // edges, bound under this name: void (edge_record*, int side, geom_record* surface).
 #define SRF_EDIT_MAKE_REF_GEOM "make_new_ref_geom_wrap"
 typedef void (*srf_edit_make_ref_geom_fn)(edge_record* edge, int side, geom_record* srf);
+
+// Asked by release_srf_topology before it gives an edge's side a reference copy: (edge, side of
+// the surface, the edge's entry in the id table, the caller's data); non-zero to make the copy.
+typedef int (*srf_release_ref_fn)(edge_record* edge, int side, const edg_id_entry* entry,
+                                  void* data);
 
 QUARNEL_BEGIN_C
 
@@ -56,5 +63,27 @@ QUARNEL_API int remove_geom_from_list(geom_record** head, geom_record* srf);
 // Takes the contour out of the surface's contour list and frees it; nothing when it is not
 // there. 0.
 QUARNEL_API int unlink_contour(geom_record* srf, contour_record* cntr);
+
+// Every surface listed in the id table (and registered in the current part) whose next_geom_ptr
+// is `srf` gets a null next_geom_ptr. 0; K_INVALID_INPUT for a null table.
+QUARNEL_API int unlink_srf_from_idtab_srfs(fid_tab* idtab, const geom_record* srf);
+// Every edge listed in the id table whose next_crv_hdr_ptr (either side) is `edge` gets null
+// there. 0; K_INVALID_INPUT for a null table.
+QUARNEL_API int unlink_edge_from_idtab_edges(fid_tab* idtab, const edge_record* edge);
+// Disconnects the surface from the records of the current id table before it is freed: the
+// table's surfaces that chain to it let go (unlink_srf_from_idtab_srfs); each of the table's edges
+// that has it on a side becomes one-sided when another surface is on its other side (that side
+// first gets a reference copy of `srf` when `make_ref` is set and `choose`, when given, agrees;
+// then its surface pointer and ring link are cleared), and is released (release_curve_header)
+// when `srf` was its only surface, after the table's edges that link to it let go. 0;
+// K_INVALID_INPUT for a null surface; K_FAILED (reported, nothing changed) without a current id
+// table or part; K_FAILED (reported) when a reference copy was asked for and no maker is bound:
+// the edges are made one-sided all the same.
+QUARNEL_API int release_srf_topology(geom_record* srf, int make_ref, srf_release_ref_fn choose,
+                                     void* data);
+// release_srf_topology, then release_geom of the surface when the disconnection was done (its
+// status is answered; on K_FAILED without an id table the surface is not freed).
+QUARNEL_API int release_srf_w_topology(geom_record* srf, int make_ref, srf_release_ref_fn choose,
+                                       void* data);
 
 QUARNEL_END_C
