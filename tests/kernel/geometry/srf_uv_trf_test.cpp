@@ -6,6 +6,7 @@
 #include <geometry/srf_placed_compare.h>
 #include <geometry/srf_uv_trf.h>
 #include <qb/registry.h>
+#include <store/part_accuracy.h>
 
 #include "srf_cmp_fixture.h"
 
@@ -45,6 +46,13 @@ struct same_srf_bound {
         tal_bind("is_same_srf", f);
     }
     ~same_srf_bound() { tal_bind("is_same_srf", before); }
+};
+
+// The kernel's length tolerance set for the scope (the accuracy context is process-wide).
+struct model_eps_scope {
+    double before;
+    explicit model_eps_scope(double eps) : before(get_new_part_eps()) { set_new_model_eps(eps); }
+    ~model_eps_scope() { set_new_model_eps(before); }
 };
 
 // g1 at uv equals g2 at map(uv) over the inside of g1's box.
@@ -304,6 +312,7 @@ TEST(SameSrfUvTrf, ExtrusionSlidAlongAndTurnedOver) {
 }
 
 TEST(SameParamAtSamples, ThreeSamplesDecide) {
+    model_eps_scope eps(0.01);
     srf_handle a = make_type(SPLSRF);
     srf_handle b = clone(a.get());
     // Another box order of the same data: the samples still meet.
@@ -316,8 +325,8 @@ TEST(SameParamAtSamples, ThreeSamplesDecide) {
         fixes_off exact({2342});
         EXPECT_EQ(same_param_at_samples(a.get(), b.get()), K_FAILED);
     }
-    // Without a part the kernel's length tolerance is the default model accuracy, 0.1.
-    const double away[3] = {0, 0, 0.5};
+    // Ten times the kernel's length tolerance.
+    const double away[3] = {0, 0, 0.1};
     shift(b.get(), away);
     EXPECT_EQ(same_param_at_samples(a.get(), b.get()), K_FAILED);
     EXPECT_EQ(same_param_at_samples(nullptr, b.get()), K_FAILED);
@@ -325,6 +334,7 @@ TEST(SameParamAtSamples, ThreeSamplesDecide) {
 
 TEST(SameSrfUvTrf, SplinesByTheSamples) {
     same_srf_bound bound;
+    model_eps_scope eps(0.01);
     srf_handle a = make_type(SPLSRF);
     srf_handle b = clone(a.get());
     double m[3][3];
@@ -333,6 +343,7 @@ TEST(SameSrfUvTrf, SplinesByTheSamples) {
 }
 
 TEST(RelPlacementKeepsSrf, MotionsOfThePlacedSurface) {
+    model_eps_scope eps(0.01);
     srf_handle c = make_type(CYLINDER);
     srf_handle p = make_type(PLANE);
     const srf_local_sys& cs = sys_of(c.get());
@@ -361,8 +372,9 @@ TEST(RelPlacementKeepsSrf, MotionsOfThePlacedSurface) {
     double m[4][3];
     turn(1.2, m);
     EXPECT_EQ(rel_placement_keeps_srf(m, c.get(), 1), 0);
-    // Off the axis by more than the surface tolerance (twice the default model accuracy 0.1).
-    m[3][0] += 0.5;
+    // Off the axis by ten times the surface tolerance (twice the length tolerance).
+    ASSERT_NEAR(srf_same_eps(c.get()), 0.02, 1e-15);
+    m[3][0] += 0.2;
     EXPECT_EQ(rel_placement_keeps_srf(m, c.get(), 1), K_FAILED);
     // The plane: a slide in the plane keeps it, a lift of 0.01 does not.
     const srf_local_sys& ps = sys_of(p.get());
