@@ -172,6 +172,7 @@ TEST(EdgeToArcEntity, ArcOfTheEdgeOnceTheAxisFollowsIt) {
 }
 
 TEST(IsolineArcEntity, CircleOfACylinderAtAHeight) {
+    geometry_test::ensure_sec_ent_types();
     geometry_test::srf_handle c =
         geometry_test::make_cylinder(geometry_test::identity_frame(), 1.5);
     c->envlp[1][0] = kPi / 2;
