@@ -14,6 +14,7 @@
 #include <store/geom_records.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 

@@ -88,6 +88,19 @@ void plcmp_put6(const double six[6], double m[3][3]) {
     }
 }
 
+// A placement that can move a surface: none, or finite with axes that can be inverted. A
+// singular one would press different surfaces onto one another.
+bool plcmp_usable(const double m[4][3]) {
+    if (!m)
+        return true;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(m[i][j]))
+                return false;
+    double inv[4][3];
+    return invtranf(m, inv) == 0;
+}
+
 int plcmp_orients(const geom_record* g1, const geom_record* g2) {
     return (g1->orient < 0 ? -1 : 1) * (g2->orient < 0 ? -1 : 1);
 }
@@ -282,7 +295,8 @@ int placed_same_b_splsrf(const srf_prim* p1, const double placement1[4][3], cons
 int placed_same_srf_analyt(const geom_record* g1, const double placement1[4][3],
                            const geom_record* g2, const double placement2[4][3], double tol,
                            double uv_map[3][3]) {
-    if (!g1 || !g2 || !g1->srf_prim_ptr || !g2->srf_prim_ptr)
+    if (!g1 || !g2 || !g1->srf_prim_ptr || !g2->srf_prim_ptr || !plcmp_usable(placement1) ||
+        !plcmp_usable(placement2))
         return 0;
     const int32_t t1 = g1->geom_type, t2 = g2->geom_type;
     if (t1 != t2 && !(plcmp_is_cone(t1) && plcmp_is_cone(t2)))
@@ -316,7 +330,8 @@ int placed_same_srf_analyt(const geom_record* g1, const double placement1[4][3],
 
 int placed_same_srf(const geom_record* g1, const geom_record* g2, const double placement1[4][3],
                     const double placement2[4][3], double tol, double uv_map[3][3]) {
-    if (!g1 || !g2 || g1->geom_type != g2->geom_type || !g1->srf_prim_ptr || !g2->srf_prim_ptr)
+    if (!g1 || !g2 || g1->geom_type != g2->geom_type || !g1->srf_prim_ptr || !g2->srf_prim_ptr ||
+        !plcmp_usable(placement1) || !plcmp_usable(placement2))
         return 0;
     const int32_t type = g1->geom_type;
     switch (type) {

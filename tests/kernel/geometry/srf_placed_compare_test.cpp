@@ -217,4 +217,20 @@ TEST(PlacedSameSrf, NanPlacementsAreNeverTheSame) {
     }
 }
 
+// A singular placement presses every surface flat: two different surfaces under it are not the
+// same.
+TEST(PlacedSameSrf, SingularPlacementsAreNeverTheSame) {
+    const double flat[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}};
+    const double away[3] = {0, 0, 0.5};
+    for (int32_t type : all_types()) {
+        SCOPED_TRACE(type_name(type));
+        srf_handle a = make_type(type);
+        srf_handle b = clone(a.get());
+        shift(b.get(), away);
+        double uv[3][3];
+        EXPECT_EQ(placed_same_srf(a.get(), b.get(), flat, flat, 1e-9, uv), 0);
+        EXPECT_EQ(placed_same_srf_analyt(a.get(), flat, a.get(), flat, 1e-9, uv), 0);
+    }
+}
+
 } // namespace

@@ -17,8 +17,9 @@ struct prim_splsrf;
 
 QUARNEL_BEGIN_C
 
-// The comparison by type. Null records or different types give 0 at once (the uv matrix is not
-// touched); for the types that are not analytic the uv matrix is set to the identity first.
+// The comparison by type. Null records, different types, or a placement with a non-finite entry
+// or singular axes give 0 at once (the uv matrix is not touched); for the types that are not
+// analytic the uv matrix is set to the identity first.
 QUARNEL_API int placed_same_srf(const geom_record* g1, const geom_record* g2,
                                 const double placement1[4][3], const double placement2[4][3],
                                 double tol, double uv_map[3][3]);
