@@ -415,3 +415,65 @@ TEST(SameSrfUvTrf, SingularSystemGivesNoMap) {
 }
 
 } // namespace
+
+namespace {
+
+// An ellipse entity (code 30 or 58) about `o` with semi-axes ra along x and rb along y of the
+// frame given by its axes x, y (z = x cross y).
+sec_entity* ellipse_ent(int32_t code, const double o[3], const double x[3], const double y[3],
+                        double ra, double rb, double t0, double t1) {
+    proc_test::ensure_ent_types();
+    sec_entity* e = nullptr;
+    EXPECT_EQ(alloc_entity(code, &e), K_OK);
+    auto* c = reinterpret_cast<sec_conic*>(e);
+    double z[3];
+    cross(x, y, z);
+    for (int i = 0; i < 3; ++i) {
+        c->local_sys[i][0] = x[i];
+        c->local_sys[i][1] = y[i];
+        c->local_sys[i][2] = z[i];
+        c->local_sys[3][i] = o[i];
+    }
+    c->c1 = ra, c->c2 = rb, c->t0 = t0, c->t1 = t1;
+    return e;
+}
+
+// An extrusion of a full ellipse and the same extrusion whose ellipse starts half a turn on:
+// the ellipse parameter map gives the u row.
+TEST(SameSrfUvTrf, ExtrudedFullEllipseStartingElsewhere) {
+    // Built as one surface; the placed comparison of curves does not see reparametrised ellipses.
+    same_srf_bound bound(reinterpret_cast<tal_func>(&always_same));
+    const double o[3] = {0.5, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, mx[3] = {-1, 0, 0},
+                 my[3] = {0, -1, 0};
+    const proc_test::frame f = proc_test::frame::identity();
+    proc_test::srf_holder a(TAB_CYL), b(TAB_CYL);
+    proc_test::make_tab_cyl(a, f, ellipse_ent(SEC_ENT_FULL_ELLIPSE, o, x, y, 2, 1, 0, kTwoPi), 0,
+                            1);
+    proc_test::make_tab_cyl(b, f, ellipse_ent(SEC_ENT_FULL_ELLIPSE, o, mx, my, 2, 1, 0, kTwoPi), 0,
+                            1);
+    double m[3][3];
+    ASSERT_EQ(same_srf_uv_trf(a.g, b.g, m), 0);
+    EXPECT_NEAR(m[0][0], 1.0, 1e-12);
+    EXPECT_NEAR(std::fabs(m[0][2]), 0.5, 1e-12);
+    expect_same_points(a.g, b.g, m);
+}
+
+// A surface of revolution of an elliptic arc and the same surface whose profile is the same arc
+// written with the ellipse's axes exchanged: the v row comes from the ellipse parameter map.
+TEST(SameSrfUvTrf, RevolvedEllipseWrittenWithExchangedAxes) {
+    // Built as one surface; the placed comparison of curves does not see reparametrised ellipses.
+    same_srf_bound bound(reinterpret_cast<tal_func>(&always_same));
+    const double o[3] = {3, 0, 0}, x[3] = {1, 0, 0}, z[3] = {0, 0, 1}, mx[3] = {-1, 0, 0};
+    const proc_test::frame f = proc_test::frame::identity();
+    proc_test::srf_holder a(SRF_REV), b(SRF_REV);
+    // a: 1.5 cos t x + 0.5 sin t z over [-1, 1]; b: axes z and -x with the semi-axes exchanged, so
+    // that b's angle is a's minus pi / 2; b runs over [-2.8, -0.4], which holds a's range.
+    proc_test::make_srf_rev(a, f, ellipse_ent(SEC_ENT_ELLIPSE, o, x, z, 1.5, 0.5, -1.0, 1.0));
+    proc_test::make_srf_rev(b, f, ellipse_ent(SEC_ENT_ELLIPSE, o, z, mx, 0.5, 1.5, -2.8, -0.4));
+    double m[3][3];
+    ASSERT_EQ(same_srf_uv_trf(a.g, b.g, m), 0);
+    EXPECT_NEAR(m[1][1], 2.0 / 2.4, 1e-12);
+    expect_same_points(a.g, b.g, m);
+}
+
+} // namespace
