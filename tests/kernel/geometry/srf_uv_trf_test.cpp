@@ -477,3 +477,28 @@ TEST(SameSrfUvTrf, RevolvedEllipseWrittenWithExchangedAxes) {
 }
 
 } // namespace
+
+namespace {
+
+// Spheres (tori without a centre circle) map only about a common axis: turned about it the map
+// holds; with a tilted axis, though the surface is the same, no uv map exists.
+TEST(SameSrfUvTrf, SpheresNeedACommonAxis) {
+    same_srf_bound bound(reinterpret_cast<tal_func>(&always_same));
+    srf_handle a = geometry_test::make_torus(tilt(), 0.0, 2.0, -1.5, 1.5);
+    srf_handle b = clone(a.get());
+    turn_about_z(sys_of(b.get()), 0.7);
+    double m[3][3];
+    ASSERT_EQ(same_srf_uv_trf(a.get(), b.get(), m), 0);
+    expect_same_points(a.get(), b.get(), m);
+    srf_handle c = clone(a.get());
+    srf_local_sys& ls = sys_of(c.get());
+    // Turned by 0.1 about the x axis: y and z tilt.
+    for (int i = 0; i < 3; ++i) {
+        const double y = ls[i][1], z = ls[i][2];
+        ls[i][1] = std::cos(0.1) * y + std::sin(0.1) * z;
+        ls[i][2] = -std::sin(0.1) * y + std::cos(0.1) * z;
+    }
+    EXPECT_EQ(same_srf_uv_trf(a.get(), c.get(), m), K_FAILED);
+}
+
+} // namespace
