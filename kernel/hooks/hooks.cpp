@@ -18,6 +18,11 @@
 #include <store/part.h>
 #include <store/part_accuracy.h>
 
+// The interface side's own model objects, trees and import-feature steps, which several hooks
+// fall back on.
+#include <hooks/intf_feat_defaults.h>
+#include <hooks/model_objects.h>
+
 #include "hook_engine.h"
 
 namespace {
@@ -278,6 +283,15 @@ sld_part* component_model_itself(sld_part* model) {
     return nullptr;
 }
 
+// The walk of traverse_all_intf_assembly: its pre-visit, post-visit and child filter, no child
+// visitor, the model as top model and no member; the two trailing ints are not used.
+int traverse_intf_assembly_lib(sld_part* model, sld_part* parent, hk_tree_visit_fn pre,
+                               hk_tree_visit_fn post, hk_tree_visit_fn filter, int32_t** path,
+                               hk_xform_row* transform, void* data, int32_t, int32_t) {
+    return visit_model_tree(model, parent, pre, filter, nullptr, post, path, transform, data,
+                            model, nullptr);
+}
+
 int component_id_first_word(const component_record* member) {
     if (!member) {
         return -1;
@@ -338,8 +352,8 @@ void release_attach_point_unbound(void*) {
 } // namespace
 
 // Parameter and argument lists from a row's argument types: a0, a1 ... in order.
-#define HK_COUNT(...) HK_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 8, 7, 6, 5, 4, 3, 2, 1, 0)
-#define HK_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, n, ...) n
+#define HK_COUNT(...) HK_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define HK_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, n, ...) n
 #define HK_CAT(a, b) HK_CAT_(a, b)
 #define HK_CAT_(a, b) a##b
 #define HK_PARAMS(...) HK_CAT(HK_P, HK_COUNT(__VA_ARGS__))(__VA_ARGS__)
@@ -353,6 +367,9 @@ void release_attach_point_unbound(void*) {
 #define HK_P6(t0, t1, t2, t3, t4, t5) HK_P5(t0, t1, t2, t3, t4), t5 a5
 #define HK_P7(t0, t1, t2, t3, t4, t5, t6) HK_P6(t0, t1, t2, t3, t4, t5), t6 a6
 #define HK_P8(t0, t1, t2, t3, t4, t5, t6, t7) HK_P7(t0, t1, t2, t3, t4, t5, t6), t7 a7
+#define HK_P9(t0, t1, t2, t3, t4, t5, t6, t7, t8) HK_P8(t0, t1, t2, t3, t4, t5, t6, t7), t8 a8
+#define HK_P10(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9)                                             \
+    HK_P9(t0, t1, t2, t3, t4, t5, t6, t7, t8), t9 a9
 #define HK_A0()
 #define HK_A1() , a0
 #define HK_A2() HK_A1(), a1
@@ -362,6 +379,8 @@ void release_attach_point_unbound(void*) {
 #define HK_A6() HK_A5(), a5
 #define HK_A7() HK_A6(), a6
 #define HK_A8() HK_A7(), a7
+#define HK_A9() HK_A8(), a8
+#define HK_A10() HK_A9(), a9
 
 // One cache per hook body: every caller of a body shares its flag and entry.
 #define HOOK_KEYED(name, key, form, result, dflt, bound, ...)                                      \
@@ -406,6 +425,8 @@ void release_attach_point_unbound(void*) {
 #undef HK_P6
 #undef HK_P7
 #undef HK_P8
+#undef HK_P9
+#undef HK_P10
 #undef HK_A0
 #undef HK_A1
 #undef HK_A2
@@ -415,6 +436,8 @@ void release_attach_point_unbound(void*) {
 #undef HK_A6
 #undef HK_A7
 #undef HK_A8
+#undef HK_A9
+#undef HK_A10
 #undef HOOK_KEYED
 #undef HOOK_VARIADIC
 #undef HOOK_IDENTITY
