@@ -18,7 +18,7 @@ Neutral_assem* alloc_neut_assem(void) {
 }
 
 component_record* neut_assem_add_member(Neutral_assem* record, int32_t memb_id, int32_t model_type,
-                                   const char16_t* model_name) {
+                                        const char16_t* model_name) {
     if (record == nullptr || model_name == nullptr)
         return nullptr;
     auto* member = static_cast<component_record*>(getmem(sizeof(component_record)));
@@ -30,8 +30,8 @@ component_record* neut_assem_add_member(Neutral_assem* record, int32_t memb_id, 
     for (int i = 0; i < 3; ++i)
         member->vectors[i][i] = 1.0;
     if (record->members == nullptr)
-        record->members =
-            static_cast<component_record**>(xar_alloc(0, sizeof(component_record*), kNeutMembGrowth));
+        record->members = static_cast<component_record**>(
+            xar_alloc(0, sizeof(component_record*), kNeutMembGrowth));
     xar_append(&record->members, 1, &member);
     return member;
 }

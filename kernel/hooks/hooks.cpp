@@ -288,8 +288,8 @@ sld_part* component_model_itself(sld_part* model) {
 int traverse_intf_assembly_lib(sld_part* model, sld_part* parent, hk_tree_visit_fn pre,
                                hk_tree_visit_fn post, hk_tree_visit_fn filter, int32_t** path,
                                hk_xform_row* transform, void* data, int32_t, int32_t) {
-    return visit_model_tree(model, parent, pre, filter, nullptr, post, path, transform, data,
-                            model, nullptr);
+    return visit_model_tree(model, parent, pre, filter, nullptr, post, path, transform, data, model,
+                            nullptr);
 }
 
 int component_id_first_word(const component_record* member) {

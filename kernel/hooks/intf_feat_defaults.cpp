@@ -1,6 +1,8 @@
 // The library's own import-feature, outline and assembly-member steps (hooks/intf_feat_defaults.h).
 #include <hooks/intf_feat_defaults.h>
 
+#include <geometry/geom_outline.h>
+#include <geometry/model_access.h>
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <neutral/neut_assem.h>
@@ -11,6 +13,7 @@
 #include <regen/quilt_state.h>
 #include <store/feat_access.h>
 #include <store/feat_create.h>
+#include <store/feat_list.h>
 #include <store/geom_records.h>
 #include <store/id_context.h>
 #include <store/name_list.h>
@@ -18,9 +21,6 @@
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/place_rec.h>
-#include <store/feat_list.h>
-#include <geometry/geom_outline.h>
-#include <geometry/model_access.h>
 #include <units/model_units.h>
 
 #include <math.h>
@@ -122,7 +122,8 @@ int compute_intf_feat_outline_lib(sld_part* model, td_feature_record* feature, q
         return K_INVALID_INPUT;
     intf_outline total{};
     double one[2][3];
-    if (model->frst_geom_ptr != nullptr && geom_list_outline(model->frst_geom_ptr, nullptr, one) == 0)
+    if (model->frst_geom_ptr != nullptr &&
+        geom_list_outline(model->frst_geom_ptr, nullptr, one) == 0)
         intf_outline_take(total, one);
     for (quilt_record* q = quilt != nullptr ? quilt : model->first_quilt_ptr; q != nullptr;
          q = q->next_quilt_ptr)

@@ -126,10 +126,9 @@ const char16_t* model_tree_name(sld_part* model, const component_record* member)
     return member != nullptr ? member->model_name : nullptr;
 }
 
-int model_tree_members(sld_part* model, hk_tree_visit_fn pre,
-                       hk_tree_visit_fn filter, hk_tree_visit_fn visitor, hk_tree_visit_fn post,
-                       int32_t** path, hk_xform_row* transform, void* data, sld_part* top,
-                       Neutral_assem* record) {
+int model_tree_members(sld_part* model, hk_tree_visit_fn pre, hk_tree_visit_fn filter,
+                       hk_tree_visit_fn visitor, hk_tree_visit_fn post, int32_t** path,
+                       hk_xform_row* transform, void* data, sld_part* top, Neutral_assem* record) {
     if (path != nullptr && *path == nullptr)
         *path = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), kModelObjPathGrowth));
     if (path != nullptr)
@@ -147,13 +146,12 @@ int model_tree_members(sld_part* model, hk_tree_visit_fn pre,
             get_component_placement(model, path, xar_count(path), member, placement);
             trfxtrf(transform, placement, child_trf);
         }
-        if (visitor != nullptr &&
-            visitor(child, model, path, child_trf, data, top, member) == 0)
+        if (visitor != nullptr && visitor(child, model, path, child_trf, data, top, member) == 0)
             continue;
         if (model_tree_on_chain(model_obj_neut_assem_of(model_tree_name(child, member))))
             continue;
-        stopped = visit_model_tree(child, model, pre, filter, visitor, post, path, child_trf,
-                                   data, top, member) == 1;
+        stopped = visit_model_tree(child, model, pre, filter, visitor, post, path, child_trf, data,
+                                   top, member) == 1;
     }
     if (path != nullptr)
         xar_shrink(path, 1);
@@ -167,8 +165,8 @@ struct model_tree_search {
     int found;
 };
 
-int model_tree_note_member(sld_part* child, sld_part* parent, int32_t**, hk_xform_row*,
-                           void* data, sld_part*, component_record*) {
+int model_tree_note_member(sld_part* child, sld_part* parent, int32_t**, hk_xform_row*, void* data,
+                           sld_part*, component_record*) {
     auto* search = static_cast<model_tree_search*>(data);
     auto at = std::lower_bound(search->parents.begin(), search->parents.end(), parent);
     if (at == search->parents.end() || *at != parent)
@@ -220,12 +218,14 @@ int32_t model_def_name_number(const char16_t* name, const char16_t* prefix) {
 } // namespace
 
 int create_model_object(int32_t type, const char* name) {
+    if (name == nullptr)
+        return 0;
     sld_part* model = alloc_part_model();
     if (model == nullptr)
         return 0;
     set_cur_part(model);
     set_hist_dup_check_off(1);
-    model_obj_name(model, type, name != nullptr ? name : "");
+    model_obj_name(model, type, name);
     return 1;
 }
 
@@ -276,8 +276,7 @@ int visit_model_tree(sld_part* model, sld_part* parent, hk_tree_visit_fn pre,
         if (stopped)
             return 1;
     }
-    return post != nullptr && post(model, parent, path, transform, data, top, member) != 0 ? 1
-                                                                                            : 0;
+    return post != nullptr && post(model, parent, path, transform, data, top, member) != 0 ? 1 : 0;
 }
 
 int model_in_tree(sld_part* model, sld_part* assembly) {
@@ -326,7 +325,8 @@ int default_model_name(char16_t* name, int32_t type) {
     const int32_t list = name_list_of_model_type(type);
     const int32_t slots = list != kModelObjNoList ? name_list_count(list) : 0;
     for (int32_t id = 0; id < slots; ++id)
-        largest = std::max(largest, model_def_name_number(get_name_list_item_name(list, id), prefix));
+        largest =
+            std::max(largest, model_def_name_number(get_name_list_item_name(list, id), prefix));
     if (name != nullptr)
         tal_wsprintf(name, MODEL_DEF_NAME_LEN, format, largest + 1);
     return K_OK;

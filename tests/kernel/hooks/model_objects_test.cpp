@@ -121,8 +121,8 @@ struct ModelObjects : ::testing::Test {
 TEST_F(ModelObjects, DefaultNamesNumberPastTheLargestOfTheirPattern) {
     make(kPrt, "prt0001");
     make(kPrt, "PRT0007");
-    make(kPrt, "PRTX");     // no number: not counted
-    make(kPrt, "BRACKET");  // another pattern
+    make(kPrt, "PRTX");    // no number: not counted
+    make(kPrt, "BRACKET"); // another pattern
     make(kAsm, "ASM0041");
     char16_t name[MODEL_DEF_NAME_LEN] = u"junk";
     EXPECT_EQ(get_def_name(name, kPrt), K_OK);
@@ -147,8 +147,8 @@ TEST_F(ModelObjects, MenuTextsOfModelTypes) {
     const struct {
         int32_t type;
         const char16_t* text;
-    } rows[] = {{1, u"ASSEMBLY"}, {2, u"PART"}, {629, u"GMODEL"}, {3, u""}, {0, u""}, {-1, u""},
-                {634, u""}};
+    } rows[] = {{1, u"ASSEMBLY"}, {2, u"PART"}, {629, u"GMODEL"}, {3, u""},
+                {0, u""},         {-1, u""},    {634, u""}};
     for (const auto& row : rows)
         EXPECT_EQ(w(talmenu_type_string(row.type)), w(row.text)) << row.type;
 }
@@ -171,6 +171,9 @@ TEST_F(ModelObjects, ANewPartIsCurrentAndNamedInUpperCase) {
     EXPECT_EQ(get_model_user_name(no_list), nullptr);
     EXPECT_EQ(get_model_user_name(nullptr), nullptr);
     EXPECT_EQ(w(get_model_name(nullptr)), u"");
+    // No name: nothing made, the current part stays.
+    EXPECT_EQ(create_object(kPrt, nullptr), 0);
+    EXPECT_EQ(get_cur_part(), part);
 }
 
 TEST_F(ModelObjects, ANewAssemblyIsTheCurrentSolidAndNoPartIsCurrent) {
@@ -187,8 +190,7 @@ TEST_F(ModelObjects, ANewAssemblyIsTheCurrentSolidAndNoPartIsCurrent) {
     const int32_t id = get_name_list_id(shadow, u"TOP");
     ASSERT_GE(id, 0);
     ASSERT_NE(assembly->neut_assem, nullptr);
-    EXPECT_EQ(reinterpret_cast<void*>(get_name_list_item_model(shadow, id)),
-              assembly->neut_assem);
+    EXPECT_EQ(reinterpret_cast<void*>(get_name_list_item_model(shadow, id)), assembly->neut_assem);
 }
 
 TEST_F(ModelObjects, NamesAreCutToEightyCharactersBeforeTheListsSeeThem) {

@@ -16,15 +16,15 @@ inline constexpr int32_t NEUT_MEMB_NAME_LEN = 32;
 
 // One member of an assembly (hooks pass it as `component_record`; its first word is its id).
 struct component_record {
-    int32_t memb_id;                        // the member's id in the assembly
-    int32_t model_type;                     // kernel model type of the member's model
+    int32_t memb_id;                         // the member's id in the assembly
+    int32_t model_type;                      // kernel model type of the member's model
     char16_t model_name[NEUT_MEMB_NAME_LEN]; // the member model's name in the session
     char16_t disp_name[NEUT_MEMB_NAME_LEN];  // the display name, empty for the model name
-    double vectors[4][3];                   // placement: x, y and z axes, then the origin
+    double vectors[4][3];                    // placement: x, y and z axes, then the origin
 };
 
 struct Neutral_assem {
-    void* assem_top;             // the assembly's neutral-part record, owned elsewhere
+    void* assem_top;            // the assembly's neutral-part record, owned elsewhere
     component_record** members; // growable array of owned member records
 };
 
@@ -35,7 +35,7 @@ Neutral_assem* alloc_neut_assem(void);
 // Appends a member of (type, name) with the identity placement and answers it; the name is cut
 // to NEUT_MEMB_NAME_LEN - 1 characters. Null for a null record or name.
 component_record* neut_assem_add_member(Neutral_assem* record, int32_t memb_id, int32_t model_type,
-                                   const char16_t* model_name);
+                                        const char16_t* model_name);
 // Releases every member and the member array; the record stays, without members.
 void neut_assem_free_members(Neutral_assem* record);
 // Releases the members and the record itself (not its neutral-part record); null is ignored.

@@ -21,7 +21,7 @@ QUARNEL_BEGIN_C
 // the current solid part instead. The name, upper-cased and cut to MODEL_OBJ_NAME_MAX characters,
 // is added to the session name list of the type (for types 1, 2 and 629 the item's id becomes the
 // model's id); an assembly gets an empty neutral-assembly record, registered under the same name
-// with type 634. 1; 0 when no record can be had.
+// with type 634. 1; 0 for a null name or when no record can be had (nothing made then).
 int create_model_object(int32_t type, const char* name);
 
 // Names an existing model record the same way (the current-part switch of an assembly, the name
