@@ -21,6 +21,7 @@
 // The interface side's own model objects, trees and import-feature steps, which several hooks
 // fall back on.
 #include <hooks/intf_feat_defaults.h>
+#include <hooks/material_defaults.h>
 #include <hooks/model_objects.h>
 
 #include "hook_engine.h"

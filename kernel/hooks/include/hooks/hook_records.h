@@ -3,18 +3,21 @@
 #pragma once
 #include <stdint.h>
 
-struct sld_part;          // a model: part, assembly or the third model kind
-struct td_feature_record; // a feature of a part
-struct fid_tab;           // a feature's id table
-struct geom_record;       // a surface
-union srf_prim;           // a surface's type-specific data
-struct edge_record;       // an edge (curve header)
-struct intf_layer;        // a layer of a model, as the interface-side layer store keeps it
-struct component_record;  // a member of an assembly; its first word is its id
-struct geom_arrays;       // the record arrays of one container a model file writes
-struct quilt_record;      // a quilt
-struct place_rec;         // the placement record of a feature
-struct place_instr;       // one placement instruction of a placement record
+struct sld_part;           // a model: part, assembly or the third model kind
+struct td_feature_record;  // a feature of a part
+struct fid_tab;            // a feature's id table
+struct geom_record;        // a surface
+union srf_prim;            // a surface's type-specific data
+struct edge_record;        // an edge (curve header)
+struct intf_layer;         // a layer of a model, as the interface-side layer store keeps it
+struct component_record;   // a member of an assembly; its first word is its id
+struct geom_arrays;        // the record arrays of one container a model file writes
+struct quilt_record;       // a quilt
+struct place_rec;          // the placement record of a feature
+struct place_instr;        // one placement instruction of a placement record
+struct hk_material_values; // material values exchanged with the interface side
+struct hk_material_ref;    // a material of a model
+struct hk_material_data;   // a model's current material with its values
 
 // A user-parameter filter or visitor: (model, unused word, parameter name, value, data, user
 // data); a visitor's non-zero answer stops the walk.
