@@ -152,6 +152,8 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"compute_intf_feat_outline", 92}, // no model
     {"get_model_outline", 4},          // no model
     {"reset_part_outline", 92},        // no model
+    {"TalMaterialCreate", -2},         // no model
+    {"TalMaterialCurrentSet", -2},     // no material
 };
 
 // Unbound hooks that answer a text: asked about nothing, the empty text.
