@@ -152,15 +152,42 @@ int32_t material_prop_type(const char* name) {
     return MATERIAL_PROP_UNKNOWN;
 }
 
+material_rec* material_record_new(const char16_t* name) {
+    if (name == nullptr)
+        return nullptr;
+    auto* material = static_cast<material_rec*>(getmem(sizeof(material_rec)));
+    material_copy_name(name, material->name);
+    material_upper(material->name);
+    material_first_set(material);
+    return material;
+}
+
+void material_record_free(material_rec* record) {
+    if (record == nullptr)
+        return;
+    const int32_t sets = xar_count(&record->temp_prop_arr);
+    for (int32_t t = 0; t < sets; ++t) {
+        material_temp_prop* set = record->temp_prop_arr[t];
+        if (set == nullptr)
+            continue;
+        const int32_t props = xar_count(&set->property_arr);
+        for (int32_t k = 0; k < props; ++k)
+            if (set->property_arr[k] != nullptr)
+                material_prop_release(set->property_arr[k]);
+        xar_free(&set->property_arr);
+        rlsmem(set);
+    }
+    xar_free(&record->temp_prop_arr);
+    rlsmem(record);
+}
+
 int create_material(const char16_t* name, sld_part* model,
                     const char16_t (*values)[MATERIAL_TEXT_LEN]) {
     if (model == nullptr)
         return MATERIAL_NO_PART;
     if (name == nullptr || name[0] == 0)
         return K_INVALID_INPUT;
-    auto* material = static_cast<material_rec*>(getmem(sizeof(material_rec)));
-    material_copy_name(name, material->name);
-    material_upper(material->name);
+    material_rec* material = material_record_new(name);
     if (model->material_arr == nullptr)
         model->material_arr =
             static_cast<material_rec**>(xar_alloc(0, sizeof(material_rec*), kMaterialArrayGrowth));

@@ -6,6 +6,7 @@
 
 #include <quarnel/export.h>
 
+struct material_rec;
 struct sld_part;
 
 // The vocabulary, in table order: fourteen real properties, then "CONDITION" (text),
@@ -35,6 +36,12 @@ QUARNEL_BEGIN_C
 const char* material_prop_name(int32_t index);
 // The kind of a property name; MATERIAL_PROP_UNKNOWN outside the vocabulary.
 int32_t material_prop_type(const char* name);
+
+// A new material record in no part: its name upper-cased (cut to MATERIAL_TEXT_LEN - 1
+// characters), index 0, one empty property set. Null for a null name.
+material_rec* material_record_new(const char16_t* name);
+// Releases a record with its property sets; null is ignored.
+void material_record_free(material_rec* record);
 
 // Adds a material named `name` (upper-cased, cut to MATERIAL_TEXT_LEN - 1 characters; its index
 // the material count + 1) with one property set. With `values` (MATERIAL_PROP_COUNT texts of
