@@ -4,11 +4,13 @@
 #include <kernel/status.h>
 #include <neutral/neut_assem.h>
 #include <qb/format.h>
+#include <qb/registry.h>
 #include <qb/text.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <store/feat_list.h>
 #include <store/history.h>
+#include <store/model_file.h>
 #include <store/name_list.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -16,6 +18,7 @@
 #include <xml/pobj.h>
 
 #include <algorithm>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,14 @@ int32_t model_def_name_number(const char16_t* name, const char16_t* prefix) {
     return digits == 0 ? -1 : sign * value;
 }
 
+template <typename F>
+F model_obj_bound(const char* name) {
+    if (!tal_is_bound(name))
+        return nullptr;
+    const tal_func fn = tal_call(name);
+    return fn == tal_call_get_default() ? nullptr : reinterpret_cast<F>(fn);
+}
+
 } // namespace
 
 int create_model_object(int32_t type, const char* name) {
@@ -242,6 +253,38 @@ int delete_model_object(int32_t type, const char* name) {
     const std::u16string wide = model_obj_wide_name(name);
     model_obj_delete_wide(type, wide.c_str());
     return 0;
+}
+
+int retrieve_model_object(const char* file_name, int32_t type, sld_part** out) {
+    if (out != nullptr)
+        *out = nullptr;
+    if (file_name == nullptr || out == nullptr)
+        return K_INVALID_INPUT;
+    std::vector<char16_t> wide(strlen(file_name) + 1);
+    strtows(file_name, wide.data(), wide.size());
+    int32_t version = -1;
+    sld_part* model = nullptr;
+    const int status = retr_model(wide.data(), type, 1, &version, &model, 0);
+    if (status == K_OK && model != nullptr) {
+        model->type = model->neut_assem != nullptr ? MODEL_TYPE_ASSEMBLY : MODEL_TYPE_PART;
+        const char16_t* name = get_part_name_str(model);
+        if (model->type == MODEL_TYPE_ASSEMBLY && name != nullptr && name[0] != 0 &&
+            model_obj_neut_assem_of(name) == nullptr)
+            add_new_object_to_namelist(name, reinterpret_cast<sld_part*>(model->neut_assem), 0,
+                                       NEUT_ASSEM_TYPE);
+        // The regeneration support and the merged-surface lists bring the model up to date;
+        // they come with their families and are reached by name.
+        using part_step_fn = int (*)(sld_part*);
+        using part_geom_step_fn = int (*)(sld_part*, void*);
+        if (const auto add = model_obj_bound<part_step_fn>("add_part_topology"))
+            add(model);
+        if (const auto refresh = model_obj_bound<part_step_fn>("refresh_merged_srf_lists"))
+            refresh(model);
+        if (const auto update = model_obj_bound<part_geom_step_fn>("update_part_topology"))
+            update(model, nullptr);
+    }
+    *out = model;
+    return status;
 }
 
 int get_component_placement(sld_part*, int32_t**, int32_t, const component_record* member,

@@ -34,6 +34,14 @@ int set_model_object_name(sld_part* model, const char* name);
 // type and name), the members are released and the type-634 name removed. Answers 0.
 int delete_model_object(int32_t type, const char* name);
 
+// Retrieves the model of the file `file_name` (of model file type `type`) through the model-file
+// engine. A model read is a part unless it has a neutral-assembly record, which makes it an
+// assembly whose record is registered under its name with type 634; then the post-retrieval steps
+// of the families above the store run where bound ("add_part_topology",
+// "refresh_merged_srf_lists", "update_part_topology"). `*out` is set in every case (null when
+// nothing was read). The retrieval's status; K_INVALID_INPUT for a null name or output.
+int retrieve_model_object(const char* file_name, int32_t type, sld_part** out);
+
 // The placement of an assembly member as a 4 x 3 transform in `m` (when given): the member's four
 // stored vectors, or the identity without a member. 1 when a member is given, else 0.
 int get_component_placement(sld_part* model, int32_t** path, int32_t depth,
