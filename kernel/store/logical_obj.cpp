@@ -8,6 +8,7 @@
 #include <store/applinfo.h>
 #include <store/dbkey.h>
 #include <store/feat_list.h>
+#include <store/fidtab_field.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/history.h>
@@ -15,6 +16,8 @@
 #include <store/lo_feat_data.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
+#include <store/record_checks.h>
 #include <store/record_create.h>
 #include <store/tmp_feats.h>
 
@@ -22,6 +25,8 @@
 
 #include <algorithm>
 #include <stdlib.h>
+#include <string.h>
+#include <vector>
 
 const lo_request_row lo_request_table[LO_REQUEST_ROWS] = {
     {5, 1, 700, 751}, {5, 2, 700, 750}, {5, 3, 700, 752}, {5, 0, 700, 753},  {6, 1, 701, 755},
@@ -38,6 +43,14 @@ constexpr int32_t kLoHistWalkTypeA = 291;
 constexpr int32_t kLoHistWalkTypeB = 286;
 constexpr int32_t kLoPairKindOverride = 4;
 constexpr int32_t kLoNoRef = -1;
+constexpr int32_t kLoHistRemovedA = 214;
+constexpr int32_t kLoHistRemovedB = 2041;
+constexpr int32_t kLoHistReplaced = 209;
+constexpr int32_t kLoHistEdgeMade = 230;
+constexpr int32_t kLoHistEdgeMoved = 349;
+constexpr int32_t kLoFixRemovalInUse = 2705;
+constexpr int32_t kLoFixChains = 2772;
+constexpr int32_t kLoMaxHistSteps = 100000;
 
 int32_t g_lo_elt_limit = kLoNoLimit;
 
@@ -578,4 +591,171 @@ void lo_pair_list_free(int32_t*** pairs) {
     for (int32_t i = 0; i < n; ++i)
         xar_free(&(*pairs)[i]);
     xar_free(pairs);
+}
+
+// ---- Requests from histories --------------------------------------------------------------------
+
+namespace {
+
+// The live record of a kind under an id, or null.
+void* lo_live_record(const sld_part* part, int32_t id, int32_t kind) {
+    if (part == nullptr || part->tab_key_struct == nullptr || id < 0)
+        return nullptr;
+    void* record = dbkey_get(part, id);
+    if (record == nullptr)
+        return nullptr;
+    int32_t word = 0;
+    memcpy(&word, static_cast<const char*>(record) + sizeof(int32_t), sizeof word);
+    return word == kind ? record : nullptr;
+}
+
+// A replacement record (2, -1, type, [from], type, [to]) for the current feature.
+void lo_add_replacement(sld_part* part, int32_t type, int32_t from, int32_t to) {
+    int32_t* ids1 = lo_new_ids();
+    xar_append(&ids1, 1, &from);
+    int32_t* ids2 = lo_new_ids();
+    xar_append(&ids2, 1, &to);
+    lo_create_rec* rec = lo_create_rec_alloc(LO_REC_REPLACE, -1, type, ids1, type, ids2);
+    lo_create_recs_add(part, &rec, 1);
+}
+
+void lo_add_removal(sld_part* part, int32_t surface) {
+    int32_t* ids1 = lo_new_ids();
+    xar_append(&ids1, 1, &surface);
+    lo_create_rec* rec =
+        lo_create_rec_alloc(LO_REC_REMOVE, -1, LO_IDS_SURFACES, ids1, LO_IDS_SURFACES, nullptr);
+    lo_create_recs_add(part, &rec, 1);
+}
+
+struct lo_id_pair {
+    int32_t source;
+    int32_t edge;
+};
+
+} // namespace
+
+void lo_requests_from_surfaces(sld_part* part, fid_tab* idtab, int32_t flag) {
+    if (part == nullptr || idtab == nullptr)
+        return;
+    const int fix = fidtab_fix_bit_test(idtab, kLoFixRemovalInUse);
+    int32_t** pairs = nullptr;
+    const int32_t n = fidtab_field_count(idtab, FIDTAB_SURF);
+    for (int32_t i = 0; i < n; ++i) {
+        const auto* h =
+            static_cast<const srf_id_entry*>(fidtab_field_access(idtab, FIDTAB_SURF, i));
+        if (h == nullptr || (h->srch1 != kLoHistRemovedA && h->srch1 != kLoHistRemovedB))
+            continue;
+        auto* surface = static_cast<geom_record*>(lo_live_record(part, h->geom_id, DB_TYPE_GEOM));
+        if (surface == nullptr)
+            continue;
+        const int32_t old_id = h->srch2;
+        auto* old = static_cast<geom_record*>(lo_live_record(part, old_id, DB_TYPE_GEOM));
+        if (!fix) {
+            if (surface->frst_cntr_ptr != nullptr && surface->boundary_type != -1)
+                lo_add_removal(part, surface->geom_id);
+        } else if (!flag && geom_in_part_or_unused(part, surface)) {
+            if (old == nullptr) {
+                lo_pair_list_add(&pairs, old_id, surface->geom_id, LO_REC_REPLACE);
+                continue;
+            }
+            if (geom_in_part_or_unused(part, old))
+                lo_add_removal(part, surface->geom_id);
+        } else {
+            lo_add_removal(part, surface->geom_id);
+        }
+        if (old != nullptr)
+            lo_pair_list_add(&pairs, old_id, old_id, LO_REC_REPLACE);
+        lo_pair_list_add(&pairs, old_id, surface->geom_id, LO_REC_REPLACE);
+    }
+    lo_requests_pairs(part, &pairs, LO_IDS_SURFACES, -1);
+    lo_pair_list_free(&pairs);
+}
+
+void lo_requests_209(sld_part* part, fid_tab* idtab) {
+    const int32_t n = fidtab_field_count(idtab, FIDTAB_SURF);
+    for (int32_t i = 0; i < n; ++i) {
+        const auto* h =
+            static_cast<const srf_id_entry*>(fidtab_field_access(idtab, FIDTAB_SURF, i));
+        if (h != nullptr && h->srch1 == kLoHistReplaced &&
+            lo_live_record(part, h->geom_id, DB_TYPE_GEOM) != nullptr)
+            lo_add_replacement(part, LO_IDS_SURFACES, h->srch2, h->geom_id);
+    }
+}
+
+void lo_requests_edge_type(sld_part* part, fid_tab* idtab, int32_t type) {
+    const int32_t n = fidtab_field_count(idtab, FIDTAB_EDGE);
+    for (int32_t i = 0; i < n; ++i) {
+        const auto* h =
+            static_cast<const edg_id_entry*>(fidtab_field_access(idtab, FIDTAB_EDGE, i));
+        if (h != nullptr && h->srch1 == type &&
+            lo_live_record(part, h->edge_id, DB_TYPE_EDGE) != nullptr)
+            lo_add_replacement(part, LO_IDS_EDGES, h->srch2, h->edge_id);
+    }
+}
+
+void lo_requests_230_chain(sld_part* part, fid_tab* idtab) {
+    std::vector<lo_id_pair> kept;
+    std::vector<lo_id_pair> moved;
+    fid_tab* current = cur_id_table();
+    const int32_t n = fidtab_field_count(idtab, FIDTAB_EDGE);
+    for (int32_t i = 0; i < n; ++i) {
+        const auto* h =
+            static_cast<const edg_id_entry*>(fidtab_field_access(idtab, FIDTAB_EDGE, i));
+        if (h == nullptr || h->srch1 != kLoHistEdgeMade ||
+            lo_live_record(part, h->edge_id, DB_TYPE_EDGE) == nullptr)
+            continue;
+        int32_t source = h->srch2;
+        int did_move = 0;
+        for (int step = 0; step < kLoMaxHistSteps; ++step) {
+            int32_t type = -1, next = -1;
+            if (current == nullptr ||
+                get_edgehist_ref(current, source, &type, &next, nullptr, nullptr, nullptr) !=
+                    K_OK ||
+                type != kLoHistEdgeMoved || next == source)
+                break;
+            source = next;
+            did_move = 1;
+        }
+        (did_move ? moved : kept).push_back({source, h->edge_id});
+    }
+    for (const lo_id_pair& p : kept)
+        lo_add_replacement(part, LO_IDS_EDGES, p.source, p.edge);
+    for (const lo_id_pair& p : moved) {
+        const bool shared = std::any_of(kept.begin(), kept.end(),
+                                        [&](const lo_id_pair& k) { return k.source == p.source; });
+        if (!shared)
+            lo_add_replacement(part, LO_IDS_EDGES, p.source, p.edge);
+    }
+}
+
+void lo_requests_from_lists(geom_record* const* old, int32_t n, geom_record* const* added,
+                            int32_t m) {
+    if (!id_context_has_table())
+        return;
+    sld_part* part = get_cur_part();
+    int32_t* ids1 = lo_new_ids();
+    for (int32_t i = 0; old != nullptr && i < n; ++i)
+        if (old[i] != nullptr)
+            xar_append(&ids1, 1, &old[i]->geom_id);
+    int32_t* ids2 = lo_new_ids();
+    for (int32_t i = 0; added != nullptr && i < m; ++i)
+        if (added[i] != nullptr)
+            xar_append(&ids2, 1, &added[i]->geom_id);
+    lo_create_rec* rec =
+        lo_create_rec_alloc(LO_REC_REPLACE, -1, LO_IDS_SURFACES, ids1, LO_IDS_SURFACES, ids2);
+    lo_create_recs_add(part, &rec, 1);
+    lo_requests_edge_type(part, cur_id_table(), kLoHistEdgeMade);
+}
+
+void lo_requests_for_feature(sld_part* part, fid_tab* idtab, int32_t flag) {
+    if (idtab == nullptr)
+        return;
+    if (idtab->srf_id_tab_ptr != nullptr) {
+        lo_requests_from_surfaces(part, idtab, flag);
+        lo_requests_209(part, idtab);
+    }
+    if (fidtab_fix_bit_test(idtab, kLoFixChains))
+        lo_requests_230_chain(part, idtab);
+    else
+        lo_requests_edge_type(part, idtab, kLoHistEdgeMade);
 }

@@ -536,6 +536,155 @@ TEST_F(LogicalObjects, PairEntriesGatherIdsPerKeyAndBecomeRecords) {
     EXPECT_EQ(pairs, nullptr);
 }
 
+// ---- Requests from histories --------------------------------------------------------------------
+
+// A record as text: kind request type1 [ids1] type2 [ids2].
+std::string rec_text(const lo_create_rec* r) {
+    std::string out = std::to_string(r->kind) + " " + std::to_string(r->request) + " " +
+                      std::to_string(r->type1) + " [";
+    for (int32_t id : vec_of(r->ids1))
+        out += " " + std::to_string(id);
+    out += " ] " + std::to_string(r->type2) + " [";
+    for (int32_t id : vec_of(r->ids2))
+        out += " " + std::to_string(id);
+    return out + " ]";
+}
+
+std::vector<std::string> recs_text(const lo_feat_data* data) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; data && i < xar_count(&data->recs); ++i)
+        out.push_back(rec_text(data->recs[i]));
+    return out;
+}
+
+// Surfaces and edges registered in the part's key table with the feature's histories: surface
+// A replaced old surface B (214), C replaced D (209); edge E made from F (230), and F moved to G
+// (349); edge H made from K (230).
+struct HistoryRequests : LogicalObjects {
+    geom_record a{}, b{}, c{};
+    edge_record e{}, h{};
+    int32_t contour_word = 0;
+    int32_t ia = -1, ib = -1, ic = -1, id = 901, ie = -1, ih = -1, ifrom = 902, ig = 903, ik = 904;
+
+    void SetUp() override {
+        LogicalObjects::SetUp();
+        for (geom_record* g : {&a, &b, &c}) {
+            g->db_type = DB_TYPE_GEOM;
+            g->frst_cntr_ptr = reinterpret_cast<contour_record*>(&contour_word);
+        }
+        for (edge_record* x : {&e, &h})
+            x->db_type = DB_TYPE_EDGE;
+        ia = a.geom_id = dbkey_add_default(part, &a);
+        ib = b.geom_id = dbkey_add_default(part, &b);
+        ic = c.geom_id = dbkey_add_default(part, &c);
+        ie = e.crv_id = dbkey_add_default(part, &e);
+        ih = h.crv_id = dbkey_add_default(part, &h);
+        const srf_id_entry srf[] = {{ia, 214, ib, -1}, {ic, 209, id, -1}};
+        const srf_id_entry* slist[] = {&srf[0], &srf[1]};
+        ASSERT_EQ(fidtab_field_append(feature->idtab_ptr, FIDTAB_SURF, 2, slist), K_OK);
+        const edg_id_entry edg[] = {
+            {ie, 230, ifrom, -1, -1, 0}, {ifrom, 349, ig, -1, -1, 0}, {ih, 230, ik, -1, -1, 0}};
+        const edg_id_entry* elist[] = {&edg[0], &edg[1], &edg[2]};
+        ASSERT_EQ(fidtab_field_append(feature->idtab_ptr, FIDTAB_EDGE, 3, elist), K_OK);
+        ASSERT_EQ(init_logical_feat_data(part, feature->id), K_OK);
+    }
+    void TearDown() override {
+        for (int32_t key : {ia, ib, ic, ie, ih})
+            dbkey_put(part, nullptr, key);
+        LogicalObjects::TearDown();
+    }
+    std::string s(int32_t v) { return std::to_string(v); }
+};
+
+TEST_F(HistoryRequests, AFeaturesHistoriesAskForRemovalsAndReplacements) {
+    ASSERT_TRUE(fidtab_fix_bit_test(feature->idtab_ptr, 2705));
+    ASSERT_TRUE(fidtab_fix_bit_test(feature->idtab_ptr, 2772));
+    lo_requests_for_feature(part, feature->idtab_ptr, 0);
+    const std::vector<std::string> expected = {
+        "5 -1 5 [ " + s(ia) + " ] 5 [ ]",                             // A removed: B is in use too
+        "2 -1 5 [ " + s(ib) + " ] 5 [ " + s(ib) + " " + s(ia) + " ]", // B's pair entry
+        "2 -1 5 [ " + s(id) + " ] 5 [ " + s(ic) + " ]",               // C replaced D
+        "2 -1 6 [ " + s(ik) + " ] 6 [ " + s(ih) + " ]",               // H from K, K never moved
+        "2 -1 6 [ " + s(ig) + " ] 6 [ " + s(ie) + " ]",               // E from F, F moved to G
+    };
+    EXPECT_EQ(recs_text(lo_feat_data_cur(part)), expected);
+}
+
+TEST_F(HistoryRequests, AMissingOldSurfaceOnlyJoinsThePairEntry) {
+    dbkey_put(part, nullptr, ib); // B is gone
+    lo_requests_from_surfaces(part, feature->idtab_ptr, 0);
+    EXPECT_EQ(recs_text(lo_feat_data_cur(part)),
+              (std::vector<std::string>{"2 -1 5 [ " + s(ib) + " ] 5 [ " + s(ia) + " ]"}));
+}
+
+TEST_F(HistoryRequests, WithTheFlagSetTheRemovalIsAlwaysMade) {
+    dbkey_put(part, nullptr, ib);
+    lo_requests_from_surfaces(part, feature->idtab_ptr, 1);
+    EXPECT_EQ(recs_text(lo_feat_data_cur(part)),
+              (std::vector<std::string>{"5 -1 5 [ " + s(ia) + " ] 5 [ ]",
+                                        "2 -1 5 [ " + s(ib) + " ] 5 [ " + s(ia) + " ]"}));
+}
+
+TEST_F(HistoryRequests, BeforeTheInUseFixAHiddenSurfaceIsNotRemoved) {
+    fidtab_fix_bit_set(feature->idtab_ptr, 2705, 0);
+    a.boundary_type = -1;
+    lo_requests_from_surfaces(part, feature->idtab_ptr, 0);
+    EXPECT_EQ(
+        recs_text(lo_feat_data_cur(part)),
+        (std::vector<std::string>{"2 -1 5 [ " + s(ib) + " ] 5 [ " + s(ib) + " " + s(ia) + " ]"}));
+    // A surface without contours is not removed either; a visible one with contours is.
+    a.boundary_type = 0;
+    a.frst_cntr_ptr = nullptr;
+    ASSERT_EQ(init_logical_feat_data(part, feature->id), K_OK);
+    lo_requests_from_surfaces(part, feature->idtab_ptr, 0);
+    EXPECT_EQ(recs_text(lo_feat_data_cur(part)).size(), 1u);
+    a.frst_cntr_ptr = reinterpret_cast<contour_record*>(&contour_word);
+    ASSERT_EQ(init_logical_feat_data(part, feature->id), K_OK);
+    lo_requests_from_surfaces(part, feature->idtab_ptr, 0);
+    EXPECT_EQ(recs_text(lo_feat_data_cur(part)).front(), "5 -1 5 [ " + s(ia) + " ] 5 [ ]");
+}
+
+TEST_F(HistoryRequests, BeforeChainsEveryType230EdgeIsReplacedFromItsOwnSource) {
+    fidtab_fix_bit_set(feature->idtab_ptr, 2772, 0);
+    lo_requests_for_feature(part, feature->idtab_ptr, 0);
+    const std::vector<std::string> got = recs_text(lo_feat_data_cur(part));
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[3], "2 -1 6 [ " + s(ifrom) + " ] 6 [ " + s(ie) + " ]");
+    EXPECT_EQ(got[4], "2 -1 6 [ " + s(ik) + " ] 6 [ " + s(ih) + " ]");
+}
+
+TEST_F(HistoryRequests, AMovedSourceSharedWithAnUnmovedOneIsLeftOut) {
+    // H now comes from G too, without moving: E's request (from G after the move) goes.
+    const edg_id_entry extra{ih, 230, ig, -1, -1, 0};
+    fid_tab* idtab = feature->idtab_ptr;
+    edg_id_entry* entry = nullptr;
+    for (int32_t i = 0; i < fidtab_field_count(idtab, FIDTAB_EDGE); ++i) {
+        auto* at = static_cast<edg_id_entry*>(fidtab_field_access(idtab, FIDTAB_EDGE, i));
+        if (at->edge_id == ih)
+            entry = at;
+    }
+    ASSERT_NE(entry, nullptr);
+    *entry = extra;
+    lo_requests_230_chain(part, idtab);
+    EXPECT_EQ(recs_text(lo_feat_data_cur(part)),
+              (std::vector<std::string>{"2 -1 6 [ " + s(ig) + " ] 6 [ " + s(ih) + " ]"}));
+}
+
+TEST_F(HistoryRequests, ListsOfOldAndNewSurfacesBecomeOneReplacement) {
+    geom_record* old[] = {&a, &b};
+    geom_record* added[] = {&c};
+    lo_requests_from_lists(old, 2, added, 1);
+    const std::vector<std::string> got = recs_text(lo_feat_data_cur(part));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "2 -1 5 [ " + s(ia) + " " + s(ib) + " ] 5 [ " + s(ic) + " ]");
+    EXPECT_EQ(got[1], "2 -1 6 [ " + s(ifrom) + " ] 6 [ " + s(ie) + " ]");
+    // Without an id context nothing is asked for.
+    set_fid_mode(KEY_NONE, nullptr, -1);
+    lo_requests_from_lists(old, 2, added, 1);
+    set_fid_mode(KEY_ASSIGN, feature->idtab_ptr, feature->id);
+    EXPECT_EQ(recs_text(lo_feat_data_cur(part)).size(), 3u);
+}
+
 // ---- Store and retrieval ------------------------------------------------------------------------
 
 TEST_F(LogicalObjects, ObjectsSurviveAStoreAndARetrieval) {

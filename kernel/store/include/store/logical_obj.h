@@ -9,6 +9,7 @@
 #include <quarnel/export.h>
 
 struct fid_tab;
+struct geom_record;
 struct lo_create_rec;
 struct lo_element;
 struct lo_feat_data;
@@ -188,5 +189,34 @@ int lo_pair_list_add(int32_t*** pairs, int32_t key, int32_t id, int32_t kind);
 int32_t lo_requests_pairs(sld_part* part, int32_t** const* pairs, int32_t type, int32_t request);
 // Releases the entries and the list.
 void lo_pair_list_free(int32_t*** pairs);
+
+// ---- Requests from a feature's histories ------------------------------------------------------
+// Each adds its records to the current feature's creation data (released when there is none). A
+// history's surface or edge "exists" when the part's key table holds a record of that kind under
+// its id.
+
+// Surface histories of type 214 or 2041: without fix 2705 of `idtab` a removal record (5, -1, 5,
+// [surface], 5, none) unless the surface has no contours or is hidden; with the fix, when `flag`
+// is clear and the surface is in use (in the part's list or no quilt's), a missing old surface
+// (the history's srch2) only takes the surface's id into its pair entry, and an existing one lets
+// the removal record be made only when it is in use too; otherwise the removal record is made.
+// Then the old surface's pair entry (kind 2) takes the old id when the old surface exists, and
+// the surface's id. At the end every pair entry gives its record (type 5, request -1).
+void lo_requests_from_surfaces(sld_part* part, fid_tab* idtab, int32_t flag);
+// Surface histories of type 209: a replacement face record (srch2, surface id).
+void lo_requests_209(sld_part* part, fid_tab* idtab);
+// Edge histories of `type`: a replacement edge record (srch2, edge id).
+void lo_requests_edge_type(sld_part* part, fid_tab* idtab, int32_t type);
+// Edge histories of type 230: the source (srch2) followed through the current id table's edge
+// histories of type 349; pairs whose source never moved first, then those whose source is none of
+// the first pairs' sources, each a replacement edge record (source, edge).
+void lo_requests_230_chain(sld_part* part, fid_tab* idtab);
+// Nothing without an id context; else a replacement face record of the ids of the n old and the
+// m new surfaces, then the type-230 edge requests of the current id table, in the current part.
+void lo_requests_from_lists(geom_record* const* old, int32_t n, geom_record* const* added,
+                            int32_t m);
+// With a surface table, the surface and type-209 requests; then the chains (fix 2772) or the
+// type-230 edge requests.
+void lo_requests_for_feature(sld_part* part, fid_tab* idtab, int32_t flag);
 
 QUARNEL_END_C
