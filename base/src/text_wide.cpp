@@ -48,6 +48,19 @@ int wscmp(const char16_t* a, const char16_t* b) {
     return static_cast<int>(*a) - static_cast<int>(*b);
 }
 
+int wu_strncmp(const char16_t* a, const char16_t* b, int count) {
+    static const char16_t kEmpty[] = {0};
+    if (a == nullptr)
+        a = kEmpty;
+    if (b == nullptr)
+        b = kEmpty;
+    for (int i = 0; i < count; ++i) {
+        if (a[i] != b[i] || a[i] == 0)
+            return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+    }
+    return 0;
+}
+
 char16_t* strtows(const char* source, char16_t* target, size_t capacity) {
     if (target == nullptr || capacity == 0)
         return target;

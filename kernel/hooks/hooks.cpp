@@ -2,8 +2,10 @@
 // written by hand here is only what differs between hooks: the adapters that shape a bound call
 // and the defaults that do more than answer a constant.
 #include <hooks/hooks.h>
+#include <hooks/neutral_defaults.h>
 
 #include <kernel/status.h>
+#include <qb/format.h>
 #include <qb/mem.h>
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -135,10 +137,10 @@ int adapt_intf_param_w_unit(tal_func f, sld_part* model, int32_t id, int32_t typ
     return note_params_added(model, result);
 }
 
-// The library's parameter store (put_param_value) answers here when the interface-side store
-// exists; until then nothing is stored (0).
-int intf_param_store_library(sld_part* model, int32_t, int32_t, const char16_t*, void*, void*) {
-    return note_params_added(model, 0);
+// The library's parameter store; the unit is the host's alone.
+int intf_param_store_library(sld_part* model, int32_t id, int32_t type, const char16_t* name,
+                             void* value, void*) {
+    return note_params_added(model, put_param_value(model, id, type, name, value));
 }
 
 // The library's mass-property computation, which every model_mp_compute call ends in. It is not
@@ -180,6 +182,34 @@ sld_part* parent_assembly_none(sld_part*, void*, int32_t* value) {
 
 int same_family_same_model(sld_part* part, void*, sld_part* other) {
     return part == other ? 1 : 0;
+}
+
+// Layers of the library's own layer store. A layer number names the layer "INTF_<number>".
+constexpr size_t intf_layer_name_units = 32;
+
+void intf_layer_name_of(int32_t number, char16_t* name) {
+    tal_wsprintf(name, intf_layer_name_units, "INTF_%d", number);
+}
+
+int layer_operation_own(sld_part*, intf_layer* layer, int32_t, int32_t operation) {
+    return put_layer_operation(layer, operation);
+}
+
+int object_on_intf_layer(sld_part* model, int32_t item, int32_t, int32_t number) {
+    char16_t name[intf_layer_name_units];
+    intf_layer_name_of(number, name);
+    return put_item_on_named_layer(model, item, name, number);
+}
+
+intf_layer* intf_layer_by_number(sld_part* model, int32_t number) {
+    char16_t name[intf_layer_name_units];
+    intf_layer_name_of(number, name);
+    return find_layer_named(model, name);
+}
+
+int layer_operate_own(sld_part* model, int32_t item, const int32_t* layer_ids, int32_t count,
+                      int32_t operation, void*, void*) {
+    return layer_items_operate(model, item, layer_ids, count, operation);
 }
 
 // The host's layer environment record is 32 bytes; without a host it is left empty.
@@ -353,8 +383,9 @@ void release_attach_point_unbound(void*) {
 } // namespace
 
 // Parameter and argument lists from a row's argument types: a0, a1 ... in order.
-#define HK_COUNT(...) HK_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
-#define HK_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, n, ...) n
+#define HK_COUNT(...)                                                                              \
+    HK_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define HK_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, n, ...) n
 #define HK_CAT(a, b) HK_CAT_(a, b)
 #define HK_CAT_(a, b) a##b
 #define HK_PARAMS(...) HK_CAT(HK_P, HK_COUNT(__VA_ARGS__))(__VA_ARGS__)
@@ -371,6 +402,14 @@ void release_attach_point_unbound(void*) {
 #define HK_P9(t0, t1, t2, t3, t4, t5, t6, t7, t8) HK_P8(t0, t1, t2, t3, t4, t5, t6, t7), t8 a8
 #define HK_P10(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9)                                             \
     HK_P9(t0, t1, t2, t3, t4, t5, t6, t7, t8), t9 a9
+#define HK_P11(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10)                                        \
+    HK_P10(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9), t10 a10
+#define HK_P12(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11)                                   \
+    HK_P11(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10), t11 a11
+#define HK_P13(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12)                              \
+    HK_P12(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11), t12 a12
+#define HK_P14(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13)                         \
+    HK_P13(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12), t13 a13
 #define HK_A0()
 #define HK_A1() , a0
 #define HK_A2() HK_A1(), a1
@@ -382,6 +421,10 @@ void release_attach_point_unbound(void*) {
 #define HK_A8() HK_A7(), a7
 #define HK_A9() HK_A8(), a8
 #define HK_A10() HK_A9(), a9
+#define HK_A11() HK_A10(), a10
+#define HK_A12() HK_A11(), a11
+#define HK_A13() HK_A12(), a12
+#define HK_A14() HK_A13(), a13
 
 // One cache per hook body: every caller of a body shares its flag and entry.
 #define HOOK_KEYED(name, key, form, result, dflt, bound, ...)                                      \
@@ -428,6 +471,10 @@ void release_attach_point_unbound(void*) {
 #undef HK_P8
 #undef HK_P9
 #undef HK_P10
+#undef HK_P11
+#undef HK_P12
+#undef HK_P13
+#undef HK_P14
 #undef HK_A0
 #undef HK_A1
 #undef HK_A2
@@ -439,6 +486,10 @@ void release_attach_point_unbound(void*) {
 #undef HK_A8
 #undef HK_A9
 #undef HK_A10
+#undef HK_A11
+#undef HK_A12
+#undef HK_A13
+#undef HK_A14
 #undef HOOK_KEYED
 #undef HOOK_VARIADIC
 #undef HOOK_IDENTITY

@@ -20,6 +20,10 @@ QB_API char16_t* wsdup(const char16_t* source);
 // Compares unit by unit: negative, 0 or positive. Null compares as the empty text.
 QB_API int wscmp(const char16_t* a, const char16_t* b);
 
+// As wscmp over at most the first `count` units of each text (0 or less compares nothing and
+// answers 0).
+QB_API int wu_strncmp(const char16_t* a, const char16_t* b, int count);
+
 // Converts UTF-8 `source` into UTF-16 `target` of `capacity` units (terminator included; the
 // text is cut at a whole character when it does not fit). Answers `target`; a null source
 // gives an empty text. Malformed UTF-8 bytes become U+FFFD.

@@ -92,7 +92,22 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"process_gerror_swp_short_edges", -1},
     {"check_traced_call", 1},
     {"get_component_id", -1}, // no member
-    {"set_object_layer", 26},
+    // The library's own colour, name and layer store refuses a null model, colour or slot.
+    {"set_object_layer", 100},
+    {"change_elem_color", 100},
+    {"change_elem_color_placement", 100},
+    {"intf_get_colored_id", -1},
+    {"intf_get_colored_color_index", -1},
+    {"tal_get_texture_name", 1},
+    {"intf_add_db_name", 100},
+    {"update_intf_name_n_parm", 100},
+    {"get_model_layer_array_ptr", 100},
+    {"create_named_layer_low", -1},
+    {"set_object_named_layer_", 100},
+    {"get_operation_of_layer", -1},
+    {"get_saved_operation_of_layer", -1},
+    {"get_user_id_of_layer_", -1},
+    {"get_id_of_layer", -1},
     {"add_feat_smtl_side_srf_info_talcall", 26},
     {"set_datum_envlp_n_lines", 26},
     // Section-entity behaviour switches count as on while nothing is bound.

@@ -3,6 +3,14 @@
 #pragma once
 #include <stdint.h>
 
+// The colour hooks forward the base library's reference colours (an appearance each), a model's
+// colour record and its element colours and images (store/neutral_part.h), and quilts.
+struct tal_ref_color;
+struct neut_colors;
+struct neut_element_color;
+struct neut_texture_name;
+struct quilt_record;
+
 struct sld_part;           // a model: part, assembly or the third model kind
 struct td_feature_record;  // a feature of a part
 struct fid_tab;            // a feature's id table
@@ -12,7 +20,6 @@ struct edge_record;        // an edge (curve header)
 struct intf_layer;         // a layer of a model, as the interface-side layer store keeps it
 struct component_record;   // a member of an assembly; its first word is its id
 struct geom_arrays;        // the record arrays of one container a model file writes
-struct quilt_record;       // a quilt
 struct place_rec;          // the placement record of a feature
 struct place_instr;        // one placement instruction of a placement record
 struct hk_material_values; // material values exchanged with the interface side
