@@ -8,19 +8,23 @@
 #include <neutral/neut_assem.h>
 #include <qb/mem.h>
 #include <qb/registry.h>
+#include <qb/text.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <regen/quilt_state.h>
+#include <sectools/sec_entity.h>
 #include <store/feat_access.h>
 #include <store/feat_create.h>
 #include <store/feat_list.h>
 #include <store/geom_records.h>
 #include <store/id_context.h>
+#include <store/intf_data.h>
 #include <store/name_list.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_subrecords.h>
 #include <store/place_rec.h>
+#include <store/record_create.h>
 #include <units/model_units.h>
 
 #include <math.h>
@@ -77,7 +81,76 @@ F intf_bound(const char* name) {
     return fn == tal_call_get_default() ? nullptr : reinterpret_cast<F>(fn);
 }
 
+// The name a new import coordinate system gets: the import file's name without folder and
+// extension, else the model's; upper-cased, at most the item-name length.
+constexpr int32_t kIntfCsysNameLen = 32;
+
+void intf_csys_name(sld_part* model, const intf_data* data, char16_t name[kIntfCsysNameLen]) {
+    name[0] = 0;
+    const char16_t* source = nullptr;
+    int32_t length = 0;
+    if (data != nullptr && data->filename[0] != 0) {
+        const char16_t* start = data->filename;
+        for (const char16_t* c = data->filename; *c; ++c)
+            if (*c == u'/' || *c == u'\\')
+                start = c + 1;
+        const char16_t* end = start;
+        while (*end != 0 && *end != u'.')
+            ++end;
+        source = start;
+        length = static_cast<int32_t>(end - start);
+    }
+    if (length == 0) {
+        source = get_part_name_str(model);
+        length = source != nullptr ? wslen(source) : 0;
+    }
+    if (length > kIntfCsysNameLen - 1)
+        length = kIntfCsysNameLen - 1;
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t c = source[i];
+        name[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    }
+    name[length] = 0;
+}
+
 } // namespace
+
+int csys_for_intf_feat_lib(sld_part* model, sec_entity** out, const intf_data* data) {
+    if (out != nullptr)
+        *out = nullptr;
+    if (model == nullptr)
+        return K_NONE_FOUND;
+    td_feature_record* before = get_cur_feat();
+    td_feature_record* feature = create_default_feat(model);
+    if (feature == nullptr)
+        return K_NONE_FOUND;
+    set_feature_type_lib(feature, INTF_FORM_CSYS);
+    auto* csys = static_cast<sec_coord_sys*>(
+        make_misc(MISC_SEC_ENTITY, INTF_CSYS_ENTITY_TYPE, INTF_CSYS_HIST_KEY, 0, -1));
+    int status = K_OK;
+    if (csys != nullptr) {
+        csys->feat_id = feature->id;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                csys->local_sys[i][j] = i == j ? 1.0 : 0.0;
+        feature->entity_ptr = reinterpret_cast<sec_entity_ptr*>(csys);
+        char16_t name[kIntfCsysNameLen];
+        intf_csys_name(model, data, name);
+        if (name[0] != 0)
+            intf_add_db_name(model, csys->id, INTF_CSYS_ITEM_TYPE, name);
+    } else {
+        status = K_FAILED;
+    }
+    append_feat_to_part(model, feature);
+    swap_cur_feat(before);
+    if (out != nullptr)
+        *out = reinterpret_cast<sec_entity*>(csys);
+    return status;
+}
+
+int add_intf_default_csys_lib(sld_part* model, const intf_data*, sec_entity** out) {
+    return csys_for_intf_feat_lib(model, out, nullptr);
+}
 
 int32_t set_feature_type_lib(td_feature_record* feature, int32_t type) {
     if (feature == nullptr || feature->feat_type_ptr == nullptr)

@@ -169,6 +169,8 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"reset_part_outline", 92},        // no model
     {"TalMaterialCreate", -2},         // no model
     {"TalMaterialCurrentSet", -2},     // no material
+    {"csys_for_intf_feat", 100},       // no model: no default feature
+    {"add_intf_default_csys", 100},
 };
 
 // Unbound hooks that answer a text: asked about nothing, the empty text.

@@ -8,9 +8,14 @@
 #include <qb/mem.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
+#include <sectools/ent_type.h>
+#include <sectools/sec_entity.h>
+#include <store/dbkey.h>
+#include <store/feat_access.h>
 #include <store/feat_create.h>
 #include <store/feat_list.h>
 #include <store/geom_records.h>
+#include <store/intf_data.h>
 #include <store/name_list.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
@@ -28,6 +33,12 @@
 #include <array>
 #include <string>
 #include <vector>
+
+// The item-name store keeps names in a model's neutral-part record, which nothing releases with
+// the model yet; the tests release it as the session will. Its header (hooks/neutral_defaults.h)
+// declares a layer record of the same name as the interface data's (store/intf_data.h), so the
+// one function is declared here rather than included.
+extern "C" void release_neutral_defaults(sld_part* model);
 
 namespace {
 
@@ -54,6 +65,9 @@ struct ModelObjects : ::testing::Test {
     static void SetUpTestSuite() {
         ASSERT_EQ(um_initiate_std(0), K_OK);
         kkSetUnitsFileMode(1);
+        // The section entity types, as the kernel library's initialisation registers them.
+        register_all_ent_types();
+        build_ent_type_table();
     }
     void SetUp() override { bind_name_list_funcs(); }
 
@@ -62,6 +76,13 @@ struct ModelObjects : ::testing::Test {
         qb_test::stderr_of([&] {
             for (sld_part* model : made) {
                 delete_object(model->type, narrow(model_session_name(model)).c_str());
+                release_neutral_defaults(model);
+                if (model->neut_assem != nullptr) {
+                    void* top = nullptr;
+                    memcpy(&top, model->neut_assem, sizeof top);
+                    rlsmem(top);
+                }
+                relmem(&model->neut_part);
                 release_neut_assem(static_cast<Neutral_assem*>(model->neut_assem));
                 model->neut_assem = nullptr;
                 free_g_model(model);
@@ -613,6 +634,55 @@ TEST_F(ImportSteps, OutlinesOfNothingAndOfForeignModels) {
     EXPECT_EQ(get_model_outline(&third, box, nullptr), K_NOT_FOUND);
     EXPECT_EQ(reset_part_outline(&third), K_INVALID_INPUT);
     EXPECT_EQ(reset_part_outline(nullptr), K_INVALID_INPUT);
+}
+
+std::u16string csys_name(sld_part* part, const sec_entity* csys) {
+    char16_t name[64] = {};
+    get_item_name(part, csys->id, INTF_CSYS_ITEM_TYPE, name);
+    return name;
+}
+
+TEST_F(ImportSteps, AnImportCoordinateSystemIsANamedCsysFeatureAtTheEnd) {
+    td_feature_record* current = get_cur_feat();
+    sec_entity* entity = nullptr;
+    ASSERT_EQ(csys_for_intf_feat(part, &entity, nullptr), 0);
+    ASSERT_NE(entity, nullptr);
+    td_feature_record* csys_feat = part->last_feat_ptr;
+    ASSERT_NE(csys_feat, feature);
+    EXPECT_EQ(feat_form_type(csys_feat), INTF_FORM_CSYS);
+    EXPECT_EQ(model_has_active_csys(part), 1);
+    EXPECT_EQ(reinterpret_cast<sec_entity*>(csys_feat->entity_ptr), entity);
+    EXPECT_EQ(entity->type & 0xff, INTF_CSYS_ENTITY_TYPE);
+    const auto* csys = reinterpret_cast<const sec_coord_sys*>(entity);
+    EXPECT_EQ(csys->feat_id, csys_feat->id);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(csys->local_sys[i][j], i == j ? 1.0 : 0.0);
+    EXPECT_EQ(dbkey_get(part, entity->id), entity);
+    // Without import data it is named after the model; the current feature is as before.
+    EXPECT_EQ(csys_name(part, entity), u"IMPORTED");
+    EXPECT_EQ(get_cur_feat(), current);
+}
+
+TEST_F(ImportSteps, TheImportDataNamesTheCoordinateSystemAfterItsFile) {
+    auto* data = static_cast<intf_data*>(getmem(sizeof(intf_data)));
+    const char16_t file[] = u"/tmp/in\\bracket_v2.igs";
+    memcpy(data->filename, file, sizeof file);
+    sec_entity* entity = nullptr;
+    ASSERT_EQ(csys_for_intf_feat(part, &entity, data), 0);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(csys_name(part, entity), u"BRACKET_V2");
+    // The default coordinate system takes no import data: the model's name.
+    sec_entity* other = nullptr;
+    ASSERT_EQ(add_intf_default_csys(part, data, &other), 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, entity);
+    EXPECT_NE(csys_name(part, other), u"BRACKET_V2");
+    EXPECT_EQ(csys_name(part, other).substr(0, 8), u"IMPORTED");
+    rlsmem(data);
+    sec_entity* none = reinterpret_cast<sec_entity*>(1);
+    EXPECT_EQ(csys_for_intf_feat(nullptr, &none, nullptr), K_NONE_FOUND);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(ImportSteps, AFeatureWithoutImportGeometryJoinsTheFeatureList) {

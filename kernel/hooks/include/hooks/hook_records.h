@@ -25,6 +25,7 @@ struct place_instr;        // one placement instruction of a placement record
 struct hk_material_values; // material values exchanged with the interface side
 struct hk_material_ref;    // a material of a model
 struct hk_material_data;   // a model's current material with its values
+struct intf_data;          // the interface data of an import
 
 // A user-parameter filter or visitor: (model, unused word, parameter name, value, data, user
 // data); a visitor's non-zero answer stops the walk.

@@ -9,7 +9,13 @@
 struct place_rec;
 struct place_instr;
 struct quilt_record;
+struct sec_entity;
+struct intf_data;
 
+// The item type under which a coordinate system is named, and the keys of its record.
+inline constexpr int32_t INTF_CSYS_ITEM_TYPE = 25;
+inline constexpr int32_t INTF_CSYS_HIST_KEY = 534;
+inline constexpr int32_t INTF_CSYS_ENTITY_TYPE = 18; // the coordinate-system section entity
 // The form of an import coordinate-system feature, and the forms whose section entities stay out
 // of an import feature's outline.
 inline constexpr int32_t INTF_FORM_CSYS = 979;
@@ -31,6 +37,18 @@ int32_t set_feature_type_lib(td_feature_record* feature, int32_t type);
 // -1, appended to the placement's instructions and given through `out` (when given). 0;
 // K_INVALID_INPUT without a placement (nothing made).
 int allplins_lib(place_rec* placement, place_instr** out);
+
+// The coordinate system of a new import feature: a default feature of the model of form
+// INTF_FORM_CSYS, with a new coordinate-system entity (history keys 534, 0, -1) that records the
+// feature's id, has the identity placement and is the feature's entity; it is named (item type
+// 25, through the hook intf_add_db_name: the item-name store's default name) after the import
+// data's file name without folder and extension, upper-cased, or without
+// one after the model's name; the feature joins the end of the model's feature list and the
+// feature current before is current again. The entity through `out` when given. 0; 100 when no
+// default feature can be made (for a null model too), K_FAILED when no entity can be made.
+int csys_for_intf_feat_lib(sld_part* model, sec_entity** out, const intf_data* data);
+// The same without import data.
+int add_intf_default_csys_lib(sld_part* model, const intf_data* data, sec_entity** out);
 
 // 1 when a feature of form INTF_FORM_CSYS is in the model's feature list, else 0 (also for a null
 // model or one that is neither a part nor an assembly).
