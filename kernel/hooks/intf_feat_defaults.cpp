@@ -12,6 +12,7 @@
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <regen/quilt_state.h>
+#include <sectools/ent_outline.h>
 #include <sectools/sec_entity.h>
 #include <store/feat_access.h>
 #include <store/feat_create.h>
@@ -68,11 +69,10 @@ int intf_form_keeps_entities_out(int32_t form) {
            form == INTF_FORM_NO_OUTLINE_931 || form == INTF_FORM_NO_OUTLINE_923;
 }
 
-typedef int (*intf_chain_outline_fn)(const void* first, double box[2][3]);
 typedef void* (*intf_geometry_fn)(sld_part* model, td_feature_record* feature, int32_t flag);
 
-// Families above the hooks that are reached by name: the section entities' chain outline and the
-// import feature's geometry. Unbound: no entity box, no geometry.
+// The import feature's geometry belongs to the import family above the hooks, reached by name;
+// unbound, there is none.
 template <typename F>
 F intf_bound(const char* name) {
     if (!tal_is_bound(name))
@@ -202,14 +202,18 @@ int compute_intf_feat_outline_lib(sld_part* model, td_feature_record* feature, q
          q = q->next_quilt_ptr)
         if (is_active_quilt(q) && geom_list_outline(q->first_geom_ptr, nullptr, one) == 0)
             intf_outline_take(total, one);
-    if (const auto chain = intf_bound<intf_chain_outline_fn>(INTF_ENTITY_CHAIN_OUTLINE)) {
-        for (td_feature_record* f = model->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
-            if (!intf_form_keeps_entities_out(feat_form_type(f)) && f->entity_ptr != nullptr &&
-                chain(f->entity_ptr, one) == 0)
+    for (td_feature_record* f = model->first_feat_ptr; f != nullptr; f = f->next_feat_ptr) {
+        if (!intf_form_keeps_entities_out(feat_form_type(f)) && f->entity_ptr != nullptr) {
+            double chain[6];
+            init_empty_outline(chain);
+            entity_list_outline(reinterpret_cast<const sec_entity*>(f->entity_ptr), chain);
+            if (chain[0] <= chain[3] && chain[1] <= chain[4] && chain[2] <= chain[5]) {
+                memcpy(one, chain, sizeof one);
                 intf_outline_take(total, one);
-            if (f == feature)
-                break;
+            }
         }
+        if (f == feature)
+            break;
     }
     if (box != nullptr && intf_box_diagonal(box) > INTF_OUTLINE_MIN_DIAGONAL) {
         memcpy(one, box, sizeof one);

@@ -8,6 +8,7 @@
 #include <qb/mem.h>
 #include <qb/xar.h>
 #include <qb_test/stderr_capture.h>
+#include <sectools/ent_alloc.h>
 #include <sectools/ent_type.h>
 #include <sectools/sec_entity.h>
 #include <store/dbkey.h>
@@ -614,6 +615,39 @@ TEST_F(ImportSteps, TheOutlineIsTheUnionOfGeometryActiveQuiltsAndTheBox) {
     EXPECT_DOUBLE_EQ(copy[4], 4.0);
     part->frst_geom_ptr = nullptr;
     part->first_quilt_ptr = nullptr;
+}
+
+// A line entity from a to b as a feature's section entities.
+void give_line(td_feature_record* f, std::array<double, 3> a, std::array<double, 3> b) {
+    sec_entity* ent = nullptr;
+    ASSERT_EQ(alloc_entity(2, &ent), K_OK);
+    auto* line = reinterpret_cast<sec_line*>(ent);
+    for (int j = 0; j < 3; ++j) {
+        line->end1[j] = a[j];
+        line->end2[j] = b[j];
+    }
+    f->entity_ptr = reinterpret_cast<sec_entity_ptr*>(ent);
+}
+
+TEST_F(ImportSteps, SectionEntitiesWidenTheOutlineUpToTheGivenFeature) {
+    give_line(feature, {0, 0, 0}, {2, 3, 4});
+    td_feature_record* excluded = create_default_feat(part);
+    ASSERT_NE(excluded, nullptr);
+    set_feature_type(excluded, 926);
+    give_line(excluded, {-5, -5, -5}, {0, 0, 0});
+    td_feature_record* later = create_default_feat(part);
+    ASSERT_NE(later, nullptr);
+    give_line(later, {0, 0, 0}, {10, 0, 0});
+    double outline[6] = {};
+    EXPECT_EQ(compute_intf_feat_outline(part, nullptr, nullptr, nullptr, outline), 0);
+    const double all[6] = {0, 0, 0, 10, 3, 4};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(outline[k], all[k], 1e-9) << k;
+    // Up to the first feature only.
+    EXPECT_EQ(compute_intf_feat_outline(part, feature, nullptr, nullptr, outline), 0);
+    const double first[6] = {0, 0, 0, 2, 3, 4};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(outline[k], first[k], 1e-9) << k;
 }
 
 TEST_F(ImportSteps, OutlinesOfNothingAndOfForeignModels) {

@@ -24,8 +24,6 @@ inline constexpr int32_t INTF_FORM_NO_OUTLINE_931 = 931;
 inline constexpr int32_t INTF_FORM_NO_OUTLINE_923 = 923;
 // A box whose diagonal is not longer than this adds nothing to an outline.
 inline constexpr double INTF_OUTLINE_MIN_DIAGONAL = 1e-9;
-// The registry name of the section entities' chain outline: int (first entity, box[2][3]).
-#define INTF_ENTITY_CHAIN_OUTLINE "entity_chain_outline"
 
 QUARNEL_BEGIN_C
 
