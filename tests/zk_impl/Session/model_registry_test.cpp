@@ -1,6 +1,13 @@
 // The session's model registry on its own: entries by name and kind, the models they hold, the
 // components that use them (each holding a reference on the model), renaming and unregistering.
+#include <zk/kkModelRecord.h>
 #include <zk/kkModelRegistry.h>
+
+#include <neutral/neut_assem.h>
+#include <store/name_list.h>
+#include <store/part.h>
+#include <store/part_accuracy.h>
+#include <xml/pobj.h>
 
 #include <qb/kimpl.h>
 #include <qb_test/kx_thrown.h>
@@ -175,12 +182,6 @@ TEST(ModelRegistryUnbound, WithoutTablesNothingIsFoundOrMade) {
 
 // Model records of the session: an assembly's neutral-assembly record is registered under its
 // name with type 634 while the record lives, and goes with it.
-#include <neutral/neut_assem.h>
-#include <store/name_list.h>
-#include <store/part.h>
-#include <store/part_accuracy.h>
-#include <xml/pobj.h>
-#include <zk/kkModelRecord.h>
 
 TEST(ModelRecords, AnAssemblysNeutralRecordLivesAndGoesWithIt) {
     bind_name_list_funcs();
