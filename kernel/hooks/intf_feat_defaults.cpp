@@ -118,7 +118,7 @@ void intf_csys_name(sld_part* model, const intf_data* data, char16_t name[kIntfC
 int csys_for_intf_feat_lib(sld_part* model, sec_entity** out, const intf_data* data) {
     if (out != nullptr)
         *out = nullptr;
-    if (model == nullptr)
+    if (!intf_is_part_or_assembly(model))
         return K_NONE_FOUND;
     td_feature_record* before = get_cur_feat();
     td_feature_record* feature = create_default_feat(model);
@@ -191,7 +191,7 @@ int model_has_active_csys_lib(sld_part* model) {
 
 int compute_intf_feat_outline_lib(sld_part* model, td_feature_record* feature, quilt_record* quilt,
                                   const double* box, double* outline) {
-    if (model == nullptr || outline == nullptr)
+    if (!intf_is_part_or_assembly(model) || outline == nullptr)
         return K_INVALID_INPUT;
     intf_outline total{};
     double one[2][3];
@@ -253,7 +253,7 @@ int reset_part_outline_lib(sld_part* model) {
 }
 
 void* get_intf_feattop_lib(sld_part* model, td_feature_record* feature, int32_t) {
-    if (model == nullptr || feature == nullptr)
+    if (!intf_is_part_or_assembly(model) || feature == nullptr)
         return nullptr;
     set_fid_mode(KEY_ASSIGN, feature->idtab_ptr, feature->id);
     void* geometry = nullptr;
@@ -277,7 +277,7 @@ int add_intf_assem_component_lib(sld_part* assembly, sld_part* component, int32_
 
 int apply_memb_scale_low_lib(sld_part* model, component_record* member, int32_t translate,
                              double factor) {
-    if (model == nullptr || member == nullptr)
+    if (!intf_is_part_or_assembly(model) || member == nullptr)
         return K_INVALID_INPUT;
     sld_part* member_model = find_session_model(member->model_type, member->model_name);
     const double ratio =

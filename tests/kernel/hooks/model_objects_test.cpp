@@ -667,6 +667,18 @@ TEST_F(ImportSteps, OutlinesOfNothingAndOfForeignModels) {
     third.type = MODEL_TYPE_GMODEL;
     EXPECT_EQ(get_model_outline(&third, box, nullptr), K_NOT_FOUND);
     EXPECT_EQ(reset_part_outline(&third), K_INVALID_INPUT);
+    // Every step does nothing for the third kind of model.
+    EXPECT_EQ(compute_intf_feat_outline(&third, nullptr, nullptr, nullptr, outline),
+              K_INVALID_INPUT);
+    EXPECT_EQ(model_has_active_csys(&third), 0);
+    sec_entity* csys = nullptr;
+    EXPECT_EQ(csys_for_intf_feat(&third, &csys, nullptr), K_NONE_FOUND);
+    EXPECT_EQ(csys, nullptr);
+    EXPECT_EQ(get_intf_feattop(&third, feature, 0), nullptr);
+    component_record member{};
+    member.vectors[3][0] = 5.0;
+    EXPECT_EQ(apply_memb_scale_low(&third, &member, 1, 2.0), K_INVALID_INPUT);
+    EXPECT_EQ(member.vectors[3][0], 5.0);
     EXPECT_EQ(reset_part_outline(nullptr), K_INVALID_INPUT);
 }
 

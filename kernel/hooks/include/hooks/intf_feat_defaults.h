@@ -43,7 +43,8 @@ int allplins_lib(place_rec* placement, place_instr** out);
 // data's file name without folder and extension, upper-cased, or without
 // one after the model's name; the feature joins the end of the model's feature list and the
 // feature current before is current again. The entity through `out` when given. 0; 100 when no
-// default feature can be made (for a null model too), K_FAILED when no entity can be made.
+// default feature can be made (for a model that is neither a part nor an assembly too), K_FAILED
+// when no entity can be made.
 int csys_for_intf_feat_lib(sld_part* model, sec_entity** out, const intf_data* data);
 // The same without import data.
 int add_intf_default_csys_lib(sld_part* model, const intf_data* data, sec_entity** out);
@@ -56,8 +57,8 @@ int model_has_active_csys_lib(sld_part* model);
 // union of the model's geometry list, its active quilts from `quilt` on (from the first without
 // one), the section entities of its features in list order up to `feature` (those of the forms
 // 979, 926, 931 and 923 left out) and `box` (six numbers) when its diagonal is longer than
-// INTF_OUTLINE_MIN_DIAGONAL. All zero when nothing adds. 0; K_INVALID_INPUT for a null model or
-// outline.
+// INTF_OUTLINE_MIN_DIAGONAL. All zero when nothing adds. 0; K_INVALID_INPUT for a null model, one
+// that is neither a part nor an assembly, or no outline.
 int compute_intf_feat_outline_lib(sld_part* model, td_feature_record* feature, quilt_record* quilt,
                                   const double* box, double* outline);
 
@@ -74,7 +75,8 @@ int create_empty_part_outline_lib(sld_part* model, double* box);
 int reset_part_outline_lib(sld_part* model);
 
 // Builds the import feature's geometry with the feature's id table current; without geometry the
-// feature joins the end of the model's feature list. The geometry, or null.
+// feature joins the end of the model's feature list. The geometry, or null (nothing done for a
+// model that is neither a part nor an assembly).
 void* get_intf_feattop_lib(sld_part* model, td_feature_record* feature, int32_t flag);
 
 // Adds `component` as a member of `assembly`; the member and the address of its placement (four
@@ -84,7 +86,7 @@ int add_intf_assem_component_lib(sld_part* assembly, sld_part* component, int32_
 
 // Scales the member's placement by the ratio of its model's length unit to the model's, with
 // unit-length axes again; with `translate` the origin is then multiplied by `factor`. 0;
-// K_INVALID_INPUT for a null model or member.
+// K_INVALID_INPUT for a null member or a model that is neither a part nor an assembly.
 int apply_memb_scale_low_lib(sld_part* model, component_record* member, int32_t translate,
                              double factor);
 
