@@ -393,6 +393,10 @@ double model_length_factor_ratio(sld_part* model_a, sld_part* model_b) {
     return model_unit_factor_ratio(model_a, model_b, 0);
 }
 
+double unit_scale_between_models(sld_part* model, sld_part* other) {
+    return model_length_factor_ratio(model, other);
+}
+
 int length_conv_factor_to(sld_part* model, const char16_t* unit_name, double* factor) {
     if (!model || !unit_name || !factor)
         return K_INVALID_INPUT;

@@ -20,6 +20,12 @@
 #include <store/part.h>
 #include <store/part_accuracy.h>
 
+// The interface side's own model objects, trees and import-feature steps, which several hooks
+// fall back on.
+#include <hooks/intf_feat_defaults.h>
+#include <hooks/material_defaults.h>
+#include <hooks/model_objects.h>
+
 #include "hook_engine.h"
 
 namespace {
@@ -306,6 +312,15 @@ sld_part* component_model_itself(sld_part* model) {
         return model;
     }
     return nullptr;
+}
+
+// The walk of traverse_all_intf_assembly: its pre-visit, post-visit and child filter, no child
+// visitor, the model as top model and no member; the two trailing ints are not used.
+int traverse_intf_assembly_lib(sld_part* model, sld_part* parent, hk_tree_visit_fn pre,
+                               hk_tree_visit_fn post, hk_tree_visit_fn filter, int32_t** path,
+                               hk_xform_row* transform, void* data, int32_t, int32_t) {
+    return visit_model_tree(model, parent, pre, filter, nullptr, post, path, transform, data, model,
+                            nullptr);
 }
 
 int component_id_first_word(const component_record* member) {

@@ -12,6 +12,7 @@
 #include <intersect/cntr_trace_cache.h>
 #include <intersect/feat_geom_link.h>
 #include <regen/entity_attr.h>
+#include <regen/lo_list.h>
 #include <regen/old_format.h>
 #include <regen/part_backup.h>
 #include <regen/quilt_state.h>
@@ -206,6 +207,8 @@ const default_binding store_reach_rows[] = {
     {"unlink_feat_quilts", as_tal(&unlink_feat_quilts)},
     {"unlink_feat_503_records", as_tal(&unlink_feat_503_records)},
     {"reset_cntr_trace_cache", as_tal(&reset_cntr_trace_cache)},
+    // New logical objects join the part's list after a tail.
+    {"link_lo", as_tal(&link_lo)},
     {"release_frgnsrf_prim", as_tal(&release_frgnsrf_prim)},
     {"copy_frgnsrf_prim", as_tal(&copy_frgnsrf_prim)},
     // A feature's uv curves find their reference surfaces again by id, and its entity list moves

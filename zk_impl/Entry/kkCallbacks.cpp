@@ -3,8 +3,10 @@
 // bound before start-up keeps the host's function.
 #include <zk/kkStartKernel.h>
 
+#include <analysis/mass_density.h>
 #include <kernel/status.h>
 #include <store/intf_data.h>
+#include <store/part.h>
 #include <store/place_rec_schema.h>
 #include <xml/pobj.h>
 #include <zk/kkProduct.h>
@@ -31,6 +33,16 @@ tal_func as_tal_func(F* function) {
 } // namespace
 
 extern "C" {
+
+// A density given for a part by name: its mass-property record, made when it has none, records
+// it as a density of the update mode.
+int set_part_density_(sld_part* part, double density) {
+    if (part == nullptr)
+        return K_INVALID_INPUT;
+    if (part->mass_prop_ptr == nullptr && alloc_part_mass_props(&part->mass_prop_ptr) != K_OK)
+        return K_FAILED;
+    return update_part_density(part, part->mass_prop_ptr, density, MASS_DENSITY_UPDATE_MODE);
+}
 
 int talkernel_update_state(void* item, int32_t state) {
     KObjState mapped;
@@ -112,7 +124,7 @@ int kkBindKernelCallbacks(void) {
         {"ext_or_retrim_for_part_shell", nullptr},
         {"rnd_get_expanded_one_geom_envlp", nullptr},
         {"cleanup_geom_list_array_before_attach", nullptr},
-        {"set_part_density_", nullptr},
+        {"set_part_density_", as_tal_func(&set_part_density_)},
         {"rem_attach_new_lists", nullptr},
         {"alloc_and_load_pmeta", as_tal_func(&alloc_and_load_pmeta)},
         {"unload_pmeta", as_tal_func(&unload_pmeta)},

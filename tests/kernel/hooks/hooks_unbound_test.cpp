@@ -9,6 +9,8 @@
 #include <store/part.h>
 #include <store/part_accuracy.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,7 +158,23 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"shrink_key_array", -1},              // the kernel trims the key table itself
     {"clean_tal_feat", 13},                // the kernel's own path runs
     {"shrsrf_reset_other_ids_g", 13},
+    // The interface side's own defaults, asked about nothing.
+    {"get_def_name", 100},             // a type with no default name
+    {"add_intf_assem_component", 92},  // no assembly
+    {"apply_memb_scale_low", 92},      // no model, no member
+    {"set_feature_type", -1},          // no feature: no previous type
+    {"allplins", 92},                  // no placement
+    {"compute_intf_feat_outline", 92}, // no model
+    {"get_model_outline", 4},          // no model
+    {"reset_part_outline", 92},        // no model
+    {"TalMaterialCreate", -2},         // no model
+    {"TalMaterialCurrentSet", -2},     // no material
+    {"csys_for_intf_feat", 100},       // no model: no default feature
+    {"add_intf_default_csys", 100},
 };
+
+// Unbound hooks that answer a text: asked about nothing, the empty text.
+const char* const empty_text_defaults[] = {"talmenu_type_string", "get_model_name"};
 
 TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {
     testing::internal::CaptureStderr();
@@ -165,6 +183,16 @@ TEST(HooksUnbound, EveryHookOfTheCatalogueAnswersItsDefault) {
 
     std::map<std::string, intptr_t> seen;
     for (const catalogue_row& row : rows) {
+        const bool text = std::find_if(std::begin(empty_text_defaults),
+                                       std::end(empty_text_defaults), [&](const char* n) {
+                                           return std::string(n) == row.name;
+                                       }) != std::end(empty_text_defaults);
+        if (text) {
+            ASSERT_NE(row.answer, 0) << row.name;
+            EXPECT_EQ(*reinterpret_cast<const char16_t*>(row.answer), u'\0') << row.name;
+            EXPECT_TRUE(seen.emplace(row.name, row.answer).second) << "two rows named " << row.name;
+            continue;
+        }
         auto expected = non_zero_defaults.find(row.name);
         intptr_t want = expected == non_zero_defaults.end() ? 0 : expected->second;
         EXPECT_EQ(row.answer, want) << row.name;

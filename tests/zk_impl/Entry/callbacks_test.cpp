@@ -2,7 +2,12 @@
 // binding wins, and how the item state callback maps the kernel's codes onto an item.
 #include <zk/kkStartKernel.h>
 
+#include <cmath>
+#include <kernel/status.h>
+#include <qb/mem.h>
 #include <store/intf_data.h>
+#include <store/part.h>
+#include <store/part_subrecords.h>
 #include <store/place_rec_schema.h>
 #include <xml/pobj.h>
 
@@ -93,9 +98,31 @@ TEST(KernelCallbacks, RowsWhoseCodeIsNotInTheLibraryBindNothing) {
     ASSERT_EQ(kkBindKernelCallbacks(), 0);
     for (const char* name :
          {"eval_frgnsrf_limit", "talkernel_update_talvex_item", "save_intf_geom_list",
-          "prepare_second_split_srf_list", "set_part_density_", "is_quilt_displayed",
-          "one_sided_edge_on_plane_is_arc"})
+          "prepare_second_split_srf_list", "is_quilt_displayed", "one_sided_edge_on_plane_is_arc"})
         EXPECT_FALSE(tal_is_bound(name)) << name;
+}
+
+TEST(KernelCallbacks, ThePartDensityRowRecordsTheDensityInTheMassProperties) {
+    ASSERT_EQ(kkBindKernelCallbacks(), 0);
+    ASSERT_TRUE(tal_is_bound("set_part_density_"));
+    auto bound = reinterpret_cast<int (*)(sld_part*, double)>(tal_call("set_part_density_"));
+    sld_part part{};
+    ASSERT_EQ(bound(&part, 7850.0), K_OK);
+    ASSERT_NE(part.mass_prop_ptr, nullptr);
+    EXPECT_EQ(part.mass_prop_ptr->density, 7850.0);
+    EXPECT_EQ(part.mass_prop_ptr->init_dens, 1);
+    EXPECT_EQ(part.mass_prop_ptr->type, 1); // the update mode 2 is density type 1
+    // A second density replaces the first in the same record.
+    mass_prop* record = part.mass_prop_ptr;
+    ASSERT_EQ(bound(&part, 2700.0), K_OK);
+    EXPECT_EQ(part.mass_prop_ptr, record);
+    EXPECT_EQ(record->density, 2700.0);
+    const double bad[] = {0.0, -1.0, std::nan(""), HUGE_VAL};
+    for (double d : bad)
+        EXPECT_EQ(bound(&part, d), K_INVALID_INPUT) << d;
+    EXPECT_EQ(record->density, 2700.0);
+    EXPECT_EQ(bound(nullptr, 1.0), K_INVALID_INPUT);
+    rlsmem(part.mass_prop_ptr);
 }
 
 TEST(KernelCallbacks, AHostBindingMadeBeforeKeepsItsFunction) {

@@ -1,6 +1,13 @@
 // The session's model registry on its own: entries by name and kind, the models they hold, the
 // components that use them (each holding a reference on the model), renaming and unregistering.
+#include <zk/kkModelRecord.h>
 #include <zk/kkModelRegistry.h>
+
+#include <neutral/neut_assem.h>
+#include <store/name_list.h>
+#include <store/part.h>
+#include <store/part_accuracy.h>
+#include <xml/pobj.h>
 
 #include <qb/kimpl.h>
 #include <qb_test/kx_thrown.h>
@@ -172,3 +179,25 @@ TEST(ModelRegistryUnbound, WithoutTablesNothingIsFoundOrMade) {
 }
 
 } // namespace
+
+// Model records of the session: an assembly's neutral-assembly record is registered under its
+// name with type 634 while the record lives, and goes with it.
+
+TEST(ModelRecords, AnAssemblysNeutralRecordLivesAndGoesWithIt) {
+    bind_name_list_funcs();
+    const int32_t shadow = name_list_of_model_type(NEUT_ASSEM_TYPE);
+    sld_part* assembly = kkCreateModelRecord(MODEL_TYPE_ASSEMBLY, "frame_asm");
+    ASSERT_NE(assembly, nullptr);
+    const int32_t id = get_name_list_id(shadow, u"FRAME_ASM");
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(reinterpret_cast<void*>(get_name_list_item_model(shadow, id)), assembly->neut_assem);
+    sld_part* part = kkCreateModelRecord(MODEL_TYPE_PART, "frame_prt");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->neut_assem, nullptr);
+    set_cur_part_and_solid(nullptr, nullptr);
+    kkFreeModelRecord(assembly);
+    kkFreeModelRecord(part);
+    EXPECT_LT(get_name_list_id(shadow, u"FRAME_ASM"), 0);
+    EXPECT_LT(get_name_list_id(name_list_of_model_type(MODEL_TYPE_ASSEMBLY), u"FRAME_ASM"), 0);
+    kkFreeModelRecord(nullptr);
+}

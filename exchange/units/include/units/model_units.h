@@ -77,6 +77,9 @@ double get_model_unit_factor(sld_part* model, int32_t selector);
 // when the second is 0.
 double model_unit_factor_ratio(sld_part* model_a, sld_part* model_b, int32_t selector);
 double model_length_factor_ratio(sld_part* model_a, sld_part* model_b);
+// The factor that turns a length in the length unit of `model` into the length unit of `other`
+// (model_length_factor_ratio).
+double unit_scale_between_models(sld_part* model, sld_part* other);
 // Into `factor` the number a length in the named record unit ("INCH", "MM" ...) is multiplied by
 // to give the model's length unit. A name that is no length record name counts as one inch.
 // 0; 25 for a vanishing factor; 92 without a model or an output.

@@ -48,4 +48,8 @@ int feat_can_change_prev_feats(void* feature);    // 1: a feature may change ear
 int rmv_sweep_zero_cntrs(void);                   // 0
 int check_regen_status(void* side1, void* side2); // 1: the interference pass over items runs
 int running_quarnel_application(void);            // 1: the host is the library's own application
+// A density given for a part by name: the part's mass-property record (made when it has none)
+// records it as a density of the update mode (2). The record's status; K_INVALID_INPUT for no
+// part or a density that is not a positive finite number.
+int set_part_density_(struct sld_part* part, double density);
 }
