@@ -35,7 +35,7 @@ constexpr ugc_dd_entry intf_wtext(const char* name, int32_t off, int32_t len) {
 } // namespace
 
 #define ID(f) PS_OFF(intf_data, f)
-#define LY(f) PS_OFF(intf_layer, f)
+#define LY(f) PS_OFF(intf_data_layer, f)
 #define IT(f) PS_OFF(intf_item_name, f)
 #define BK(f) PS_OFF(intf_bsrf_bkp, f)
 #define BS(f) PS_OFF(prim_b_splsrf, f)
@@ -280,7 +280,7 @@ ugc_dd_entry g_intf_fields[] = {
     f_int("source_rev_number", ID(source_rev_number), "0"),
     f_int("potentially_modified", ID(potentially_modified), "0"),
     f_int("reread", ID(reread), "0"),
-    f_rec_xar("layers", ID(layers), PS_SIZE(intf_layer), g_intf_layer_fields, k_intf_step,
+    f_rec_xar("layers", ID(layers), PS_SIZE(intf_data_layer), g_intf_layer_fields, k_intf_step,
               UGC_K_XAR | UGC_K_PTR),
     f_ixar("quilt_ids", ID(quilt_ids), k_intf_step),
     f_rec_xar("item_names", ID(item_names), PS_SIZE(intf_item_name), g_item_name_fields,

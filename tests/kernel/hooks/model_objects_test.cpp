@@ -4,6 +4,7 @@
 #include <hooks/hooks.h>
 #include <hooks/intf_feat_defaults.h>
 #include <hooks/model_objects.h>
+#include <hooks/neutral_defaults.h>
 #include <neutral/neut_assem.h>
 #include <qb/mem.h>
 #include <qb/xar.h>
@@ -36,10 +37,7 @@
 #include <vector>
 
 // The item-name store keeps names in a model's neutral-part record, which nothing releases with
-// the model yet; the tests release it as the session will. Its header (hooks/neutral_defaults.h)
-// declares a layer record of the same name as the interface data's (store/intf_data.h), so the
-// one function is declared here rather than included.
-extern "C" void release_neutral_defaults(sld_part* model);
+// the model yet; the tests release it (release_neutral_defaults) as the session will.
 
 namespace {
 

@@ -22,7 +22,7 @@ struct top_curve;
 inline constexpr int32_t INTF_FILENAME_LEN = 260;
 inline constexpr int32_t INTF_NAME_LEN = 32;
 
-struct intf_layer {
+struct intf_data_layer {
     char16_t name[INTF_NAME_LEN];
     int32_t* ids; // growable array
     int32_t n_intersect;
@@ -164,7 +164,7 @@ struct intf_data {
     int32_t source_rev_number;
     int32_t potentially_modified;
     int32_t reread;
-    intf_layer** layers; // growable arrays
+    intf_data_layer** layers; // growable arrays
     int32_t* quilt_ids;
     intf_item_name** item_names;
     intf_bsrf_bkp** bsrf_bkps;
