@@ -24,6 +24,7 @@
 #include "geometry_test/foreign.h"
 #include "geometry_test/hermite.h"
 #include "geometry_test/procedural.h"
+#include "geometry_test/type_samples.h"
 #include "geometry_test/vec_checks.h"
 #include "qb_test/alloc_counter.h"
 #include "qb_test/stderr_capture.h"
@@ -37,8 +38,8 @@ namespace pt = proc_test;
 constexpr double PI = 3.14159265358979323846;
 constexpr double SENTINEL = -7.25e77;
 
-using gt::dot3;
 using gt::cross3;
+using gt::dot3;
 using gt::len3;
 
 // ---- The table of surfaces ----------------------------------------------------------------------
@@ -97,43 +98,10 @@ srf_case from_holder(std::string name, std::shared_ptr<pt::srf_holder> s, std::v
     return {std::move(name), std::move(s), g, std::move(uvs), size, DER3_CHECK};
 }
 
-// z = u^2 v + u v - 0.3 v^3 over (u, v): bicubic, so the Hermite patches hold it exactly.
-ht::hermite_sample cubic_sheet(double u, double v) {
-    return {{u, v, u * u * v + u * v - 0.3 * v * v * v},
-            {1, 0, 2 * u * v + v},
-            {0, 1, u * u + u - 0.9 * v * v},
-            {0, 0, 2 * u + 1}};
-}
-
-// Radius 2 + 0.5 v, angle u, height v + 0.2 u: a widening screw in cylindrical coordinates.
-ht::hermite_sample cyl_screw(double u, double v) {
-    (void)u;
-    (void)v;
-    return {{2 + 0.5 * v, u, v + 0.2 * u}, {0, 1, 0.2}, {0.5, 0, 1}, {0, 0, 0}};
-}
-
-// The rolling circle of radius r about a centre circle of radius rc in the xy plane.
-std::vector<pt::fillet_sample> ring_samples(double rc, double r, double th0, double th1, int n) {
-    std::vector<pt::fillet_sample> out;
-    for (int i = 0; i < n; ++i) {
-        const double th = th0 + (th1 - th0) * i / (n - 1);
-        const double c = std::cos(th), s = std::sin(th);
-        out.push_back({th,
-                       {(rc - r) * c, (rc - r) * s, 0},
-                       {-(rc - r) * s, (rc - r) * c, 0},
-                       {rc * c, rc * s, 0},
-                       {-rc * s, rc * c, 0},
-                       {-s, c, 0},
-                       {-c, -s, 0}});
-    }
-    return out;
-}
-
-const pt::frame& tilted() {
-    static const pt::frame f({2.0 / 3, 2.0 / 3, 1.0 / 3}, {-2.0 / 3, 1.0 / 3, 2.0 / 3},
-                             {1.0 / 3, -2.0 / 3, 2.0 / 3}, {1.0, -2.0, 3.0});
-    return f;
-}
+using type_samples::cubic_sheet;
+using type_samples::cyl_screw;
+using type_samples::ring_samples;
+using type_samples::tilted;
 
 std::vector<srf_case> all_cases() {
     gt::bind_frgnsrf_store();

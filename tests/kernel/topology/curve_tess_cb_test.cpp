@@ -25,6 +25,7 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/edges.h"
 #include "qb_test/stderr_capture.h"
+#include "store_test/id_context.h"
 
 using namespace geometry_test;
 
@@ -137,13 +138,8 @@ std::vector<double> uniform(int n) {
 // Runs the body with compatibility fix `fix` switched off for the current id table.
 template <typename F>
 void with_tess_fix_off(int32_t fix, F body) {
-    fid_tab* t = alloc_fid_tab(nullptr, 1);
-    ASSERT_EQ(fidtab_fix_bits_ensure(t, nullptr), K_OK);
-    fidtab_fix_bit_set(t, fix, 0);
-    set_fid_mode(KEY_NO_FID, t, K_NOT_USED);
+    store_test::fixes_off_scope off({fix});
     body();
-    set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-    free_fid_tab(t);
 }
 
 // ---- Samples and arc length ---------------------------------------------------------------
