@@ -4,6 +4,7 @@
 #include <zk/KSession_i.h>
 #include <zk/kkUniqueName.h>
 
+#include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/KByteBuffer.h>
 #include <qb/kexceptions.h>
@@ -94,10 +95,21 @@ std::string knames_resolve(const char* name, bool absolute) {
     return full.c_str();
 }
 
-// The model's name in the session name lists, lower-cased; empty when no list holds it.
-// The host's own user name for a model (its "get_model_user_name" function) is asked first
-// once the hook table carries that row.
+// The model's user name, lower-cased: the host's own name for it ("get_model_user_name", whose
+// default is the name list of the model's type at the model's id), else the name under which
+// any session name list holds the model; empty when none has one.
 std::string knames_model_user_name(sld_part* model) {
+    const char16_t* user = get_model_user_name(model);
+    if (user != nullptr && user[0] != 0) {
+        size_t length = 0;
+        while (user[length] != 0)
+            ++length;
+        std::string narrow(4 * length + 4, '\0');
+        wstostr(user, narrow.data(), narrow.size());
+        narrow.resize(strlen(narrow.c_str()));
+        convert_to_lower(narrow.data());
+        return narrow;
+    }
     for (int32_t type : {kNamesTypePart, kNamesTypeAssembly}) {
         const int32_t list = name_list_index_of_type(type);
         const int32_t slots = list >= 0 ? name_list_count(list) : 0;

@@ -340,6 +340,33 @@ TEST_F(FileNames, ExportNameWithoutARequestIsTheModelsNameInTheCurrentFolder) {
     EXPECT_EQ(std::string(out), path("__quarnel__.stl"));
 }
 
+// With no host bound, a model's user name is the name its type's list holds at the model's id,
+// even when that slot does not point back to the model record.
+TEST_F(FileNames, ExportNameWithoutAHostIsTheNameAtTheModelsIdInItsTypesList) {
+    fs::current_path(root_);
+    load(kPart, u"AXLE");
+    const int32_t list = name_list_index_of_type(kPart);
+    const int32_t slot = get_name_list_id(list, u"AXLE");
+    ASSERT_GE(slot, 0);
+    struct Case {
+        int32_t type;
+        int32_t id;
+        const char* expected;
+    } cases[] = {
+        {kPart, slot, "axle.stl"},            // the part list's name at that id
+        {kAssembly, slot, "__quarnel__.stl"}, // the assembly list has no model there
+        {0, slot, "__quarnel__.stl"},         // a type without list
+    };
+    for (const Case& c : cases) {
+        sld_part model{};
+        model.id = c.id;
+        model.type = c.type;
+        char out[512];
+        EXPECT_TRUE(kkExportFileName(out, sizeof out, "stl", &model, nullptr, false));
+        EXPECT_EQ(std::string(out), path(c.expected)) << c.type;
+    }
+}
+
 TEST_F(FileNames, ExportNameIntoAMissingFolderIsRefused) {
     char out[512];
     EXPECT_EQ(thrown_by([&] {
