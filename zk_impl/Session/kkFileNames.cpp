@@ -2,6 +2,7 @@
 #include <zk/kkFileNames.h>
 
 #include <zk/KSession_i.h>
+#include <zk/kkMonitorList.h>
 #include <zk/kkUniqueName.h>
 
 #include <hooks/hooks.h>
@@ -12,6 +13,7 @@
 #include <qb/kktempfile.h>
 #include <qb/text.h>
 #include <qb/tfa.h>
+#include <quarnel/KItem.h>
 #include <store/name_list.h>
 #include <store/part.h>
 #include <xml/pobj.h>
@@ -375,4 +377,19 @@ bool kkExportFileName(char* out, size_t capacity, const char* extension, sld_par
     if (!kkGetFullFileName(name.c_str(), out, capacity, false))
         out[0] = 0;
     return changed;
+}
+
+namespace {
+
+bool knames_tell_monitor(KCItemMonitor* monitor, void* user) {
+    monitor->NotifyChange(xrchandle<KItem>(), static_cast<KObjState>(*static_cast<int32_t*>(user)));
+    return true;
+}
+
+} // namespace
+
+bool kkNotifyMonitors(kkMonitorList* list, int32_t value) {
+    if (list == nullptr)
+        return false;
+    return list->Visit(&knames_tell_monitor, &value);
 }

@@ -1,6 +1,8 @@
 // File names the interface layer resolves and invents, over folders of our own and models named
 // in the session name lists, and copying between files and streams.
 #include <zk/kkFileNames.h>
+#include <zk/kkItemWatcher.h>
+#include <zk/kkMonitorList.h>
 #include <zk/kkUniqueName.h>
 
 #include <qb/KByteBuffer.h>
@@ -8,6 +10,7 @@
 #include <qb/text.h>
 #include <qb/tfa.h>
 #include <qb_test/kx_thrown.h>
+#include <quarnel/KItem.h>
 #include <store/name_list.h>
 #include <store/part.h>
 #include <xml/pobj.h>
@@ -408,6 +411,56 @@ TEST_F(FileNames, GenericNamesShareOneCounterThatNeverRestarts) {
     EXPECT_EQ(std::string(kkUniqueModelName(kPart, xstring(), false).c_str()),
               "__quarnel__" + std::to_string(before + 1));
     EXPECT_EQ(kkGenericNameCounter(), before + 2);
+}
+
+} // namespace
+
+namespace {
+
+// A client monitor that writes down the states it is told.
+class StateLog : public KCCommon_i, public virtual KCItemMonitor {
+public:
+    explicit StateLog(std::vector<int>* states) : states_(states) {}
+    void NotifyChange(xrchandle<KItem> item, KObjState state) override {
+        EXPECT_FALSE(item); // the list's owner tells its state, not an item
+        states_->push_back(static_cast<int>(state));
+    }
+
+private:
+    std::vector<int>* states_;
+};
+
+// An object with a monitor list, as an item keeps one.
+class Monitored : public KObj_i, public kkMonitored {
+public:
+    Monitored() : KObj_i(static_cast<KObjState>(0)) {}
+    kkMonitorList& MonitorList() override { return monitors; }
+    kkMonitorList monitors;
+};
+
+TEST(NotifyMonitors, EveryMonitorIsToldTheNewStateEvenWhenOneLeaves) {
+    xrchandle<KObj> item(new Monitored);
+    auto* object = dynamic_cast<Monitored*>(item.GetPtr());
+    ASSERT_NE(object, nullptr);
+    std::vector<int> first, last;
+    StateLog a(&first), b(&last);
+    kkItemWatcher watcher; // owned by no object with a state: it stops watching when told
+    object->monitors.Add(&a);
+    watcher.SetWatched(object);
+    object->monitors.Add(&b);
+    EXPECT_EQ(object->refCount(), 2);
+    EXPECT_TRUE(kkNotifyMonitors(&object->monitors, 1));
+    EXPECT_EQ(first, (std::vector<int>{1}));
+    EXPECT_EQ(last, (std::vector<int>{1}));
+    EXPECT_EQ(watcher.GetWatched(), nullptr);
+    EXPECT_EQ(object->refCount(), 1);
+    EXPECT_TRUE(kkNotifyMonitors(&object->monitors, 2));
+    EXPECT_EQ(first, (std::vector<int>{1, 2}));
+    EXPECT_EQ(last, (std::vector<int>{1, 2}));
+    // An empty list tells nobody; no list is refused.
+    kkMonitorList empty;
+    EXPECT_TRUE(kkNotifyMonitors(&empty, 0));
+    EXPECT_FALSE(kkNotifyMonitors(nullptr, 0));
 }
 
 } // namespace
