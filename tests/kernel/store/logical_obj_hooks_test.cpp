@@ -811,6 +811,19 @@ TEST_F(EntryRecords, WithoutASnapshotTheWantedSurfacesOrTheirCopiesComeIn) {
               (std::vector<std::string>{"2 -1 5 [ " + s(ib) + " ] 5 [ 905 " + s(ia) + " ]"}));
 }
 
+TEST_F(EntryRecords, CopiesAreFoundOnlyUnderTheCurrentIdTable) {
+    geom_record* values[] = {&b};
+    geom_record* wanted = chain({&b});
+    lo_entry_rec* entry = lo_entry_rec_make(values, 1, wanted, 0, 0, nullptr);
+    ASSERT_NE(entry, nullptr);
+    // Without an id context A's history is out of reach: B went and nothing is known to have come.
+    set_fid_mode(KEY_NONE, nullptr, -1);
+    geom_record* after = chain({&c, &a});
+    EXPECT_EQ(lo_entry_rec_release(entry, after, 0), K_COUNT_MISMATCH);
+    set_fid_mode(KEY_ASSIGN, feature->idtab_ptr, feature->id);
+    EXPECT_TRUE(recs_text(lo_feat_data_cur(part)).empty());
+}
+
 // ---- Store and retrieval ------------------------------------------------------------------------
 
 TEST_F(LogicalObjects, ObjectsSurviveAStoreAndARetrieval) {
