@@ -759,3 +759,136 @@ void lo_requests_for_feature(sld_part* part, fid_tab* idtab, int32_t flag) {
     else
         lo_requests_edge_type(part, idtab, kLoHistEdgeMade);
 }
+
+// ---- Entry records of a surface replacement -----------------------------------------------------
+
+namespace {
+
+// Appends id to the set unless it holds it already.
+void lo_set_add(int32_t** set, int32_t id) {
+    const int32_t n = xar_count(set);
+    for (int32_t i = 0; i < n; ++i)
+        if ((*set)[i] == id)
+            return;
+    xar_append(set, 1, &id);
+}
+
+bool lo_set_has(const int32_t* const* set, int32_t id) {
+    const int32_t n = xar_count(set);
+    for (int32_t i = 0; i < n; ++i)
+        if ((*set)[i] == id)
+            return true;
+    return false;
+}
+
+// The ids of a surface list into a new set; false (nothing made) when the list runs in a cycle,
+// found by a second cursor moving at half speed.
+bool lo_set_of_list(const geom_record* list, int32_t** out) {
+    const geom_record* slow = list;
+    int32_t steps = 0;
+    for (const geom_record* g = list; g != nullptr; g = g->next_geom_ptr) {
+        if (steps > 0 && g == slow)
+            return false;
+        if (++steps % 2 == 0)
+            slow = slow->next_geom_ptr;
+    }
+    *out = lo_new_ids();
+    for (const geom_record* g = list; g != nullptr; g = g->next_geom_ptr)
+        lo_set_add(out, g->geom_id);
+    return true;
+}
+
+void lo_entry_rec_free(lo_entry_rec* entry) {
+    xar_free(&entry->removed);
+    xar_free(&entry->ids);
+    xar_free(&entry->wanted);
+    rlsmem(entry);
+}
+
+// The surfaces made as copies of `source`: existing surfaces whose type-214 history in the
+// current id table names it.
+void lo_copies_of(sld_part* part, int32_t source, int32_t** out) {
+    fid_tab* idtab = cur_id_table();
+    if (idtab == nullptr)
+        return;
+    const int32_t n = fidtab_field_count(idtab, FIDTAB_SURF);
+    for (int32_t i = 0; i < n; ++i) {
+        const auto* h =
+            static_cast<const srf_id_entry*>(fidtab_field_access(idtab, FIDTAB_SURF, i));
+        if (h != nullptr && h->srch1 == kLoHistRemovedA && h->srch2 == source &&
+            lo_live_record(part, h->geom_id, DB_TYPE_GEOM) != nullptr)
+            lo_set_add(out, h->geom_id);
+    }
+}
+
+} // namespace
+
+lo_entry_rec* lo_entry_rec_make(geom_record* const* values, int32_t n, geom_record* list,
+                                int32_t value, int32_t kind, geom_record* ids) {
+    if (n < 0 || (values == nullptr && n > 0))
+        return nullptr;
+    int32_t* wanted = nullptr;
+    int32_t* before = nullptr;
+    if (!lo_set_of_list(list, &wanted))
+        return nullptr;
+    if (!lo_set_of_list(ids, &before)) {
+        xar_free(&wanted);
+        return nullptr;
+    }
+    auto* entry = static_cast<lo_entry_rec*>(getmem(sizeof(lo_entry_rec)));
+    entry->kind = kind;
+    entry->value = value;
+    entry->removed = lo_new_ids();
+    for (int32_t i = 0; i < n; ++i)
+        if (values[i] != nullptr)
+            lo_set_add(&entry->removed, values[i]->geom_id);
+    entry->ids = before;
+    entry->wanted = wanted;
+    return entry;
+}
+
+int lo_entry_rec_release(lo_entry_rec* entry, geom_record* list, int keep) {
+    if (entry == nullptr)
+        return K_INVALID_INPUT;
+    int32_t* after = nullptr;
+    if (!lo_set_of_list(list, &after)) {
+        lo_entry_rec_free(entry);
+        return K_INVALID_INPUT;
+    }
+    int status = K_OK;
+    int32_t gone = 0;
+    for (int32_t i = 0; i < xar_count(&entry->removed); ++i)
+        if (!lo_set_has(&after, entry->removed[i]))
+            ++gone;
+    bool differs = xar_count(&after) != xar_count(&entry->ids);
+    for (int32_t i = 0; !differs && i < xar_count(&after); ++i)
+        differs = !lo_set_has(&entry->ids, after[i]);
+    if (!keep && gone > 0 && differs) {
+        sld_part* part = get_cur_part();
+        int32_t* added = lo_new_ids();
+        const bool snapshot = xar_count(&entry->ids) > 0;
+        for (int32_t i = 0; snapshot && i < xar_count(&after); ++i)
+            if (!lo_set_has(&entry->ids, after[i]))
+                lo_set_add(&added, after[i]);
+        const bool none_new = xar_count(&added) == 0;
+        for (int32_t i = 0; none_new && i < xar_count(&entry->wanted); ++i) {
+            if (lo_set_has(&after, entry->wanted[i]))
+                lo_set_add(&added, entry->wanted[i]);
+            else
+                lo_copies_of(part, entry->wanted[i], &added);
+        }
+        if (xar_count(&added) == 0) {
+            xar_free(&added);
+            status = K_COUNT_MISMATCH;
+        } else {
+            int32_t* old = lo_new_ids();
+            xar_concat(&old, &entry->removed);
+            lo_create_rec* rec = lo_create_rec_alloc(LO_REC_REPLACE, -1, LO_IDS_SURFACES, old,
+                                                     LO_IDS_SURFACES, added);
+            lo_create_recs_add(part, &rec, 1);
+        }
+    }
+    xar_free(&after);
+    lo_entry_rec_free(entry);
+    return status;
+}

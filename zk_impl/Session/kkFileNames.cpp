@@ -2,8 +2,10 @@
 #include <zk/kkFileNames.h>
 
 #include <zk/KSession_i.h>
+#include <zk/kkMonitorList.h>
 #include <zk/kkUniqueName.h>
 
+#include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/KByteBuffer.h>
 #include <qb/kexceptions.h>
@@ -11,6 +13,7 @@
 #include <qb/kktempfile.h>
 #include <qb/text.h>
 #include <qb/tfa.h>
+#include <quarnel/KItem.h>
 #include <store/name_list.h>
 #include <store/part.h>
 #include <xml/pobj.h>
@@ -94,10 +97,21 @@ std::string knames_resolve(const char* name, bool absolute) {
     return full.c_str();
 }
 
-// The model's name in the session name lists, lower-cased; empty when no list holds it.
-// The host's own user name for a model (its "get_model_user_name" function) is asked first
-// once the hook table carries that row.
+// The model's user name, lower-cased: the host's own name for it ("get_model_user_name", whose
+// default is the name list of the model's type at the model's id), else the name under which
+// any session name list holds the model; empty when none has one.
 std::string knames_model_user_name(sld_part* model) {
+    const char16_t* user = get_model_user_name(model);
+    if (user != nullptr && user[0] != 0) {
+        size_t length = 0;
+        while (user[length] != 0)
+            ++length;
+        std::string narrow(4 * length + 4, '\0');
+        wstostr(user, narrow.data(), narrow.size());
+        narrow.resize(strlen(narrow.c_str()));
+        convert_to_lower(narrow.data());
+        return narrow;
+    }
     for (int32_t type : {kNamesTypePart, kNamesTypeAssembly}) {
         const int32_t list = name_list_index_of_type(type);
         const int32_t slots = list >= 0 ? name_list_count(list) : 0;
@@ -363,4 +377,19 @@ bool kkExportFileName(char* out, size_t capacity, const char* extension, sld_par
     if (!kkGetFullFileName(name.c_str(), out, capacity, false))
         out[0] = 0;
     return changed;
+}
+
+namespace {
+
+bool knames_tell_monitor(KCItemMonitor* monitor, void* user) {
+    monitor->NotifyChange(xrchandle<KItem>(), static_cast<KObjState>(*static_cast<int32_t*>(user)));
+    return true;
+}
+
+} // namespace
+
+bool kkNotifyMonitors(kkMonitorList* list, int32_t value) {
+    if (list == nullptr)
+        return false;
+    return list->Visit(&knames_tell_monitor, &value);
 }

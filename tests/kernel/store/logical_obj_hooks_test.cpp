@@ -685,6 +685,145 @@ TEST_F(HistoryRequests, ListsOfOldAndNewSurfacesBecomeOneReplacement) {
     EXPECT_EQ(recs_text(lo_feat_data_cur(part)).size(), 3u);
 }
 
+// ---- Entry records of a surface replacement -----------------------------------------------------
+
+// A body's list B -> C and a quilt's list A (A, B and C as in HistoryRequests; A is a copy of B
+// under history 214). The replacement takes B out of the body and brings the quilt's surfaces
+// in.
+struct EntryRecords : HistoryRequests {
+    geom_record q{}; // a quilt surface with no record in the key table
+    void SetUp() override {
+        HistoryRequests::SetUp();
+        q.geom_id = 905;
+        q.db_type = DB_TYPE_GEOM;
+    }
+    // Links the surfaces into a list through next_geom_ptr; the first, or null.
+    static geom_record* chain(std::initializer_list<geom_record*> list) {
+        geom_record* prev = nullptr;
+        geom_record* first = nullptr;
+        for (geom_record* g : list) {
+            g->next_geom_ptr = nullptr;
+            (prev ? prev->next_geom_ptr : first) = g;
+            prev = g;
+        }
+        return first;
+    }
+};
+
+TEST_F(EntryRecords, MakingFillsTheThreeSetsWithoutRepeats) {
+    geom_record* values[] = {&b, nullptr, &b, &c};
+    geom_record* body = chain({&b, &c});
+    // Two lists through next_geom_ptr cannot share records: the wanted list is the quilt alone.
+    lo_entry_rec* entry = lo_entry_rec_make(values, 4, &q, 7, 3, body);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->kind, 3);
+    EXPECT_EQ(entry->value, 7);
+    EXPECT_EQ(vec_of(entry->removed), (std::vector<int32_t>{ib, ic}));
+    EXPECT_EQ(vec_of(entry->ids), (std::vector<int32_t>{ib, ic}));
+    EXPECT_EQ(vec_of(entry->wanted), (std::vector<int32_t>{905}));
+    // Kept: nothing is asked for, whatever the list became.
+    EXPECT_EQ(lo_entry_rec_release(entry, &c, 1), K_OK);
+    EXPECT_TRUE(recs_text(lo_feat_data_cur(part)).empty());
+}
+
+TEST_F(EntryRecords, BadInputMakesNothing) {
+    geom_record* values[] = {&b};
+    EXPECT_EQ(lo_entry_rec_make(values, -1, nullptr, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(lo_entry_rec_make(nullptr, 2, nullptr, 0, 0, nullptr), nullptr);
+    // Lists that run in a cycle, of one and of three surfaces, are refused from either side.
+    geom_record* loop = chain({&a});
+    a.next_geom_ptr = &a;
+    EXPECT_EQ(lo_entry_rec_make(values, 1, loop, 0, 0, nullptr), nullptr);
+    geom_record* ring = chain({&a, &b, &c});
+    c.next_geom_ptr = &b;
+    EXPECT_EQ(lo_entry_rec_make(values, 1, nullptr, 0, 0, ring), nullptr);
+    // Releasing against a cycle still frees the entry (the sanitizer build checks no leak).
+    lo_entry_rec* entry = lo_entry_rec_make(values, 1, nullptr, 0, 0, nullptr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(lo_entry_rec_release(entry, ring, 0), K_INVALID_INPUT);
+    EXPECT_EQ(lo_entry_rec_release(nullptr, nullptr, 0), K_INVALID_INPUT);
+    c.next_geom_ptr = nullptr;
+    // No surfaces at all is an empty entry, not a failure.
+    entry = lo_entry_rec_make(nullptr, 0, nullptr, 0, 0, nullptr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(xar_count(&entry->removed), 0);
+    EXPECT_EQ(lo_entry_rec_release(entry, nullptr, 0), K_OK);
+    EXPECT_TRUE(recs_text(lo_feat_data_cur(part)).empty());
+}
+
+TEST_F(EntryRecords, AppliedTheSurfacesThatCameInReplaceThoseThatWent) {
+    struct Case {
+        const char* what;
+        bool b_stays;  // B is still in the body afterwards
+        bool quilt_in; // the quilt's surface Q came into the body
+        bool copy_in;  // A (a copy of B under 214) came into the body
+        int keep;
+        int status;
+        std::string record; // the one record asked for, "" for none
+    };
+    const std::string sb = s(ib), sa = s(ia);
+    const Case cases[] = {
+        {"Q in for B", false, true, false, 0, K_OK, "2 -1 5 [ " + sb + " ] 5 [ 905 ]"},
+        {"Q and A in for B", false, true, true, 0, K_OK,
+         "2 -1 5 [ " + sb + " ] 5 [ 905 " + sa + " ]"},
+        {"kept", false, true, false, 1, K_OK, ""},
+        {"B still there", true, true, false, 0, K_OK, ""},
+        {"B gone, nothing came", false, false, false, 0, K_COUNT_MISMATCH, ""},
+    };
+    for (const Case& c0 : cases) {
+        SCOPED_TRACE(c0.what);
+        ASSERT_EQ(init_logical_feat_data(part, feature->id), K_OK);
+        geom_record* values[] = {&b};
+        geom_record* before = chain({&b, &c});
+        lo_entry_rec* entry = lo_entry_rec_make(values, 1, nullptr, 0, 0, before);
+        ASSERT_NE(entry, nullptr);
+        std::vector<geom_record*> after_list = {&c};
+        if (c0.b_stays)
+            after_list.insert(after_list.begin(), &b);
+        if (c0.quilt_in)
+            after_list.push_back(&q);
+        if (c0.copy_in)
+            after_list.push_back(&a);
+        geom_record* after = nullptr;
+        for (auto it = after_list.rbegin(); it != after_list.rend(); ++it) {
+            (*it)->next_geom_ptr = after;
+            after = *it;
+        }
+        EXPECT_EQ(lo_entry_rec_release(entry, after, c0.keep), c0.status);
+        const std::vector<std::string> got = recs_text(lo_feat_data_cur(part));
+        if (c0.record.empty())
+            EXPECT_TRUE(got.empty());
+        else
+            EXPECT_EQ(got, (std::vector<std::string>{c0.record}));
+    }
+}
+
+TEST_F(EntryRecords, WithoutASnapshotTheWantedSurfacesOrTheirCopiesComeIn) {
+    geom_record* values[] = {&b};
+    // No list before: Q and B are wanted. Q came into the body itself; B did not, but A, made
+    // from B under history 214, did. C, there all along, is not new.
+    geom_record* wanted = chain({&q, &b});
+    lo_entry_rec* entry = lo_entry_rec_make(values, 1, wanted, 0, 0, nullptr);
+    ASSERT_NE(entry, nullptr);
+    geom_record* after = chain({&c, &q, &a});
+    EXPECT_EQ(lo_entry_rec_release(entry, after, 0), K_OK);
+    EXPECT_EQ(recs_text(lo_feat_data_cur(part)),
+              (std::vector<std::string>{"2 -1 5 [ " + s(ib) + " ] 5 [ 905 " + s(ia) + " ]"}));
+}
+
+TEST_F(EntryRecords, CopiesAreFoundOnlyUnderTheCurrentIdTable) {
+    geom_record* values[] = {&b};
+    geom_record* wanted = chain({&b});
+    lo_entry_rec* entry = lo_entry_rec_make(values, 1, wanted, 0, 0, nullptr);
+    ASSERT_NE(entry, nullptr);
+    // Without an id context A's history is out of reach: B went and nothing is known to have come.
+    set_fid_mode(KEY_NONE, nullptr, -1);
+    geom_record* after = chain({&c, &a});
+    EXPECT_EQ(lo_entry_rec_release(entry, after, 0), K_COUNT_MISMATCH);
+    set_fid_mode(KEY_ASSIGN, feature->idtab_ptr, feature->id);
+    EXPECT_TRUE(recs_text(lo_feat_data_cur(part)).empty());
+}
+
 // ---- Store and retrieval ------------------------------------------------------------------------
 
 TEST_F(LogicalObjects, ObjectsSurviveAStoreAndARetrieval) {

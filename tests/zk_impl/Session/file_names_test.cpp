@@ -1,6 +1,8 @@
 // File names the interface layer resolves and invents, over folders of our own and models named
 // in the session name lists, and copying between files and streams.
 #include <zk/kkFileNames.h>
+#include <zk/kkItemWatcher.h>
+#include <zk/kkMonitorList.h>
 #include <zk/kkUniqueName.h>
 
 #include <qb/KByteBuffer.h>
@@ -8,6 +10,7 @@
 #include <qb/text.h>
 #include <qb/tfa.h>
 #include <qb_test/kx_thrown.h>
+#include <quarnel/KItem.h>
 #include <store/name_list.h>
 #include <store/part.h>
 #include <xml/pobj.h>
@@ -340,6 +343,33 @@ TEST_F(FileNames, ExportNameWithoutARequestIsTheModelsNameInTheCurrentFolder) {
     EXPECT_EQ(std::string(out), path("__quarnel__.stl"));
 }
 
+// With no host bound, a model's user name is the name its type's list holds at the model's id,
+// even when that slot does not point back to the model record.
+TEST_F(FileNames, ExportNameWithoutAHostIsTheNameAtTheModelsIdInItsTypesList) {
+    fs::current_path(root_);
+    load(kPart, u"AXLE");
+    const int32_t list = name_list_index_of_type(kPart);
+    const int32_t slot = get_name_list_id(list, u"AXLE");
+    ASSERT_GE(slot, 0);
+    struct Case {
+        int32_t type;
+        int32_t id;
+        const char* expected;
+    } cases[] = {
+        {kPart, slot, "axle.stl"},            // the part list's name at that id
+        {kAssembly, slot, "__quarnel__.stl"}, // the assembly list has no model there
+        {0, slot, "__quarnel__.stl"},         // a type without list
+    };
+    for (const Case& c : cases) {
+        sld_part model{};
+        model.id = c.id;
+        model.type = c.type;
+        char out[512];
+        EXPECT_TRUE(kkExportFileName(out, sizeof out, "stl", &model, nullptr, false));
+        EXPECT_EQ(std::string(out), path(c.expected)) << c.type;
+    }
+}
+
 TEST_F(FileNames, ExportNameIntoAMissingFolderIsRefused) {
     char out[512];
     EXPECT_EQ(thrown_by([&] {
@@ -381,6 +411,56 @@ TEST_F(FileNames, GenericNamesShareOneCounterThatNeverRestarts) {
     EXPECT_EQ(std::string(kkUniqueModelName(kPart, xstring(), false).c_str()),
               "__quarnel__" + std::to_string(before + 1));
     EXPECT_EQ(kkGenericNameCounter(), before + 2);
+}
+
+} // namespace
+
+namespace {
+
+// A client monitor that writes down the states it is told.
+class StateLog : public KCCommon_i, public virtual KCItemMonitor {
+public:
+    explicit StateLog(std::vector<int>* states) : states_(states) {}
+    void NotifyChange(xrchandle<KItem> item, KObjState state) override {
+        EXPECT_FALSE(item); // the list's owner tells its state, not an item
+        states_->push_back(static_cast<int>(state));
+    }
+
+private:
+    std::vector<int>* states_;
+};
+
+// An object with a monitor list, as an item keeps one.
+class Monitored : public KObj_i, public kkMonitored {
+public:
+    Monitored() : KObj_i(static_cast<KObjState>(0)) {}
+    kkMonitorList& MonitorList() override { return monitors; }
+    kkMonitorList monitors;
+};
+
+TEST(NotifyMonitors, EveryMonitorIsToldTheNewStateEvenWhenOneLeaves) {
+    xrchandle<KObj> item(new Monitored);
+    auto* object = dynamic_cast<Monitored*>(item.GetPtr());
+    ASSERT_NE(object, nullptr);
+    std::vector<int> first, last;
+    StateLog a(&first), b(&last);
+    kkItemWatcher watcher; // owned by no object with a state: it stops watching when told
+    object->monitors.Add(&a);
+    watcher.SetWatched(object);
+    object->monitors.Add(&b);
+    EXPECT_EQ(object->refCount(), 2);
+    EXPECT_TRUE(kkNotifyMonitors(&object->monitors, 1));
+    EXPECT_EQ(first, (std::vector<int>{1}));
+    EXPECT_EQ(last, (std::vector<int>{1}));
+    EXPECT_EQ(watcher.GetWatched(), nullptr);
+    EXPECT_EQ(object->refCount(), 1);
+    EXPECT_TRUE(kkNotifyMonitors(&object->monitors, 2));
+    EXPECT_EQ(first, (std::vector<int>{1, 2}));
+    EXPECT_EQ(last, (std::vector<int>{1, 2}));
+    // An empty list tells nobody; no list is refused.
+    kkMonitorList empty;
+    EXPECT_TRUE(kkNotifyMonitors(&empty, 0));
+    EXPECT_FALSE(kkNotifyMonitors(nullptr, 0));
 }
 
 } // namespace

@@ -71,6 +71,17 @@ struct lo_walk_state {
     logical_object* first_made;
 };
 
+// The record kept around one replacement of surfaces in a surface list (a body's, a quilt's):
+// what was to go, what the list held before, and what was to come in. Its id sets are growable
+// int arrays without repeats, in the order the ids were met.
+struct lo_entry_rec {
+    int32_t kind;
+    int32_t value;
+    int32_t* removed; // the surfaces to be replaced
+    int32_t* ids;     // the surfaces of the list before the replacement
+    int32_t* wanted;  // the surfaces meant to replace them
+};
+
 QUARNEL_BEGIN_C
 
 // ---- Process-wide element limit ---------------------------------------------------------------
@@ -177,6 +188,26 @@ int lo_list_prev(const sld_part* part, const logical_object* object, logical_obj
 // with the row's direction; the first made through `*first`. K_OK; K_INVALID_INPUT for no part.
 int lo_create_from_requests(lo_feat_data* data, sld_part* part, td_feature_record* feature,
                             logical_object** first, logical_object** tail, int* made);
+
+// ---- Entry records of a surface replacement ----------------------------------------------------
+
+// A new entry record of (kind, value): `removed` from the ids of the n surfaces of `values` (null
+// entries passed over), `wanted` from the surfaces of the list that starts at `list` and `ids`
+// from the list that starts at `ids` (both linked through next_geom_ptr; either may be null).
+// Null, with nothing made, for a negative n, null values with n above 0, or a list that runs in
+// a cycle.
+lo_entry_rec* lo_entry_rec_make(geom_record* const* values, int32_t n, geom_record* list,
+                                int32_t value, int32_t kind, geom_record* ids);
+// Applies the entry to the list that starts at `list` (the surfaces after the replacement)
+// unless `keep`, then releases it. Applying: when some surfaces of `removed` are no longer in
+// the list and the list's surfaces differ from `ids`, the current feature is asked for the
+// replacement face record (2, -1, 5, removed, 5, new surfaces). The new surfaces are those of the
+// list that a non-empty `ids` did not hold; failing those, each surface of `wanted` that is in the
+// list, or, for one that is not, the existing surfaces whose history of type 214 in the current id
+// table names it as their source (the copies made of it). K_OK; K_COUNT_MISMATCH (25), no record,
+// when surfaces went and none came; K_INVALID_INPUT for no entry or a list in a cycle (the entry is
+// released all the same).
+int lo_entry_rec_release(lo_entry_rec* entry, geom_record* list, int keep);
 
 // ---- Pair lists of requests -------------------------------------------------------------------
 

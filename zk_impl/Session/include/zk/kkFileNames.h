@@ -49,7 +49,8 @@ bool kkTempFileName(char* out, size_t capacity, const char* extension, int32_t* 
 //   `force` is set or when its extension is not exactly `extension`; else `requested` itself,
 //   made absolute. The current folder is the same afterwards. A folder that does not exist is
 //   invalid argument 4 (code KX_ARG_OUT_OF_RANGE);
-// - without: the user name of `model` (its name in the session name lists), lower-cased, or
+// - without: the user name of `model` (the host's, else its name in the session name lists),
+//   lower-cased, or
 //   "__quarnel__" without a model, with "." and `extension`, in the current folder. Always true.
 // False with "" in `out` when the name does not fit.
 bool kkExportFileName(char* out, size_t capacity, const char* extension, sld_part* model,
@@ -66,3 +67,8 @@ void kkCopyStreamToFile(xrchandle<KCStream> source, const char* name, bool absol
 // Deletes the file `name` (made absolute first with `absolute`); a missing file is reported by
 // the base library's file layer and otherwise ignored.
 void kkDeleteFile(const char* name, bool absolute);
+
+class kkMonitorList;
+// Tells every monitor of `list` the object's new state `value` (NotifyChange with no item); the
+// list's visit result: true when every monitor was told. False for no list.
+bool kkNotifyMonitors(kkMonitorList* list, int32_t value);
