@@ -167,8 +167,11 @@ void ssame_collect_xform_feats(const geom_record* g, bool first, int32_t** feats
         if (!f)
             continue;
         double m[4][3];
-        if (feat_xforms_geom(g->model_ptr, f, 0, &m[0][0], 0) != 0)
-            (void)xar_append(feats, 1, &id);
+        if (feat_xforms_geom(g->model_ptr, f, 0, &m[0][0], 0) == 0)
+            continue;
+        if (!*feats)
+            *feats = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 8));
+        (void)xar_append(feats, 1, &id);
     }
 }
 

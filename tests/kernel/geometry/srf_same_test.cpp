@@ -9,8 +9,10 @@
 #include <store/feat_access.h>
 #include <store/feat_list.h>
 #include <store/history.h>
+#include <store/part.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
+#include <store/part_subrecords.h>
 #include <store_test/features.h>
 
 #include "srf_cmp_fixture.h"
@@ -275,6 +277,11 @@ struct HistPart : ::testing::Test {
         ASSERT_EQ(relink_feat_chain(part, 0), K_OK);
     }
     void TearDown() override {
+        // The records are the fixture's: out of the part's lists before the part goes.
+        part->frst_geom_ptr = nullptr;
+        free_xar_xar(&part->merged_srfs);
+        for (srf_handle& s : srfs)
+            s->next_geom_ptr = nullptr;
         for (srf_handle& s : srfs)
             if (s && s->geom_id >= 0)
                 dbkey_put(part, nullptr, s->geom_id);
@@ -299,6 +306,18 @@ struct HistPart : ::testing::Test {
     }
     geom_record* reg(int32_t srf_type, int32_t type, int32_t r1, int32_t r2) {
         return reg(make_type(srf_type), feat, type, r1, r2);
+    }
+    // The part's geometry list, in this order.
+    void geom_list(std::initializer_list<geom_record*> list) {
+        geom_record* prev = nullptr;
+        for (geom_record* g : list) {
+            g->next_geom_ptr = nullptr;
+            if (prev)
+                prev->next_geom_ptr = g;
+            else
+                part->frst_geom_ptr = g;
+            prev = g;
+        }
     }
     edge_record* edge_between(geom_record* s0, geom_record* s1) {
         edge_record* e = alloc_edge();
@@ -561,6 +580,156 @@ TEST_F(HistPart, CopiedHalvesPairThroughTheirSources) {
     EXPECT_EQ(get_other_half(c0), c1);
     EXPECT_EQ(get_other_half(c1), c0);
     EXPECT_EQ(dif_other_srev_half(c0, 1), nullptr); // copies skipped
+}
+
+// ---- Halves by their sources (fix 531 on)
+
+TEST_F(HistPart, HalvesOfCopiesByTheirSourcesHalves) {
+    sld_part* const before = get_cur_part();
+    geom_record* s0 = reg(CYLINDER, 201, 6, 4);
+    geom_record* s1 = reg(CYLINDER, 201, 6, 5);
+    geom_record* c0 = reg(make_type(CYLINDER), feat2, 214, s0->geom_id, 0);
+    geom_record* c1 = reg(make_type(CYLINDER), feat2, 214, s1->geom_id, 1);
+    geom_record* other = reg(make_type(CYLINDER), feat2, 214, s0->geom_id, 2);
+    geom_list({c0, c1, s0, s1, other});
+    // Every fix on: the copies pair through their sources' halves.
+    EXPECT_EQ(get_other_half(c0), c1);
+    EXPECT_EQ(get_other_half(c1), c0);
+    EXPECT_EQ(get_cur_part(), before); // the current part is restored
+    // A source half finds the first record of the list whose source is its other half: the copy
+    // of that half when it comes first, else the other half itself.
+    EXPECT_EQ(get_other_half(s0), c1);
+    geom_list({s0, s1, other, c0, c1});
+    EXPECT_EQ(get_other_half(s0), s1);
+    // The source's other half before the copy: with fix 1716 and no transforming features it is
+    // the answer; without the fix it is discarded, and only the fallback to it (refused under
+    // fix 809 for histories without transforming features) is left.
+    EXPECT_EQ(get_other_half(c0), s1);
+    {
+        fixes_off off({1716});
+        EXPECT_EQ(get_other_half(c0), nullptr);
+    }
+    {
+        fixes_off off({1716, 809});
+        EXPECT_EQ(get_other_half(c0), s1);
+    }
+    // Nothing in the list: the source's other half stands in, but only when fix 809 does not
+    // refuse it for histories without transforming features.
+    geom_list({c0});
+    EXPECT_EQ(get_other_half(c0), nullptr);
+    {
+        fixes_off off({809});
+        EXPECT_EQ(get_other_half(c0), s1);
+    }
+    // A plane never has halves.
+    geom_record* p = reg(PLANE, 201, 7, 4);
+    EXPECT_EQ(get_other_half(p), nullptr);
+}
+
+TEST_F(HistPart, HiddenHalfIsTheSurfaceItWasMergedInto) {
+    fixes_off off({809});
+    geom_record* s0 = reg(CYLINDER, 201, 6, 4);
+    geom_record* s1 = reg(CYLINDER, 201, 6, 5);
+    geom_record* m = reg(CYLINDER, -1, 0, 0);
+    geom_list({s0, s1, m});
+    s1->boundary_type = BOUNDARY_INVISIBLE;
+    EXPECT_EQ(get_other_half(s0), nullptr); // hidden, and merged into nothing
+    merged_srf group[2] = {{s1->geom_id, feat->id, {{0, 0}, {0, 0}}},
+                           {m->geom_id, feat->id, {{0, 0}, {0, 0}}}};
+    merged_srf* g = static_cast<merged_srf*>(xar_alloc(0, sizeof(merged_srf), 2));
+    (void)xar_append(&g, 2, group);
+    part->merged_srfs = static_cast<merged_srf**>(xar_alloc(0, sizeof(merged_srf*), 1));
+    (void)xar_append(&part->merged_srfs, 1, &g);
+    EXPECT_EQ(get_other_half(s0), m);
+}
+
+geom_record* host_parent_answer = nullptr;
+int host_copy_parent(const geom_record*, geom_record** next, sld_part** part) {
+    *next = host_parent_answer;
+    *part = host_parent_answer ? host_parent_answer->model_ptr : nullptr;
+    return host_parent_answer ? K_OK : K_FAILED;
+}
+
+TEST_F(HistPart, SourcesThroughDraftsOffsetsAndHostCopies) {
+    geom_record* a = reg(CYLINDER, 201, 1, 0);
+    geom_record* b = reg(CYLINDER, 209, a->geom_id, 0);
+    geom_record* c = reg(make_type(CYLINDER), feat2, 210, b->geom_id, 0);
+    int32_t* list = nullptr;
+    sld_part* reached = nullptr;
+    EXPECT_EQ(osh_get_diff_copy_parent(c, &list, &reached), a);
+    EXPECT_EQ(reached, part);
+    const std::vector<int32_t> steps(list, list + xar_count(&list));
+    EXPECT_EQ(steps, (std::vector<int32_t>{210, b->geom_id, 209, a->geom_id}));
+    xar_free(&list);
+    // The source of a removed surface is none.
+    geom_record* lost = reg(make_type(CYLINDER), feat2, 250, 9999, 0);
+    EXPECT_EQ(osh_get_diff_copy_parent(lost, nullptr, nullptr), nullptr);
+    // "COPY DIF" is the host's: unbound, none; bound, the walk goes on from its answer.
+    geom_record* d = reg(make_type(CYLINDER), feat2, 218, 0, 0);
+    const bool was_bound = tal_is_bound("osh_get_diff_copy_parent") != 0;
+    const tal_func before = tal_call("osh_get_diff_copy_parent");
+    if (was_bound)
+        tal_bind("osh_get_diff_copy_parent", tal_call_get_default());
+    EXPECT_EQ(osh_get_diff_copy_parent(d, nullptr, nullptr), nullptr);
+    tal_bind("osh_get_diff_copy_parent", reinterpret_cast<tal_func>(&host_copy_parent));
+    host_parent_answer = b;
+    EXPECT_EQ(osh_get_diff_copy_parent(d, nullptr, nullptr), a);
+    host_parent_answer = nullptr;
+    EXPECT_EQ(osh_get_diff_copy_parent(d, nullptr, nullptr), nullptr);
+    tal_bind("osh_get_diff_copy_parent", was_bound ? before : tal_call_get_default());
+    EXPECT_EQ(osh_get_diff_copy_parent(nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(HistPart, FilletDefiningSurfacesAndWhatCountsAsAFillet) {
+    geom_record* p = reg(PLANE, -1, 0, 0);
+    geom_record* q = reg(CYLINDER, -1, 0, 0);
+    edge_record* e = edge_between(p, q);
+    geom_record* t = reg(TORUS, 208, e->crv_id, 0);
+    geom_record* pair[2] = {nullptr, nullptr};
+    EXPECT_EQ(fillet_def_srfs(t, 208, e->crv_id, 0, pair), 1);
+    EXPECT_EQ(pair[0], p);
+    EXPECT_EQ(pair[1], q);
+    EXPECT_EQ(fillet_def_srfs(t, 254, q->geom_id, p->geom_id, pair), 1);
+    EXPECT_EQ(pair[0], q);
+    EXPECT_EQ(pair[1], p);
+    EXPECT_EQ(fillet_def_srfs(t, 208, 9999, 0, pair), 0);
+    EXPECT_EQ(pair[0], nullptr);
+    EXPECT_EQ(fillet_def_srfs(t, 200, e->crv_id, 0, pair), 0);
+    // (surface type, history type, fixes off, counts)
+    struct row {
+        int32_t srf, hist;
+        std::vector<int32_t> off;
+        int counts;
+    };
+    const row rows[] = {
+        {TORUS, 208, {809}, 1},  {CONE, 208, {}, 1},     {CONE, 208, {809}, 0},
+        {TORUS, 254, {}, 1},     {TORUS, 254, {809}, 0}, {CONE, 259, {}, 1},
+        {CONE, 2004, {3784}, 0}, {TORUS, 200, {}, 0},    {CYLINDER, 208, {}, 0},
+    };
+    for (const row& r : rows) {
+        srf_handle g = make_type(r.srf);
+        if (r.off.empty()) {
+            EXPECT_EQ(fillet_hist_counts(g.get(), r.hist), r.counts) << r.srf << " " << r.hist;
+        } else {
+            fixes_off off({r.off[0]});
+            EXPECT_EQ(fillet_hist_counts(g.get(), r.hist), r.counts) << r.srf << " " << r.hist;
+        }
+    }
+    const int32_t a3[] = {1, 2, 3};
+    int32_t* l1 = nullptr;
+    int32_t* l2 = nullptr;
+    EXPECT_EQ(same_feat_lists(l1, l2), 1);
+    l1 = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 4));
+    l2 = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 4));
+    EXPECT_EQ(same_feat_lists(l1, l2), 1); // empty and absent alike
+    (void)xar_append(&l1, 3, a3);
+    EXPECT_EQ(same_feat_lists(l1, l2), 0);
+    (void)xar_append(&l2, 3, a3);
+    EXPECT_EQ(same_feat_lists(l1, l2), 1);
+    l2[2] = 4;
+    EXPECT_EQ(same_feat_lists(l1, l2), 0);
+    xar_free(&l1);
+    xar_free(&l2);
 }
 
 } // namespace
