@@ -496,6 +496,36 @@ TEST_F(HistPart, HalvesByPartnerRef2AndComplementaryRef1) {
     }
 }
 
+TEST_F(HistPart, OffsetHalvesPairThroughTheirBasesHalves) {
+    fixes_off off({531});
+    geom_record* b0 = reg(CYLINDER, 201, 6, 4);
+    geom_record* b1 = reg(CYLINDER, 201, 6, 5);
+    // Offsets of both base halves, by one distance (ref2 3); and a third offset of b1 by another.
+    srf_handle o0h = make_type(CYLINDER), o1h = make_type(CYLINDER), o2h = make_type(CYLINDER);
+    o0h->srf_prim_ptr->cylinder.radius = o1h->srf_prim_ptr->cylinder.radius = 2.5;
+    o2h->srf_prim_ptr->cylinder.radius = 3.5;
+    geom_record* o2 = reg(std::move(o2h), feat2, 210, b1->geom_id, 4);
+    geom_record* o0 = reg(std::move(o0h), feat2, 210, b0->geom_id, 3);
+    geom_record* o1 = reg(std::move(o1h), feat2, 210, b1->geom_id, 3);
+    EXPECT_EQ(get_other_half(o0), o1);
+    EXPECT_EQ(get_other_half(o1), o0);
+    EXPECT_EQ(get_other_half(o2), nullptr);
+}
+
+TEST_F(HistPart, FeaturesOfFlag4HaveNoPairedHalves) {
+    fixes_off off({531});
+    geom_record* a = reg(CYLINDER, 201, 6, 4);
+    geom_record* b = reg(CYLINDER, 201, 6, 5);
+    EXPECT_EQ(get_other_half(a), b);
+    feat->feat_type_ptr->form = 4;
+    EXPECT_EQ(get_other_half(a), nullptr);
+    {
+        fixes_off no_flag_rule({531, 518});
+        EXPECT_EQ(get_other_half(a), b);
+    }
+    feat->feat_type_ptr->form = 0;
+}
+
 TEST_F(HistPart, RevolvedHalvesAreTheSameSurface) {
     fixes_off off({531, 170});
     geom_record* a = reg(SRF_REV, 201, 2, 6);
