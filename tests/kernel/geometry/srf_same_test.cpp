@@ -447,6 +447,62 @@ TEST_F(HistPart, FilletsOfEdgesWithTheSameNeighbours) {
     EXPECT_EQ(is_same_srf(g1, g2), 0);
 }
 
+TEST_F(HistPart, UnbentFlangesAreComparedInPlace) {
+    fixes_off off({170});
+    geom_record* a = reg(RULED_SRF, 2013, 1, 0);
+    geom_record* b = reg(clone(a), feat, 2013, 2, 0);
+    srf_handle moved_h = clone(a);
+    const double d[3] = {0, 0, 0.5};
+    shift(moved_h.get(), d);
+    geom_record* c = reg(std::move(moved_h), feat, 2013, 3, 0);
+    EXPECT_EQ(is_same_srf(a, b), 1);
+    EXPECT_EQ(is_same_srf(a, c), 0);
+    // The rule is the ruled surfaces' only.
+    geom_record* t1 = reg(TAB_CYL, 2013, 1, 0);
+    geom_record* t2 = reg(clone(t1), feat, 2013, 2, 0);
+    EXPECT_EQ(is_same_srf(t1, t2), 0);
+}
+
+TEST_F(HistPart, CopyStepsOfImportedGeometryAndStops) {
+    // An import feature (form 932): any type but the import-like ones is a copy step.
+    td_feature_record* imp = store_test::new_hand_feature(part, 932);
+    ASSERT_EQ(insert_layer_entry(&part->layer_list, 1, imp->id, LAYER_REGULAR), K_OK);
+    ASSERT_EQ(relink_feat_chain(part, 0), K_OK);
+    geom_record* src = reg(SPLSRF, 200, 1, 0);
+    geom_record* foreign = reg(make_type(SPLSRF), imp, 217, src->geom_id, 0);
+    geom_record* imported = reg(make_type(SPLSRF), imp, 212, src->geom_id, 1);
+    geom_record* non_assoc = reg(make_type(SPLSRF), imp, 2033, src->geom_id, 2);
+    geom_record* plain = reg(make_type(SPLSRF), feat2, 217, src->geom_id, 3);
+    struct row {
+        geom_record* g;
+        geom_record* with_fix; // fix 1228 on
+        geom_record* without;  // fix 1228 off
+    };
+    const row rows[] = {{foreign, src, src},
+                        {imported, imported, imported},
+                        {non_assoc, non_assoc, non_assoc},
+                        {plain, plain, plain}};
+    for (const row& r : rows) {
+        EXPECT_EQ(copy_hist_source(r.g), r.with_fix);
+        fixes_off off({1228});
+        EXPECT_EQ(copy_hist_source(r.g), r.without);
+    }
+    // A chain stops at a surface of its own feature when that feature is of form 941 with misc
+    // choice 0.
+    td_feature_record* f941 = store_test::new_hand_feature(part, 941);
+    ASSERT_EQ(insert_layer_entry(&part->layer_list, 2, f941->id, LAYER_REGULAR), K_OK);
+    ASSERT_EQ(relink_feat_chain(part, 0), K_OK);
+    geom_record* mid = reg(make_type(SPLSRF), f941, 214, src->geom_id, 0);
+    geom_record* top = reg(make_type(SPLSRF), f941, 214, mid->geom_id, 1);
+    EXPECT_EQ(copy_hist_source(top), src);
+    feat_param_choice choice{};
+    choice.misc_choice[0] = 1; // choice 0
+    f941->feat_type_ptr->param_choice_ptr = &choice;
+    EXPECT_EQ(copy_hist_source(top), top);
+    EXPECT_EQ(copy_hist_source(mid), src); // the source is of another feature
+    f941->feat_type_ptr->param_choice_ptr = nullptr;
+}
+
 TEST_F(HistPart, IdenticalDataDifferentHistoriesNeedTheDataComparison) {
     geom_record* a = reg(SPLSRF, 200, 1, 0);
     geom_record* b = reg(clone(a), feat2, 200, 2, 0);
