@@ -5,6 +5,7 @@
 #include <geometry/srf_same.h>
 #include <geometry/srf_uv_trf.h>
 #include <qb/registry.h>
+#include <qb/report.h>
 #include <store/dbkey.h>
 #include <store/feat_access.h>
 #include <store/feat_list.h>
@@ -119,8 +120,13 @@ TEST(SameSrf, BadInputGivesZero) {
     EXPECT_EQ(is_same_srf(nullptr, nullptr), 0);
     EXPECT_EQ(is_same_srf(a.get(), nullptr), 0);
     EXPECT_EQ(is_same_srf(nullptr, a.get()), 0);
-    EXPECT_EQ(is_same_srf(a.get(), s.get()), 0);              // types differ
+    EXPECT_EQ(is_same_srf(a.get(), s.get()), 0); // types differ
+    testing::internal::CaptureStdout();
     EXPECT_EQ(same_srf_analyt(s.get(), s.get(), 1e-3, 0), 0); // not analytic
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, user_run_mode() == 0
+                        ? "same_srf_analyt() is called for non-analytical surfaces\n"
+                        : "");
     EXPECT_EQ(same_srf_analyt(nullptr, a.get(), 1e-3, 0), 0);
     srf_handle b = clone(a.get());
     EXPECT_EQ(same_srf_analyt(a.get(), b.get(), std::nan(""), 0), 0);
