@@ -8,6 +8,7 @@
 #include <geometry/float_compare.h>
 #include <geometry/frgnsrf.h>
 #include <geometry/geom_outline.h>
+#include <geometry/srf_same.h>
 #include <geometry/srf_transform.h>
 #include <intersect/cntr_trace_cache.h>
 #include <intersect/feat_geom_link.h>
@@ -248,6 +249,8 @@ const default_binding store_reach_rows[] = {
 // steps for foreign surfaces of no known kind.
 const default_binding geometry_reach_rows[] = {
     {"srf_mesh_step_generic", as_tal(&srf_mesh_step_generic)},
+    // The uv map between two records of one surface starts with the same-surface test.
+    {"is_same_srf", as_tal(&is_same_srf)},
 };
 
 // Functions of families above the topology that it reaches by name: the tessellation's step

@@ -5,7 +5,9 @@
 
 #include <geometry/float_compare.h>
 #include <geometry/geom_transform.h>
+#include <geometry/srf_same.h>
 #include <geometry/srf_transform.h>
+#include <geometry/srf_uv_trf.h>
 #include <intersect/feat_geom_link.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
@@ -348,6 +350,24 @@ TEST_F(LibraryDefaults, SurfaceTransformReachesTheGeometry) {
     EXPECT_EQ(move(a, up), K_OK);
     EXPECT_DOUBLE_EQ(a->srf_prim_ptr->cylinder.local_sys[3][2], 3.0);
     a->next_geom_ptr = nullptr;
+    free_geom_record(a);
+    free_geom_record(b);
+}
+
+// The uv map between two records of one surface starts with the same-surface test, found by
+// name: two cylinder records one along the axis from the other are one surface (the identity map
+// but for the height), a wider cylinder is not.
+TEST_F(LibraryDefaults, SameSurfaceTestReachesTheUvMap) {
+    ASSERT_EQ(tal_call("is_same_srf"), reinterpret_cast<tal_func>(&is_same_srf));
+    geom_record* a = half_unit_cylinder(0.0);
+    geom_record* b = half_unit_cylinder(1.0);
+    double m[3][3];
+    ASSERT_EQ(same_srf_uv_trf(a, b, m), K_OK);
+    EXPECT_NEAR(m[0][0], 1.0, 1e-12);
+    EXPECT_NEAR(m[1][1], 1.0, 1e-12);
+    EXPECT_NEAR(m[1][2], -1.0, 1e-12); // v counts the height from each record's origin
+    b->srf_prim_ptr->cylinder.radius = 0.75;
+    EXPECT_EQ(same_srf_uv_trf(a, b, m), K_FAILED);
     free_geom_record(a);
     free_geom_record(b);
 }
