@@ -216,6 +216,31 @@ TEST(EdgeConstPar, RuledSurfaceSnapsVToItsBoundaryCurves) {
     }
 }
 
+TEST(EdgeConstPar, RuledSnapKeepsToItsOwnHalf) {
+    // With p = 0.8 a v of 0.7 lies within p of both 0 and 1: the half it lies in decides, unless
+    // the older rule (0 first) holds. The lines are 10 long: |Su| = 10, so u is not constant.
+    proc_test::srf_holder s(RULED_SRF);
+    proc_test::make_ruled(s, proc_test::frame::identity(), 0.0,
+                          proc_test::line_ent({0, 0, 0}, {10, 0, 0}),
+                          proc_test::line_ent({0, 2, 0}, {10, 2, 0}));
+    struct row {
+        double v;
+        std::initializer_list<int32_t> off;
+        double expect;
+    };
+    const row rows[] = {{0.7, {}, 1.0}, {0.7, {3854}, 0.0}, {0.3, {}, 0.0}, {0.3, {3854}, 0.0}};
+    for (const row& r : rows) {
+        iso_fixes_scope fx(r.off);
+        part_records recs;
+        edge_record* e =
+            recs.keep(make_edge(5, s.g, nullptr, 1, 0, {{0, r.v}, {0.5, r.v}, {1, r.v}}));
+        iso_out o;
+        ASSERT_EQ(run_iso(e, s.g, 1.6, o), 1);
+        EXPECT_EQ(o.index, 1);
+        EXPECT_EQ(o.value, r.expect) << r.v;
+    }
+}
+
 TEST(EdgeConstPar, BoxEdgesAreIsoLinesOfBothPlanes) {
     // Every box edge is parallel to an axis, and every face's u and v run along two axes: on each
     // side the coordinate whose axis is across the edge stays constant at the corner's value.
@@ -264,6 +289,7 @@ TEST(EdgeConstPar, CollapsedDirectionAtAPole) {
         // It does not: v decides (|Sv| = 1.5).
         {{}, 1, kPiI / 2, 1e-6 / 1.5},
         {{1060}, 1, kPiI / 2, 1e-6 / 1.5},
+        {{976}, 1, kPiI / 2, 1e-6 / 1.5},
     };
     for (const row& r : rows) {
         iso_fixes_scope fx(r.off);
