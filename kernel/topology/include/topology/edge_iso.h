@@ -13,6 +13,7 @@
 
 struct geom_record;
 struct edge_record;
+struct sec_entity;
 
 // Names under which the type-pair tests of two analytic surfaces are bound, each of the form
 // iso_pair_test_fn: (surface A of the named type, surface B) -> 1 when B may meet A along
@@ -24,6 +25,26 @@ inline constexpr const char* TORUS_PAIR_TEST_NAME = "torus_pair_test";
 inline constexpr const char* SRF_REV_PAIR_TEST_NAME = "srf_rev_pair_test";
 inline constexpr const char* TAB_CYL_PAIR_TEST_NAME = "tab_cyl_pair_test";
 typedef int (*iso_pair_test_fn)(const geom_record* a, const geom_record* b);
+
+// Names under which the iso-line services of surfaces are bound, and their forms:
+// - ISOLINE_RCA_NAME: the circle of an iso-line (surface, x, radius out, centre out, axis out,
+//   family): family 0 the circle v = x (u runs), family 1 the tube circle u = x of a torus; it is
+//   asked with family 1 - k. Outs may be null. Unbound: the circle is undecided.
+// - ENTITY_PLANE_TRF_NAME: (normal out, point out, entity, placement or null, tolerance) -> 1
+//   the entity is planar (normal and point, placed), 2 a line, 3 a point, 0 not planar. The
+//   placement is 4 x 3: axes as the columns of rows 0 to 2, origin in row 3. Unbound: 0.
+// - ISOLINE_SAMPLES_NAME: (surface, x, k, points out, tangents out) -> the number of samples; the
+//   outs become new xar arrays of three doubles per sample (the caller frees them with xar_free),
+//   the tangents along the running direction. Unbound: no samples, the shape is undecided.
+inline constexpr const char* ISOLINE_RCA_NAME = "isoline_radius_center_axis";
+inline constexpr const char* ENTITY_PLANE_TRF_NAME = "entity_plane_trf";
+inline constexpr const char* ISOLINE_SAMPLES_NAME = "isoline_samples";
+typedef void (*isoline_rca_fn)(const geom_record* srf, double x, double* radius, double* centre,
+                               double* axis, int family);
+typedef int (*entity_plane_trf_fn)(double* normal, double* point, const sec_entity* ent,
+                                   const double (*placement)[3], double tol);
+typedef int (*isoline_samples_fn)(const geom_record* srf, double x, int k, double (**points)[3],
+                                  double (**tangents)[3]);
 
 // The parameter tolerance given for a collapsed direction (any spread of that coordinate fits).
 inline constexpr double ISO_COLLAPSED_PAR_TOL = 999999999.9999999;
@@ -66,5 +87,39 @@ QUARNEL_API int edge_iso_consistent(const edge_record* edge, const geom_record* 
 // 1 when `other` can meet `srf` along iso-lines of `srf` (through the type-pair test bound for
 // the type of `srf`); 1 also for a null `other` and for types without a test; 0 for a null `srf`.
 QUARNEL_API int srf_pair_iso_possible(const geom_record* srf, const geom_record* other);
+
+// ---- Iso-parametric edges and iso-line shapes ------------------------------------------------
+
+// 1 when the edge runs along an iso-line of `srf` (one of its sides or their reference surfaces;
+// any other surface is reported and side 0 is used): the constant coordinate within the 3D
+// tolerance `eps` (edge_iso_on_srf_wrap) and, with compatibility fix 327, the surface on the
+// other side able to meet `srf` along iso-lines (srf_pair_iso_possible) and meeting it along
+// this one: a plane must hold the iso-line (isoline_in_plane), any other surface agree with it
+// (edge_iso_consistent). Outs (each may be null): the value x and coordinate k, written on
+// success only, and the parameter tolerance and deviation of the constant-coordinate test.
+QUARNEL_API int edge_is_iso_on_srf(const edge_record* edge, const geom_record* srf, double eps,
+                                   double* value, int* index, double* par_tol, double* deviation);
+// edge_is_iso_on_srf with eps the new part eps when `new_eps` is set, else the part eps; the last
+// out (may be null) is the parameter tolerance.
+QUARNEL_API int edge_is_iso_on_srf_eps(const edge_record* edge, const geom_record* srf, int new_eps,
+                                       double* value, int* index, double* par_tol);
+
+// Compatibility fix 523: the stable forms of the line and plane fits of degenerate points.
+QUARNEL_API int cur_fix523_on(void);
+
+// 1 when the iso-line (x, k) of `srf` is straight, else 0 (also for a null surface or k other
+// than 0 and 1). On success the outs (each may be null) are its end points: the surface at the
+// envlp's minimum and maximum of the running coordinate (the first and last sample for sampled
+// types).
+QUARNEL_API int isoline_is_line(const geom_record* srf, double x, int k, double* start,
+                                double* end);
+// The plane of the iso-line (x, k): 1 planar, with the unit normal and a point of the plane (and
+// *circle set when the iso-line is a circle: the normal is its axis, the point its centre); 2 a
+// straight line (no unique plane); 0 not planar or undecided. Outs may be null.
+QUARNEL_API int isoline_plane(const geom_record* srf, double x, int k, double* normal,
+                              double* point, int* circle);
+// 1 when the iso-line (x, k) lies in the plane through `point` normal to `normal` within `tol`.
+QUARNEL_API int isoline_in_plane(const geom_record* srf, double x, int k, const double* normal,
+                                 const double* point, double tol);
 
 QUARNEL_END_C
