@@ -5,6 +5,7 @@
 
 #include <geometry/srf_prim.h>
 #include <qb/registry.h>
+#include <qb/xar.h>
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
 #include <store/id_context.h>
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/edges.h"
@@ -335,6 +338,84 @@ TEST(EdgeIsIsoOnSrf, SolidEdgesOnPlanesAndCylinderSeams) {
     EXPECT_EQ(edge_is_iso_on_srf_eps(cyl.seam0, cyl.side[0], 1, &x, &k, nullptr), 1);
     EXPECT_EQ(edge_is_iso_on_srf(nullptr, cyl.side[0], 1e-6, &x, &k, nullptr, nullptr), 0);
     EXPECT_EQ(edge_is_iso_on_srf(cyl.seam0, nullptr, 1e-6, &x, &k, nullptr, nullptr), 0);
+}
+
+// ---- Sampled iso-lines -----------------------------------------------------------------------
+
+// Stand-in sampler: hands out the samples set by the test, whatever the surface.
+std::vector<std::array<double, 6>> g_samples; // point, tangent
+
+int samples_standin(const geom_record*, double, int, double (**pts)[3], double (**tans)[3]) {
+    const int n = static_cast<int>(g_samples.size());
+    *pts = static_cast<double(*)[3]>(xar_alloc(n, sizeof(double[3]), 4));
+    *tans = static_cast<double(*)[3]>(xar_alloc(n, sizeof(double[3]), 4));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < 3; ++i) {
+            (*pts)[j][i] = g_samples[j][i];
+            (*tans)[j][i] = g_samples[j][3 + i];
+        }
+    return n;
+}
+
+TEST(IsolineSampled, LinesCirclesAndSpaceCurvesFromSamples) {
+    bind_scope b(
+        ISOLINE_SAMPLES_NAME,
+        reinterpret_cast<tal_func>(
+            static_cast<int (*)(const geom_record*, double, int, double(**)[3], double(**)[3])>(
+                &samples_standin)));
+    srf_handle spl = geometry_test::new_surface(B_SPLSRF, 0, 0, 1, 1);
+    const double z[3] = {0, 0, 1};
+    double a[3], e[3], n[3], p[3];
+    int circle = -1;
+    // A straight line (t, t, 0).
+    g_samples = {{0, 0, 0, 1, 1, 0}, {1, 1, 0, 1, 1, 0}, {2, 2, 0, 1, 1, 0}};
+    ASSERT_EQ(isoline_is_line(spl.get(), 0.5, 1, a, e), 1);
+    expect_vec(a, {0, 0, 0}, 0, "line start");
+    expect_vec(e, {2, 2, 0}, 0, "line end");
+    EXPECT_EQ(isoline_plane(spl.get(), 0.5, 1, n, p, &circle), 2);
+    const double origin[3] = {5, -3, 0}, up[3] = {0, 0, 0.7};
+    EXPECT_EQ(isoline_in_plane(spl.get(), 0.5, 1, z, origin, 1e-9), 1);
+    EXPECT_EQ(isoline_in_plane(spl.get(), 0.5, 1, z, up, 1e-9), 0);
+    // Its middle point 1e-6 off the line: no longer straight.
+    g_samples[1][2] = 1e-6;
+    EXPECT_EQ(isoline_is_line(spl.get(), 0.5, 1, a, e), 0);
+    // A tangent off the line's direction.
+    g_samples[1][2] = 0;
+    g_samples[1][3] = 2;
+    EXPECT_EQ(isoline_is_line(spl.get(), 0.5, 1, a, e), 0);
+    // A quarter circle of radius 1 in z = 0.5 (tangents along the circle).
+    g_samples.clear();
+    for (int j = 0; j < 5; ++j) {
+        const double t = kPiS / 2 * j / 4;
+        g_samples.push_back({std::cos(t), std::sin(t), 0.5, -std::sin(t), std::cos(t), 0});
+    }
+    ASSERT_EQ(isoline_plane(spl.get(), 0.5, 1, n, p, &circle), 1);
+    EXPECT_EQ(circle, 0);
+    EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-12);
+    EXPECT_NEAR(p[2], 0.5, 1e-15);
+    EXPECT_EQ(isoline_is_line(spl.get(), 0.5, 1, a, e), 0);
+    const double half[3] = {0, 0, 0.5}, tilted[3] = {0, 0.1, 1};
+    EXPECT_EQ(isoline_in_plane(spl.get(), 0.5, 1, z, half, 1e-9), 1);
+    EXPECT_EQ(isoline_in_plane(spl.get(), 0.5, 1, z, up, 1e-9), 0);
+    EXPECT_EQ(isoline_in_plane(spl.get(), 0.5, 1, tilted, half, 1e-9), 0);
+    // A helix: not planar.
+    for (int j = 0; j < 5; ++j) {
+        g_samples[j][2] = 0.1 * j;
+        g_samples[j][5] = 0.1;
+    }
+    EXPECT_EQ(isoline_plane(spl.get(), 0.5, 1, n, p, &circle), 0);
+    EXPECT_EQ(isoline_in_plane(spl.get(), 0.5, 1, z, half, 1e-9), 0);
+    g_samples.clear();
+}
+
+TEST(IsolineSampled, NoSamplerLeavesTheShapeUndecided) {
+    if (tal_call(ISOLINE_SAMPLES_NAME) != tal_call_get_default())
+        GTEST_SKIP() << "a sampler is bound in this process";
+    srf_handle spl = geometry_test::new_surface(B_SPLSRF, 0, 0, 1, 1);
+    const double z[3] = {0, 0, 1}, o[3] = {0, 0, 0};
+    EXPECT_EQ(isoline_is_line(spl.get(), 0.5, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(isoline_plane(spl.get(), 0.5, 1, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(isoline_in_plane(spl.get(), 0.5, 1, z, o, 1e-9), 0);
 }
 
 TEST(IsolineTol, RelativeToThePartUnderFix445) {
