@@ -46,6 +46,30 @@ typedef int (*entity_plane_trf_fn)(double* normal, double* point, const sec_enti
 typedef int (*isoline_samples_fn)(const geom_record* srf, double x, int k, double (**points)[3],
                                   double (**tangents)[3]);
 
+// Names under which the conic services are bound, and their forms:
+// - CONIC_ENTITY_FRAME_NAME: (y axis out, entity, x axis out, centre out, radius 1 out, radius 2
+//   out, start angle out, end angle out) -> 1 for an arc or ellipse whose frame was written, 0
+//   otherwise. Unbound: 0.
+// - IS_MIDDLE_ELL_NAME: (first conic, second conic, ellipse out, fraction t, height offset h) ->
+//   1 when the ellipse between the two at t (the second's centre raised by h) was written into
+//   the given ellipse entity, else 0. Unbound: 0.
+inline constexpr const char* CONIC_ENTITY_FRAME_NAME = "conic_entity_frame";
+inline constexpr const char* IS_MIDDLE_ELL_NAME = "is_middle_ell";
+typedef int (*conic_entity_frame_fn)(double* y_axis, const sec_entity* ent, double* x_axis,
+                                     double* centre, double* r1, double* r2, double* start,
+                                     double* end);
+typedef int (*is_middle_ell_fn)(const sec_entity* e1, const sec_entity* e2, sec_entity* out,
+                                double t, double h);
+
+// An elliptic iso-line: centre, unit axes, the radii along them and the angular range.
+struct iso_ellipse_data {
+    double centre[3];
+    double x_axis[3];
+    double y_axis[3];
+    double r1, r2;
+    double start, end;
+};
+
 // The parameter tolerance given for a collapsed direction (any spread of that coordinate fits).
 inline constexpr double ISO_COLLAPSED_PAR_TOL = 999999999.9999999;
 
@@ -121,5 +145,16 @@ QUARNEL_API int isoline_plane(const geom_record* srf, double x, int k, double* n
 // 1 when the iso-line (x, k) lies in the plane through `point` normal to `normal` within `tol`.
 QUARNEL_API int isoline_in_plane(const geom_record* srf, double x, int k, const double* normal,
                                  const double* point, double tol);
+
+// The iso-line v = x of a ruled surface whose boundary curves are conics, or a conic and a point,
+// as a new ellipse entity (type 30) in the surface's local coordinates: 1 and *out set (the
+// caller releases it with release_sec_entity); 0 and *out null when the iso-line is no ellipse
+// or cannot be told (also for a null or non-ruled surface).
+QUARNEL_API int fillet_middle_ellipse(const geom_record* srf, double x, sec_entity** out);
+// 1 when the iso-line at x is an ellipse, with its data placed in world coordinates: with `ruled`
+// set, the v-line of a RULED_SRF (a boundary curve at v = 0 or 1, else fillet_middle_ellipse) or
+// the v-line of a TAB_CYL (its directrix shifted by x along the generator); with `ruled` clear,
+// the meridian at angle x of a SRF_REV (its generating ellipse turned by x). 0 otherwise.
+QUARNEL_API int isoline_ellipse(const geom_record* srf, double x, int ruled, iso_ellipse_data* out);
 
 QUARNEL_END_C
