@@ -272,8 +272,9 @@ TEST(IsolineInPlane, RulingAndCircleAgainstPlanes) {
 
 // The circle v = 0 of the cylinder R = 2 with the plane z = 0 turned about x by `tilt`.
 struct circle_on_plane : geom_test::plane_cylinder {
-    explicit circle_on_plane(double tilt) {
+    explicit circle_on_plane(double tilt, double lift = 0.0) {
         double(*sys)[3] = P->srf_prim_ptr->plane.local_sys;
+        sys[3][2] = lift;
         const double y[3] = {0, std::cos(tilt), std::sin(tilt)};
         const double zz[3] = {0, -std::sin(tilt), std::cos(tilt)};
         for (int i = 0; i < 3; ++i) {
@@ -287,19 +288,21 @@ struct circle_on_plane : geom_test::plane_cylinder {
 TEST(EdgeIsIsoOnSrf, CircleAgainstFlatAndTiltedPlane) {
     bind_scope b(ISOLINE_RCA_NAME, as_tal(&cyl_circle_standin));
     struct row {
-        double tilt;
+        double tilt, lift;
         std::initializer_list<int32_t> off;
         int expect;
         const char* what;
     };
     const row rows[] = {
-        {0.0, {}, 1, "the circle lies in the plane"},
-        {0.01, {}, 0, "the tilted plane leaves it"},
-        {0.01, {327}, 1, "without the pair check only the uv points count"},
+        {0.0, 0.0, {}, 1, "the circle lies in the plane"},
+        {0.01, 0.0, {}, 0, "the tilted plane leaves it"},
+        {0.01, 0.0, {327}, 1, "without the pair check only the uv points count"},
+        {0.0, 1e-3, {}, 0, "a parallel plane 1e-3 away does not hold it"},
+        {0.0, 1e-3, {327}, 1, "the uv points alone"},
     };
     for (const row& r : rows) {
         shape_fixes_scope fx(r.off);
-        circle_on_plane f(r.tilt);
+        circle_on_plane f(r.tilt, r.lift);
         double x = -1;
         int k = -1;
         EXPECT_EQ(edge_is_iso_on_srf(f.circle, f.C, 1e-6, &x, &k, nullptr, nullptr), r.expect)
@@ -310,6 +313,23 @@ TEST(EdgeIsIsoOnSrf, CircleAgainstFlatAndTiltedPlane) {
         } else {
             EXPECT_EQ(k, -1); // nothing written on failure
         }
+    }
+}
+
+int refuse_pair(const geom_record*, const geom_record*) {
+    return 0;
+}
+
+TEST(EdgeIsIsoOnSrf, SurfacePairPreCheckComesFirst) {
+    // A cylinder's pair test that refuses every partner: no iso-edge under the pair check.
+    bind_scope rca(ISOLINE_RCA_NAME, as_tal(&cyl_circle_standin));
+    bind_scope b(CYLINDER_PAIR_TEST_NAME, reinterpret_cast<tal_func>(&refuse_pair));
+    for (int on : {1, 0}) {
+        shape_fixes_scope fx(on ? std::initializer_list<int32_t>{}
+                                : std::initializer_list<int32_t>{327});
+        circle_on_plane f(0.0);
+        EXPECT_EQ(edge_is_iso_on_srf(f.circle, f.C, 1e-6, nullptr, nullptr, nullptr, nullptr),
+                  on ? 0 : 1);
     }
 }
 
