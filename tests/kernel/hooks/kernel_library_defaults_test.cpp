@@ -37,6 +37,8 @@
 #include <store/feat_helpers.h>
 #include <store/geom_alloc.h>
 #include <topology/brep_model.h>
+#include <topology/edge_measures.h>
+#include <topology/edge_pnt_param.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
@@ -292,6 +294,14 @@ TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
     EXPECT_EQ(trouble(cyl, near_uv, 10.0), 0);
     EXPECT_NE(trouble(cyl, far_uv, 10.0), 0);
     free_geom_record(cyl);
+}
+
+// The point-in-contour test and the uv envelope reach the edges' point searches by name.
+TEST_F(LibraryDefaults, EdgePointSearchesAreBound) {
+    EXPECT_EQ(tal_call("edge_pnt_param_clamped"),
+              reinterpret_cast<tal_func>(&edge_pnt_param_clamped));
+    EXPECT_EQ(tal_call("edge_newton_param"), reinterpret_cast<tal_func>(&edge_newton_param));
+    EXPECT_EQ(tal_call("edge_uv_extremum"), reinterpret_cast<tal_func>(&edge_uv_extremum));
 }
 
 // The store's steps after a feature, the surface outline and the settling of edge types, reach
