@@ -392,6 +392,50 @@ TEST(EdgeLength, ClosedForms) {
     EXPECT_GT(std::fabs(on_plane - kPi * 2.0), 1e-7);
 }
 
+namespace {
+
+// The complete elliptic integral of the second kind E(k) by the arithmetic-geometric mean.
+double elliptic_e(double k) {
+    double a = 1.0, b = std::sqrt(1.0 - k * k), c = k;
+    double sum = c * c / 2.0, pow2 = 0.5;
+    for (int n = 1; n < 30 && c > 1e-17; ++n) {
+        const double an = (a + b) / 2.0, bn = std::sqrt(a * b);
+        c = (a - b) / 2.0;
+        pow2 *= 2.0;
+        sum += pow2 * c * c;
+        a = an;
+        b = bn;
+    }
+    return kPi / (2.0 * a) * (1.0 - sum);
+}
+
+} // namespace
+
+// An ellipse of semi-axes 3 and 2: the line v = 0 of a cylinder of radius 3 whose second axis is
+// shortened to 2/3, run once around by u = 2 pi t. Its perimeter is 4 a E(e), e^2 = 1 - b^2/a^2;
+// a quarter of it runs from the end of the major axis to the end of the minor one.
+TEST(EdgeLength, EllipseByItsEllipticIntegral) {
+    solid s;
+    geom_record* c = s.add_face(CYLINDER);
+    c->srf_prim_ptr->cylinder.radius = 3.0;
+    c->srf_prim_ptr->cylinder.local_sys[1][1] = 2.0 / 3.0;
+    edge_record* e = s.line_edge(c, {0, 0}, {2 * kPi, 0}, nullptr, {0, 0}, {0, 0}, 5);
+    const double k = std::sqrt(1.0 - 4.0 / 9.0);
+    const double perimeter = 4.0 * 3.0 * elliptic_e(k);
+    EXPECT_NEAR(perimeter, 15.865439589290589, 1e-9); // the tabulated perimeter of (3, 2)
+    EXPECT_NEAR(edge_length(e), perimeter, 1e-7);
+    EXPECT_NEAR(edge_length_between(e, 0.0, 0.25), perimeter / 4, 1e-7);
+    EXPECT_NEAR(edge_length_between(e, 0.25, 0.75), perimeter / 2, 1e-7);
+    // And the point parameters come back on it.
+    for (double t0 : {0.0, 0.1, 0.33, 0.5, 0.9}) {
+        const xyz3 p = at(e, t0);
+        double t = 0;
+        ASSERT_EQ(edge_pnt_param(e, p.data(), &t), 0);
+        EXPECT_LE(dist(at(e, t), p), get_cur_part_eps());
+        EXPECT_NEAR(t, t0, 1e-6);
+    }
+}
+
 // Short edges: the mid speed answers first; in quick mode a mid speed of 0.9 L is short and is
 // what comes out; otherwise the length decides.
 TEST(EdgeIsShort, MidSpeedThenLength) {
