@@ -9,6 +9,8 @@
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/vec.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/sec_entity.h>
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
 #include <store/id_context.h>
@@ -199,6 +201,113 @@ TEST(FindSrfSingLines, HermiteSplineWithCollapsedRow) {
             EXPECT_NEAR(f.tols[i], e, 1e-14);
         }
     });
+}
+
+sec_entity* sf_line(double x0, double y0, double z0, double x1, double y1, double z1) {
+    sec_entity* e = nullptr;
+    EXPECT_EQ(alloc_entity(SEC_ENT_LINE, &e), K_OK);
+    auto* l = reinterpret_cast<sec_line*>(e);
+    l->flip = 1;
+    const double a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
+    for (int i = 0; i < 3; ++i) {
+        l->end1[i] = a[i];
+        l->end2[i] = b[i];
+    }
+    return e;
+}
+
+sec_entity* sf_point(double x, double y, double z) {
+    sec_entity* e = nullptr;
+    EXPECT_EQ(alloc_entity(SEC_ENT_POINT, &e), K_OK);
+    auto* p = reinterpret_cast<sec_point*>(e);
+    p->flip = 1;
+    p->pnt[0] = x;
+    p->pnt[1] = y;
+    p->pnt[2] = z;
+    return e;
+}
+
+srf_handle sf_ruled(sec_entity* c1, sec_entity* c2) {
+    srf_handle g = new_surface(RULED_SRF, 0, 0, 1, 1);
+    tilted_frame().to(g->srf_prim_ptr->ruled_srf.local_sys);
+    g->srf_prim_ptr->ruled_srf.curve_1 = c1;
+    g->srf_prim_ptr->ruled_srf.curve_2 = c2;
+    return g;
+}
+
+TEST(FindSrfSingLines, RuledSurfacePointCurveAndMeetingRulings) {
+    ensure_sec_ent_types();
+    const double e = 1e-4;
+    // curve_2 is a point: the line v = 1; Sv at u = 0 runs from (0, 0, 0) to (1, 0, 3).
+    srf_handle tip = sf_ruled(sf_line(0, 0, 0, 2, 0, 0), sf_point(1, 0, 3));
+    found_lines f = find(tip.get(), nullptr, e);
+    ASSERT_EQ(f.n, 1);
+    EXPECT_EQ(f.dirs[0], 0);
+    EXPECT_EQ(f.params[0], 1.0);
+    EXPECT_NEAR(f.tols[0], e / std::sqrt(10.0), 1e-15);
+    expect_line_is_a_point(tip.get(), 0, 1.0, 0.0, 1.0, 1e-12);
+    // Both curves start at the origin: the rulings meet at u = 0. The width takes the largest
+    // |Su| = |(1 - v) (2, 0, 0) + v (0, 2, 1)| of v = 0, 0.5, 1: sqrt(5) at v = 1.
+    srf_handle fan = sf_ruled(sf_line(0, 0, 0, 2, 0, 0), sf_line(0, 0, 0, 0, 2, 1));
+    f = find(fan.get(), nullptr, e);
+    ASSERT_EQ(f.n, 1);
+    EXPECT_EQ(f.dirs[0], 1);
+    EXPECT_EQ(f.params[0], 0.0);
+    EXPECT_NEAR(f.tols[0], e / std::sqrt(5.0), 1e-15);
+    expect_line_is_a_point(fan.get(), 1, 0.0, 0.0, 1.0, 1e-12);
+    // Two skew lines: none.
+    srf_handle skew = sf_ruled(sf_line(0, 0, 0, 2, 0, 0), sf_line(0, 1, 1, 0, 3, 1));
+    EXPECT_EQ(find(skew.get(), nullptr, e).n, 0);
+}
+
+srf_handle sf_revolved(sec_entity* profile) {
+    srf_handle g = new_surface(SRF_REV, 0, 0, 2 * kSfPi, 1);
+    tilted_frame().to(g->srf_prim_ptr->srf_rev.local_sys);
+    g->srf_prim_ptr->srf_rev.curve = profile;
+    return g;
+}
+
+// The distance of a world point from the axis of the tilted frame.
+double sf_axis_distance(const std::vector<double>& p) {
+    const frame f = tilted_frame();
+    double d[3], along = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        d[i] = p[i] - f.o[i];
+        along += d[i] * f.z[i];
+    }
+    double r2 = 0.0;
+    for (int i = 0; i < 3; ++i)
+        r2 += (d[i] - along * f.z[i]) * (d[i] - along * f.z[i]);
+    return std::sqrt(r2);
+}
+
+TEST(FindSrfSingLines, RevolvedProfileEndsOnTheAxis) {
+    ensure_sec_ent_types();
+    const double e = 1e-4;
+    struct row {
+        double x0, z0, x1, z1; // the profile line in the xz plane
+        int n;
+        double param, radial_speed;
+    };
+    const row rows[] = {
+        {0.0, 0.0, 1.0, 2.0, 1, 0.0, 1.0}, // a cone from its apex
+        {3.0, 1.0, 0.0, 2.0, 1, 1.0, 3.0}, // a cone towards its apex
+        {1.0, 0.0, 1.0, 2.0, 0, 0.0, 0.0}, // a cylinder
+    };
+    for (const row& r : rows) {
+        srf_handle g = sf_revolved(sf_line(r.x0, 0, r.z0, r.x1, 0, r.z1));
+        const found_lines f = find(g.get(), nullptr, e);
+        ASSERT_EQ(f.n, r.n) << r.x0;
+        if (r.n == 0)
+            continue;
+        EXPECT_EQ(f.dirs[0], 0);
+        EXPECT_EQ(f.params[0], r.param);
+        EXPECT_NEAR(f.tols[0], e / r.radial_speed, 1e-15);
+        expect_line_is_a_point(g.get(), 0, r.param, 0.0, 2 * kSfPi, 1e-12);
+        // A step of the width from the line moves the surface e away from the axis.
+        const double v = r.param == 0.0 ? f.tols[0] : 1.0 - f.tols[0];
+        EXPECT_NEAR(sf_axis_distance(point_at(g.get(), 0.7, v)), e, 1e-12);
+    }
 }
 
 TEST(FindSrfSingLines, BoxKeepsTheLinesItMeets) {
