@@ -12,6 +12,7 @@
 #include <topology/edge_measures.h>
 #include <topology/pnt_in_contour.h>
 #include <topology/srf_projection.h>
+#include <topology/srf_sing_find.h>
 
 #include <qb/report.h>
 #include <qb/vec.h>
@@ -267,6 +268,60 @@ int chain_edge_dirs(edge_record* const* edges, int* dirs, int n) {
         dirs[i] = idx == 0 ? 1 : -1;
         for (int k = 0; k < 3; ++k)
             free_end[k] = idx == 0 ? c[1][k] : c[0][k];
+    }
+    return 0;
+}
+
+int chain_ends_meet(edge_record* const* edges, int n, const geom_record* srf, const int* signs,
+                    double tol) {
+    if (n <= 1)
+        return 1;
+    if (edges == nullptr || srf == nullptr || signs == nullptr)
+        return 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        if (edges[i] == nullptr || edges[i + 1] == nullptr)
+            return 0;
+        double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+        if (eval_xyz_edge_on_geom(edges[i], srf, signs[i] > 0 ? 1.0 : 0.0, a, nullptr, nullptr,
+                                  nullptr) != 0 ||
+            eval_xyz_edge_on_geom(edges[i + 1], srf, signs[i + 1] < 0 ? 1.0 : 0.0, b, nullptr,
+                                  nullptr, nullptr) != 0)
+            return 0;
+        if (!(eos_dist(a, b) <= tol))
+            return 0;
+        double param = 0.0;
+        int index = 0;
+        if (pnt_at_srf_sing(srf, nullptr, a, tol, &param, &index) != 0)
+            return 0;
+    }
+    return 1;
+}
+
+int edges_end_normals_parallel(const edge_record* edge, double t, const edge_record* other,
+                               double other_t) {
+    if (edge == nullptr || other == nullptr || eos_count(edge) < 2 || eos_count(other) < 2)
+        return 0;
+    double ta[3] = {0, 0, 0}, tb[3] = {0, 0, 0};
+    eval_xyz_edge(edge, t, nullptr, nullptr, nullptr, ta);
+    eval_xyz_edge(other, other_t, nullptr, nullptr, nullptr, tb);
+    if (is_vec_almost_par(ta, tb) == 0)
+        return 0;
+    double uva[4] = {0, 0, 0, 0}, uvb[4] = {0, 0, 0, 0};
+    eval_uv_edge(edge, t, uva, nullptr, nullptr);
+    eval_uv_edge(other, other_t, uvb, nullptr, nullptr);
+    for (int s = 0; s < 2; ++s) {
+        const geom_record* sa = edge->crv_hdr_geom_ptr[s];
+        double na[3] = {0, 0, 0};
+        if (sa == nullptr || eval_srf(sa, uva + 2 * s, nullptr, nullptr, nullptr, na) != 0)
+            continue;
+        for (int o = 0; o < 2; ++o) {
+            const geom_record* sb = other->crv_hdr_geom_ptr[o];
+            double nb[3] = {0, 0, 0};
+            if (sb == nullptr || eval_srf(sb, uvb + 2 * o, nullptr, nullptr, nullptr, nb) != 0)
+                continue;
+            if (isvecpar(na, nb) != 0)
+                return 1;
+        }
     }
     return 0;
 }

@@ -158,3 +158,49 @@ TEST(ChainEdgeDirs, OrientedByProximity) {
     int d = 0;
     EXPECT_NE(chain_edge_dirs(nullptr, &d, 1), 0);
 }
+
+// Chains meet where consecutive ends coincide on the surface, but not on a singular line: the
+// torus quarters join anywhere; the sphere's meridian meets the north edge at the pole.
+TEST(ChainEndsMeet, CoincidentEndsOffSingularLines) {
+    torus_solid tor(3.0, 1.0);
+    geom_record* q = tor.quarter[0][0];
+    edge_record* up_then_across[2] = {tor.along_v[0][0], tor.along_u[0][0]};
+    const int forward[2] = {1, 1}, second_reversed[2] = {1, -1};
+    EXPECT_EQ(chain_ends_meet(up_then_across, 2, q, forward, 1e-6), 1);
+    EXPECT_EQ(chain_ends_meet(up_then_across, 2, q, second_reversed, 1e-6), 0);
+    EXPECT_EQ(chain_ends_meet(up_then_across, 1, q, forward, 1e-6), 1);
+    sphere_solid sph(1.5);
+    edge_record* to_pole[2] = {sph.meridian0, sph.north};
+    EXPECT_EQ(chain_ends_meet(to_pole, 2, sph.half[0], forward, 1e-6), 0);
+    EXPECT_EQ(chain_ends_meet(nullptr, 2, q, forward, 1e-6), 0);
+}
+
+// Normals parallel and tangents nearly so: two collinear edges on one plane; not for edges across
+// each other, nor for parallel edges on surfaces at an angle.
+TEST(EdgesEndNormalsParallel, NormalsAndTangents) {
+    plane_lines pl;
+    edge_record* a = pl.seg({0, 0}, {1, 0});
+    edge_record* b = pl.seg({1, 0}, {2, 0});
+    edge_record* c = pl.seg({1, 0}, {1, 1});
+    EXPECT_EQ(edges_end_normals_parallel(a, 1.0, b, 0.0), 1);
+    EXPECT_EQ(edges_end_normals_parallel(a, 1.0, c, 0.0), 0);
+    // The box's four edges along x: each pair has faces with parallel normals (the faces y = 0
+    // and y = 2, or z = 0 and z = 1, either sense); an edge along z is across them.
+    box_solid box(0, 0, 0, 4, 2, 1);
+    std::vector<edge_record*> along_x, along_z;
+    for (edge_record* e : box.edges) {
+        double t[3];
+        eval_xyz_edge(e, 0.5, nullptr, nullptr, nullptr, t);
+        if (std::fabs(t[0]) > 0.99)
+            along_x.push_back(e);
+        if (std::fabs(t[2]) > 0.99)
+            along_z.push_back(e);
+    }
+    ASSERT_EQ(along_x.size(), 4u);
+    ASSERT_EQ(along_z.size(), 4u);
+    for (edge_record* e : along_x)
+        for (edge_record* f : along_x)
+            EXPECT_EQ(edges_end_normals_parallel(e, 0.5, f, 0.5), 1);
+    EXPECT_EQ(edges_end_normals_parallel(along_x[0], 0.5, along_z[0], 0.5), 0);
+    EXPECT_EQ(edges_end_normals_parallel(nullptr, 0.5, along_z[0], 0.5), 0);
+}

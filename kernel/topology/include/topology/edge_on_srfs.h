@@ -57,4 +57,16 @@ int edge_pnts_on_line(const edge_record* edge, int end, const edge_record* other
 // input or n < 1.
 int chain_edge_dirs(edge_record* const* edges, int* dirs, int n);
 
+// 1 when, for each consecutive pair of the chain, the end of edge i (t = 1 when signs[i] > 0, else
+// 0) and the start of edge i + 1 (t = 1 when signs[i + 1] < 0, else 0), evaluated on `srf`, lie
+// within `tol` of each other and not on a singular line of `srf`; 1 also for n <= 1; else 0 (also
+// for null input).
+int chain_ends_meet(edge_record* const* edges, int n, const geom_record* srf, const int* signs,
+                    double tol);
+
+// 1 when, for some surface of the edge and some surface of the other edge, the normals at t and
+// other_t are parallel (either sense) and the two edges' tangents there nearly so; else 0.
+int edges_end_normals_parallel(const edge_record* edge, double t, const edge_record* other,
+                               double other_t);
+
 QUARNEL_END_C
