@@ -531,3 +531,51 @@ TEST(EdgeSolverCallbacks, UvExtremumAndUvClosest) {
     double out[1] = {2.5};
     EXPECT_EQ(edge_uv_closest_cb(out, &u, 1, 0, &g, &dg), 2);
 }
+
+// The residual refuses a parameter more than 10000 from the middle of the edge: the search along
+// the tangent extension of a straight edge 4 long stops with the refusal for a point 50000 beyond
+// its end, and leaves t as it was; 20 beyond, it reaches t = 6.
+TEST(EdgePntParam, TooFarAlongTheExtensionIsRefused) {
+    solid s;
+    geom_record* p = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    edge_record* e = s.line_edge(p, {0, 0}, {4, 0}, nullptr, {0, 0}, {0, 0}, 2);
+    const double far_q[3] = {4.0 + 50000.0, 0, 0}, near_q[3] = {4.0 + 20.0, 0, 0};
+    double t = 1.0;
+    EXPECT_EQ(edge_pnt_param_clamped(e, far_q, &t), EDGE_NORMAL_PNT_REFUSED);
+    EXPECT_EQ(t, 1.0);
+    ASSERT_EQ(edge_pnt_param_clamped(e, near_q, &t), 0);
+    EXPECT_NEAR(t, 6.0, 1e-9);
+}
+
+// An edge shorter than a tenth of the kernel's length tolerance is a point: at 0.09 of the
+// tolerance it is, at 0.11 it is not; below the tolerance itself its point search answers
+// degenerate and leaves t alone.
+TEST(EdgeMeasures, PointLikeEdgesByTheTolerance) {
+    const double eps = get_new_part_eps();
+    ASSERT_GT(eps, 0.0);
+    struct row {
+        double length_in_eps;
+        int is_point;
+        int guess_status;
+    };
+    const row rows[] = {
+        {0.09, 1, EDGE_GUESS_DEGENERATE}, {0.11, 0, EDGE_GUESS_DEGENERATE}, {2.0, 0, 0}};
+    for (const row& r : rows) {
+        solid s;
+        geom_record* p = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+        const double len = r.length_in_eps * eps;
+        edge_record* e = s.line_edge(p, {1, 1}, {1 + len, 1}, nullptr, {0, 0}, {0, 0}, 2);
+        EXPECT_EQ(edge_is_point(e, nullptr), r.is_point) << r.length_in_eps;
+        const double q[3] = {1, 1, 0};
+        double t = 0.77;
+        EXPECT_EQ(edge_pnt_param(e, q, &t), r.guess_status) << r.length_in_eps;
+        if (r.guess_status != 0)
+            EXPECT_EQ(t, 0.77);
+        else
+            EXPECT_NEAR(t, 0.0, 1e-9);
+        // The exact mode still finds a parameter on an edge of 0.09 eps.
+        double te = -1;
+        EXPECT_EQ(edge_pnt_param_guess(e, q, &te, nullptr, 1), 0);
+        EXPECT_NEAR(te, 0.0, 1e-12);
+    }
+}
