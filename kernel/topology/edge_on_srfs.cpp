@@ -14,6 +14,7 @@
 #include <topology/srf_projection.h>
 #include <topology/srf_sing_find.h>
 
+#include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
@@ -324,6 +325,24 @@ int edges_end_normals_parallel(const edge_record* edge, double t, const edge_rec
         }
     }
     return 0;
+}
+
+int edge_srfs_tangent_w_refs(edge_record* edge) {
+    if (edge == nullptr)
+        return 0;
+    const tal_func fn = tal_call(EDGE_SRV_SRFS_TANGENCY);
+    if (fn == tal_call_get_default())
+        return 0;
+    geom_record* const kept[2] = {edge->crv_hdr_geom_ptr[0], edge->crv_hdr_geom_ptr[1]};
+    if (kept[1] == nullptr && edge->ref_geom[1] == nullptr)
+        return 0;
+    for (int s = 0; s < 2; ++s)
+        if (kept[s] == nullptr)
+            edge->crv_hdr_geom_ptr[s] = edge->ref_geom[s];
+    const int answer = reinterpret_cast<edge_srfs_tangency_fn>(fn)(edge, EDGE_SRFS_TANGENT_COS, 1);
+    edge->crv_hdr_geom_ptr[0] = kept[0];
+    edge->crv_hdr_geom_ptr[1] = kept[1];
+    return answer;
 }
 
 } // extern "C"

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include <qb/registry.h>
 #include <qb/xar.h>
 
 #include "topo_test/solids.h"
@@ -203,4 +204,57 @@ TEST(EdgesEndNormalsParallel, NormalsAndTangents) {
             EXPECT_EQ(edges_end_normals_parallel(e, 0.5, f, 0.5), 1);
     EXPECT_EQ(edges_end_normals_parallel(along_x[0], 0.5, along_z[0], 0.5), 0);
     EXPECT_EQ(edges_end_normals_parallel(nullptr, 0.5, along_z[0], 0.5), 0);
+}
+
+namespace {
+
+// A fake of the tangency test of another family that records what it was asked.
+struct tangency_seen {
+    const geom_record* srf[2];
+    double cosine;
+    int flag;
+    int calls;
+};
+tangency_seen g_tangency_seen{};
+
+int fake_tangency(const edge_record* edge, double cosine, int flag) {
+    g_tangency_seen = {{edge->crv_hdr_geom_ptr[0], edge->crv_hdr_geom_ptr[1]},
+                       cosine,
+                       flag,
+                       g_tangency_seen.calls + 1};
+    return 1;
+}
+
+} // namespace
+
+// Reference surfaces stand in for empty sides during the test and the record comes back as it
+// was; without side 1 or its reference there is no test.
+TEST(EdgeSrfsTangentWRefs, ReferenceSurfacesStandInForEmptySides) {
+    box_solid box(0, 0, 0, 4, 2, 1);
+    edge_record* e = box.edges[0];
+    geom_record* s0 = e->crv_hdr_geom_ptr[0];
+    geom_record* s1 = e->crv_hdr_geom_ptr[1];
+    const tal_func before = tal_call(EDGE_SRV_SRFS_TANGENCY);
+    EXPECT_EQ(edge_srfs_tangent_w_refs(e), 0); // unbound
+    tal_bind(EDGE_SRV_SRFS_TANGENCY, reinterpret_cast<tal_func>(&fake_tangency));
+    g_tangency_seen = {};
+    EXPECT_EQ(edge_srfs_tangent_w_refs(e), 1);
+    EXPECT_EQ(g_tangency_seen.srf[0], s0);
+    EXPECT_EQ(g_tangency_seen.srf[1], s1);
+    EXPECT_EQ(g_tangency_seen.cosine, EDGE_SRFS_TANGENT_COS);
+    EXPECT_EQ(g_tangency_seen.flag, 1);
+    // Side 1 emptied, with its surface as the reference.
+    e->crv_hdr_geom_ptr[1] = nullptr;
+    e->ref_geom[1] = s1;
+    EXPECT_EQ(edge_srfs_tangent_w_refs(e), 1);
+    EXPECT_EQ(g_tangency_seen.srf[1], s1);
+    EXPECT_EQ(e->crv_hdr_geom_ptr[1], nullptr);
+    // Without the reference: no test.
+    e->ref_geom[1] = nullptr;
+    const int calls = g_tangency_seen.calls;
+    EXPECT_EQ(edge_srfs_tangent_w_refs(e), 0);
+    EXPECT_EQ(g_tangency_seen.calls, calls);
+    e->crv_hdr_geom_ptr[1] = s1;
+    EXPECT_EQ(edge_srfs_tangent_w_refs(nullptr), 0);
+    tal_bind(EDGE_SRV_SRFS_TANGENCY, before);
 }

@@ -10,6 +10,14 @@
 struct edge_record;
 struct geom_record;
 
+// The tangency test of the normals of an edge's two surfaces belongs to the edge-classification
+// family, reached by name: (edge, cosine, plane flag) -> 1 normals agree at every sample, -1
+// opposite at every sample, else 0. Unbound, no edge is tangent.
+#define EDGE_SRV_SRFS_TANGENCY "edge_srfs_tangency"
+typedef int (*edge_srfs_tangency_fn)(const edge_record* edge, double cosine, int plane_flag);
+// The cosine of edge_srfs_tangent_w_refs.
+inline constexpr double EDGE_SRFS_TANGENT_COS = 0.99999902;
+
 // Growth step of the edge arrays made here.
 inline constexpr int EDGE_NBR_ARRAY_GROWTH = 8;
 
@@ -68,5 +76,10 @@ int chain_ends_meet(edge_record* const* edges, int n, const geom_record* srf, co
 // other_t are parallel (either sense) and the two edges' tangents there nearly so; else 0.
 int edges_end_normals_parallel(const edge_record* edge, double t, const edge_record* other,
                                double other_t);
+
+// edge_srfs_tangency with EDGE_SRFS_TANGENT_COS and the plane flag, an empty side's reference
+// surface standing in for it during the test (the record is left as it was); 0 when side 1 has
+// neither, for a null edge, and while the tangency test is not bound.
+int edge_srfs_tangent_w_refs(edge_record* edge);
 
 QUARNEL_END_C
