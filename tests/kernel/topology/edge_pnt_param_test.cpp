@@ -579,3 +579,31 @@ TEST(EdgeMeasures, PointLikeEdgesByTheTolerance) {
         EXPECT_NEAR(te, 0.0, 1e-12);
     }
 }
+
+// The nearest point of a contour falls back to the polyline guess, and says so, when the Newton
+// foot lies beyond the edge: a ring of one straight edge from (1, 1) to (3, 1) on the plane z = 0
+// and a point on its line 2 beyond its end.
+TEST(FindCntrNormalPoint, GuessStandsWhenTheFootLeavesTheEdge) {
+    solid s;
+    geom_record* p = s.add_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    edge_record* e = s.line_edge(p, {1, 1}, {3, 1}, nullptr, {0, 0}, {0, 0}, 2);
+    const contour_record* c = s.ring(p, {e}, 1);
+    const double q[3] = {5, 1, 0};
+    edge_record* found = nullptr;
+    double t = -1, h = -1, uv[2] = {0, 0}, x[3] = {0, 0, 0};
+    EXPECT_EQ(find_cntr_normal_point(c, p, q, &found, &t, &h, uv, x), CNTR_NORMAL_PNT_GUESS_ONLY);
+    EXPECT_EQ(found, e);
+    EXPECT_EQ(t, 1.0);
+    EXPECT_NEAR(h, 2.0, 1e-12);
+    EXPECT_NEAR(uv[0], 3.0, 1e-12);
+    EXPECT_NEAR(uv[1], 1.0, 1e-12);
+    EXPECT_NEAR(x[0], 3.0, 1e-12);
+    EXPECT_NEAR(x[1], 1.0, 1e-12);
+    // Beside the edge the Newton foot stands.
+    const double q2[3] = {2.5, 4, 0};
+    EXPECT_EQ(find_cntr_normal_point(c, p, q2, &found, &t, &h, uv, x), 0);
+    EXPECT_NEAR(t, 0.75, 1e-9);
+    EXPECT_NEAR(h, 3.0, 1e-9);
+    // Only the edge asked: 0 at once.
+    EXPECT_EQ(find_cntr_normal_point(c, p, q, &found, nullptr, nullptr, nullptr, nullptr), 0);
+}
