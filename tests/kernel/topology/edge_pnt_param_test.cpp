@@ -2,6 +2,7 @@
 // closed forms on the solids of the topology fixtures.
 #include <topology/edge_measures.h>
 #include <topology/edge_pnt_param.h>
+#include <topology/pnt_in_contour.h>
 
 #include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>
@@ -606,4 +607,22 @@ TEST(FindCntrNormalPoint, GuessStandsWhenTheFootLeavesTheEdge) {
     EXPECT_NEAR(h, 3.0, 1e-9);
     // Only the edge asked: 0 at once.
     EXPECT_EQ(find_cntr_normal_point(c, p, q, &found, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// The point-in-contour family's parameter of a surface point on an edge runs through the bound
+// search: with the search bound, the foot of a point 0.1 below the cylinder's top arc at the angle
+// 0.3 pi is found from a poor guess; unbound, the guess stands.
+TEST(EdgePntParam, BoundSearchServesTheSurfacePointParameter) {
+    cylinder_solid cyl(2.0, 3.0);
+    const double p[2] = {0.3 * kPi, 2.9};
+    double t = -1, d = -1;
+    const tal_func before = tal_call("edge_pnt_param_clamped");
+    tal_bind("edge_pnt_param_clamped", tal_call_get_default());
+    EXPECT_NE(srf_pnt_to_edge_param(cyl.side[0], cyl.top_arc[0], p, 0.6, &t, &d), 0);
+    EXPECT_EQ(t, 0.6);
+    tal_bind("edge_pnt_param_clamped", reinterpret_cast<tal_func>(&edge_pnt_param_clamped));
+    EXPECT_EQ(srf_pnt_to_edge_param(cyl.side[0], cyl.top_arc[0], p, 0.6, &t, &d), 0);
+    EXPECT_NEAR(t, 0.3, 1e-4);
+    EXPECT_NEAR(d, 0.1, 1e-4);
+    tal_bind("edge_pnt_param_clamped", before);
 }
