@@ -130,13 +130,6 @@ int epp_guess_then_newton(const edge_record* edge, const double pnt[3], double* 
     return st;
 }
 
-int epp_registry_test(const char* name, const edge_record* edge) {
-    const tal_func fn = tal_call(name);
-    if (fn == tal_call_get_default())
-        return 0;
-    return reinterpret_cast<int (*)(const edge_record*)>(fn)(edge);
-}
-
 // ---- The refinement of edge_pnt_uv_params: both surface points coincide and lie in the plane
 // through the target normal to the cutting direction.
 
@@ -380,8 +373,6 @@ int edge_pnt_uv_params(const double pnt[3], const edge_record* edge, int use_sta
     edge_record* e = const_cast<edge_record*>(edge);
     if (edge_is_smooth_with_refs(e) != 0 || edge->type == NON_REFINABLE_EDGE)
         return 0;
-    const bool tangent =
-        edge->type == TANGENT_EDGE || epp_registry_test("is_tangent_edge", edge) != 0;
     // The cutting plane runs through the target normal to the edge's mean tangent over both
     // surfaces.
     epuv_ctx ctx{{srfs[0], srfs[1]},
@@ -406,8 +397,8 @@ int edge_pnt_uv_params(const double pnt[3], const edge_record* edge, int use_sta
         return 0; // no direction to cut across: the interpolated uv stands
     for (int k = 0; k < 3; ++k)
         ctx.dir[k] = dir[k] / len;
-    (void)tangent; // tangent meetings leave a singular system, which the solver's
-                   // least-squares step handles
+    // Where the surfaces meet tangentially (a tangent edge) the system is singular across the
+    // edge; the solver's least-squares step keeps the points together there.
     double x[4] = {uv[0], uv[1], uv[2], uv[3]};
     int status = newt_type_quad(4, x, &ctx, &epuv_refine_cb, nullptr, x);
     if (status == EPUV_REFINE_LIMIT_OK)
