@@ -33,10 +33,13 @@
 #include <store/sret_info.h>
 #include <tessellation/feat_facets.h>
 #include <tessellation/srf_mesh_step.h>
+#include <topology/edge_measures.h>
+#include <topology/edge_pnt_param.h>
 #include <topology/edge_refined_eval.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_sing_find.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -265,6 +268,23 @@ const default_binding topology_reach_rows[] = {
     {NINT_SRV_PNT_STATUS_STEP, nullptr}, {NINT_SRV_REFINE_PAIR, nullptr},
 };
 
+// The point searches along edges that the point-in-contour test and the uv envelope of a contour
+// reach by name: the foot of a point with the edge continued along its end tangents, where a uv
+// coordinate reaches a value, and where it turns.
+const default_binding edge_search_rows[] = {
+    {"edge_pnt_param_clamped", as_tal(&edge_pnt_param_clamped)},
+    {"edge_newton_param", as_tal(&edge_newton_param)},
+    {"edge_uv_extremum", as_tal(&edge_uv_extremum)},
+};
+
+// The singular-line search of surfaces, which the curvature services, the uv box widening and
+// the uv box check reach by name.
+const default_binding sing_line_rows[] = {
+    {CALC_SING_NAME, as_tal(&calc_sing)},
+    {CALC_SING_ALL_NAME, as_tal(&calc_sing_all)},
+    {"sing_lines_inside_box", as_tal(&sing_lines_inside_box)},
+};
+
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
 // its test, its parameter count and its grid size come with the offset-surface records.
 const default_binding proc_offset_rows[] = {
@@ -357,6 +377,8 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(store_reach_rows);
     bind_rows(geometry_reach_rows);
     bind_rows(topology_reach_rows);
+    bind_rows(edge_search_rows);
+    bind_rows(sing_line_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the
     // kernel's (the part being read, its record, its type and name).
