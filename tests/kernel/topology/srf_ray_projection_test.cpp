@@ -7,8 +7,10 @@
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
+#include <qb/registry.h>
 #include <store/part_accuracy.h>
 #include <topology/brep_model.h>
+#include <topology/srf_sing_lines.h>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,177 @@ TEST(UvBoxCorners, FractionsOfTheBoxAndContourCorners) {
     std::string said = qb_test::stderr_of(
         [&] { EXPECT_EQ(uv_box_corners(nullptr, top, 1, 1, 1, 1, 0), K_INVALID_INPUT); });
     EXPECT_NE(said.find("NULL"), std::string::npos);
+}
+
+// u' = a0 u + a1 v + a2 u v + a3, v' = b0 u + b1 v + b2 u v + b3.
+void rp_apply(const double m[8], const double uv[2], double out[2]) {
+    out[0] = m[0] * uv[0] + m[1] * uv[1] + m[2] * uv[0] * uv[1] + m[3];
+    out[1] = m[4] * uv[0] + m[5] * uv[1] + m[6] * uv[0] * uv[1] + m[7];
+}
+
+TEST(TransfSrfUvMidpar, PlanesByProjection) {
+    // The new plane z = 0 over [0, 2] x [0, 1]; the old plane z = 1 turned a quarter about z and
+    // moved: (x, y) lies at u' = y + 1, v' = 3 - x on it.
+    gt::srf_handle n = gt::make_plane(gt::identity_frame(), 0, 0, 2, 1);
+    const gt::frame turned = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {3, -1, 1}};
+    gt::srf_handle o = gt::make_plane(turned, -50, -50, 50, 50);
+    double map[8];
+    ASSERT_EQ(transf_srf_uv_midpar(n.get(), o.get(), map), K_OK);
+    const double want[8] = {0, 1, 0, 1, -1, 0, 0, 3};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(map[i], want[i], 1e-12) << i;
+    // The old box is the box of the carried corners: u' in [1, 2], v' in [1, 3].
+    EXPECT_NEAR(o->envlp[0][0], 1, 1e-12);
+    EXPECT_NEAR(o->envlp[1][0], 2, 1e-12);
+    EXPECT_NEAR(o->envlp[0][1], 1, 1e-12);
+    EXPECT_NEAR(o->envlp[1][1], 3, 1e-12);
+    // Evaluated: the old plane at the mapped uv is the new plane's point one unit up.
+    const double samples[3][2] = {{0.3, 0.7}, {1.9, 0.1}, {1, 0.5}};
+    for (const auto& uv : samples) {
+        double m[2], p[3];
+        rp_apply(map, uv, m);
+        rp_at(o.get(), m, p);
+        EXPECT_NEAR(p[0], uv[0], 1e-12);
+        EXPECT_NEAR(p[1], uv[1], 1e-12);
+        EXPECT_NEAR(p[2], 1, 1e-12);
+    }
+}
+
+TEST(TransfSrfUvMidpar, CoaxialCylinders) {
+    // New: radius 1 about z over u in [0.5, 2], v in [0, 1]. Old: radius 1.2, its frame turned by
+    // phi about z and raised by 0.5: the radial projection gives u' = u - phi, v' = v - 0.5.
+    const double phi = 0.3;
+    const gt::frame turned = {{std::cos(phi), std::sin(phi), 0},
+                              {-std::sin(phi), std::cos(phi), 0},
+                              {0, 0, 1},
+                              {0, 0, 0.5}};
+    const double want[8] = {1, 0, 0, -phi, 0, 1, 0, -0.5};
+    const double guess[2] = {1.25 - phi, 0};
+    struct row {
+        const char* what;
+        const double* guess;
+        int trace;
+    };
+    const row rows[] = {{"projected", nullptr, 0}, {"traced", nullptr, 1}, {"guess", guess, 0}};
+    for (const row& r : rows) {
+        gt::srf_handle n = gt::make_cylinder(gt::identity_frame(), 1.0, 0, 1);
+        n->envlp[0][0] = 0.5;
+        n->envlp[1][0] = 2;
+        // The old face's box: around the new one's turn.
+        gt::srf_handle o = gt::make_cylinder(turned, 1.2, -5, 5);
+        o->envlp[1][0] = 2;
+        double map[8];
+        ASSERT_EQ(transf_srf_uv_midpar_n_ray(n.get(), o.get(), map, r.guess, r.trace, nullptr,
+                                             nullptr, 0),
+                  K_OK)
+            << r.what;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(map[i], want[i], 1e-9) << r.what << " " << i;
+        EXPECT_NEAR(o->envlp[0][0], 0.5 - phi, 1e-9) << r.what;
+        EXPECT_NEAR(o->envlp[1][0], 2 - phi, 1e-9) << r.what;
+        EXPECT_NEAR(o->envlp[0][1], -0.5, 1e-9) << r.what;
+        EXPECT_NEAR(o->envlp[1][1], 0.5, 1e-9) << r.what;
+        // The mapped point of the old cylinder lies on the new one's radial line at 1.2.
+        const double uv[2] = {1.7, 0.8};
+        double m[2], p[3];
+        rp_apply(map, uv, m);
+        rp_at(o.get(), m, p);
+        EXPECT_NEAR(p[0], 1.2 * std::cos(1.7), 1e-9) << r.what;
+        EXPECT_NEAR(p[1], 1.2 * std::sin(1.7), 1e-9) << r.what;
+        EXPECT_NEAR(p[2], 0.8, 1e-9) << r.what;
+    }
+    // Traced along the new normal, an old face whose normal faces inwards offers no hit facing
+    // the same way (its box holds only the hit on the near side).
+    gt::srf_handle n = gt::make_cylinder(gt::identity_frame(), 1.0, 0, 1);
+    n->envlp[0][0] = 0.5;
+    n->envlp[1][0] = 2;
+    gt::srf_handle inward = gt::make_cylinder(turned, 1.2, -5, 5);
+    inward->envlp[1][0] = 2;
+    inward->orient = -1;
+    double map[8];
+    EXPECT_EQ(
+        transf_srf_uv_midpar_n_ray(n.get(), inward.get(), map, nullptr, 1, nullptr, nullptr, 0),
+        UV_MAP_NO_MID_HIT);
+}
+
+TEST(TransfSrfUvMidpar, PlanesAlongARayAndBadInput) {
+    // New: z = 0 over [0, 2] x [0, 1]; old: the plane z = 1 + x / 2 with X = (2, 0, 1) / sqrt 5,
+    // Y = (0, 1, 0) through (0, 0, 1). Carried straight up, (x, y) lands at u' = x sqrt 5 / 2,
+    // v' = y.
+    gt::srf_handle n = gt::make_plane(gt::identity_frame(), 0, 0, 2, 1);
+    const double s5 = std::sqrt(5.0);
+    const gt::frame slope = {{2 / s5, 0, 1 / s5}, {0, 1, 0}, {-1 / s5, 0, 2 / s5}, {0, 0, 1}};
+    gt::srf_handle o = gt::make_plane(slope, -50, -50, 50, 50);
+    const double ray[2][3] = {{0, 0, 0}, {0, 0, 1}};
+    double map[8];
+    ASSERT_EQ(transf_srf_uv_midpar_n_ray(n.get(), o.get(), map, nullptr, 0, ray, nullptr, 0), K_OK);
+    const double want[8] = {s5 / 2, 0, 0, 0, 0, 1, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(map[i], want[i], 1e-12) << i;
+    const double uv[2] = {1.5, 0.25};
+    double m[2], p[3];
+    rp_apply(map, uv, m);
+    rp_at(o.get(), m, p);
+    EXPECT_NEAR(p[0], 1.5, 1e-12);
+    EXPECT_NEAR(p[1], 0.25, 1e-12);
+    EXPECT_NEAR(p[2], 1.75, 1e-12);
+    // A ray parallel to the old plane meets it nowhere.
+    gt::srf_handle o2 = gt::make_plane(slope, -50, -50, 50, 50);
+    const double along[2][3] = {{0, 0, 0}, {2, 0, 1}};
+    EXPECT_EQ(transf_srf_uv_midpar_n_ray(n.get(), o2.get(), map, nullptr, 0, along, nullptr, 0),
+              RAY_PROJ_NO_HIT);
+
+    const double zero[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    std::string said = qb_test::stderr_of([&] {
+        EXPECT_EQ(transf_srf_uv_midpar(nullptr, o.get(), map), K_INVALID_INPUT);
+        EXPECT_EQ(transf_srf_uv_midpar(n.get(), nullptr, map), K_INVALID_INPUT);
+        EXPECT_EQ(transf_srf_uv_midpar(n.get(), o.get(), nullptr), K_INVALID_INPUT);
+        EXPECT_EQ(transf_srf_uv_midpar_n_ray(n.get(), o.get(), map, nullptr, 0, zero, nullptr, 0),
+                  K_INVALID_INPUT);
+    });
+    EXPECT_NE(said.find("NULL"), std::string::npos);
+}
+
+// A stand-in for the singular-line search: the surface `rp_apex_srf` has its apex line v = 0.
+const geom_record* rp_apex_srf = nullptr;
+int rp_test_calc_sing(const geom_record* srf, const double*, srf_sing_lines* out) {
+    if (srf != rp_apex_srf)
+        return 0;
+    out->param[0] = 0.0;
+    out->tol[0] = 1e-3;
+    out->dir[0] = 0;
+    return 1;
+}
+
+TEST(TransfSrfUvMidpar, SideOnASingularLineIsPulledIn) {
+    // New: a cone of half angle pi/4 over u in [0.5, 2], v in [0, 2], its apex line v = 0 the
+    // box's lower side. Old: the same cone turned by phi: u' = u - phi, v' = v. The corners of
+    // the lower side are taken at 0.9 of the way from vmax: v = 0.2.
+    const double phi = 0.3;
+    const gt::frame turned = {{std::cos(phi), std::sin(phi), 0},
+                              {-std::sin(phi), std::cos(phi), 0},
+                              {0, 0, 1},
+                              {0, 0, 0}};
+    gt::srf_handle n = gt::make_cone(gt::identity_frame(), PI / 4, 0, 2);
+    n->envlp[0][0] = 0.5;
+    n->envlp[1][0] = 2;
+    gt::srf_handle o = gt::make_cone(turned, PI / 4, 0.1, 3);
+    o->envlp[1][0] = 2;
+    rp_apex_srf = n.get();
+    const tal_func before = tal_call(CALC_SING_NAME);
+    tal_bind(CALC_SING_NAME, reinterpret_cast<tal_func>(&rp_test_calc_sing));
+    double map[8];
+    const int st = transf_srf_uv_midpar(n.get(), o.get(), map);
+    tal_bind(CALC_SING_NAME, before);
+    rp_apex_srf = nullptr;
+    ASSERT_EQ(st, K_OK);
+    const double want[8] = {1, 0, 0, -phi, 0, 1, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(map[i], want[i], 1e-9) << i;
+    EXPECT_NEAR(o->envlp[0][1], 0.2, 1e-9);
+    EXPECT_NEAR(o->envlp[1][1], 2, 1e-9);
+    EXPECT_NEAR(o->envlp[0][0], 0.5 - phi, 1e-9);
+    EXPECT_NEAR(o->envlp[1][0], 2 - phi, 1e-9);
 }
 
 } // namespace

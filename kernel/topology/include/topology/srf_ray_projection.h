@@ -13,6 +13,13 @@ inline constexpr int RAY_PROJ_NO_HIT = 41;
 // Mode of project_pnt_along_ray_new for up-to-surface extents: candidates are measured by
 // |distance| and must lie within twice the part size.
 inline constexpr int RAY_PROJ_MODE_UP_TO = 201;
+// Statuses of transf_srf_uv_midpar_n_ray: no map could be solved (10), the traced middle point
+// found no hit facing the new surface's normal (25), a mapped corner stayed on the wrong side
+// (26).
+inline constexpr int UV_MAP_NOT_SOLVED = 10;
+inline constexpr int UV_MAP_NO_MID_HIT = 25;
+inline constexpr int UV_MAP_WRONG_SIDE = 26;
+
 // Registry names of the services the ray projection calls whose own family is built elsewhere;
 // unbound, the step they serve is left out.
 //   ADJUST_UV_BOX_W_SRF_NAME: int (geom_record* srf, double box[4], double fu, double fv)
@@ -48,5 +55,19 @@ QUARNEL_API int project_pnt_along_ray(const double pnt[3], geom_record* srf, con
 // (box_corners_from_cntrs). K_OK; K_INVALID_INPUT (reported) for null arguments.
 QUARNEL_API int uv_box_corners(double corners[8], geom_record* srf, double x, double a, double b,
                                double c, int from_cntrs);
+
+// The bilinear map (eight coefficients, see bilinear_uv_map.h) taking uv of `nsrf` to uv of
+// `osrf`: the middle of nsrf's envlp and four corners of a sub-box of it are carried to osrf
+// (by projection, or along `ray` when given), osrf's envlp becomes their box, and the map is the
+// bilinear fit through the four corners. `guess` (or null) is the middle point's uv on osrf
+// where osrf is periodic; with `trace` the middle point is carried along nsrf's normal. `third`
+// is unused by the carrying itself and may be null; `option` is the mode of the ray projection.
+// K_OK; UV_MAP_NOT_SOLVED; UV_MAP_NO_MID_HIT; UV_MAP_WRONG_SIDE; a projection's status;
+// K_INVALID_INPUT (reported) for null surfaces or map.
+QUARNEL_API int transf_srf_uv_midpar_n_ray(geom_record* nsrf, geom_record* osrf, double map[8],
+                                           const double* guess, int trace, const double (*ray)[3],
+                                           geom_record* third, int option);
+// transf_srf_uv_midpar_n_ray without guess, ray or option.
+QUARNEL_API int transf_srf_uv_midpar(geom_record* nsrf, geom_record* osrf, double map[8]);
 
 QUARNEL_END_C
