@@ -1,18 +1,29 @@
 // Cutting edges out of rings and splicing chains into them.
 #include <topology/ring_surgery.h>
 
+#include <geometry/edge_eval.h>
+#include <geometry/srf_transform.h>
 #include <kernel/status.h>
 #include <qb/registry.h>
+#include <qb/report.h>
 #include <qb/xar.h>
 #include <sectools/edge_contour.h>
+#include <store/fix_bits.h>
+#include <store/geom_alloc.h>
 #include <store/geom_records.h>
 #include <store/id_context.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <store/record_create.h>
+#include <topology/edge_copy.h>
 #include <topology/edge_measures.h>
 #include <topology/edge_types.h>
+#include <topology/srf_projection.h>
 #include <topology/srf_ptr_edits.h>
 #include <topology/vertex_walk.h>
+
+#include <cmath>
+#include <vector>
 
 #include "ring_steps.h"
 
@@ -83,6 +94,24 @@ void rs_note_neighbours(edge_record* prev, edge_record* next, double eps) {
     if (next != nullptr && next != prev && next->feat_id != feat_id &&
         edge_mid_deriv_length(next) >= eps)
         note_align_edge(next, feat_id);
+}
+
+// 1 when the contour's ring holds the edge.
+bool rs_cntr_holds(const contour_record* c, const geom_record* srf, const edge_record* edge) {
+    const edge_record* e = c->frst_cntr_crv_hdr_ptr;
+    const int steps = topo_ring::steps_from(e, srf);
+    for (int i = 0; i < steps && e != nullptr; ++i, e = ring_next_edge(e, srf))
+        if (e == edge)
+            return true;
+    return false;
+}
+
+// The index of the surface in the list, or -1.
+int rs_index_of(const geom_record* srf, int n, geom_record* const* list) {
+    for (int i = 0; i < n; ++i)
+        if (list[i] == srf)
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -253,6 +282,145 @@ int borrow_ref_geoms(edge_record* edge, int32_t flags[2]) {
             edge->ref_geom[s] = nullptr;
             flags[s] = 1;
         }
+    }
+    return K_OK;
+}
+
+int double_edge_for_tweak(edge_record* edge, geom_record* new_srf, int from_end,
+                          const double uv_guess[2], edge_record* out_pair[2],
+                          contour_record** out_last_cntr) {
+    if (edge == nullptr || new_srf == nullptr || uv_guess == nullptr || out_pair == nullptr ||
+        out_last_cntr == nullptr || edge->crv_hdr_geom_ptr[1] == nullptr)
+        return K_INVALID_INPUT;
+    const int n = xar_count(&edge->crv_pnt_arr);
+    if (n < 2)
+        return K_INVALID_INPUT;
+    // Every projection comes first: a failing one leaves everything as it was.
+    std::vector<double> uvs(2 * static_cast<size_t>(n));
+    double uv[2] = {uv_guess[0], uv_guess[1]};
+    for (int j = 0; j < n; ++j) {
+        const int i = from_end ? n - 1 - j : j;
+        double pnt[3] = {NAN, NAN, NAN}, tan[3];
+        eval_xyz_edge_both_sides(edge, static_cast<double>(i) / (n - 1), pnt, tan);
+        const int status = xyz_to_uv_newton(new_srf, pnt, uv);
+        if (status != 0)
+            return status;
+        // A point that is no point (a corrupt array) cannot be placed either.
+        if (!std::isfinite(pnt[0] + pnt[1] + pnt[2]) || !std::isfinite(uv[0] + uv[1]))
+            return K_FAILED;
+        uvs[2 * i] = uv[0];
+        uvs[2 * i + 1] = uv[1];
+    }
+    edge_record* twin = make_edge(cur_fix_is_on(76) ? DOUBLE_EDGE_HIST : DOUBLE_EDGE_HIST_OLD,
+                                  new_srf->geom_id, edge->crv_id, 0);
+    if (twin == nullptr)
+        return K_FAILED;
+    byt_cpy_crv(twin, edge);
+    twin->crv_pnt_arr = nullptr;
+    xar_copy(&edge->crv_pnt_arr, &twin->crv_pnt_arr);
+    out_pair[0] = edge;
+    out_pair[1] = twin;
+    const tal_func save = tal_call(SRF_XF_SAVE_OLD_PNTS);
+    if (save != tal_call_get_default())
+        reinterpret_cast<srf_xf_save_pnts_fn>(save)(edge, 1);
+
+    // The new contour goes at the end of the new surface's list.
+    contour_record* last = new_srf->frst_cntr_ptr;
+    while (last != nullptr && last->next_cntr_ptr != nullptr)
+        last = last->next_cntr_ptr;
+    *out_last_cntr = last;
+    contour_record* c = add_srf_contour(new_srf, edge);
+    if (last != nullptr) {
+        new_srf->frst_cntr_ptr = c->next_cntr_ptr;
+        c->next_cntr_ptr = nullptr;
+        last->next_cntr_ptr = c;
+    }
+    c->trv = 0;
+
+    // The twin takes the edge's place in the ring of S1.
+    geom_record* s1 = edge->crv_hdr_geom_ptr[1];
+    edge_record* pred = prev_curve(edge, s1);
+    edge_record* succ = edge->next_crv_hdr_ptr[1];
+    if (pred != nullptr && pred != edge)
+        set_edge_next_on_srf(pred, twin, s1);
+    if (succ == edge)
+        twin->next_crv_hdr_ptr[1] = twin; // a one-edge ring stays one
+    for (contour_record* k = s1->frst_cntr_ptr; k != nullptr; k = k->next_cntr_ptr)
+        if (k->frst_cntr_crv_hdr_ptr == edge)
+            k->frst_cntr_crv_hdr_ptr = succ == edge ? twin : succ;
+    twin->crv_hdr_geom_ptr[0] = new_srf;
+    edge->crv_hdr_geom_ptr[1] = new_srf;
+    edge->next_crv_hdr_ptr[1] = twin;
+    twin->next_crv_hdr_ptr[0] = edge;
+    for (int i = 0; i < n; ++i) {
+        edge->crv_pnt_arr[i][2] = twin->crv_pnt_arr[i][0] = uvs[2 * i];
+        edge->crv_pnt_arr[i][3] = twin->crv_pnt_arr[i][1] = uvs[2 * i + 1];
+    }
+    if (get_run_mode() == 99)
+        iqel_printf(" splitting edge id %d in tweak.\n", edge->crv_id);
+    return K_OK;
+}
+
+int undouble_edge(edge_record* const pair[2], geom_record* owner, int n,
+                  geom_record* const* old_srfs, geom_record* const* new_srfs) {
+    if (pair == nullptr || pair[0] == nullptr || pair[1] == nullptr || owner == nullptr || n < 0 ||
+        (n > 0 && (old_srfs == nullptr || new_srfs == nullptr)))
+        return K_INVALID_INPUT;
+    if (owner->frst_cntr_ptr == nullptr)
+        return -1;
+    edge_record* a = pair[0];
+    edge_record* b = pair[1];
+    for (int s = 0; s < 2; ++s) {
+        geom_record* g = a->crv_hdr_geom_ptr[s];
+        if (g == nullptr)
+            continue;
+        const int k = rs_index_of(g, n, old_srfs);
+        if (k < 0) {
+            for (const contour_record* c = g->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr)
+                if (rs_cntr_holds(c, g, a))
+                    return K_OK;
+        } else if (new_srfs[k] == old_srfs[k]) {
+            return K_OK;
+        }
+    }
+    geom_record* s1 = b->crv_hdr_geom_ptr[1];
+    const int kb = rs_index_of(s1, n, old_srfs);
+    if (kb >= 0 && new_srfs[kb] == old_srfs[kb])
+        return K_OK;
+    if (s1 == nullptr || a->next_crv_hdr_ptr[1] != b || b->next_crv_hdr_ptr[0] != a)
+        return K_OK;
+    edge_record* bp = prev_curve(b, s1);
+    if (bp == nullptr || ring_next_edge(bp, s1) != b)
+        return K_OK;
+    const int na = xar_count(&a->crv_pnt_arr);
+    if (na != xar_count(&b->crv_pnt_arr))
+        return K_OK; // the uv could not be handed back point by point
+
+    // The two-edge contour goes.
+    contour_record* two = nullptr;
+    geom_record* two_srf = owner;
+    for (contour_record* c = owner->frst_cntr_ptr; c != nullptr && two == nullptr;
+         c = c->next_cntr_ptr)
+        if (c->frst_cntr_crv_hdr_ptr == a || c->frst_cntr_crv_hdr_ptr == b)
+            two = c;
+    if (two == nullptr) {
+        two_srf = a->crv_hdr_geom_ptr[1];
+        for (contour_record* c = two_srf != nullptr ? two_srf->frst_cntr_ptr : nullptr;
+             c != nullptr && two == nullptr; c = c->next_cntr_ptr)
+            if (c->frst_cntr_crv_hdr_ptr == a || c->frst_cntr_crv_hdr_ptr == b)
+                two = c;
+    }
+    if (two != nullptr)
+        unlink_contour(two_srf, two);
+    edge_record* b_next = b->next_crv_hdr_ptr[1];
+    if (bp != b)
+        set_edge_next_on_srf(bp, a, s1);
+    a->next_crv_hdr_ptr[1] = b_next == b ? a : b_next;
+    a->crv_hdr_geom_ptr[1] = s1;
+    replace_cntr_first_edge(s1, b, a);
+    for (int i = 0; i < na; ++i) {
+        a->crv_pnt_arr[i][2] = b->crv_pnt_arr[i][2];
+        a->crv_pnt_arr[i][3] = b->crv_pnt_arr[i][3];
     }
     return K_OK;
 }

@@ -6,14 +6,19 @@
 
 #include <kernel/status.h>
 #include <qb/xar.h>
+#include <store/feat_create.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
+#include <store/id_context.h>
 #include <store/part.h>
 #include <store/part_accuracy.h>
+#include <store/part_model.h>
 #include <topology/brep_model.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -397,6 +402,209 @@ TEST(SideData, BorrowRefGeomsFillsOnlyEmptySidesWithAReference) {
     }
     int32_t flags[2];
     EXPECT_EQ(borrow_ref_geoms(nullptr, flags), K_INVALID_INPUT);
+}
+
+// ---- Doubling an edge --------------------------------------------------------------------------
+
+// The twin edge is made in a part under a feature's id table.
+struct DoubleEdge : ::testing::Test {
+    sld_part* part = nullptr;
+    td_feature_record* feat = nullptr;
+    void SetUp() override {
+        part = alloc_part_model();
+        set_cur_part(part);
+        feat = create_feature(part, 0);
+        ASSERT_NE(feat, nullptr);
+        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
+    }
+    void TearDown() override {
+        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+        set_cur_part(nullptr);
+        free_g_model(part);
+    }
+    // A plane with the axes of `b` whose origin lies `shift` along b's X axis: uv on it are those
+    // on b less (shift, 0).
+    static geom_record* shifted_copy(tt::solid& s, const geom_record* b, double shift) {
+        const double(*sys)[3] = b->srf_prim_ptr->plane.local_sys;
+        const tt::xyz3 x = {sys[0][0], sys[1][0], sys[2][0]};
+        const tt::xyz3 y = {sys[0][1], sys[1][1], sys[2][1]};
+        const tt::xyz3 o = {sys[3][0] + shift * x[0], sys[3][1] + shift * x[1],
+                            sys[3][2] + shift * x[2]};
+        return s.add_plane(o, x, y);
+    }
+    // The ring of the surface's only contour read from the edge after `from`.
+    static std::vector<edge_record*> ring_after(const geom_record* srf, edge_record* from) {
+        std::vector<edge_record*> out;
+        for (edge_record* e = ring_next_edge(from, srf); e != from && out.size() < 64;
+             e = ring_next_edge(e, srf))
+            out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(DoubleEdge, TheNewSurfaceGoesBetweenTheEdgeAndItsSideOneFaceAndComesOutAgain) {
+    for (int from_end = 0; from_end < 2; ++from_end) {
+        tt::box_solid box(0, 0, 0, 1, 2, 3, 4);
+        edge_record* e = box.edges[0];
+        geom_record* a = e->crv_hdr_geom_ptr[0];
+        geom_record* b = e->crv_hdr_geom_ptr[1];
+        const double shift = 0.25;
+        geom_record* nsrf = shifted_copy(box, b, shift);
+        std::vector<std::array<double, 4>> old_pts;
+        for (int i = 0; i < 4; ++i)
+            old_pts.push_back({e->crv_pnt_arr[i][0], e->crv_pnt_arr[i][1], e->crv_pnt_arr[i][2],
+                               e->crv_pnt_arr[i][3]});
+        edge_record* succ_b = ring_next_edge(e, b);
+        const std::vector<edge_record*> ring_b = ring_after(b, e);
+        const std::vector<edge_record*> ring_a = ring_after(a, e);
+
+        edge_record* pair[2] = {};
+        contour_record* last = reinterpret_cast<contour_record*>(&box);
+        const double guess[2] = {0, 0};
+        ASSERT_EQ(double_edge_for_tweak(e, nsrf, from_end, guess, pair, &last), K_OK);
+        edge_record* twin = pair[1];
+        ASSERT_NE(twin, nullptr);
+        EXPECT_EQ(pair[0], e);
+        EXPECT_EQ(last, nullptr);
+        EXPECT_EQ(twin->crv_hdr_geom_ptr[0], nsrf);
+        EXPECT_EQ(twin->crv_hdr_geom_ptr[1], b);
+        EXPECT_EQ(e->crv_hdr_geom_ptr[1], nsrf);
+        // The new contour: edge -> twin -> edge, not yet traversed.
+        ASSERT_NE(nsrf->frst_cntr_ptr, nullptr);
+        EXPECT_EQ(nsrf->frst_cntr_ptr->trv, 0);
+        EXPECT_EQ(ring_of(nsrf->frst_cntr_ptr, nsrf), (std::vector<edge_record*>{e, twin}));
+        // The twin runs where the edge ran on b; a is untouched.
+        std::vector<edge_record*> want_b = ring_b;
+        want_b.push_back(twin);
+        EXPECT_EQ(ring_after(b, twin), ring_b);
+        EXPECT_EQ(ring_next_edge(twin, b), succ_b);
+        EXPECT_EQ(ring_after(a, e), ring_a);
+        // uv: on the new plane b's less the shift; the twin keeps b's.
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(e->crv_pnt_arr[i][2], old_pts[i][2] - shift, 1e-9);
+            EXPECT_NEAR(e->crv_pnt_arr[i][3], old_pts[i][3], 1e-9);
+            EXPECT_NEAR(twin->crv_pnt_arr[i][0], old_pts[i][2] - shift, 1e-9);
+            EXPECT_NEAR(twin->crv_pnt_arr[i][1], old_pts[i][3], 1e-9);
+            EXPECT_EQ(twin->crv_pnt_arr[i][2], old_pts[i][2]);
+            EXPECT_EQ(twin->crv_pnt_arr[i][3], old_pts[i][3]);
+            EXPECT_EQ(e->crv_pnt_arr[i][0], old_pts[i][0]);
+        }
+        EXPECT_NE(twin->crv_pnt_arr, e->crv_pnt_arr);
+        std::vector<edge_record*> all = box.edges;
+        all.push_back(twin);
+        expect_consistent(box.faces, all, {});
+
+        // Back again: the pair merges into the edge.
+        geom_record* old_srfs[3] = {a, nsrf, b};
+        tt::solid others; // stand-ins for the surfaces replacing the old ones
+        geom_record* new_srfs[3] = {others.add_face(PLANE), others.add_face(PLANE),
+                                    others.add_face(PLANE)};
+        ASSERT_EQ(undouble_edge(pair, nsrf, 3, old_srfs, new_srfs), K_OK);
+        EXPECT_EQ(nsrf->frst_cntr_ptr, nullptr);
+        EXPECT_EQ(e->crv_hdr_geom_ptr[1], b);
+        EXPECT_EQ(ring_after(b, e), ring_b);
+        EXPECT_EQ(ring_after(a, e), ring_a);
+        for (int i = 0; i < 4; ++i)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(e->crv_pnt_arr[i][c], old_pts[i][c], 1e-12);
+        std::vector<geom_record*> faces(box.faces.begin(), box.faces.end() - 1);
+        expect_consistent(faces, all, {twin});
+        release_edge(twin);
+    }
+}
+
+TEST_F(DoubleEdge, ASecondContourIsAppendedAfterTheFirst) {
+    tt::box_solid box(0, 0, 0, 1, 2, 3, 3);
+    edge_record* e = box.edges[0];
+    geom_record* b = e->crv_hdr_geom_ptr[1];
+    geom_record* nsrf = shifted_copy(box, b, 0.0);
+    // Another edge of b, on the same plane.
+    edge_record* f = nullptr;
+    for (edge_record* x : box.edges)
+        if (x != e && x->crv_hdr_geom_ptr[1] == b)
+            f = x;
+    ASSERT_NE(f, nullptr);
+    edge_record* p1[2] = {};
+    edge_record* p2[2] = {};
+    contour_record* last = nullptr;
+    const double guess[2] = {0, 0};
+    ASSERT_EQ(double_edge_for_tweak(e, nsrf, 0, guess, p1, &last), K_OK);
+    contour_record* first_cntr = nsrf->frst_cntr_ptr;
+    ASSERT_EQ(double_edge_for_tweak(f, nsrf, 0, guess, p2, &last), K_OK);
+    EXPECT_EQ(last, first_cntr);
+    EXPECT_EQ(nsrf->frst_cntr_ptr, first_cntr);
+    ASSERT_NE(first_cntr->next_cntr_ptr, nullptr);
+    EXPECT_EQ(first_cntr->next_cntr_ptr->frst_cntr_crv_hdr_ptr, f);
+    std::vector<edge_record*> all = box.edges;
+    all.push_back(p1[1]);
+    all.push_back(p2[1]);
+    expect_consistent(box.faces, all, {});
+    release_edge(p1[1]);
+    release_edge(p2[1]);
+}
+
+TEST_F(DoubleEdge, AProjectionFailingHalfWayChangesNothing) {
+    tt::box_solid box(0, 0, 0, 1, 2, 3, 5);
+    edge_record* e = box.edges[0];
+    geom_record* nsrf = shifted_copy(box, e->crv_hdr_geom_ptr[1], 0.5);
+    // The third point cannot be placed: it lies out at the end of the doubles on both sides.
+    for (int c = 0; c < 4; ++c)
+        e->crv_pnt_arr[2][c] = 1.7e308;
+    const link_state before(box);
+    edge_record* pair[2] = {};
+    contour_record* last = nullptr;
+    const double guess[2] = {0, 0};
+    EXPECT_NE(double_edge_for_tweak(e, nsrf, 0, guess, pair, &last), K_OK);
+    EXPECT_TRUE(link_state(box) == before);
+    EXPECT_EQ(pair[1], nullptr);
+    EXPECT_EQ(nsrf->frst_cntr_ptr, nullptr);
+    EXPECT_EQ(e->crv_pnt_arr[0][0], e->crv_pnt_arr[0][0]); // the other points still numbers
+    EXPECT_EQ(double_edge_for_tweak(nullptr, nsrf, 0, guess, pair, &last), K_INVALID_INPUT);
+}
+
+TEST_F(DoubleEdge, UndoublingLeavesThingsAloneWhenTheListsSaySo) {
+    tt::box_solid box(0, 0, 0, 1, 2, 3, 3);
+    edge_record* e = box.edges[0];
+    geom_record* a = e->crv_hdr_geom_ptr[0];
+    geom_record* b = e->crv_hdr_geom_ptr[1];
+    geom_record* nsrf = shifted_copy(box, b, 0.0);
+    edge_record* pair[2] = {};
+    contour_record* last = nullptr;
+    const double guess[2] = {0, 0};
+    ASSERT_EQ(double_edge_for_tweak(e, nsrf, 0, guess, pair, &last), K_OK);
+    box.edges.push_back(pair[1]); // compared below; the part frees it
+    const link_state before(box);
+    box.edges.pop_back();
+    tt::solid others; // stand-ins for the surfaces replacing the old ones
+    struct row {
+        std::vector<geom_record*> olds, news;
+    };
+    const row rows[] = {
+        {{nsrf, b}, {box.face[2], box.face[3]}},       // a is not listed but holds the edge
+        {{a, nsrf, b}, {a, box.face[3], box.face[4]}}, // a listed with itself as new
+        {{a, nsrf, b}, {box.face[2], box.face[3], b}}, // b likewise
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(undouble_edge(pair, nsrf, static_cast<int>(r.olds.size()), r.olds.data(),
+                                r.news.data()),
+                  K_OK);
+        box.edges.push_back(pair[1]);
+        EXPECT_TRUE(link_state(box) == before);
+        box.edges.pop_back();
+    }
+    // The pair in the wrong order is no two-edge ring of this kind.
+    edge_record* swapped[2] = {pair[1], pair[0]};
+    geom_record* olds[3] = {a, nsrf, b};
+    geom_record* news[3] = {others.add_face(PLANE), others.add_face(PLANE), others.add_face(PLANE)};
+    EXPECT_EQ(undouble_edge(swapped, nsrf, 3, olds, news), K_OK);
+    box.edges.push_back(pair[1]);
+    EXPECT_TRUE(link_state(box) == before);
+    box.edges.pop_back();
+    // An owner without contours.
+    geom_record* bare = box.add_face(PLANE);
+    EXPECT_EQ(undouble_edge(pair, bare, 3, olds, news), -1);
+    EXPECT_EQ(undouble_edge(pair, nullptr, 3, olds, news), K_INVALID_INPUT);
+    release_edge(pair[1]);
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 // The quilts of a part belong to the quilt family above this one, which binds under this name
 // (part, surface, quilt out) -> 0 and the quilt whose surface list holds the surface.
 #define RING_SRV_QUILT_USING_GEOM "qlt_list_using_geom"
+// History types of the twin made when an edge is doubled (the second before fix 76).
+inline constexpr int32_t DOUBLE_EDGE_HIST = 270;
+inline constexpr int32_t DOUBLE_EDGE_HIST_OLD = 250;
 // The number of surfaces a vertex fan may hold while an edge is cut out.
 inline constexpr int UNLINK_FAN_CAPACITY = 100;
 
@@ -60,5 +63,28 @@ int transplant_edge_data(const edge_record* source, edge_record* target);
 // the side (clearing ref_geom) and sets that side's flag; the other flags are 0. 0;
 // K_INVALID_INPUT for a null edge or flags.
 int borrow_ref_geoms(edge_record* edge, int32_t flags[2]);
+
+// Inserts `new_srf` between the edge and its side-1 surface S1: every point of the edge (from the
+// last when `from_end` is set) is projected onto `new_srf` (xyz_to_uv_newton, from `uv_guess`
+// and then from the previous result); a twin edge (make_edge under DOUBLE_EDGE_HIST, keys the new
+// surface's id and the edge's crv_id) takes the edge's place in the ring of S1, and the edge
+// (side 1) and the twin (side 0) form a new contour of `new_srf`, appended to its list, whose uv
+// are the projections. out_pair = (edge, twin); *out_last_cntr = the former last contour of
+// `new_srf` (null when there was none). 0; a failing projection's status with nothing changed;
+// K_FAILED when no twin can be made (nothing changed); K_INVALID_INPUT for null arguments, an
+// edge without a side-1 surface or with fewer than two points.
+int double_edge_for_tweak(edge_record* edge, geom_record* new_srf, int from_end,
+                          const double uv_guess[2], edge_record* out_pair[2],
+                          contour_record** out_last_cntr);
+// Merges a pair (A, B) left by double_edge_for_tweak back into A: the two-edge contour is freed
+// (from the owner's contour list when its first edge is A or B, else from A's side-1 surface), B's
+// predecessor in its side-1 ring links to A, A takes B's side-1 surface, link and uv (and a
+// contour of that surface that started with B starts with A). Nothing changes (0) when a side
+// surface of A is not among `old_srfs` but still holds A in a contour, when a side surface of A
+// or B's side-1 surface is among `old_srfs` with an unchanged new surface, or when A and B do not
+// form a two-edge ring whose B is linked from its side-1 ring. 0; -1 when the owner has no
+// contour; K_INVALID_INPUT for null arguments or a negative n.
+int undouble_edge(edge_record* const pair[2], geom_record* owner, int n,
+                  geom_record* const* old_srfs, geom_record* const* new_srfs);
 
 QUARNEL_END_C
