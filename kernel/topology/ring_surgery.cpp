@@ -424,3 +424,25 @@ int undouble_edge(edge_record* const pair[2], geom_record* owner, int n,
     }
     return K_OK;
 }
+
+edge_pnt4* uv_pair_search(geom_record* const srfs[2], const double start[4], const double end[4],
+                          int* status) {
+    int dummy = 0;
+    int* st = status != nullptr ? status : &dummy;
+    if (srfs == nullptr || start == nullptr || end == nullptr) {
+        *st = K_INVALID_INPUT;
+        return nullptr;
+    }
+    const tal_func fn = tal_call(RING_SRV_TRACE_PCURVES);
+    if (fn == tal_call_get_default()) {
+        *st = K_NOT_APPLICABLE;
+        return nullptr;
+    }
+    edge_pnt4* pnts = nullptr;
+    *st = reinterpret_cast<ring_trace_pcurves_fn>(fn)(0, start, end, srfs[0], srfs[1], &pnts, 0, 0);
+    if (*st != 0) {
+        xar_free(&pnts);
+        return nullptr;
+    }
+    return pnts;
+}

@@ -5,6 +5,7 @@
 #include <topology/ring_surgery.h>
 
 #include <kernel/status.h>
+#include <qb/registry.h>
 #include <qb/xar.h>
 #include <store/feat_create.h>
 #include <store/geom_alloc.h>
@@ -605,6 +606,63 @@ TEST_F(DoubleEdge, UndoublingLeavesThingsAloneWhenTheListsSaySo) {
     EXPECT_EQ(undouble_edge(pair, bare, 3, olds, news), -1);
     EXPECT_EQ(undouble_edge(pair, nullptr, 3, olds, news), K_INVALID_INPUT);
     release_edge(pair[1]);
+}
+
+// ---- Tracing a point array between two surfaces ------------------------------------------------
+
+// A tracer of the test: the straight uv segment of five points between the ends on both sides,
+// or an array it made and a failure.
+int g_rs_trace_status = 0;
+geom_record* g_rs_trace_srfs[2] = {};
+int rs_fake_trace(int32_t zero, const double* start, const double* end, geom_record* s0,
+                  geom_record* s1, edge_pnt4** out, int32_t, int32_t) {
+    g_rs_trace_srfs[0] = s0;
+    g_rs_trace_srfs[1] = s1;
+    *out = static_cast<edge_pnt4*>(xar_alloc(5, sizeof(edge_pnt4), 4));
+    for (int i = 0; i < 5; ++i)
+        for (int c = 0; c < 4; ++c)
+            (*out)[i][c] = start[c] + 0.25 * i * (end[c] - start[c]);
+    return zero == 0 ? g_rs_trace_status : K_INVALID_INPUT;
+}
+
+class PairSearch : public ::testing::Test {
+protected:
+    tal_func saved = nullptr;
+    void SetUp() override {
+        saved = tal_call(RING_SRV_TRACE_PCURVES);
+        g_rs_trace_status = 0;
+    }
+    void TearDown() override { tal_bind(RING_SRV_TRACE_PCURVES, saved); }
+};
+
+TEST_F(PairSearch, TheTracedArrayOrTheTracersFailure) {
+    tt::box_solid box(0, 0, 0, 1, 2, 3);
+    edge_record* e = box.edges[2];
+    const double start[4] = {0, 0, 1, 1};
+    const double end[4] = {2, 4, -1, 3};
+    int status = -7;
+    if (saved == tal_call_get_default()) {
+        EXPECT_EQ(uv_pair_search(e->crv_hdr_geom_ptr, start, end, &status), nullptr);
+        EXPECT_EQ(status, K_NOT_APPLICABLE);
+    }
+    tal_bind(RING_SRV_TRACE_PCURVES, reinterpret_cast<tal_func>(&rs_fake_trace));
+    edge_pnt4* pts = uv_pair_search(e->crv_hdr_geom_ptr, start, end, &status);
+    ASSERT_NE(pts, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(g_rs_trace_srfs[0], e->crv_hdr_geom_ptr[0]);
+    EXPECT_EQ(g_rs_trace_srfs[1], e->crv_hdr_geom_ptr[1]);
+    ASSERT_EQ(xar_count(&pts), 5);
+    EXPECT_EQ(pts[2][0], 1.0);
+    EXPECT_EQ(pts[2][1], 2.0);
+    EXPECT_EQ(pts[2][2], 0.0);
+    EXPECT_EQ(pts[2][3], 2.0);
+    xar_free(&pts);
+    // A failed trace gives its status and no array (the tracer's array is freed).
+    g_rs_trace_status = 26;
+    EXPECT_EQ(uv_pair_search(e->crv_hdr_geom_ptr, start, end, &status), nullptr);
+    EXPECT_EQ(status, 26);
+    EXPECT_EQ(uv_pair_search(nullptr, start, end, &status), nullptr);
+    EXPECT_EQ(status, K_INVALID_INPUT);
 }
 
 } // namespace

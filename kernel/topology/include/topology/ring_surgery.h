@@ -13,6 +13,13 @@
 // The quilts of a part belong to the quilt family above this one, which binds under this name
 // (part, surface, quilt out) -> 0 and the quilt whose surface list holds the surface.
 #define RING_SRV_QUILT_USING_GEOM "qlt_list_using_geom"
+// The tracing of a point array between two surfaces belongs to the draft and tweak family, which
+// binds under this name: (0, start, end, surface 0, surface 1, point array out, 0, 0) -> 0 on
+// success; start and end are four doubles (uv on side 0, uv on side 1).
+#define RING_SRV_TRACE_PCURVES "calc_edge_pcurves_between_srfs"
+typedef int (*ring_trace_pcurves_fn)(int32_t, const double*, const double*, geom_record*,
+                                     geom_record*, edge_pnt4**, int32_t, int32_t);
+
 // History types of the twin made when an edge is doubled (the second before fix 76).
 inline constexpr int32_t DOUBLE_EDGE_HIST = 270;
 inline constexpr int32_t DOUBLE_EDGE_HIST_OLD = 250;
@@ -86,5 +93,12 @@ int double_edge_for_tweak(edge_record* edge, geom_record* new_srf, int from_end,
 // contour; K_INVALID_INPUT for null arguments or a negative n.
 int undouble_edge(edge_record* const pair[2], geom_record* owner, int n,
                   geom_record* const* old_srfs, geom_record* const* new_srfs);
+
+// A new point array traced between `start` and `end` (each uv on side 0, then uv on side 1) on the
+// surfaces srfs[0] and srfs[1] (an edge's crv_hdr_geom_ptr), by the bound tracer; *status gets
+// the tracer's status. Null when the trace fails (its array is freed), and with *status
+// K_NOT_APPLICABLE (137) when no tracer is bound or K_INVALID_INPUT for a null argument.
+edge_pnt4* uv_pair_search(geom_record* const srfs[2], const double start[4], const double end[4],
+                          int* status);
 
 QUARNEL_END_C
