@@ -4,6 +4,7 @@
 // as it was.
 #include <topology/ring_surgery.h>
 
+#include <geometry/edge_eval.h>
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/xar.h>
@@ -606,6 +607,59 @@ TEST_F(DoubleEdge, UndoublingLeavesThingsAloneWhenTheListsSaySo) {
     EXPECT_EQ(undouble_edge(pair, bare, 3, olds, news), -1);
     EXPECT_EQ(undouble_edge(pair, nullptr, 3, olds, news), K_INVALID_INPUT);
     release_edge(pair[1]);
+}
+
+// ---- Neighbours of a tiny edge noted for alignment -------------------------------------------
+
+TEST_F(DoubleEdge, NeighboursOfATinyEdgeFromAnotherFeatureAreNoted) {
+    const double eps = get_new_part_eps();
+    ASSERT_GT(eps, 0.0);
+    ASSERT_LT(eps, 0.1);
+    int32_t fid = -1;
+    get_fid_mode(nullptr, nullptr, &fid);
+    struct row {
+        int note;
+        double length; // of the box's edges along x
+        int32_t owner; // feature of the other edges
+        int want;      // edges noted
+    };
+    const row rows[] = {
+        {1, 0.5 * eps, fid + 100, 4},    // tiny, neighbours of another feature: both ends' P and N
+        {0, 0.5 * eps, fid + 100, 0},    // not asked
+        {1, 0.5, fid + 100, 0},          // not tiny
+        {1, 0.5 * eps, fid, 0},          // neighbours of the running feature
+        {1, 0.0005 * eps, fid + 100, 0}, // below a thousandth of eps: a point, not tiny
+    };
+    for (const row& r : rows) {
+        tt::box_solid box(0, 0, 0, r.length, 1, 1);
+        for (edge_record* x : box.edges)
+            x->feat_id = r.owner;
+        // An edge along x: its two points differ in x only.
+        edge_record* e = nullptr;
+        for (edge_record* x : box.edges) {
+            double p0[3], p1[3], t0[3], t1[3];
+            eval_xyz_edge_both_sides(x, 0.0, p0, t0);
+            eval_xyz_edge_both_sides(x, 1.0, p1, t1);
+            if (std::fabs(p1[1] - p0[1]) < 1e-12 && std::fabs(p1[2] - p0[2]) < 1e-12)
+                e = x;
+        }
+        ASSERT_NE(e, nullptr);
+        geom_record* a = e->crv_hdr_geom_ptr[0];
+        geom_record* b = e->crv_hdr_geom_ptr[1];
+        const std::set<edge_record*> neighbours = {prev_curve(e, a), ring_next_edge(e, a),
+                                                   prev_curve(e, b), ring_next_edge(e, b)};
+        reset_align_edges();
+        ASSERT_EQ(unlink_edge(e, r.note), K_OK);
+        expect_consistent(box.faces, box.edges, {e});
+        edge_record** list = nullptr;
+        const int32_t noted_fid = get_align_edges(&list);
+        ASSERT_EQ(xar_count(&list), r.want) << r.length << " " << r.note;
+        if (r.want > 0) {
+            EXPECT_EQ(noted_fid, fid);
+            EXPECT_EQ(std::set<edge_record*>(list, list + r.want), neighbours);
+        }
+        reset_align_edges();
+    }
 }
 
 // ---- Tracing a point array between two surfaces ------------------------------------------------
