@@ -348,11 +348,77 @@ void ssf_ruled_lines(const geom_record* srf, double e, double m, ssf_list& out) 
 
 // ---- Surfaces of revolution ---------------------------------------------------------------------
 
+// An elliptic profile whose plane holds the axis meets it where the ellipse crosses it, not only
+// at its ends: the crossings come from the ellipse's own frame. False when the profile is no such
+// ellipse (its ends are then read like any profile's).
+bool ssf_rev_ellipse_lines(const sec_entity* c, double e, double m, ssf_list& out) {
+    const int32_t code = c->type & SEC_TYPE_CODE_MASK;
+    if (code != SEC_ENT_ELLIPSE && code != SEC_ENT_FULL_ELLIPSE)
+        return false;
+    const sec_conic* el = reinterpret_cast<const sec_conic*>(c);
+    double x[3], y[3], n[3], o[3];
+    get_vectors(el->local_sys, x, y, n, o);
+    if (!(n[2] < SSF_EPS) || !(o[0] * n[0] + o[1] * n[1] + o[2] * n[2] < SSF_EPS))
+        return false;
+    const double c1 = el->c1, c2 = el->c2;
+    if (!(std::fabs(c1) > SSF_EPS) || !(std::fabs(c2) > SSF_EPS))
+        return true;
+    // The axis (0, 0, s) in the ellipse's frame: a + s b.
+    const double a[2] = {-(o[0] * x[0] + o[1] * x[1] + o[2] * x[2]),
+                         -(o[0] * y[0] + o[1] * y[1] + o[2] * y[2])};
+    const double b[2] = {x[2], y[2]};
+    // (a + s b) scaled by the semi-axes lies on the unit circle.
+    const double p[2] = {a[0] / c1, a[1] / c2}, q[2] = {b[0] / c1, b[1] / c2};
+    const double A = q[0] * q[0] + q[1] * q[1];
+    if (!(A > SSF_EPS * SSF_EPS))
+        return true;
+    const double B = 2.0 * (p[0] * q[0] + p[1] * q[1]);
+    const double C = p[0] * p[0] + p[1] * p[1] - 1.0;
+    double disc = B * B - 4.0 * A * C;
+    double roots[2];
+    int nroots = 0;
+    const double s0 = -B / (2.0 * A);
+    if (disc < 0.0) {
+        // The axis passes the ellipse: a touch within the tolerance still counts.
+        const double px = a[0] + s0 * b[0], py = a[1] + s0 * b[1];
+        const double ang = std::atan2(py / c2, px / c1);
+        const double ex = c1 * std::cos(ang) - px, ey = c2 * std::sin(ang) - py;
+        if (std::sqrt(ex * ex + ey * ey) > m)
+            return true;
+        disc = 0.0;
+    }
+    const double h = std::sqrt(disc) / (2.0 * A);
+    roots[nroots++] = s0 - h;
+    if (h * std::sqrt(b[0] * b[0] + b[1] * b[1]) > m)
+        roots[nroots++] = s0 + h;
+    for (int i = 0; i < nroots; ++i) {
+        const double px = a[0] + roots[i] * b[0], py = a[1] + roots[i] * b[1];
+        double ang = std::atan2(py / c2, px / c1);
+        const double span = el->t1 - el->t0;
+        if (!(std::fabs(span) > SSF_EPS))
+            continue;
+        adjust_angle(0.5 * (el->t0 + el->t1), &ang);
+        double t = (ang - el->t0) / span;
+        if (t < -SSF_EPS || t > 1.0 + SSF_EPS)
+            continue; // the crossing lies off the arc
+        if (el->flip == -1)
+            t = 1.0 - t;
+        double pnt[3], d1[3];
+        if (eval_section_entity(c, t, pnt, d1, nullptr) != K_OK)
+            continue;
+        const double speed = ssf_len(d1);
+        out.add(0, t, speed > SSF_EPS ? e / speed : 1.0);
+    }
+    return true;
+}
+
 void ssf_rev_lines(const geom_record* srf, const double* box, double e, double m, ssf_list& out) {
     const sec_entity* c = srf->srf_prim_ptr->srf_rev.curve;
     if (c == nullptr)
         return;
     const bool fix3564 = cur_fix_is_on(FIX_SSF_REV_ELLIPSE) != 0;
+    if (fix3564 && ssf_rev_ellipse_lines(c, e, m, out))
+        return;
     const bool use_bounds = !fix3564 && cur_fix_is_on(FIX_SSF_REV_BOUNDS);
     const bool retry = !fix3564 && cur_fix_is_on(FIX_SSF_REV_RETRY);
     for (int end = 0; end < 2; ++end) {

@@ -9,6 +9,7 @@
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/vec.h>
+#include <sectools/conic_ent.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/sec_entity.h>
 #include <store/fid_tab.h>
@@ -308,6 +309,53 @@ TEST(FindSrfSingLines, RevolvedProfileEndsOnTheAxis) {
         const double v = r.param == 0.0 ? f.tols[0] : 1.0 - f.tols[0];
         EXPECT_NEAR(sf_axis_distance(point_at(g.get(), 0.7, v)), e, 1e-12);
     }
+}
+
+// An ellipse in the plane y = 0 of the revolved surface's frame, semi-axes 2 along x and 3
+// along z, centred at (cx, 0, 0), over the angles [t0, t1].
+sec_entity* sf_ellipse(int32_t code, double cx, double t0, double t1) {
+    sec_entity* e = nullptr;
+    const double o[3] = {cx, 0, 0}, x[3] = {1, 0, 0}, n[3] = {0, -1, 0};
+    EXPECT_EQ(create_conic(&e, code, o, x, n, t0, t1, 2.0, 3.0), K_OK);
+    return e;
+}
+
+TEST(FindSrfSingLines, RevolvedEllipseMeetsTheAxis) {
+    ensure_sec_ent_types();
+    const double e = 1e-4;
+    // Half an ellipse from pole to pole: an ellipsoid, its poles at the profile's ends where the
+    // profile moves at pi times (2, 0).
+    srf_handle egg = sf_revolved(sf_ellipse(SEC_ENT_ELLIPSE, 0.0, -kSfPi / 2, kSfPi / 2));
+    found_lines f = find(egg.get(), nullptr, e);
+    ASSERT_EQ(f.n, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(f.dirs[i], 0);
+        EXPECT_NEAR(f.params[i], i, 1e-12); // along the axis: the lower pole first
+        EXPECT_NEAR(f.tols[i], e / (2.0 * kSfPi), 1e-14);
+        expect_line_is_a_point(egg.get(), 0, f.params[i], 0.0, 2 * kSfPi, 1e-9);
+    }
+    EXPECT_NEAR(sf_axis_distance(point_at(egg.get(), 0.7, f.tols[0])), e, 1e-10);
+    // A whole ellipse centred off the axis crosses it inside its range, at the angles 2 pi / 3
+    // and 4 pi / 3 where 1 + 2 cos a = 0; its ends lie off the axis.
+    srf_handle ring = sf_revolved(sf_ellipse(SEC_ENT_FULL_ELLIPSE, 1.0, 0.0, 2 * kSfPi));
+    f = find(ring.get(), nullptr, e);
+    ASSERT_EQ(f.n, 2);
+    const double lo = std::fmin(f.params[0], f.params[1]), hi = std::fmax(f.params[0], f.params[1]);
+    EXPECT_NEAR(lo, 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(hi, 2.0 / 3.0, 1e-12);
+    for (int i = 0; i < 2; ++i) {
+        // The profile moves at 2 pi |(-2 sin a, 3 cos a)| = 2 pi sqrt(3 + 9 / 4) there.
+        EXPECT_NEAR(f.tols[i], e / (2.0 * kSfPi * std::sqrt(3.0 + 2.25)), 1e-14);
+        EXPECT_NEAR(sf_axis_distance(point_at(ring.get(), 1.3, f.params[i])), 0.0, 1e-9);
+    }
+    // Without the compatibility fix only the profile's ends are read.
+    sf_with_fix_off(3564, [&] { EXPECT_EQ(find(ring.get(), nullptr, e).n, 0); });
+    // An ellipse whose plane misses the axis is read by its ends: here none.
+    sec_entity* tilted = nullptr;
+    const double o[3] = {5, 0, 0}, x[3] = {1, 0, 0}, n[3] = {0, 0, 1};
+    ASSERT_EQ(create_conic(&tilted, SEC_ENT_FULL_ELLIPSE, o, x, n, 0.0, 2 * kSfPi, 2.0, 3.0), K_OK);
+    srf_handle flat = sf_revolved(tilted);
+    EXPECT_EQ(find(flat.get(), nullptr, e).n, 0);
 }
 
 TEST(FindSrfSingLines, BoxKeepsTheLinesItMeets) {
