@@ -560,3 +560,57 @@ TEST(ExtendUvBoxWSing, WideningStopsShortOfTheConeApex) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SingLineParamForDir, RulingDirectionPicksTheParameter) {
+    ensure_sec_ent_types(); // the derivative across the apex line is an arc entity
+    const frame f = tilted_frame();
+    const double half = 0.5, t = std::tan(half);
+    srf_handle cone = make_cone(f, half, 0.0, 2.0);
+    struct row {
+        double u0, start, sense;
+    };
+    // The ruling leaving the apex at angle u0 is (tan cos u0, tan sin u0, 1); a direction given
+    // the other way round is turned first.
+    const row rows[] = {{1.1, 0.8, 1.0}, {4.0, 4.3, 1.0}, {2.5, 2.2, -3.0}};
+    for (const row& r : rows) {
+        double w[3];
+        f.vector(r.sense * t * std::cos(r.u0), r.sense * t * std::sin(r.u0), r.sense, w);
+        double p = r.start;
+        EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 1, 0.0, 1.0, &p), 0) << r.u0;
+        EXPECT_NEAR(p, r.u0, 1e-8);
+    }
+    // At a sphere's north pole the surface leaves along -(cos u, sin u, 0).
+    srf_handle sphere = make_torus(f, 0.0, 2.0, -kSfPi / 2, kSfPi / 2);
+    for (double u0 : {0.4, 2.0, 5.5}) {
+        double w[3];
+        f.vector(-std::cos(u0), -std::sin(u0), 0.0, w);
+        double p = u0 - 0.25;
+        EXPECT_EQ(sing_line_param_for_dir(sphere.get(), w, 1, kSfPi / 2, 1.0, &p), 0) << u0;
+        EXPECT_NEAR(p, u0, 1e-8);
+    }
+}
+
+TEST(SingLineParamForDir, ConstantTangentAndBadInput) {
+    // Along u = 0.3 of a plane the derivative across is always X: no direction selects a
+    // parameter, and p stays.
+    srf_handle plane = make_plane(tilted_frame());
+    const double w[3] = {0.2, 0.9, -0.4};
+    double p = 0.25;
+    EXPECT_EQ(sing_line_param_for_dir(plane.get(), w, 0, 0.3, 1.0, &p), 0);
+    EXPECT_EQ(p, 0.25);
+    EXPECT_EQ(isoline_tangent_is_const(plane.get(), 1, 0.3), 1);
+    srf_handle cone = make_cone(tilted_frame(), 0.5);
+    EXPECT_EQ(isoline_tangent_is_const(cone.get(), 0, 0.0), 0);
+    EXPECT_EQ(isoline_tangent_is_const(cone.get(), 2, 0.0), 0);
+    const double zero[3] = {0, 0, 0};
+    EXPECT_EQ(sing_line_param_for_dir(cone.get(), zero, 1, 0.0, 1.0, &p), K_INVALID_INPUT);
+    EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 2, 0.0, 1.0, &p), K_INVALID_INPUT);
+    EXPECT_EQ(sing_line_param_for_dir(nullptr, w, 1, 0.0, 1.0, &p), K_INVALID_INPUT);
+    EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 1, NAN, 1.0, &p), K_INVALID_INPUT);
+    EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 1, 0.0, 1.0, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(p, 0.25);
+}
+
+} // namespace
