@@ -6,6 +6,7 @@
 #include <topology/srf_sing_find.h>
 
 #include <geometry/srf_eval.h>
+#include <geometry/unit_norm_ders.h>
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/vec.h>
@@ -611,6 +612,39 @@ TEST(SingLineParamForDir, ConstantTangentAndBadInput) {
     EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 1, NAN, 1.0, &p), K_INVALID_INPUT);
     EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 1, 0.0, 1.0, nullptr), K_INVALID_INPUT);
     EXPECT_EQ(p, 0.25);
+}
+
+} // namespace
+
+namespace {
+
+// With the search bound, the unit-normal derivatives at a sphere's pole take the singular form:
+// the unit normal is +-(S - centre) / r everywhere, so Nu = 0 and Nv = +-Sv / r at the pole.
+TEST(CalcSingBound, UnitNormalDerivativesAtTheSpherePoles) {
+    const frame f = tilted_frame();
+    const double r = 2.0;
+    srf_handle sphere = make_torus(f, 0.0, r, -kSfPi / 2, kSfPi / 2);
+    tal_bind(CALC_SING_NAME, reinterpret_cast<tal_func>(&calc_sing));
+    // The sense of the normal, from a regular point.
+    const double mid[2] = {0.3, 0.2};
+    double p[3], n[3];
+    ASSERT_EQ(eval_srf(sphere.get(), mid, p, nullptr, nullptr, n), K_OK);
+    double sense = 0.0;
+    for (int i = 0; i < 3; ++i)
+        sense += n[i] * (p[i] - f.o[i]) / r;
+    ASSERT_NEAR(std::fabs(sense), 1.0, 1e-12);
+    for (double v : {kSfPi / 2, -kSfPi / 2})
+        for (double u : {0.0, 1.3, 4.0}) {
+            const double uv[2] = {u, v};
+            double d1[6], nder[6];
+            ASSERT_EQ(eval_srf(sphere.get(), uv, nullptr, d1, nullptr, nullptr), K_OK);
+            ASSERT_EQ(srf_unit_norm_ders_at(sphere.get(), uv, nder), K_OK) << u << " " << v;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(nder[i], 0.0, 1e-9);
+                EXPECT_NEAR(nder[3 + i], sense * d1[3 + i] / r, 1e-9);
+            }
+        }
+    tal_bind(CALC_SING_NAME, tal_call_get_default());
 }
 
 } // namespace
