@@ -27,6 +27,7 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
 #include "geometry_test/hermite.h"
+#include "geometry_test/procedural.h"
 
 using namespace geometry_test;
 
@@ -645,6 +646,40 @@ TEST(CalcSingBound, UnitNormalDerivativesAtTheSpherePoles) {
             }
         }
     tal_bind(CALC_SING_NAME, tal_call_get_default());
+}
+
+} // namespace
+
+namespace {
+
+// A fillet whose point and centre splines meet at their first point (w = 0): the point spline
+// runs (w, w, 0), the centre spline (w, 0, 0), so the boundary leaves the centre at speed sqrt(2)
+// in w. Its line sits at the surface's v of w = 0, (0 - par_v_0) / (par_v_1 - par_v_0), and its
+// width is e over the speed in v, (par_v_1 - par_v_0) sqrt(2).
+TEST(FindSrfSingLines, FilletWhoseRadiusVanishesAtAnEnd) {
+    const double e = 1e-4;
+    std::vector<proc_test::fillet_sample> samples;
+    for (double w : {0.0, 1.0, 2.0})
+        samples.push_back({w, {w, w, 0}, {1, 1, 0}, {w, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}});
+    struct row {
+        double w0, w1, param, tol;
+    };
+    const row rows[] = {
+        {0.0, 2.0, 0.0, e / std::sqrt(2.0)}, // the parameter 0 is kept as it stands
+        {1.0, 2.0, -1.0, e / std::sqrt(2.0)},
+        {0.5, 2.5, -0.25, e / (2.0 * std::sqrt(2.0))},
+    };
+    for (const row& r : rows) {
+        proc_test::srf_holder s(FILLET_SRF);
+        proc_test::make_fillet(s, samples, r.w0, r.w1, 0.0, 1.0);
+        const found_lines f = find(s.g, nullptr, e);
+        ASSERT_EQ(f.n, 1) << r.w0;
+        EXPECT_EQ(f.dirs[0], 0);
+        EXPECT_NEAR(f.params[0], r.param, 1e-15);
+        EXPECT_NEAR(f.tols[0], r.tol, 1e-15);
+        if (r.w0 == 0.0)
+            expect_line_is_a_point(s.g, 0, 0.0, 0.0, 1.0, 1e-12);
+    }
 }
 
 } // namespace
