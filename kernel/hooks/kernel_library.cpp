@@ -36,6 +36,7 @@
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_sing_find.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -262,6 +263,14 @@ const default_binding topology_reach_rows[] = {
     {NINT_SRV_PNT_STATUS_STEP, nullptr}, {NINT_SRV_REFINE_PAIR, nullptr},
 };
 
+// The singular-line search of surfaces, which the curvature services, the uv box widening and
+// the uv box check reach by name.
+const default_binding sing_line_rows[] = {
+    {CALC_SING_NAME, as_tal(&calc_sing)},
+    {CALC_SING_ALL_NAME, as_tal(&calc_sing_all)},
+    {"sing_lines_inside_box", as_tal(&sing_lines_inside_box)},
+};
+
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
 // its test, its parameter count and its grid size come with the offset-surface records.
 const default_binding proc_offset_rows[] = {
@@ -354,6 +363,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(store_reach_rows);
     bind_rows(geometry_reach_rows);
     bind_rows(topology_reach_rows);
+    bind_rows(sing_line_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the
     // kernel's (the part being read, its record, its type and name).

@@ -10,6 +10,7 @@
 #include <sectools/sec_entity.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
+#include <topology/uv_box_widen.h>
 #include <topology/uv_envelope.h>
 
 #include <kernel/status.h>
@@ -66,14 +67,15 @@ double array_span(const double* params) {
 }
 
 // The singular lines of a surface inside a box belong to the singular-line family, bound under
-// this name; unbound, no line is counted.
-typedef int (*sing_lines_inside_box_fn)(const geom_record* srf, const double box[4]);
+// this name: (surface, box, record out or null) -> the count; unbound, no line is counted.
+typedef int (*sing_lines_inside_box_fn)(geom_record* srf, const double box[4],
+                                        srf_sing_lines* lines);
 
-int count_sing_lines_inside(const geom_record* srf, const double box[4]) {
+int count_sing_lines_inside(geom_record* srf, const double box[4]) {
     const tal_func fn = tal_call("sing_lines_inside_box");
     if (fn == tal_call_get_default())
         return 0;
-    return reinterpret_cast<sing_lines_inside_box_fn>(fn)(srf, box);
+    return reinterpret_cast<sing_lines_inside_box_fn>(fn)(srf, box, nullptr);
 }
 
 } // namespace

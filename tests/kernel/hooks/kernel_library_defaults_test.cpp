@@ -40,6 +40,8 @@
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_periodic.h>
+#include <topology/srf_sing_find.h>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +294,41 @@ TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
     EXPECT_EQ(trouble(cyl, near_uv, 10.0), 0);
     EXPECT_NE(trouble(cyl, far_uv, 10.0), 0);
     free_geom_record(cyl);
+}
+
+// The curvature services, the uv box widening and the uv box check find singular lines through
+// the topology's search: a cone's apex, and a sphere's pole inside a box.
+TEST_F(LibraryDefaults, SingularLinesComeFromTheTopologysSearch) {
+    EXPECT_EQ(tal_call(CALC_SING_NAME), reinterpret_cast<tal_func>(&calc_sing));
+    EXPECT_EQ(tal_call(CALC_SING_ALL_NAME), reinterpret_cast<tal_func>(&calc_sing_all));
+    EXPECT_EQ(tal_call("sing_lines_inside_box"),
+              reinterpret_cast<tal_func>(&sing_lines_inside_box));
+    geom_record* cone = alloc_geom();
+    cone->geom_type = CONE;
+    cone->orient = 1;
+    cone->srf_prim_ptr = alloc_surf_prim(CONE);
+    prim_cone& c = cone->srf_prim_ptr->cone;
+    for (int i = 0; i < 3; ++i)
+        c.local_sys[i][i] = 1.0;
+    c.half_angle = 0.5;
+    srf_sing_lines lines;
+    ASSERT_EQ(calc_sing_bound(cone, nullptr, &lines), 1);
+    EXPECT_EQ(lines.dir[0], 0);
+    EXPECT_EQ(lines.param[0], 0.0);
+    free_geom_record(cone);
+    // A sphere of radius 2 (a torus without a centre circle): the box v [0, 2] holds its north
+    // pole.
+    geom_record* sphere = alloc_geom();
+    sphere->geom_type = TORUS;
+    sphere->orient = 1;
+    sphere->srf_prim_ptr = alloc_surf_prim(TORUS);
+    prim_torus& t = sphere->srf_prim_ptr->torus;
+    for (int i = 0; i < 3; ++i)
+        t.local_sys[i][i] = 1.0;
+    t.radius2 = 2.0;
+    const double box[4] = {0.5, 0.0, 1.5, 2.0};
+    EXPECT_EQ(check_uv_box_on_srf(sphere, box), UV_BOX_HOLDS_SING_LINE);
+    free_geom_record(sphere);
 }
 
 // The store's steps after a feature, the surface outline and the settling of edge types, reach

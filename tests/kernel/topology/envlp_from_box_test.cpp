@@ -3,11 +3,13 @@
 // grow, the whole curve parameter of ruled and extruded surfaces, a singular line ending the
 // growth, and the full knot ranges of a Hermite spline surface.
 #include <topology/srf_domain.h>
+#include <topology/srf_sing_find.h>
 #include <topology/srf_sing_lines.h>
 
 #include <geometry/bilinear_uv_map.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
+#include <qb/registry.h>
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_type.h>
@@ -121,6 +123,22 @@ TEST(SetEnvlpFromBox, ConeTakesOnePeriodAndGrowsAlongItsAxisUpToTheApex) {
     b = set_from(cone.get(), 0.5, -3, 1.5, -2, lines_of({{0, 0.0}}));
     EXPECT_DOUBLE_EQ(b.lo[1], -13.0);
     EXPECT_DOUBLE_EQ(b.hi[1], 0.0);
+}
+
+TEST(SetEnvlpFromBox, ConeFindsItsApexThroughTheBoundSearch) {
+    // With the singular-line search bound, the cone's apex line v = 0 ends the growth below a
+    // box v [1, 2]: the range starts at the apex and grows ten box widths upwards.
+    tal_bind(CALC_SING_NAME, reinterpret_cast<tal_func>(&calc_sing));
+    for (double half : {0.3, 1.1}) {
+        srf_handle cone = make_cone(tilted_frame(), half, 0.5, 1.5);
+        const double box[2][2] = {{0.5, 1.0}, {1.5, 2.0}};
+        EXPECT_EQ(set_envlp_from_box(cone.get(), box), K_OK);
+        EXPECT_EQ(cone->envlp[0][1], 0.0);
+        EXPECT_DOUBLE_EQ(cone->envlp[1][1], 12.0);
+        EXPECT_DOUBLE_EQ(cone->envlp[0][0], 0.5);
+        EXPECT_DOUBLE_EQ(cone->envlp[1][0], 0.5 + kTwoPi);
+    }
+    tal_bind(CALC_SING_NAME, tal_call_get_default());
 }
 
 TEST(SetEnvlpFromBox, PeriodicRangeIsPlacedAgainstTheLinesFixingItsCoordinate) {
