@@ -9,6 +9,8 @@
 #include <qb/xar.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
+#include <store/part_accuracy.h>
+#include <topology/edge_on_srf.h>
 #include <topology/edge_types.h>
 #include <topology/uv_envelope.h>
 
@@ -227,6 +229,11 @@ int edge_srf_binormal(const edge_record* edge, int side, double t, double out[3]
         out[2] = a[0] * b[1] - a[1] * b[0];
     }
     return K_OK;
+}
+
+int edge_on_srf_sampled_eps(const edge_record* edge, int side, const geom_record* srf,
+                            const double* range, double (**samples)[4], int32_t verify) {
+    return edge_on_srf_sampled(edge, side, srf, range, get_new_part_eps(), samples, verify);
 }
 
 int edges_between_srfs(const geom_record* srf, const geom_record* other, edge_record** out, int n) {

@@ -9,6 +9,9 @@
 #include <qb/xar.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
+#include <store/id_context.h>
+#include <store/part_accuracy.h>
+#include <store/part_model.h>
 #include <topology/brep_model.h>
 #include <topology/edge_types.h>
 
@@ -390,6 +393,37 @@ TEST(ContourCounts, PreviousContourAndCountsByTraversal) {
         free_geom_record(g);
     }
     EXPECT_EQ(count_cntrs_by_trv(nullptr, nullptr, nullptr), 0);
+}
+
+TEST(EdgeOnSurface, WithinTheKernelToleranceOfAParallelPlane) {
+    sld_part* part = alloc_part_model();
+    set_cur_part(part);
+    const double eps = get_new_part_eps();
+    ASSERT_GT(eps, 0.0);
+    {
+        tt::box_solid box(0, 0, 0, 1, 2, 3, 5);
+        edge_record* e = box.edges[0];
+        const geom_record* a = e->crv_hdr_geom_ptr[0];
+        const double(*sys)[3] = a->srf_prim_ptr->plane.local_sys;
+        const tt::xyz3 x = {sys[0][0], sys[1][0], sys[2][0]};
+        const tt::xyz3 y = {sys[0][1], sys[1][1], sys[2][1]};
+        const tt::xyz3 z = {sys[0][2], sys[1][2], sys[2][2]};
+        struct row {
+            double offset; // along a's normal, in units of eps
+            int want;
+        };
+        const row rows[] = {{0.0, 1}, {0.25, 1}, {-0.25, 1}, {4.0, 0}, {1000.0, 0}};
+        for (const row& r : rows) {
+            tt::solid s;
+            const double d = r.offset * eps;
+            geom_record* p = s.add_plane(
+                {sys[3][0] + d * z[0], sys[3][1] + d * z[1], sys[3][2] + d * z[2]}, x, y);
+            EXPECT_EQ(edge_on_srf_sampled_eps(e, 0, p, nullptr, nullptr, 0), r.want) << r.offset;
+        }
+        EXPECT_EQ(edge_on_srf_sampled_eps(nullptr, 0, a, nullptr, nullptr, 0), 0);
+    }
+    set_cur_part(nullptr);
+    free_g_model(part);
 }
 
 } // namespace

@@ -67,6 +67,11 @@ int eval_uv_edge_on_geom(const edge_record* edge, double t, const geom_record* s
 // edge). Either out may be null. 0, the surface evaluation's status, or K_INVALID_INPUT for a
 // null edge, a side out of range or a side without a surface.
 int edge_srf_binormal(const edge_record* edge, int side, double t, double out[3], double normal[3]);
+// edge_on_srf_sampled(edge, side, srf, range, get_new_part_eps(), samples, verify): 1 when the
+// edge (side `side`, over the range or the whole edge when null) lies on `srf` within the kernel's
+// length tolerance, 0 when not, -1 as edge_on_srf_sampled answers it.
+int edge_on_srf_sampled_eps(const edge_record* edge, int side, const geom_record* srf,
+                            const double* range, double (**samples)[4], int32_t verify);
 // The ring edges of `srf` whose other side is `other`, in walk order, at most n into `out`; their
 // number (0 for n <= 0 or a null argument).
 int edges_between_srfs(const geom_record* srf, const geom_record* other, edge_record** out, int n);
