@@ -7,9 +7,15 @@
 #include <qb/registry.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <store/dbkey.h>
+#include <store/fidtab_field.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
+#include <store/history.h>
+#include <store/part.h>
 #include <store/part_accuracy.h>
+#include <store/part_subrecords.h>
+#include <store/record_checks.h>
 #include <topology/edge_on_srf.h>
 #include <topology/edge_types.h>
 #include <topology/uv_envelope.h>
@@ -271,6 +277,34 @@ int collect_smooth_srfs(geom_record* srf, int n, geom_record** out, int accept_m
         return a->geom_id < b->geom_id;
     });
     return count;
+}
+
+geom_record* find_stored_replaced_srf(const geom_record* srf, const int32_t* types, int n_types) {
+    if (srf == nullptr)
+        return nullptr;
+    td_feature_record* feat = get_geom_feat_ptr(srf);
+    if (feat == nullptr || feat->idtab_ptr == nullptr)
+        return nullptr;
+    const sld_part* model = srf->model_ptr != nullptr ? srf->model_ptr : get_cur_part();
+    fidtab_field_iter iter{};
+    for (auto* entry =
+             static_cast<srf_id_entry*>(first_fidtab_field(feat->idtab_ptr, FIDTAB_SURF, &iter));
+         entry != nullptr; entry = static_cast<srf_id_entry*>(next_fidtab_field(&iter))) {
+        if (entry->geom_id <= srf->geom_id)
+            continue;
+        auto* g = static_cast<geom_record*>(dbkey_get(model, entry->geom_id));
+        if (g == nullptr || g->db_type != DB_TYPE_GEOM || g->boundary_type != K_INVISIBLE)
+            continue;
+        if (types != nullptr && std::find(types, types + std::max(n_types, 0), g->geom_type) ==
+                                    types + std::max(n_types, 0))
+            continue;
+        int32_t hist_type = 0, key1 = 0, key2 = 0;
+        if (get_geom_surfhist_ref(g, &hist_type, &key1, &key2) != K_OK)
+            return nullptr;
+        if (hist_type == STORE_REPLACED_SRF_HIST && key1 == srf->geom_id)
+            return g;
+    }
+    return nullptr;
 }
 
 contour_record* cntr_prev(const contour_record* cntr, const geom_record* srf) {

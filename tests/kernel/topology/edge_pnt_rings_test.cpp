@@ -7,11 +7,13 @@
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/xar.h>
+#include <store/feat_create.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
+#include <store/record_create.h>
 #include <topology/brep_model.h>
 #include <topology/edge_types.h>
 
@@ -422,6 +424,46 @@ TEST(EdgeOnSurface, WithinTheKernelToleranceOfAParallelPlane) {
         }
         EXPECT_EQ(edge_on_srf_sampled_eps(nullptr, 0, a, nullptr, nullptr, 0), 0);
     }
+    set_cur_part(nullptr);
+    free_g_model(part);
+}
+
+TEST(StoredReplacedSurface, TheInvisibleCopyNamingTheSurfaceAfterIt) {
+    sld_part* part = alloc_part_model();
+    set_cur_part(part);
+    td_feature_record* feat = create_feature(part, 0);
+    ASSERT_NE(feat, nullptr);
+    set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
+    std::vector<geom_record*> made;
+    auto make = [&](int32_t hist, int32_t key1, int32_t key2, int32_t type, int32_t boundary) {
+        geom_record* g = make_geom(hist, key1, key2);
+        g->geom_type = type;
+        g->boundary_type = boundary;
+        made.push_back(g);
+        return g;
+    };
+    geom_record* srf = make(2017, 1, 0, CYLINDER, 0);
+    ASSERT_NE(srf, nullptr);
+    make(STORE_REPLACED_SRF_HIST, srf->geom_id, 1, PLANE, 0);        // visible: not it
+    make(STORE_REPLACED_SRF_HIST, srf->geom_id + 500, 0, PLANE, -1); // names another
+    geom_record* stored = make(STORE_REPLACED_SRF_HIST, srf->geom_id, 0, PLANE, -1);
+    make(STORE_REPLACED_SRF_HIST, srf->geom_id, 2, CYLINDER, -1); // a later one
+    for (geom_record* g : made)
+        ASSERT_NE(g, nullptr);
+    EXPECT_EQ(find_stored_replaced_srf(srf, nullptr, 0), stored);
+    const int32_t planes[2] = {TORUS, PLANE};
+    EXPECT_EQ(find_stored_replaced_srf(srf, planes, 2), stored);
+    const int32_t cyl[1] = {CYLINDER};
+    EXPECT_EQ(find_stored_replaced_srf(srf, cyl, 1), made[4]);
+    const int32_t cone[1] = {CONE};
+    EXPECT_EQ(find_stored_replaced_srf(srf, cone, 1), nullptr);
+    // The stored copy has no stored copy of its own; nor does an unregistered record.
+    EXPECT_EQ(find_stored_replaced_srf(stored, nullptr, 0), nullptr);
+    geom_record* loose = alloc_geom();
+    EXPECT_EQ(find_stored_replaced_srf(loose, nullptr, 0), nullptr);
+    free_geom_record(loose);
+    EXPECT_EQ(find_stored_replaced_srf(nullptr, nullptr, 0), nullptr);
+    set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
     set_cur_part(nullptr);
     free_g_model(part);
 }

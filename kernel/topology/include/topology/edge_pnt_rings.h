@@ -80,6 +80,14 @@ int edges_between_srfs(const geom_record* srf, const geom_record* other, edge_re
 // when not yet present, up to n surfaces; those after the first are sorted by ascending geom_id.
 // Their number; 0 for a null surface, null out or n < 1.
 int collect_smooth_srfs(geom_record* srf, int n, geom_record** out, int accept_minus_one);
+// History type of the stored copy of a replaced surface ("STORE OF REPLACED SURFACE").
+#define STORE_REPLACED_SRF_HIST 2018
+// The stored copy of the surface made when it was replaced: the first surface listed in the id
+// table of the feature that owns `srf` whose id is greater than the surface's, whose
+// boundary_type is -1, whose type is one of the `n_types` of `types` (any with a null list) and
+// whose history key is STORE_REPLACED_SRF_HIST naming `srf`. Null when there is none, when the id
+// table cannot be read or a history key fails (also for a null surface).
+geom_record* find_stored_replaced_srf(const geom_record* srf, const int32_t* types, int n_types);
 // The contour of `srf` whose next_cntr_ptr is `cntr`, or null (also for the first contour).
 contour_record* cntr_prev(const contour_record* cntr, const geom_record* srf);
 // Counts the contours with trv 1 (outer) and the others; for a K_REVERSED surface the two counts
