@@ -37,10 +37,12 @@
 #include <store/feat_helpers.h>
 #include <store/geom_alloc.h>
 #include <topology/brep_model.h>
+#include <topology/edge_pnt_rings.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_periodic.h>
+#include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 
 #include <gtest/gtest.h>
@@ -294,6 +296,18 @@ TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
     EXPECT_EQ(trouble(cyl, near_uv, 10.0), 0);
     EXPECT_NE(trouble(cyl, far_uv, 10.0), 0);
     free_geom_record(cyl);
+}
+
+// Replacing a surface under its edges looks for the stored copy of the replaced surface through
+// the topology's search; a surface that no feature owns has none.
+TEST_F(LibraryDefaults, StoredReplacedSurfacesComeFromTheTopologysSearch) {
+    ASSERT_EQ(tal_call(FIND_STORED_REPLACED_SRF_NAME),
+              reinterpret_cast<tal_func>(&find_stored_replaced_srf));
+    typedef geom_record* (*find_fn)(const geom_record*, const int32_t*, int32_t);
+    const auto find = reinterpret_cast<find_fn>(tal_call(FIND_STORED_REPLACED_SRF_NAME));
+    geom_record* loose = alloc_geom();
+    EXPECT_EQ(find(loose, nullptr, 0), nullptr);
+    free_geom_record(loose);
 }
 
 // The curvature services, the uv box widening and the uv box check find singular lines through
