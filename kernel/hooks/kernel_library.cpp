@@ -35,10 +35,12 @@
 #include <tessellation/srf_mesh_step.h>
 #include <topology/edge_measures.h>
 #include <topology/edge_pnt_param.h>
+#include <topology/edge_pnt_rings.h>
 #include <topology/edge_refined_eval.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 
 #include <qb/registry.h>
@@ -285,6 +287,12 @@ const default_binding sing_line_rows[] = {
     {"sing_lines_inside_box", as_tal(&sing_lines_inside_box)},
 };
 
+// The search for the stored copy of a replaced surface, which replacing a surface under its
+// edges reaches by name before it makes a new copy.
+const default_binding stored_replaced_rows[] = {
+    {FIND_STORED_REPLACED_SRF_NAME, as_tal(&find_stored_replaced_srf)},
+};
+
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
 // its test, its parameter count and its grid size come with the offset-surface records.
 const default_binding proc_offset_rows[] = {
@@ -379,6 +387,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(topology_reach_rows);
     bind_rows(edge_search_rows);
     bind_rows(sing_line_rows);
+    bind_rows(stored_replaced_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the
     // kernel's (the part being read, its record, its type and name).

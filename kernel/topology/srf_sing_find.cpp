@@ -7,17 +7,21 @@
 #include <geometry/srf_prim.h>
 #include <hooks/hooks.h>
 #include <kernel/status.h>
+#include <qb/newton.h>
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <sectools/ent_alloc.h>
 #include <sectools/ent_direction.h>
 #include <sectools/ent_eval.h>
 #include <sectools/sec_entity.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
+#include <topology/iso_line_deriv.h>
 #include <topology/srf_periodic.h>
+#include <topology/uv_box_margins.h>
 
 #include <cmath>
 #include <initializer_list>
@@ -33,6 +37,7 @@ constexpr int32_t FIX_SSF_REV_RETRY = 1563;       // ... retried at the profile'
 constexpr int32_t FIX_SSF_REV_SPLINE_SPAN = 3081; // spline profile widths without the span
 constexpr int32_t FIX_SSF_SPL_ALONG = 3360;       // spline rows must also have no speed along
 constexpr int32_t FIX_SSF_REV_ELLIPSE = 3564;     // elliptic profiles cut with the axis
+constexpr int32_t FIX_SSF_CONST_TANGENT = 3333;   // no search along a line whose tangent stays
 
 // The lines found so far.
 struct ssf_list {
@@ -348,11 +353,77 @@ void ssf_ruled_lines(const geom_record* srf, double e, double m, ssf_list& out) 
 
 // ---- Surfaces of revolution ---------------------------------------------------------------------
 
+// An elliptic profile whose plane holds the axis meets it where the ellipse crosses it, not only
+// at its ends: the crossings come from the ellipse's own frame. False when the profile is no such
+// ellipse (its ends are then read like any profile's).
+bool ssf_rev_ellipse_lines(const sec_entity* c, double e, double m, ssf_list& out) {
+    const int32_t code = c->type & SEC_TYPE_CODE_MASK;
+    if (code != SEC_ENT_ELLIPSE && code != SEC_ENT_FULL_ELLIPSE)
+        return false;
+    const sec_conic* el = reinterpret_cast<const sec_conic*>(c);
+    double x[3], y[3], n[3], o[3];
+    get_vectors(el->local_sys, x, y, n, o);
+    if (!(n[2] < SSF_EPS) || !(o[0] * n[0] + o[1] * n[1] + o[2] * n[2] < SSF_EPS))
+        return false;
+    const double c1 = el->c1, c2 = el->c2;
+    if (!(std::fabs(c1) > SSF_EPS) || !(std::fabs(c2) > SSF_EPS))
+        return true;
+    // The axis (0, 0, s) in the ellipse's frame: a + s b.
+    const double a[2] = {-(o[0] * x[0] + o[1] * x[1] + o[2] * x[2]),
+                         -(o[0] * y[0] + o[1] * y[1] + o[2] * y[2])};
+    const double b[2] = {x[2], y[2]};
+    // (a + s b) scaled by the semi-axes lies on the unit circle.
+    const double p[2] = {a[0] / c1, a[1] / c2}, q[2] = {b[0] / c1, b[1] / c2};
+    const double A = q[0] * q[0] + q[1] * q[1];
+    if (!(A > SSF_EPS * SSF_EPS))
+        return true;
+    const double B = 2.0 * (p[0] * q[0] + p[1] * q[1]);
+    const double C = p[0] * p[0] + p[1] * p[1] - 1.0;
+    double disc = B * B - 4.0 * A * C;
+    double roots[2];
+    int nroots = 0;
+    const double s0 = -B / (2.0 * A);
+    if (disc < 0.0) {
+        // The axis passes the ellipse: a touch within the tolerance still counts.
+        const double px = a[0] + s0 * b[0], py = a[1] + s0 * b[1];
+        const double ang = std::atan2(py / c2, px / c1);
+        const double ex = c1 * std::cos(ang) - px, ey = c2 * std::sin(ang) - py;
+        if (std::sqrt(ex * ex + ey * ey) > m)
+            return true;
+        disc = 0.0;
+    }
+    const double h = std::sqrt(disc) / (2.0 * A);
+    roots[nroots++] = s0 - h;
+    if (h * std::sqrt(b[0] * b[0] + b[1] * b[1]) > m)
+        roots[nroots++] = s0 + h;
+    for (int i = 0; i < nroots; ++i) {
+        const double px = a[0] + roots[i] * b[0], py = a[1] + roots[i] * b[1];
+        double ang = std::atan2(py / c2, px / c1);
+        const double span = el->t1 - el->t0;
+        if (!(std::fabs(span) > SSF_EPS))
+            continue;
+        adjust_angle(0.5 * (el->t0 + el->t1), &ang);
+        double t = (ang - el->t0) / span;
+        if (t < -SSF_EPS || t > 1.0 + SSF_EPS)
+            continue; // the crossing lies off the arc
+        if (el->flip == -1)
+            t = 1.0 - t;
+        double pnt[3], d1[3];
+        if (eval_section_entity(c, t, pnt, d1, nullptr) != K_OK)
+            continue;
+        const double speed = ssf_len(d1);
+        out.add(0, t, speed > SSF_EPS ? e / speed : 1.0);
+    }
+    return true;
+}
+
 void ssf_rev_lines(const geom_record* srf, const double* box, double e, double m, ssf_list& out) {
     const sec_entity* c = srf->srf_prim_ptr->srf_rev.curve;
     if (c == nullptr)
         return;
     const bool fix3564 = cur_fix_is_on(FIX_SSF_REV_ELLIPSE) != 0;
+    if (fix3564 && ssf_rev_ellipse_lines(c, e, m, out))
+        return;
     const bool use_bounds = !fix3564 && cur_fix_is_on(FIX_SSF_REV_BOUNDS);
     const bool retry = !fix3564 && cur_fix_is_on(FIX_SSF_REV_RETRY);
     for (int end = 0; end < 2; ++end) {
@@ -630,4 +701,82 @@ int sing_lines_inside_box(geom_record* srf, const double box[4], srf_sing_lines*
     if (out != nullptr)
         ssf_copy_four(params, dirs, tols, l.n, out);
     return l.n;
+}
+
+int isoline_tangent_is_const(const geom_record* srf, int k, double a) {
+    if (srf == nullptr || (k != 0 && k != 1) || !std::isfinite(a))
+        return 0;
+    double box[4];
+    int32_t flags[2];
+    if (srf_angle_ranges(srf, box, flags) != K_OK)
+        return 0;
+    const double lo = box[k], hi = box[2 + k];
+    if (!(hi - lo >= SSF_EPS) || !std::isfinite(hi - lo))
+        return 0;
+    const int across = 1 - k;
+    auto tangent = [&](double t, double* out) {
+        double uv[2], d1[6];
+        uv[across] = a;
+        uv[k] = t;
+        if (eval_srf(srf, uv, nullptr, d1, nullptr, nullptr) != K_OK)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            out[i] = d1[3 * across + i];
+        return true;
+    };
+    double mid[3];
+    if (!tangent(0.5 * (lo + hi), mid))
+        return 0;
+    for (int i = 0; i < 8; ++i) {
+        double t[3];
+        if (!tangent(lo + (hi - lo) * i / 7.0, t) || is_vec_eps_par(mid, t, 0.999999755) == 0)
+            return 0;
+    }
+    return 1;
+}
+
+int sing_line_param_for_dir(const geom_record* srf, const double w[3], int index, double a,
+                            double scale, double* p) {
+    if (srf == nullptr || w == nullptr || p == nullptr || (index != 0 && index != 1) ||
+        !std::isfinite(a) || !std::isfinite(*p) || srf->srf_prim_ptr == nullptr)
+        return K_INVALID_INPUT;
+    const int free = 1 - index;
+    if (cur_fix_is_on(FIX_SSF_CONST_TANGENT) && isoline_tangent_is_const(srf, free, a))
+        return 0;
+    sing_line_newton_data data{};
+    const double len = ssf_len(w);
+    if (!(len > 0.0) || !std::isfinite(len))
+        return K_INVALID_INPUT;
+    for (int i = 0; i < 3; ++i)
+        data.w[i] = w[i] / len;
+    double uv[2], d1[6];
+    uv[index] = a;
+    uv[free] = *p;
+    if (eval_srf(srf, uv, nullptr, d1, nullptr, nullptr) != K_OK)
+        return K_DEGENERATE;
+    const double* across = d1 + 3 * index;
+    if (data.w[0] * across[0] + data.w[1] * across[1] + data.w[2] * across[2] < 0.0)
+        for (double& c : data.w)
+            c = -c;
+    data.srf = srf;
+    data.b = index;
+    data.fixed = a;
+    data.low = srf->envlp[0][free];
+    data.high = srf->envlp[1][free];
+    data.step_tol = scale * 1e-9;
+    if (!isoline_normal_is_const(srf, free, a, data.low, data.high)) {
+        const int st = iso_line_deriv_entity(srf, index, a, &data.deriv);
+        if (st != 0) {
+            release_sec_entity(data.deriv);
+            return st;
+        }
+    }
+    data.no_entity = data.deriv == nullptr ? 1 : 0;
+    const double start = *p;
+    double x = start;
+    const int status = newton(1, &start, &data, &sing_line_newton_fcn, nullptr, &x);
+    release_sec_entity(data.deriv);
+    if (status == 0)
+        *p = x;
+    return status;
 }

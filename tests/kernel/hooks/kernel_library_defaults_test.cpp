@@ -41,10 +41,12 @@
 #include <topology/brep_model.h>
 #include <topology/edge_measures.h>
 #include <topology/edge_pnt_param.h>
+#include <topology/edge_pnt_rings.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_periodic.h>
+#include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 
 #include <gtest/gtest.h>
@@ -306,6 +308,18 @@ TEST_F(LibraryDefaults, EdgePointSearchesAreBound) {
               reinterpret_cast<tal_func>(&edge_pnt_param_clamped));
     EXPECT_EQ(tal_call("edge_newton_param"), reinterpret_cast<tal_func>(&edge_newton_param));
     EXPECT_EQ(tal_call("edge_uv_extremum"), reinterpret_cast<tal_func>(&edge_uv_extremum));
+}
+
+// Replacing a surface under its edges looks for the stored copy of the replaced surface through
+// the topology's search; a surface that no feature owns has none.
+TEST_F(LibraryDefaults, StoredReplacedSurfacesComeFromTheTopologysSearch) {
+    ASSERT_EQ(tal_call(FIND_STORED_REPLACED_SRF_NAME),
+              reinterpret_cast<tal_func>(&find_stored_replaced_srf));
+    typedef geom_record* (*find_fn)(const geom_record*, const int32_t*, int32_t);
+    const auto find = reinterpret_cast<find_fn>(tal_call(FIND_STORED_REPLACED_SRF_NAME));
+    geom_record* loose = alloc_geom();
+    EXPECT_EQ(find(loose, nullptr, 0), nullptr);
+    free_geom_record(loose);
 }
 
 // The curvature services, the uv box widening and the uv box check find singular lines through

@@ -6,9 +6,11 @@
 #include <topology/srf_sing_find.h>
 
 #include <geometry/srf_eval.h>
+#include <geometry/unit_norm_ders.h>
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/vec.h>
+#include <sectools/conic_ent.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/sec_entity.h>
 #include <store/fid_tab.h>
@@ -25,6 +27,7 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
 #include "geometry_test/hermite.h"
+#include "geometry_test/procedural.h"
 
 using namespace geometry_test;
 
@@ -310,6 +313,53 @@ TEST(FindSrfSingLines, RevolvedProfileEndsOnTheAxis) {
     }
 }
 
+// An ellipse in the plane y = 0 of the revolved surface's frame, semi-axes 2 along x and 3
+// along z, centred at (cx, 0, 0), over the angles [t0, t1].
+sec_entity* sf_ellipse(int32_t code, double cx, double t0, double t1) {
+    sec_entity* e = nullptr;
+    const double o[3] = {cx, 0, 0}, x[3] = {1, 0, 0}, n[3] = {0, -1, 0};
+    EXPECT_EQ(create_conic(&e, code, o, x, n, t0, t1, 2.0, 3.0), K_OK);
+    return e;
+}
+
+TEST(FindSrfSingLines, RevolvedEllipseMeetsTheAxis) {
+    ensure_sec_ent_types();
+    const double e = 1e-4;
+    // Half an ellipse from pole to pole: an ellipsoid, its poles at the profile's ends where the
+    // profile moves at pi times (2, 0).
+    srf_handle egg = sf_revolved(sf_ellipse(SEC_ENT_ELLIPSE, 0.0, -kSfPi / 2, kSfPi / 2));
+    found_lines f = find(egg.get(), nullptr, e);
+    ASSERT_EQ(f.n, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(f.dirs[i], 0);
+        EXPECT_NEAR(f.params[i], i, 1e-12); // along the axis: the lower pole first
+        EXPECT_NEAR(f.tols[i], e / (2.0 * kSfPi), 1e-14);
+        expect_line_is_a_point(egg.get(), 0, f.params[i], 0.0, 2 * kSfPi, 1e-9);
+    }
+    EXPECT_NEAR(sf_axis_distance(point_at(egg.get(), 0.7, f.tols[0])), e, 1e-10);
+    // A whole ellipse centred off the axis crosses it inside its range, at the angles 2 pi / 3
+    // and 4 pi / 3 where 1 + 2 cos a = 0; its ends lie off the axis.
+    srf_handle ring = sf_revolved(sf_ellipse(SEC_ENT_FULL_ELLIPSE, 1.0, 0.0, 2 * kSfPi));
+    f = find(ring.get(), nullptr, e);
+    ASSERT_EQ(f.n, 2);
+    const double lo = std::fmin(f.params[0], f.params[1]), hi = std::fmax(f.params[0], f.params[1]);
+    EXPECT_NEAR(lo, 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(hi, 2.0 / 3.0, 1e-12);
+    for (int i = 0; i < 2; ++i) {
+        // The profile moves at 2 pi |(-2 sin a, 3 cos a)| = 2 pi sqrt(3 + 9 / 4) there.
+        EXPECT_NEAR(f.tols[i], e / (2.0 * kSfPi * std::sqrt(3.0 + 2.25)), 1e-14);
+        EXPECT_NEAR(sf_axis_distance(point_at(ring.get(), 1.3, f.params[i])), 0.0, 1e-9);
+    }
+    // Without the compatibility fix only the profile's ends are read.
+    sf_with_fix_off(3564, [&] { EXPECT_EQ(find(ring.get(), nullptr, e).n, 0); });
+    // An ellipse whose plane misses the axis is read by its ends: here none.
+    sec_entity* tilted = nullptr;
+    const double o[3] = {5, 0, 0}, x[3] = {1, 0, 0}, n[3] = {0, 0, 1};
+    ASSERT_EQ(create_conic(&tilted, SEC_ENT_FULL_ELLIPSE, o, x, n, 0.0, 2 * kSfPi, 2.0, 3.0), K_OK);
+    srf_handle flat = sf_revolved(tilted);
+    EXPECT_EQ(find(flat.get(), nullptr, e).n, 0);
+}
+
 TEST(FindSrfSingLines, BoxKeepsTheLinesItMeets) {
     const double e = 1e-4;
     srf_handle cone = make_cone(identity_frame(), 0.5);
@@ -509,6 +559,127 @@ TEST(ExtendUvBoxWSing, WideningStopsShortOfTheConeApex) {
     EXPECT_NEAR(box[1], 2.0 * get_new_part_eps() * std::cos(0.4), 1e-15);
     EXPECT_DOUBLE_EQ(box[3], 3.5);
     tal_bind(CALC_SING_ALL_NAME, tal_call_get_default());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SingLineParamForDir, RulingDirectionPicksTheParameter) {
+    ensure_sec_ent_types(); // the derivative across the apex line is an arc entity
+    const frame f = tilted_frame();
+    const double half = 0.5, t = std::tan(half);
+    srf_handle cone = make_cone(f, half, 0.0, 2.0);
+    struct row {
+        double u0, start, sense;
+    };
+    // The ruling leaving the apex at angle u0 is (tan cos u0, tan sin u0, 1); a direction given
+    // the other way round is turned first.
+    const row rows[] = {{1.1, 0.8, 1.0}, {4.0, 4.3, 1.0}, {2.5, 2.2, -3.0}};
+    for (const row& r : rows) {
+        double w[3];
+        f.vector(r.sense * t * std::cos(r.u0), r.sense * t * std::sin(r.u0), r.sense, w);
+        double p = r.start;
+        EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 1, 0.0, 1.0, &p), 0) << r.u0;
+        EXPECT_NEAR(p, r.u0, 1e-8);
+    }
+    // At a sphere's north pole the surface leaves along -(cos u, sin u, 0).
+    srf_handle sphere = make_torus(f, 0.0, 2.0, -kSfPi / 2, kSfPi / 2);
+    for (double u0 : {0.4, 2.0, 5.5}) {
+        double w[3];
+        f.vector(-std::cos(u0), -std::sin(u0), 0.0, w);
+        double p = u0 - 0.25;
+        EXPECT_EQ(sing_line_param_for_dir(sphere.get(), w, 1, kSfPi / 2, 1.0, &p), 0) << u0;
+        EXPECT_NEAR(p, u0, 1e-8);
+    }
+}
+
+TEST(SingLineParamForDir, ConstantTangentAndBadInput) {
+    // Along u = 0.3 of a plane the derivative across is always X: no direction selects a
+    // parameter, and p stays.
+    srf_handle plane = make_plane(tilted_frame());
+    const double w[3] = {0.2, 0.9, -0.4};
+    double p = 0.25;
+    EXPECT_EQ(sing_line_param_for_dir(plane.get(), w, 0, 0.3, 1.0, &p), 0);
+    EXPECT_EQ(p, 0.25);
+    EXPECT_EQ(isoline_tangent_is_const(plane.get(), 1, 0.3), 1);
+    srf_handle cone = make_cone(tilted_frame(), 0.5);
+    EXPECT_EQ(isoline_tangent_is_const(cone.get(), 0, 0.0), 0);
+    EXPECT_EQ(isoline_tangent_is_const(cone.get(), 2, 0.0), 0);
+    const double zero[3] = {0, 0, 0};
+    EXPECT_EQ(sing_line_param_for_dir(cone.get(), zero, 1, 0.0, 1.0, &p), K_INVALID_INPUT);
+    EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 2, 0.0, 1.0, &p), K_INVALID_INPUT);
+    EXPECT_EQ(sing_line_param_for_dir(nullptr, w, 1, 0.0, 1.0, &p), K_INVALID_INPUT);
+    EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 1, NAN, 1.0, &p), K_INVALID_INPUT);
+    EXPECT_EQ(sing_line_param_for_dir(cone.get(), w, 1, 0.0, 1.0, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(p, 0.25);
+}
+
+} // namespace
+
+namespace {
+
+// With the search bound, the unit-normal derivatives at a sphere's pole take the singular form:
+// the unit normal is +-(S - centre) / r everywhere, so Nu = 0 and Nv = +-Sv / r at the pole.
+TEST(CalcSingBound, UnitNormalDerivativesAtTheSpherePoles) {
+    const frame f = tilted_frame();
+    const double r = 2.0;
+    srf_handle sphere = make_torus(f, 0.0, r, -kSfPi / 2, kSfPi / 2);
+    tal_bind(CALC_SING_NAME, reinterpret_cast<tal_func>(&calc_sing));
+    // The sense of the normal, from a regular point.
+    const double mid[2] = {0.3, 0.2};
+    double p[3], n[3];
+    ASSERT_EQ(eval_srf(sphere.get(), mid, p, nullptr, nullptr, n), K_OK);
+    double sense = 0.0;
+    for (int i = 0; i < 3; ++i)
+        sense += n[i] * (p[i] - f.o[i]) / r;
+    ASSERT_NEAR(std::fabs(sense), 1.0, 1e-12);
+    for (double v : {kSfPi / 2, -kSfPi / 2})
+        for (double u : {0.0, 1.3, 4.0}) {
+            const double uv[2] = {u, v};
+            double d1[6], nder[6];
+            ASSERT_EQ(eval_srf(sphere.get(), uv, nullptr, d1, nullptr, nullptr), K_OK);
+            ASSERT_EQ(srf_unit_norm_ders_at(sphere.get(), uv, nder), K_OK) << u << " " << v;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(nder[i], 0.0, 1e-9);
+                EXPECT_NEAR(nder[3 + i], sense * d1[3 + i] / r, 1e-9);
+            }
+        }
+    tal_bind(CALC_SING_NAME, tal_call_get_default());
+}
+
+} // namespace
+
+namespace {
+
+// A fillet whose point and centre splines meet at their first point (w = 0): the point spline
+// runs (w, w, 0), the centre spline (w, 0, 0), so the boundary leaves the centre at speed sqrt(2)
+// in w. Its line sits at the surface's v of w = 0, (0 - par_v_0) / (par_v_1 - par_v_0), and its
+// width is e over the speed in v, (par_v_1 - par_v_0) sqrt(2).
+TEST(FindSrfSingLines, FilletWhoseRadiusVanishesAtAnEnd) {
+    const double e = 1e-4;
+    std::vector<proc_test::fillet_sample> samples;
+    for (double w : {0.0, 1.0, 2.0})
+        samples.push_back({w, {w, w, 0}, {1, 1, 0}, {w, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}});
+    struct row {
+        double w0, w1, param, tol;
+    };
+    const row rows[] = {
+        {0.0, 2.0, 0.0, e / std::sqrt(2.0)}, // the parameter 0 is kept as it stands
+        {1.0, 2.0, -1.0, e / std::sqrt(2.0)},
+        {0.5, 2.5, -0.25, e / (2.0 * std::sqrt(2.0))},
+    };
+    for (const row& r : rows) {
+        proc_test::srf_holder s(FILLET_SRF);
+        proc_test::make_fillet(s, samples, r.w0, r.w1, 0.0, 1.0);
+        const found_lines f = find(s.g, nullptr, e);
+        ASSERT_EQ(f.n, 1) << r.w0;
+        EXPECT_EQ(f.dirs[0], 0);
+        EXPECT_NEAR(f.params[0], r.param, 1e-15);
+        EXPECT_NEAR(f.tols[0], r.tol, 1e-15);
+        if (r.w0 == 0.0)
+            expect_line_is_a_point(s.g, 0, 0.0, 0.0, 1.0, 1e-12);
+    }
 }
 
 } // namespace

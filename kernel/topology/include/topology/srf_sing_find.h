@@ -65,4 +65,21 @@ QUARNEL_API int pnt_at_srf_sing(const geom_record* srf, const double* box, const
 // when one is given. 0 for a null surface or box.
 QUARNEL_API int sing_lines_inside_box(geom_record* srf, const double box[4], srf_sing_lines* out);
 
+// 1 when the derivative across the line x_(1-k) = a (the derivative in coordinate 1 - k) stays
+// parallel (within cosine 0.999999755, either sense) at the middle and at eight equally spaced
+// points from start to end of the free coordinate k's range from srf_angle_ranges; 0 when it
+// turns, for a range below 1e-9, k other than 0 and 1, or a null surface.
+QUARNEL_API int isoline_tangent_is_const(const geom_record* srf, int k, double a);
+
+// The free parameter p (in/out) on the singular line uv[index] = a at which the surface leaves
+// the line in the 3D direction w: Newton from the given p on the triple product of the unit
+// normal built from the derivative across the line and the mixed derivative, w and the
+// derivative across (steps below scale x 1e-9 converge). 0 without solving when that derivative
+// stays parallel along the line (w cannot select a parameter); otherwise the Newton status (0
+// converged, p then updated; 25 for a degenerate evaluation) or the status of building the
+// derivative curve. K_INVALID_INPUT for a null surface, direction or p, an index other than 0 and
+// 1, a zero or non-finite direction or a non-finite a or p.
+QUARNEL_API int sing_line_param_for_dir(const geom_record* srf, const double w[3], int index,
+                                        double a, double scale, double* p);
+
 QUARNEL_END_C
