@@ -23,9 +23,6 @@
 
 namespace {
 
-typedef int (*eon_param_for_dir_fn)(const geom_record*, const double*, int, double, double,
-                                    double*);
-
 // The module's own sample array, reused between calls that pass none.
 double (*g_eon_samples)[4] = nullptr;
 
@@ -128,7 +125,6 @@ int eon_sampled(const edge_record* edge, int side, const geom_record* srf, const
         if (screen && !eon_in_outline(srf, &pts[3 * k], 10.0 * tol))
             return 0;
     }
-    const tal_func dir_fn = tal_call(SING_LINE_PARAM_FOR_DIR_NAME);
     int sing_flag = 0;
     bool have_prev = false;
     double prev[2] = {0, 0};
@@ -159,15 +155,14 @@ int eon_sampled(const edge_record* edge, int side, const geom_record* srf, const
             if (nb >= 0 && xyz_to_uv(srf, &pts[3 * nb], nuv) == K_OK)
                 uv[free] = nuv[free];
             uv[index] = param;
-            if (dir_fn != tal_call_get_default()) {
+            {
                 double pt[3], tan[3];
                 if (eval_xyz_edge_on_geom(edge, edge->crv_hdr_geom_ptr[side], ts[k], pt, nullptr,
                                           nullptr, tan) == K_OK) {
                     double scale = srf->envlp[1][free] - srf->envlp[0][free];
                     if (scale < 1e-9)
                         scale = 0.1;
-                    reinterpret_cast<eon_param_for_dir_fn>(dir_fn)(srf, tan, index, param, scale,
-                                                                   &uv[free]);
+                    sing_line_param_for_dir(srf, tan, index, param, scale, &uv[free]);
                 }
             }
         }

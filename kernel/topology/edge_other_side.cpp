@@ -4,7 +4,6 @@
 #include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>
 #include <kernel/status.h>
-#include <qb/registry.h>
 #include <qb/vec.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
@@ -19,9 +18,6 @@ namespace {
 
 constexpr int32_t FIX_OTHER_SIDE_SING =
     884; // a point on a singular line takes the edge's direction
-
-typedef int (*eos_param_for_dir_fn)(const geom_record*, const double*, int, double, double,
-                                    double*);
 
 } // namespace
 
@@ -49,9 +45,7 @@ int edge_uv_other_side(const edge_record* edge, double t, int side_a, const doub
     if (cur_fix_is_on(FIX_OTHER_SIDE_SING)) {
         double param = 0.0;
         int index = 0;
-        const tal_func fn = tal_call(SING_LINE_PARAM_FOR_DIR_NAME);
-        if (fn != tal_call_get_default() &&
-            pnt_at_srf_sing(other, nullptr, P, get_model_eps(), &param, &index) == 1 &&
+        if (pnt_at_srf_sing(other, nullptr, P, get_model_eps(), &param, &index) == 1 &&
             (index == 0 || index == 1)) {
             double pnt[3], tan[3];
             st = eval_xyz_edge_on_geom(edge, own, t, pnt, nullptr, nullptr, tan);
@@ -64,8 +58,7 @@ int edge_uv_other_side(const edge_record* edge, double t, int side_a, const doub
             double out[2];
             out[index] = param;
             out[free] = guess[free];
-            st = reinterpret_cast<eos_param_for_dir_fn>(fn)(other, tan, index, param, scale,
-                                                            &out[free]);
+            st = sing_line_param_for_dir(other, tan, index, param, scale, &out[free]);
             if (st != K_OK)
                 return st;
             int32_t flags[2];

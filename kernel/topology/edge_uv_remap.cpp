@@ -24,9 +24,6 @@ namespace {
 constexpr int32_t FIX_REMAP_PERIOD_SHIFT = 1592; // ends far from the envlp's middle move by periods
 constexpr int32_t FIX_SING_END_PERIOD = 3453;    // a singular end next to its neighbour by periods
 
-typedef int (*eur_param_for_dir_fn)(const geom_record*, const double*, int, double, double,
-                                    double*);
-
 int eur_side_of(const edge_record* e, const geom_record* srf) {
     return e->crv_hdr_geom_ptr[0] == srf ? 0 : (e->crv_hdr_geom_ptr[1] == srf ? 1 : -1);
 }
@@ -184,13 +181,11 @@ int fix_edge_sing_ends(edge_record* edge, const geom_record* old_srf, const geom
         uv[c_fix] = contact->param[end];
         uv[c_free] = edge->crv_pnt_arr[j][2 * index + c_free];
         // (3) The free component from the tangent.
-        const tal_func fn = tal_call(SING_LINE_PARAM_FOR_DIR_NAME);
-        if (fn != tal_call_get_default()) {
+        {
             double scale = c_free == 0 ? u_span : v_span;
             if (!(scale > 1e-9))
                 scale = 0.1;
-            st = reinterpret_cast<eur_param_for_dir_fn>(fn)(new_srf, tan, c_fix, uv[c_fix], scale,
-                                                            &uv[c_free]);
+            st = sing_line_param_for_dir(new_srf, tan, c_fix, uv[c_fix], scale, &uv[c_free]);
             if (st != K_OK)
                 return st;
         }

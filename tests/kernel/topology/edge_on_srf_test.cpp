@@ -130,3 +130,41 @@ TEST(LastOnSrfParam, BisectsTowardWhereTheEdgeLeaves) {
 }
 
 } // namespace
+
+namespace {
+
+gt::frame turned_about_z(double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {{c, s, 0}, {-s, c, 0}, {0, 0, 1}, {0, 0, 0}};
+}
+
+TEST(EdgeOnSrfSampled, SampleOnAConeApexTakesTheEdgeDirection) {
+    on_srf_eps_guard eps;
+    // A ruling u = 0.5 of a cone leaving its apex (v = 0), tested against the same cone turned
+    // by 0.3 about its axis: every sample is (0.2, v) there, the apex sample included, whose u
+    // any value would give.
+    gt::srf_handle old_cone = gt::make_cone(turned_about_z(0.0), 0.4, 0, 2);
+    gt::srf_handle new_cone = gt::make_cone(turned_about_z(0.3), 0.4, 0, 2);
+    edge_record* e = alloc_edge();
+    e->crv_hdr_geom_ptr[0] = old_cone.get();
+    e->crv_pnt_dir[0] = 1;
+    e->crv_pnt_dir[1] = -1;
+    const int n = 6;
+    e->crv_pnt_arr = static_cast<double(*)[4]>(xar_alloc(n, sizeof(double[4]), 4));
+    for (int i = 0; i < n; ++i) {
+        e->crv_pnt_arr[i][0] = 0.5;
+        e->crv_pnt_arr[i][1] = 1.5 * i / (n - 1);
+        e->crv_pnt_arr[i][2] = e->crv_pnt_arr[i][3] = 0.0;
+    }
+    double(*samples)[4] = nullptr;
+    EXPECT_EQ(edge_on_srf_sampled(e, 0, new_cone.get(), nullptr, 1e-6, &samples, 0), 1);
+    ASSERT_GE(xar_count(&samples), 4);
+    EXPECT_NEAR(samples[0][0], 0.2, 1e-9);
+    EXPECT_NEAR(samples[0][1], 0.0, 1e-12);
+    for (int k = 1; k < xar_count(&samples); ++k)
+        EXPECT_NEAR(samples[k][0], 0.2, 1e-9) << k;
+    xar_free(&samples);
+    release_edge(e);
+}
+
+} // namespace

@@ -1,11 +1,11 @@
 // The same place of an edge on its other side: across the top arc of a cylinder (cylinder uv
 // (a, h) is the cap's (R cos a, R sin a) and back), at a sphere's poles (the pole line fixes v,
-// the edge's direction the free u, brought next to the edge's own uv by whole turns) and on an
+// the edge's direction the free u: a meridian leaving the pole along angle u leaves in the
+// direction (cos u, sin u, 0); brought next to the edge's own uv by whole turns) and on an
 // edge with one side only (its own uv is the answer).
 #include <topology/edge_other_side.h>
 
 #include <kernel/status.h>
-#include <qb/registry.h>
 #include <store/part_accuracy.h>
 
 #include <gtest/gtest.h>
@@ -74,22 +74,9 @@ TEST(EdgeUvOtherSide, OneSidedEdgeAnswersItsOwnUv) {
     EXPECT_EQ(edge_uv_other_side(arc, 0.5, 0, bad, out), K_INVALID_INPUT);
 }
 
-// At a pole of a sphere centred at the origin the meridian of angle u leaves in the direction
-// (cos u, sin u, 0): the free parameter is the angle of the direction's xy part (for an edge that
-// leaves the pole, as the rows below do).
-int g_dir_calls = 0;
-int pole_param_for_dir(const geom_record*, const double* w, int index, double, double, double* p) {
-    ++g_dir_calls;
-    if (index != 1)
-        return K_FAILED;
-    *p = std::atan2(w[1], w[0]);
-    return K_OK;
-}
-
 TEST(EdgeUvOtherSide, PoleOfASphereTakesTheEdgeDirection) {
     other_side_eps_guard eps;
     sphere_solid sph(1.5, 9);
-    tal_bind(SING_LINE_PARAM_FOR_DIR_NAME, reinterpret_cast<tal_func>(&pole_param_for_dir));
     struct row {
         const char* name;
         edge_record* edge;
@@ -107,23 +94,18 @@ TEST(EdgeUvOtherSide, PoleOfASphereTakesTheEdgeDirection) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        g_dir_calls = 0;
         double out[2];
         ASSERT_EQ(edge_uv_other_side(r.edge, r.t, 0, r.uv0, out), K_OK);
-        EXPECT_EQ(g_dir_calls, 1);
         EXPECT_NEAR(out[0], r.want[0], 1e-9);
         EXPECT_NEAR(out[1], r.want[1], 1e-12);
     }
     // Away from the poles the point is projected: the meridian's middle, (0, 0) on half 0, is
     // (2 pi, 0) on half 1 next to the edge's own uv.
-    g_dir_calls = 0;
     const double mid[2] = {0.0, 0.0};
     double out[2];
     ASSERT_EQ(edge_uv_other_side(sph.meridian0, 0.5, 0, mid, out), K_OK);
-    EXPECT_EQ(g_dir_calls, 0);
     EXPECT_NEAR(out[0], 2 * kPi, 1e-9);
     EXPECT_NEAR(out[1], 0.0, 1e-9);
-    tal_bind(SING_LINE_PARAM_FOR_DIR_NAME, tal_call_get_default());
 }
 
 } // namespace

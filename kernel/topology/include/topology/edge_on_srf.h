@@ -23,15 +23,14 @@ QUARNEL_API int edge_on_srf_dist(const edge_record* edge, const geom_record* srf
 // first by a full projection, later ones by Newton from the previous uv (a full projection when
 // Newton fails or lands farther than tol), periodic values kept next to the previous one; a point
 // on a singular line of srf takes the line's parameter and a free parameter from the edge's
-// direction (the next sample's projection when no solver is bound as
-// SING_LINE_PARAM_FOR_DIR_NAME). samples (a growable array of per-sample (u, v) of side 0 and
-// side 1, the side's slot holding the uv on srf; null: one kept here) receives them. Without a
-// range a sample outside srf's outline grown by 10 tol (surfaces not analytic or line-ruled) or
-// off srf answers 0. With a range, samples off srf whose uv is not absurdly far out count as off:
-// with fewer than two on the answer is 0, else the on part's ends are refined
-// (last_on_srf_param) and the narrowed range is tested again. All on: 1 without verify; with it,
-// the edge's trim against srf (trim_int_crv_edge_place) must give one to six pieces, else the
-// answer is 0, or -1 when a sample lay on a singular line. 0 for null arguments, a side other
+// direction (sing_line_param_for_dir from the next sample's projection). samples (a growable array
+// of per-sample (u, v) of side 0 and side 1, the side's slot holding the uv on srf; null: one kept
+// here) receives them. Without a range a sample outside srf's outline grown by 10 tol (surfaces not
+// analytic or line-ruled) or off srf answers 0. With a range, samples off srf whose uv is not
+// absurdly far out count as off: with fewer than two on the answer is 0, else the on part's ends
+// are refined (last_on_srf_param) and the narrowed range is tested again. All on: 1 without verify;
+// with it, the edge's trim against srf (trim_int_crv_edge_place) must give one to six pieces, else
+// the answer is 0, or -1 when a sample lay on a singular line. 0 for null arguments, a side other
 // than 0 and 1 or a side without a surface.
 QUARNEL_API int edge_on_srf_sampled(const edge_record* edge, int side, const geom_record* srf,
                                     const double* range, double tol, double (**samples)[4],

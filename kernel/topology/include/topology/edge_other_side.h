@@ -9,22 +9,17 @@
 struct geom_record;
 struct edge_record;
 
-// The name under which the free parameter on a singular line is chosen from a 3D direction:
-// int (const geom_record* srf, const double dir[3], int index, double a, double scale, double* p),
-// the line being uv[index] = a and *p (in/out) the free parameter uv[1 - index]; 0 when solved.
-inline constexpr const char* SING_LINE_PARAM_FOR_DIR_NAME = "sing_line_param_for_dir";
-
 QUARNEL_BEGIN_C
 
 // uv_out: the uv on the surface of side 1 - side_a of the point that uv (on the surface of side
 // side_a) gives at edge parameter t. The start value is the edge's own uv on that side at t
 // (eval_uv_edge); with no surface on that side it is the answer. When the point lies on a
 // singular line of the other surface (within get_model_eps) the line fixes one coordinate and
-// the edge's tangent the other (through SING_LINE_PARAM_FOR_DIR_NAME; unbound, the point is
-// projected as any other), each periodic coordinate then brought next to the start value;
-// otherwise the point is projected onto the other surface (project_pnt_on_srf) from the start
-// value. 0; K_INVALID_INPUT for a null edge or uv, a side other than 0 and 1, no surface on
-// side_a, or a uv or t that is not finite; the evaluation's or projection's status.
+// the edge's tangent the other (sing_line_param_for_dir), each periodic coordinate then brought
+// next to the start value; otherwise the point is projected onto the other surface
+// (project_pnt_on_srf) from the start value. 0; K_INVALID_INPUT for a null edge or uv, a side other
+// than 0 and 1, no surface on side_a, or a uv or t that is not finite; the evaluation's or
+// projection's status.
 QUARNEL_API int edge_uv_other_side(const edge_record* edge, double t, int side_a,
                                    const double uv[2], double uv_out[2]);
 

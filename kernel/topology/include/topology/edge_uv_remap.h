@@ -54,8 +54,8 @@ QUARNEL_API int project_edge_pnts_to_srf(edge_record* edge, const geom_record* o
 
 // Sets the ends the contact names (start first) on their singular lines of new_srf: the line's
 // parameter in the component it fixes, the free component from the old surface's limit tangent
-// along the edge (through the function bound as SING_LINE_PARAM_FOR_DIR_NAME, with the projected
-// points' span in that component as range; unbound, the neighbouring point's value), then
+// along the edge (sing_line_param_for_dir from the neighbouring point's value, with the projected
+// points' span in that component as range), then
 // checked within tol (when tol > 0) against the end's 3D point and, in a periodic direction of
 // new_srf, brought next to the inward neighbour (or the middle of new_srf's envlp). start_uv and
 // end_uv (may be null) receive the ends written. 0; K_FAILED for an end off the new surface;
