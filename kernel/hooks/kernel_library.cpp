@@ -42,6 +42,7 @@
 #include <topology/srf_outline.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
+#include <topology/srf_sing_split.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -280,11 +281,15 @@ const default_binding edge_search_rows[] = {
 };
 
 // The singular-line search of surfaces, which the curvature services, the uv box widening and
-// the uv box check reach by name.
+// the uv box check reach by name, and the rebuilds its split of ruled surfaces reaches.
 const default_binding sing_line_rows[] = {
     {CALC_SING_NAME, as_tal(&calc_sing)},
     {CALC_SING_ALL_NAME, as_tal(&calc_sing_all)},
     {"sing_lines_inside_box", as_tal(&sing_lines_inside_box)},
+    // The rebuilds of ruled surfaces split at their singular lines come with the ruled-surface
+    // parametrisation kinds.
+    {RULED_FROM_KIND_CURVES_NAME, nullptr},
+    {RULED_FROM_KIND_CURVES_2_NAME, nullptr},
 };
 
 // The search for the stored copy of a replaced surface, which replacing a surface under its

@@ -5,12 +5,15 @@
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <sectools/ent_arc_recog.h>
 #include <sectools/ent_by_length.h>
 #include <sectools/ent_eval.h>
 #include <spline/splsrf_corner.h>
 #include <store/geom_records.h>
+#include <topology/srf_sing_find.h>
 
 #include <algorithm>
 
@@ -85,6 +88,18 @@ int sss_bspline_degenerate(const geom_record* srf, double uv[2]) {
     return 0;
 }
 
+// The rebuilds of the ruled-surface code, reached by name.
+int sss_rebuild(bool second, sing_split_info* info, const double* range, const geom_record* srf,
+                srf_prim** out) {
+    const tal_func fn =
+        tal_call(second ? RULED_FROM_KIND_CURVES_2_NAME : RULED_FROM_KIND_CURVES_NAME);
+    if (fn == tal_call_get_default())
+        return K_NOT_IMPLEMENTED;
+    if (second)
+        return reinterpret_cast<ruled_from_kind_curves_2_fn>(fn)(range, srf, out, info);
+    return reinterpret_cast<ruled_from_kind_curves_fn>(fn)(info, range, srf, out);
+}
+
 } // namespace
 
 int alloc_sing_info(sing_split_info** holder) {
@@ -125,4 +140,40 @@ int srf_degenerate_point(const geom_record* srf, double uv[2]) {
     default:
         return 0;
     }
+}
+
+int srf_sing_info(const geom_record* srf, srf_prim** result, sing_split_info* info, int a) {
+    if (srf == nullptr || result == nullptr || info == nullptr || srf->srf_prim_ptr == nullptr ||
+        srf->geom_type != RULED_SRF)
+        return K_INVALID_INPUT;
+    *result = nullptr;
+    info->kind = 0;
+    info->swap = -1;
+    srf_sing_lines lines;
+    const int n = calc_sing(srf, &srf->envlp[0][0], &lines);
+    if (n == 0)
+        return 0;
+    if (n > 2)
+        return K_DEGENERATE;
+    const prim_ruled_srf& r = srf->srf_prim_ptr->ruled_srf;
+    if (n == 1) {
+        if (lines.dir[0] == 0)
+            return K_DEGENERATE;
+    } else if (a < 0) {
+        if (lines.dir[0] != 1 || lines.dir[1] != 1)
+            return K_DEGENERATE;
+        const bool straight =
+            entity_is_line(r.curve_1, nullptr) || entity_is_line(r.curve_2, nullptr);
+        return sss_rebuild(!straight, info, nullptr, srf, result);
+    }
+    if (a >= 0)
+        info->requested = a;
+    // The curves' directions at the line: running against each other, the second rebuild.
+    const double param = lines.param[0];
+    double p1[3], d1[3], p2[3], d2[3];
+    if (r.curve_1 == nullptr || r.curve_2 == nullptr ||
+        eval_section_entity(r.curve_1, param, p1, d1, nullptr) != K_OK ||
+        eval_section_entity(r.curve_2, param, p2, d2, nullptr) != K_OK)
+        return K_DEGENERATE;
+    return sss_rebuild(isvecpar(d1, d2) == -1, info, &param, srf, result);
 }

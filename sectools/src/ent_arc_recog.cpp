@@ -13,6 +13,7 @@
 #include <sectools/ent_smooth_segments.h>
 #include <sectools/pnt_filter.h>
 #include <sectools/pnt_fit.h>
+#include <store/fix_bits.h>
 #include <store/part_accuracy.h>
 
 #include <cmath>
@@ -559,6 +560,11 @@ int ents_are_line_tol(int32_t n, const void* ents, int mode, double tol, const d
 
 int ents_are_line(int32_t n, const void* ents, int mode, const double* range, int stable) {
     return ents_are_line_tol(n, ents, mode, get_cur_part_size() * 1e-9, range, stable);
+}
+
+int entity_is_line(const sec_entity* ent, const double* range) {
+    // Fix 523: the stable average line of nearly coincident points.
+    return entity_is_line_tol(ent, range, get_cur_part_size() * 1e-9, cur_fix_is_on(523) ? 1 : 0);
 }
 
 } // extern "C"

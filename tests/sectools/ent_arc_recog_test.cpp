@@ -7,6 +7,7 @@
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_arc_recog.h>
 #include <sectools/pnt_filter.h>
+#include <store/part_accuracy.h>
 
 #include <sectools_test/ent_registry_env.h>
 
@@ -303,6 +304,21 @@ TEST(LineRecog, SimpleTypes) {
     ent_ptr bent = spline({{0, 0, 0}, {1, 1e-6, 0}, {2, 0, 0}}, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}});
     EXPECT_EQ(entity_is_line_tol(bent.get(), nullptr, 1e-5, 0), 1);
     EXPECT_EQ(entity_is_line_tol(bent.get(), nullptr, 1e-7, 0), 0);
+}
+
+TEST(LineRecog, ToleranceFollowsThePartSize) {
+    // The middle point lies 1e-6 off the chord: straight for a part of size 1e4 (tolerance
+    // 1e-5), bent for one of size 100 (1e-7).
+    const double saved = get_cur_part_size();
+    ent_ptr bent = spline({{0, 0, 0}, {1, 1e-6, 0}, {2, 0, 0}}, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}});
+    ASSERT_EQ(set_cur_part_size(1e4), K_OK);
+    EXPECT_EQ(entity_is_line(bent.get(), nullptr), 1);
+    EXPECT_EQ(entity_is_line(line(0, 0, 0, 1, 1, 1).get(), nullptr), 1);
+    EXPECT_EQ(entity_is_line(point(0, 0, 0).get(), nullptr), 0);
+    ASSERT_EQ(set_cur_part_size(100.0), K_OK);
+    EXPECT_EQ(entity_is_line(bent.get(), nullptr), 0);
+    EXPECT_EQ(entity_is_line(nullptr, nullptr), 0);
+    set_cur_part_size(saved);
 }
 
 TEST(LineRecog, BsplineControlPolygonWithinARange) {

@@ -57,5 +57,9 @@ int entity_is_line_tol(const sec_entity* ent, const double* range, double tol, i
 int ents_are_line(int32_t n, const void* ents, int mode, const double* range, int stable);
 int ents_are_line_tol(int32_t n, const void* ents, int mode, double tol, const double* range,
                       int stable);
+// Is the entity (over `range`, optional) straight within 1e-9 times the current part's size
+// (get_cur_part_size)? entity_is_line_tol with the stable line fit when compatibility fix 523 is
+// on for the current feature.
+int entity_is_line(const sec_entity* ent, const double* range);
 
 QUARNEL_END_C

@@ -36,12 +36,15 @@ namespace {
 constexpr double kSfPi = 3.14159265358979323846;
 constexpr int32_t kFixSplineAlong = 3360;
 
-// Runs the body with compatibility fix `fix` switched off for the current id table.
+// Runs the body with compatibility fix `fix` (and `fix2` when given) switched off for the current
+// id table.
 template <typename F>
-void sf_with_fix_off(int32_t fix, F body) {
+void sf_with_fix_off(int32_t fix, F body, int32_t fix2 = -1) {
     fid_tab* t = alloc_fid_tab(nullptr, 1);
     ASSERT_EQ(fidtab_fix_bits_ensure(t, nullptr), K_OK);
     fidtab_fix_bit_set(t, fix, 0);
+    if (fix2 >= 0)
+        fidtab_fix_bit_set(t, fix2, 0);
     set_fid_mode(KEY_NO_FID, t, K_NOT_USED);
     body();
     set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
@@ -680,6 +683,31 @@ TEST(FindSrfSingLines, FilletWhoseRadiusVanishesAtAnEnd) {
         if (r.w0 == 0.0)
             expect_line_is_a_point(s.g, 0, 0.0, 0.0, 1.0, 1e-12);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Older revolved surfaces read the profile at their uv box's v bounds, and retry at the profile's
+// natural end when the bound lies inside it.
+TEST(FindSrfSingLines, RevolvedProfileAtTheBoxBoundsOfOlderFeatures) {
+    ensure_sec_ent_types();
+    const double e = 1e-4;
+    srf_handle g = sf_revolved(sf_line(0, 0, 0, 1, 0, 2)); // starts on the axis
+    g->envlp[0][1] = 0.25;
+    sf_with_fix_off(3564, [&] {
+        // v = 0.25 lies off the axis; the retry finds the profile's start.
+        const found_lines f = find(g.get(), nullptr, e);
+        ASSERT_EQ(f.n, 1);
+        EXPECT_EQ(f.params[0], 0.0);
+        EXPECT_NEAR(f.tols[0], e, 1e-15);
+    });
+    sf_with_fix_off(
+        3564, [&] { EXPECT_EQ(find(g.get(), nullptr, e).n, 0); }, 1563);
+    g->envlp[0][1] = 0.0;
+    sf_with_fix_off(
+        3564, [&] { EXPECT_EQ(find(g.get(), nullptr, e).n, 1); }, 1563);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
+#include <qb/registry.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/sec_entity.h>
 
@@ -138,6 +139,105 @@ TEST(SrfDegeneratePoint, SplineCornersAndOtherTypes) {
     srf_handle cone = make_cone(tilted_frame(), 0.4);
     EXPECT_EQ(srf_degenerate_point(cone.get(), uv), 0);
     EXPECT_EQ(srf_degenerate_point(nullptr, uv), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the fake rebuilds saw.
+struct rebuild_call {
+    int which = 0; // 1 or 2, 0 none
+    bool with_param = false;
+    double param = -1.0;
+    int requested = -2;
+};
+rebuild_call g_rebuild;
+
+int fake_rebuild_1(sing_split_info* info, const double* range, const geom_record*, srf_prim**) {
+    g_rebuild = {1, range != nullptr, range != nullptr ? *range : -1.0, info->requested};
+    return 0;
+}
+
+int fake_rebuild_2(const double* range, const geom_record*, srf_prim**, sing_split_info* info) {
+    g_rebuild = {2, range != nullptr, range != nullptr ? *range : -1.0, info->requested};
+    return 0;
+}
+
+struct bound_rebuilds {
+    bound_rebuilds() {
+        tal_bind(RULED_FROM_KIND_CURVES_NAME, reinterpret_cast<tal_func>(&fake_rebuild_1));
+        tal_bind(RULED_FROM_KIND_CURVES_2_NAME, reinterpret_cast<tal_func>(&fake_rebuild_2));
+    }
+    ~bound_rebuilds() {
+        tal_bind(RULED_FROM_KIND_CURVES_NAME, tal_call_get_default());
+        tal_bind(RULED_FROM_KIND_CURVES_2_NAME, tal_call_get_default());
+    }
+};
+
+TEST(SrfSingInfo, LineConfigurationChoosesTheRebuild) {
+    ensure_sec_ent_types();
+    bound_rebuilds bound;
+    struct row {
+        srf_handle g;
+        int a;
+        int status, which;
+        bool with_param;
+        int requested;
+    };
+    row rows[] = {
+        // Rulings meeting at u = 0, the curves leaving it at an angle: the first rebuild at u = 0.
+        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 0, 2, 1)), -1, 0, 1, true, -1},
+        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 0, 2, 1)), 3, 0, 1, true, 3},
+        // ... leaving it in opposite directions: the second rebuild.
+        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, -1, 0, 0)), -1, 0, 2, true, -1},
+        // The same line twice: lines u = 0 and u = 1, and a straight curve: the first rebuild
+        // without a param; with a requested kind the curves' directions decide at u = 0.
+        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 2, 0, 0)), -1, 0, 1, false, -1},
+        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 2, 0, 0)), 5, 0, 1, true, 5},
+        // A point curve gives a line of direction 0: not handled.
+        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_point(1, 0, 3)), -1, K_DEGENERATE, 0, false, -2},
+        // Skew lines: nothing to split.
+        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 1, 1, 0, 3, 1)), -1, 0, 0, false, -2},
+    };
+    int i = 0;
+    for (row& r : rows) {
+        SCOPED_TRACE(i++);
+        g_rebuild = rebuild_call{};
+        sing_split_info* info = nullptr;
+        ASSERT_EQ(alloc_sing_info(&info), K_OK);
+        info->kind = 7;
+        info->swap = 1;
+        srf_prim* result = reinterpret_cast<srf_prim*>(info); // cleared by the call
+        EXPECT_EQ(srf_sing_info(r.g.get(), &result, info, r.a), r.status);
+        EXPECT_EQ(result, nullptr);
+        EXPECT_EQ(info->kind, 0);
+        EXPECT_EQ(info->swap, -1);
+        EXPECT_EQ(g_rebuild.which, r.which);
+        if (r.which != 0) {
+            EXPECT_EQ(g_rebuild.with_param, r.with_param);
+            if (r.with_param) {
+                EXPECT_EQ(g_rebuild.param, 0.0);
+            }
+            EXPECT_EQ(g_rebuild.requested, r.requested);
+        }
+        free_sing_info(&info);
+    }
+}
+
+TEST(SrfSingInfo, UnboundRebuildAndBadInput) {
+    ensure_sec_ent_types();
+    srf_handle fan = sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 0, 2, 1));
+    sing_split_info* info = nullptr;
+    ASSERT_EQ(alloc_sing_info(&info), K_OK);
+    srf_prim* result = nullptr;
+    EXPECT_EQ(srf_sing_info(fan.get(), &result, info, -1), K_NOT_IMPLEMENTED);
+    srf_handle cone = make_cone(tilted_frame(), 0.4);
+    EXPECT_EQ(srf_sing_info(cone.get(), &result, info, -1), K_INVALID_INPUT);
+    EXPECT_EQ(srf_sing_info(nullptr, &result, info, -1), K_INVALID_INPUT);
+    EXPECT_EQ(srf_sing_info(fan.get(), nullptr, info, -1), K_INVALID_INPUT);
+    EXPECT_EQ(srf_sing_info(fan.get(), &result, nullptr, -1), K_INVALID_INPUT);
+    free_sing_info(&info);
 }
 
 } // namespace
