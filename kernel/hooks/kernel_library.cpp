@@ -33,6 +33,7 @@
 #include <store/sret_info.h>
 #include <tessellation/feat_facets.h>
 #include <tessellation/srf_mesh_step.h>
+#include <topology/edge_iso.h>
 #include <topology/edge_measures.h>
 #include <topology/edge_pnt_param.h>
 #include <topology/edge_pnt_rings.h>
@@ -276,6 +277,7 @@ const default_binding topology_reach_rows[] = {
 // coordinate reaches a value, and where it turns.
 const default_binding edge_search_rows[] = {
     {"edge_pnt_param_clamped", as_tal(&edge_pnt_param_clamped)},
+    {"edge_is_iso_on_srf", as_tal(&edge_is_iso_on_srf)},
     {"edge_newton_param", as_tal(&edge_newton_param)},
     {"edge_uv_extremum", as_tal(&edge_uv_extremum)},
 };

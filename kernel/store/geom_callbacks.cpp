@@ -21,6 +21,7 @@
 #include <tessellation/facet_records.h>
 
 #include <cstring>
+#include <initializer_list>
 
 using namespace geom_dd;
 

@@ -10,6 +10,7 @@
 #include <store/annot_elem_schema.h>
 
 #include <cstring>
+#include <initializer_list>
 
 using namespace part_dd;
 

@@ -17,6 +17,7 @@
 #include <qb/xar.h>
 
 #include <climits>
+#include <initializer_list>
 
 using namespace part_dd;
 using namespace incr_dd;

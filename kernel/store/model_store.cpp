@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
 #include <vector>
 

@@ -20,6 +20,7 @@
 #include <qb/xar.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>

@@ -1,5 +1,6 @@
 // Points near surfaces and lines near edges.
 #include <topology/pnt_near_srf.h>
+#include <topology/srf_sing_find.h>
 
 #include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>
@@ -15,6 +16,7 @@
 #include <topology/srf_projection.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -71,16 +73,11 @@ int is_pnt_on_srf_within_eps_low(const geom_record* srf, const double* box, cons
     double at[2];
     bool placed = false;
     if (cur_fix_is_on(FIX_NEAR_SRF_SING)) {
-        const tal_func fn = tal_call(PNT_AT_SRF_SING_NAME);
         double param = 0.0;
-        int32_t dir = 0;
-        if (fn != tal_call_get_default() &&
-            reinterpret_cast<int (*)(const geom_record*, const double*, const double*, double,
-                                     double*, int32_t*)>(fn)(srf, box, pnt, r, &param, &dir) == 1 &&
-            (dir == 0 || dir == 1)) {
-            // A line of direction d fixes coordinate 1 - d; the other takes the middle of its
-            // range.
-            const int fixed = 1 - dir, free_c = dir;
+        int fixed = 0;
+        if (pnt_at_srf_sing(srf, box, pnt, r, &param, &fixed) == 1 && (fixed == 0 || fixed == 1)) {
+            // The line fixes coordinate `fixed`; the other takes the middle of its range.
+            const int free_c = 1 - fixed;
             at[fixed] = param;
             at[free_c] = box ? 0.5 * (box[free_c] + box[free_c + 2])
                              : 0.5 * (srf->envlp[0][free_c] + srf->envlp[1][free_c]);

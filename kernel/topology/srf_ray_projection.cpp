@@ -1,6 +1,7 @@
 // Points carried along rays onto surfaces, the corners of sub-boxes of a surface's uv box, and
 // the bilinear map between the uv of two surfaces of similar shape.
 #include <topology/srf_ray_projection.h>
+#include <topology/uv_box_margins.h>
 
 #include <geometry/bilinear_uv_map.h>
 #include <geometry/srf_eval.h>
@@ -97,10 +98,14 @@ int project_pnt_along_ray_new(const double pnt[3], geom_record* srf, const doubl
     double box[4];
     widen_envlp_for_ray(srf, box);
     if (cur_fix_is_on(FIX_RPROJ_BOX_ADJUST)) {
-        const tal_func fn = tal_call(ADJUST_UV_BOX_W_SRF_NAME);
-        if (fn != tal_call_get_default())
-            reinterpret_cast<int (*)(geom_record*, double*, double, double)>(fn)(
-                srf, box, RPROJ_BOX_MARGIN, RPROJ_BOX_MARGIN);
+        // The box widening takes its box as (umin, umax, vmin, vmax).
+        double ranges[4] = {box[0], box[2], box[1], box[3]};
+        if (adjust_uv_box_w_srf(srf, ranges, RPROJ_BOX_MARGIN, RPROJ_BOX_MARGIN) == K_OK) {
+            box[0] = ranges[0];
+            box[2] = ranges[1];
+            box[1] = ranges[2];
+            box[3] = ranges[3];
+        }
     }
     srf->envlp[0][0] = box[0];
     srf->envlp[0][1] = box[1];

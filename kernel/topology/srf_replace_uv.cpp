@@ -139,9 +139,10 @@ int store_replaced_srf(srf_prim* old_prim, int32_t old_type, geom_record* srf) {
     geom_record* rec = nullptr;
     const tal_func find = tal_call(FIND_STORED_REPLACED_SRF_NAME);
     if (find != tal_call_get_default()) {
+        // Any stored record of this surface will do: its own primitive is released below,
+        // whatever its type (the search's list filters surface types, not histories).
         typedef geom_record* (*find_fn)(const geom_record*, const int32_t*, int32_t);
-        const int32_t kinds[1] = {HIST_STORE_REPLACED_SRF};
-        rec = reinterpret_cast<find_fn>(find)(srf, kinds, 1);
+        rec = reinterpret_cast<find_fn>(find)(srf, nullptr, 0);
     }
     if (rec == nullptr)
         rec = make_geom(HIST_STORE_REPLACED_SRF, srf->geom_id, 0);

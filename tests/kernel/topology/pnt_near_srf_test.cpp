@@ -100,17 +100,8 @@ TEST(IsPntOnSrfWithinEps, DistanceBoxAndOutline) {
 }
 
 // A stand-in for the singular-line test: every point lies at the line v = 0.
-int near_test_at_apex(const geom_record*, const double*, const double*, double, double* param,
-                      int32_t* dir) {
-    *param = 0.0;
-    *dir = 0;
-    return 1;
-}
-
 TEST(IsPntOnSrfWithinEps, PointAtASingularLineTakesTheLine) {
     gt::srf_handle cone = gt::make_cone(gt::identity_frame(), PI / 4, 0, 2);
-    const tal_func before = tal_call(PNT_AT_SRF_SING_NAME);
-    tal_bind(PNT_AT_SRF_SING_NAME, reinterpret_cast<tal_func>(&near_test_at_apex));
     const double apex[3] = {0, 0, 0};
     const double box[4] = {0.5, 0, 1.5, 2};
     double uv[2], d = -1;
@@ -119,7 +110,6 @@ TEST(IsPntOnSrfWithinEps, PointAtASingularLineTakesTheLine) {
     const double uv_box[2] = {uv[0], uv[1]};
     const int without = is_pnt_on_srf_within_eps_low(cone.get(), nullptr, nullptr, apex, 0.01, uv,
                                                      nullptr, nullptr);
-    tal_bind(PNT_AT_SRF_SING_NAME, before);
     ASSERT_EQ(with_box, 1);
     EXPECT_EQ(uv_box[0], 1.0); // the middle of the box's u range
     EXPECT_EQ(uv_box[1], 0.0);

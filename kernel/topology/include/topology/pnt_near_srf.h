@@ -8,12 +8,6 @@
 struct edge_record;
 struct geom_record;
 
-// Registry name of the test whether a 3D point lies at a singular line of a surface:
-//   int (const geom_record* srf, const double* box_or_null, const double pnt[3], double dist,
-//        double* param, int32_t* dir) -> 1 at a line (its param and its direction: 0 a line
-//        v = param, 1 a line u = param), else 0.
-// Unbound, no point counts as lying at a singular line.
-inline constexpr const char* PNT_AT_SRF_SING_NAME = "pnt_at_srf_sing";
 
 // Status of nearest_srf_in_list: no surface holds the point.
 inline constexpr int NEAREST_SRF_NONE = 4;

@@ -20,11 +20,6 @@ inline constexpr int UV_MAP_NOT_SOLVED = 10;
 inline constexpr int UV_MAP_NO_MID_HIT = 25;
 inline constexpr int UV_MAP_WRONG_SIDE = 26;
 
-// Registry names of the services the ray projection calls whose own family is built elsewhere;
-// unbound, the step they serve is left out.
-//   ADJUST_UV_BOX_W_SRF_NAME: int (geom_record* srf, double box[4], double fu, double fv)
-inline constexpr const char* ADJUST_UV_BOX_W_SRF_NAME = "adjust_uv_box_w_srf";
-
 QUARNEL_BEGIN_C
 
 // The uv of the point of `srf` met by the line through the foot of `pnt` on the ray's line
