@@ -234,8 +234,9 @@ TEST(RemapEdgePntsByMap, OneEdgeWithTheSignCarriedOver) {
 }
 
 geom_record* g_stored = nullptr;
-geom_record* find_prepared(const geom_record*, const int32_t* kinds, int32_t n) {
-    return n == 1 && kinds[0] == HIST_STORE_REPLACED_SRF ? g_stored : nullptr;
+// The search's list filters surface types: any stored record of the surface is asked for.
+geom_record* find_prepared(const geom_record*, const int32_t* types, int32_t n) {
+    return types == nullptr && n == 0 ? g_stored : nullptr;
 }
 
 TEST(StoreReplacedSrf, KeepsTheOldPrimitiveHidden) {
