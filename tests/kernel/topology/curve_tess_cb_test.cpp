@@ -8,7 +8,6 @@
 #include <kernel/status.h>
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
-#include <sectools/ent_type.h>
 #include <sectools/sec_entity.h>
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
@@ -25,20 +24,12 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/edges.h"
 #include "qb_test/stderr_capture.h"
+#include "sectools_test/ent_registry_env.h"
 #include "store_test/id_context.h"
 
 using namespace geometry_test;
 
 namespace {
-
-class tess_cb_types : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-testing::Environment* const tess_cb_env = testing::AddGlobalTestEnvironment(new tess_cb_types);
 
 constexpr double kPi = 3.141592653589793;
 

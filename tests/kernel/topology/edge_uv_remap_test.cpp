@@ -9,7 +9,6 @@
 #include <kernel/status.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
-#include <sectools/ent_type.h>
 #include <store/geom_alloc.h>
 #include <store/part_accuracy.h>
 
@@ -19,21 +18,10 @@
 #include <vector>
 
 #include "geometry_test/analytic.h"
+#include "sectools_test/ent_registry_env.h"
 #include "topo_test/solids.h"
 
 namespace {
-
-// The singular-line step follows a ruling through the surface's derivative curve, an entity: the
-// entity types must be known whichever test runs first.
-class remap_entity_types : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-testing::Environment* const remap_types_env =
-    testing::AddGlobalTestEnvironment(new remap_entity_types);
 
 using namespace topo_test;
 

@@ -12,7 +12,6 @@
 #include <qb/registry.h>
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
-#include <sectools/ent_type.h>
 #include <sectools/sec_entity.h>
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
@@ -27,20 +26,13 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/edges.h"
 #include "qb_test/stderr_capture.h"
+#include "sectools_test/ent_registry_env.h"
+#include "sectools_test/simple_entities.h"
 #include "store_test/id_context.h"
 
 using namespace geometry_test;
 
 namespace {
-
-class envlp_box_types : public testing::Environment {
-public:
-    void SetUp() override {
-        register_all_ent_types();
-        build_ent_type_table();
-    }
-};
-testing::Environment* const envlp_box_env = testing::AddGlobalTestEnvironment(new envlp_box_types);
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -64,19 +56,6 @@ srf_sing_lines lines_of(std::initializer_list<std::pair<int, double>> dir_param)
         ++l.count;
     }
     return l;
-}
-
-sec_entity* line_entity(double x0, double y0, double z0, double x1, double y1, double z1) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(SEC_ENT_LINE, &e), K_OK);
-    auto* l = reinterpret_cast<sec_line*>(e);
-    l->flip = 1;
-    const double a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
-    for (int i = 0; i < 3; ++i) {
-        l->end1[i] = a[i];
-        l->end2[i] = b[i];
-    }
-    return e;
 }
 
 // Runs the body with compatibility fix `fix` switched off for the current id table.
@@ -170,8 +149,8 @@ TEST(SetEnvlpFromBox, PeriodicRangeIsPlacedAgainstTheLinesFixingItsCoordinate) {
 
 TEST(SetEnvlpFromBox, RuledSurfaceCoversItsWholeCurveParameter) {
     srf_handle g = new_surface(RULED_SRF, 0, 0, 1, 1);
-    g->srf_prim_ptr->ruled_srf.curve_1 = line_entity(0, 0, 0, 1, 0, 0);
-    g->srf_prim_ptr->ruled_srf.curve_2 = line_entity(0, 1, 0, 1, 1, 1);
+    g->srf_prim_ptr->ruled_srf.curve_1 = sectools_test::line_entity(0, 0, 0, 1, 0, 0);
+    g->srf_prim_ptr->ruled_srf.curve_2 = sectools_test::line_entity(0, 1, 0, 1, 1, 1);
     uv_box b = set_from(g.get(), 0.2, 0.25, 0.8, 0.75, srf_sing_lines{});
     EXPECT_DOUBLE_EQ(b.lo[0], 0.0);
     EXPECT_DOUBLE_EQ(b.hi[0], 1.0);

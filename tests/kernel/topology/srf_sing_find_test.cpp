@@ -28,6 +28,7 @@
 #include "geometry_test/bspline.h"
 #include "geometry_test/hermite.h"
 #include "geometry_test/procedural.h"
+#include "sectools_test/simple_entities.h"
 
 using namespace geometry_test;
 
@@ -209,30 +210,6 @@ TEST(FindSrfSingLines, HermiteSplineWithCollapsedRow) {
     });
 }
 
-sec_entity* sf_line(double x0, double y0, double z0, double x1, double y1, double z1) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(SEC_ENT_LINE, &e), K_OK);
-    auto* l = reinterpret_cast<sec_line*>(e);
-    l->flip = 1;
-    const double a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
-    for (int i = 0; i < 3; ++i) {
-        l->end1[i] = a[i];
-        l->end2[i] = b[i];
-    }
-    return e;
-}
-
-sec_entity* sf_point(double x, double y, double z) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(SEC_ENT_POINT, &e), K_OK);
-    auto* p = reinterpret_cast<sec_point*>(e);
-    p->flip = 1;
-    p->pnt[0] = x;
-    p->pnt[1] = y;
-    p->pnt[2] = z;
-    return e;
-}
-
 srf_handle sf_ruled(sec_entity* c1, sec_entity* c2) {
     srf_handle g = new_surface(RULED_SRF, 0, 0, 1, 1);
     tilted_frame().to(g->srf_prim_ptr->ruled_srf.local_sys);
@@ -245,7 +222,8 @@ TEST(FindSrfSingLines, RuledSurfacePointCurveAndMeetingRulings) {
     ensure_sec_ent_types();
     const double e = 1e-4;
     // curve_2 is a point: the line v = 1; Sv at u = 0 runs from (0, 0, 0) to (1, 0, 3).
-    srf_handle tip = sf_ruled(sf_line(0, 0, 0, 2, 0, 0), sf_point(1, 0, 3));
+    srf_handle tip = sf_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                              sectools_test::point_entity(1, 0, 3));
     found_lines f = find(tip.get(), nullptr, e);
     ASSERT_EQ(f.n, 1);
     EXPECT_EQ(f.dirs[0], 0);
@@ -254,7 +232,8 @@ TEST(FindSrfSingLines, RuledSurfacePointCurveAndMeetingRulings) {
     expect_line_is_a_point(tip.get(), 0, 1.0, 0.0, 1.0, 1e-12);
     // Both curves start at the origin: the rulings meet at u = 0. The width takes the largest
     // |Su| = |(1 - v) (2, 0, 0) + v (0, 2, 1)| of v = 0, 0.5, 1: sqrt(5) at v = 1.
-    srf_handle fan = sf_ruled(sf_line(0, 0, 0, 2, 0, 0), sf_line(0, 0, 0, 0, 2, 1));
+    srf_handle fan = sf_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                              sectools_test::line_entity(0, 0, 0, 0, 2, 1));
     f = find(fan.get(), nullptr, e);
     ASSERT_EQ(f.n, 1);
     EXPECT_EQ(f.dirs[0], 1);
@@ -262,7 +241,8 @@ TEST(FindSrfSingLines, RuledSurfacePointCurveAndMeetingRulings) {
     EXPECT_NEAR(f.tols[0], e / std::sqrt(5.0), 1e-15);
     expect_line_is_a_point(fan.get(), 1, 0.0, 0.0, 1.0, 1e-12);
     // Two skew lines: none.
-    srf_handle skew = sf_ruled(sf_line(0, 0, 0, 2, 0, 0), sf_line(0, 1, 1, 0, 3, 1));
+    srf_handle skew = sf_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                               sectools_test::line_entity(0, 1, 1, 0, 3, 1));
     EXPECT_EQ(find(skew.get(), nullptr, e).n, 0);
 }
 
@@ -301,7 +281,7 @@ TEST(FindSrfSingLines, RevolvedProfileEndsOnTheAxis) {
         {1.0, 0.0, 1.0, 2.0, 0, 0.0, 0.0}, // a cylinder
     };
     for (const row& r : rows) {
-        srf_handle g = sf_revolved(sf_line(r.x0, 0, r.z0, r.x1, 0, r.z1));
+        srf_handle g = sf_revolved(sectools_test::line_entity(r.x0, 0, r.z0, r.x1, 0, r.z1));
         const found_lines f = find(g.get(), nullptr, e);
         ASSERT_EQ(f.n, r.n) << r.x0;
         if (r.n == 0)
@@ -694,7 +674,7 @@ namespace {
 TEST(FindSrfSingLines, RevolvedProfileAtTheBoxBoundsOfOlderFeatures) {
     ensure_sec_ent_types();
     const double e = 1e-4;
-    srf_handle g = sf_revolved(sf_line(0, 0, 0, 1, 0, 2)); // starts on the axis
+    srf_handle g = sf_revolved(sectools_test::line_entity(0, 0, 0, 1, 0, 2)); // starts on the axis
     g->envlp[0][1] = 0.25;
     sf_with_fix_off(3564, [&] {
         // v = 0.25 lies off the axis; the retry finds the profile's start.

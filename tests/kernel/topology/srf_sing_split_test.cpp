@@ -16,6 +16,7 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
 #include "geometry_test/hermite.h"
+#include "sectools_test/simple_entities.h"
 
 using namespace geometry_test;
 
@@ -42,30 +43,6 @@ TEST(SingSplitInfo, CreationStateLinkAndRelease) {
     set_sing_info_link(nullptr, &anchor);
 }
 
-sec_entity* sp_line(double x0, double y0, double z0, double x1, double y1, double z1) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(SEC_ENT_LINE, &e), K_OK);
-    auto* l = reinterpret_cast<sec_line*>(e);
-    l->flip = 1;
-    const double a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
-    for (int i = 0; i < 3; ++i) {
-        l->end1[i] = a[i];
-        l->end2[i] = b[i];
-    }
-    return e;
-}
-
-sec_entity* sp_point(double x, double y, double z) {
-    sec_entity* e = nullptr;
-    EXPECT_EQ(alloc_entity(SEC_ENT_POINT, &e), K_OK);
-    auto* p = reinterpret_cast<sec_point*>(e);
-    p->flip = 1;
-    p->pnt[0] = x;
-    p->pnt[1] = y;
-    p->pnt[2] = z;
-    return e;
-}
-
 srf_handle sp_ruled(sec_entity* c1, sec_entity* c2) {
     srf_handle g = new_surface(RULED_SRF, 0, 0, 1, 1);
     tilted_frame().to(g->srf_prim_ptr->ruled_srf.local_sys);
@@ -83,13 +60,21 @@ TEST(SrfDegeneratePoint, RuledSurfaces) {
     };
     row rows[] = {
         // curve_2 is a point: its derivative vanishes at the first sample.
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_point(1, 0, 3)), 1, 0.0, 1.0},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::point_entity(1, 0, 3)),
+         1, 0.0, 1.0},
         // At u = 0 the ruling (2, 0, 0) runs along curve_1.
-        {sp_ruled(sp_line(0, 0, 0, 1, 0, 0), sp_line(2, 0, 0, 2, 1, 0)), 1, 0.0, 0.0},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 1, 0, 0),
+                  sectools_test::line_entity(2, 0, 0, 2, 1, 0)),
+         1, 0.0, 0.0},
         // The ruling (1 - u, 1 + u, 2 + 2u) runs along curve_2's (0, 1, 2) at u = 1 only.
-        {sp_ruled(sp_line(-1, 0, 0, 0, 0, 0), sp_line(0, 1, 2, 0, 2, 4)), 1, 1.0, 1.0},
+        {sp_ruled(sectools_test::line_entity(-1, 0, 0, 0, 0, 0),
+                  sectools_test::line_entity(0, 1, 2, 0, 2, 4)),
+         1, 1.0, 1.0},
         // Two skew lines: never.
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 1, 1, 0, 3, 1)), 0, 0.0, 0.0},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::line_entity(0, 1, 1, 0, 3, 1)),
+         0, 0.0, 0.0},
     };
     for (const row& r : rows) {
         double uv[2] = {-9, -9};
@@ -187,18 +172,32 @@ TEST(SrfSingInfo, LineConfigurationChoosesTheRebuild) {
     };
     row rows[] = {
         // Rulings meeting at u = 0, the curves leaving it at an angle: the first rebuild at u = 0.
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 0, 2, 1)), -1, 0, 1, true, -1},
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 0, 2, 1)), 3, 0, 1, true, 3},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::line_entity(0, 0, 0, 0, 2, 1)),
+         -1, 0, 1, true, -1},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::line_entity(0, 0, 0, 0, 2, 1)),
+         3, 0, 1, true, 3},
         // ... leaving it in opposite directions: the second rebuild.
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, -1, 0, 0)), -1, 0, 2, true, -1},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::line_entity(0, 0, 0, -1, 0, 0)),
+         -1, 0, 2, true, -1},
         // The same line twice: lines u = 0 and u = 1, and a straight curve: the first rebuild
         // without a param; with a requested kind the curves' directions decide at u = 0.
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 2, 0, 0)), -1, 0, 1, false, -1},
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 2, 0, 0)), 5, 0, 1, true, 5},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::line_entity(0, 0, 0, 2, 0, 0)),
+         -1, 0, 1, false, -1},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::line_entity(0, 0, 0, 2, 0, 0)),
+         5, 0, 1, true, 5},
         // A point curve gives a line of direction 0: not handled.
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_point(1, 0, 3)), -1, K_DEGENERATE, 0, false, -2},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::point_entity(1, 0, 3)),
+         -1, K_DEGENERATE, 0, false, -2},
         // Skew lines: nothing to split.
-        {sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 1, 1, 0, 3, 1)), -1, 0, 0, false, -2},
+        {sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                  sectools_test::line_entity(0, 1, 1, 0, 3, 1)),
+         -1, 0, 0, false, -2},
     };
     int i = 0;
     for (row& r : rows) {
@@ -227,7 +226,8 @@ TEST(SrfSingInfo, LineConfigurationChoosesTheRebuild) {
 
 TEST(SrfSingInfo, UnboundRebuildAndBadInput) {
     ensure_sec_ent_types();
-    srf_handle fan = sp_ruled(sp_line(0, 0, 0, 2, 0, 0), sp_line(0, 0, 0, 0, 2, 1));
+    srf_handle fan = sp_ruled(sectools_test::line_entity(0, 0, 0, 2, 0, 0),
+                              sectools_test::line_entity(0, 0, 0, 0, 2, 1));
     sing_split_info* info = nullptr;
     ASSERT_EQ(alloc_sing_info(&info), K_OK);
     srf_prim* result = nullptr;
