@@ -10,6 +10,7 @@
 #include <kernel/status.h>
 #include <qb/geom_small.h>
 #include <qb/report.h>
+#include <qb/vec.h>
 #include <qb/xar.h>
 #include <sectools/ent_eval.h>
 #include <store/fix_bits.h>
@@ -47,27 +48,14 @@ const double* tess_sample(const tess_curve_work* w, int32_t k) {
     return w->spl.pnts + static_cast<ptrdiff_t>(k) * TESS_SAMPLE_SIZE;
 }
 
-double tess_dist(const double* a, const double* b) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-}
-
-double tess_dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-double tess_norm(const double* a) {
-    return std::sqrt(tess_dot(a, a));
-}
-
 // 1 when the point lies within eps of the line through a and b (of a itself when they meet).
 int line_dist_below_eps(const double p[3], const double a[3], const double b[3], double eps) {
     const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-    const double len2 = tess_dot(ab, ab);
-    double d2 = tess_dot(ap, ap);
+    const double len2 = dot(ab, ab);
+    double d2 = dot(ap, ap);
     if (len2 > 0) {
-        const double t = tess_dot(ap, ab);
+        const double t = dot(ap, ab);
         d2 -= t * t / len2;
     }
     return d2 < eps * eps ? 1 : 0;
@@ -92,7 +80,7 @@ double tess_length_through_middle(const tess_curve_work* w, const double* a, con
                           0.5 * (a[TESS_S_UV + 1] + b[TESS_S_UV + 1])};
     double m[3];
     eval_srf(w->srf, uv, m, nullptr, nullptr, nullptr);
-    return tess_dist(a + TESS_S_PNT, m) + tess_dist(m, b + TESS_S_PNT);
+    return dist(a + TESS_S_PNT, m) + dist(m, b + TESS_S_PNT);
 }
 
 // Turn marks of step k against its neighbours: the own step is negated when the chord to the
@@ -173,7 +161,7 @@ int tess_arc_lengths(tess_curve_work* w, void* curve_data) {
         double* s = tess_sample(w, k);
         if (k > 0) {
             const double* prev = tess_sample(w, k - 1);
-            double step = tess_dist(prev + TESS_S_PNT, s + TESS_S_PNT);
+            double step = dist(prev + TESS_S_PNT, s + TESS_S_PNT);
             if (step < TESS_MIN_SPAN) {
                 if (n != 2 || !cur_fix_is_on(FIX_TWO_SAMPLE_LOOP_LENGTH))
                     return K_FAILED;
@@ -255,11 +243,11 @@ int tess_reparam_sample(cntr_crv* curve, double* sample, void* /*unused*/, void*
 
 int tess_turns(const double p[3], const double q[3], const double r[3], double m) {
     const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
-    const double dd = tess_dot(d, d);
+    const double dd = dot(d, d);
     if (!(dd > m))
         return 0;
-    const double rd = tess_dot(r, d);
-    return rd * rd < TESS_TURN_COS2 * tess_dot(r, r) * dd ? 1 : 0;
+    const double rd = dot(r, d);
+    return rd * rd < TESS_TURN_COS2 * dot(r, r) * dd ? 1 : 0;
 }
 
 int tess_entity_steps(cntr_crv* curve, const sec_entity* entity, double* steps) {
@@ -327,7 +315,7 @@ int tess_srf_curve_steps(cntr_crv* curve, const tess_curve_opts* opts, double* s
             c11[i] = su[i] * u2 + sv[i] * v2;
             c2[i] = c11[i] + suu[i] * u1 * u1 + 2 * suv[i] * u1 * v1 + svv[i] * v1 * v1;
         }
-        const double speeds[2] = {tess_norm(su), tess_norm(sv)};
+        const double speeds[2] = {vector_length(su), vector_length(sv)};
         const double d1s[2] = {u1, v1}, d2s[2] = {u2, v2};
         double step = uv_metric_det(speeds, d1s, d2s);
         step = std::min(step, calc_deriv_step(c1, c2));
@@ -435,11 +423,11 @@ double edge_mid_sag(const edge_record* edge) {
         return get_cur_part_eps();
     double p[3], c1[3], c2[3], t[3];
     eval_xyz_edge(edge, 0.5, p, c1, c2, t);
-    const double speed = tess_norm(c1);
+    const double speed = vector_length(c1);
     if (speed < 1e-9)
         return get_cur_part_eps();
-    const double x[3] = {c1[1] * c2[2] - c1[2] * c2[1], c1[2] * c2[0] - c1[0] * c2[2],
-                         c1[0] * c2[1] - c1[1] * c2[0]};
+    double x[3];
+    cross(c1, c2, x);
     const double h = 1.0 / (n - 1);
-    return tess_norm(x) / speed * h * h / 8.0;
+    return vector_length(x) / speed * h * h / 8.0;
 }

@@ -12,20 +12,12 @@
 
 #include <qb/newton.h>
 #include <qb/report.h>
+#include <qb/vec.h>
 #include <qb/xar.h>
 
 #include <cmath>
 
 namespace {
-
-double emz_dot(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-double emz_dist(const double a[3], const double b[3]) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(emz_dot(d, d));
-}
 
 bool emz_finite3(const double p[3]) {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
@@ -79,7 +71,7 @@ int edge_samples_within(const edge_record* edge, double pnt[3], double tol) {
     eval_xyz_edge(edge, 0.0, p0, nullptr, nullptr, nullptr);
     eval_xyz_edge(edge, 0.5, pm, nullptr, nullptr, nullptr);
     eval_xyz_edge(edge, 1.0, p1, nullptr, nullptr, nullptr);
-    if (!(emz_dist(p0, pm) <= tol) || !(emz_dist(p0, p1) <= tol) || !(emz_dist(pm, p1) <= tol))
+    if (!(::dist(p0, pm) <= tol) || !(::dist(p0, p1) <= tol) || !(::dist(pm, p1) <= tol))
         return 0;
     if (pnt != nullptr)
         for (int i = 0; i < 3; ++i)
@@ -98,7 +90,7 @@ int edge_polyline_length_side(const edge_record* edge, int side, double* length)
         double p[3] = {0, 0, 0};
         eval_srf(srf, &edge->crv_pnt_arr[i][2 * side], p, nullptr, nullptr, nullptr);
         if (i > 0)
-            sum += emz_dist(prev, p);
+            sum += ::dist(prev, p);
         for (int k = 0; k < 3; ++k)
             prev[k] = p[k];
     }
@@ -127,7 +119,7 @@ int edge_speed_cb(double t, void* ctx, double* value) {
         return K_FAILED;
     const double du = duv[2 * c->side], dv = duv[2 * c->side + 1];
     const double d[3] = {du * d1[0] + dv * d1[3], du * d1[1] + dv * d1[4], du * d1[2] + dv * d1[5]};
-    *value = std::sqrt(emz_dot(d, d));
+    *value = std::sqrt(dot(d, d));
     return 0;
 }
 
@@ -136,7 +128,7 @@ double edge_pnt_dist(const edge_record* edge, double t, const double pnt[3]) {
         return -1.0;
     double p[3] = {0, 0, 0};
     eval_xyz_edge(edge, t, p, nullptr, nullptr, nullptr);
-    return emz_dist(p, pnt);
+    return ::dist(p, pnt);
 }
 
 int edge_pnt_param_guess(const edge_record* edge, const double pnt[3], double* t, double* dist,
@@ -158,7 +150,7 @@ int edge_pnt_param_guess(const edge_record* edge, const double pnt[3], double* t
 
     double prev[3] = {0, 0, 0};
     eval_xyz_edge(edge, 0.0, prev, nullptr, nullptr, nullptr);
-    double best_t = 0.0, best = emz_dist(pnt, prev);
+    double best_t = 0.0, best = ::dist(pnt, prev);
     double prev_end_dot = 0.0; // (P_{i-1} - Q) . d of the previous segment
     const double step = 1.0 / (n - 1);
     for (int i = 1; i < n; ++i) {
@@ -168,13 +160,13 @@ int edge_pnt_param_guess(const edge_record* edge, const double pnt[3], double* t
         const double d[3] = {cur[0] - prev[0], cur[1] - prev[1], cur[2] - prev[2]};
         const double qa[3] = {pnt[0] - prev[0], pnt[1] - prev[1], pnt[2] - prev[2]};
         const double qb[3] = {cur[0] - pnt[0], cur[1] - pnt[1], cur[2] - pnt[2]};
-        const double start_dot = emz_dot(qa, d), end_dot = emz_dot(qb, d);
-        const double dd = emz_dot(d, d);
+        const double start_dot = dot(qa, d), end_dot = dot(qb, d);
+        const double dd = dot(d, d);
         if (start_dot > -EDGE_ALMOST_ZERO && end_dot > -EDGE_ALMOST_ZERO && dd > 0.0) {
             const double frac = start_dot / dd;
             const double foot[3] = {prev[0] + frac * d[0], prev[1] + frac * d[1],
                                     prev[2] + frac * d[2]};
-            const double h = emz_dist(pnt, foot);
+            const double h = ::dist(pnt, foot);
             if (h < best) {
                 best = h;
                 best_t = interpolate ? tp + frac * step : (frac < 0.5 ? tp : ti);
@@ -183,7 +175,7 @@ int edge_pnt_param_guess(const edge_record* edge, const double pnt[3], double* t
         // Behind the end of the previous segment and before the start of this one: the common
         // sample is the nearest point around it.
         if (i >= 2 && prev_end_dot < -EDGE_ALMOST_ZERO && start_dot < -EDGE_ALMOST_ZERO) {
-            const double h = emz_dist(pnt, prev);
+            const double h = ::dist(pnt, prev);
             if (h < best) {
                 best = h;
                 best_t = tp;
@@ -193,7 +185,7 @@ int edge_pnt_param_guess(const edge_record* edge, const double pnt[3], double* t
         for (int k = 0; k < 3; ++k)
             prev[k] = cur[k];
     }
-    const double h_end = emz_dist(pnt, prev);
+    const double h_end = ::dist(pnt, prev);
     if (h_end < best) {
         best = h_end;
         best_t = 1.0;
@@ -209,7 +201,7 @@ void edge_param_step(double* t, double h, int dir, const double a[3], const doub
     if (t == nullptr || a == nullptr || b == nullptr || c == nullptr)
         return;
     const double sgn = dir < 0 ? -1.0 : 1.0;
-    const double bb = emz_dot(b, b), ab = emz_dot(a, b), ac = emz_dot(a, c), aa = emz_dot(a, a);
+    const double bb = dot(b, b), ab = dot(a, b), ac = dot(a, c), aa = dot(a, a);
     bool first_three = false;
     double s = 0.0;
     if (std::fabs(bb) > EDGE_ALMOST_ZERO) {
@@ -223,7 +215,7 @@ void edge_param_step(double* t, double h, int dir, const double a[3], const doub
         const double p[3] = {a[0] + m * b[0] + s * s * c[0] / 2.0,
                              a[1] + m * b[1] + s * s * c[1] / 2.0,
                              a[2] + m * b[2] + s * s * c[2] / 2.0};
-        if (emz_dot(p, p) < 0.5 * aa) {
+        if (dot(p, p) < 0.5 * aa) {
             *t += s;
             *t = *t < 0.0 ? 0.0 : (*t > 1.0 ? 1.0 : *t);
             return;

@@ -15,6 +15,7 @@
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/report.h>
+#include <qb/vec.h>
 #include <qb/xar.h>
 
 #include <cmath>
@@ -25,20 +26,6 @@ constexpr double EMEET_PI = 3.14159265358979323846;
 constexpr double EMEET_H_FIX = 0.02617993877991494; // 1.5 degrees
 constexpr double EMEET_H_OLD = 0.17453292519943295; // 10 degrees
 constexpr int EMEET_TANGENT_START_STATUS = 3;
-
-double emeet_dot(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-void emeet_cross(const double a[3], const double b[3], double out[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-double emeet_len(const double a[3]) {
-    return std::sqrt(emeet_dot(a, a));
-}
 
 bool emeet_two_sided(const edge_record* e) {
     return e->crv_hdr_geom_ptr[0] != nullptr && e->crv_hdr_geom_ptr[1] != nullptr;
@@ -72,10 +59,10 @@ bool emeet_end_dir(const edge_record* e, int end, double dir[3]) {
         eval_uv_edge(e, t, uv, nullptr, nullptr);
         if (emeet_normals(e, uv, n0, n1, nullptr) == K_OK) {
             double c[3];
-            emeet_cross(n0, n1, c);
-            const double len = emeet_len(c);
+            cross(n0, n1, c);
+            const double len = vector_length(c);
             if (len >= EDGE_TURN_TANGENT_LIMIT) {
-                const double sign = emeet_dot(c, unit_tan) < 0 ? -1.0 : 1.0;
+                const double sign = dot(c, unit_tan) < 0 ? -1.0 : 1.0;
                 for (int i = 0; i < 3; ++i)
                     dir[i] = sign * c[i] / len;
                 return true;
@@ -84,7 +71,7 @@ bool emeet_end_dir(const edge_record* e, int end, double dir[3]) {
     }
     for (int i = 0; i < 3; ++i)
         dir[i] = unit_tan[i];
-    return emeet_len(dir) > 0;
+    return vector_length(dir) > 0;
 }
 
 // The side's surface pair of an edge for the numeric intersection.
@@ -125,7 +112,7 @@ double edge_end_angle(const edge_record* edge, int end, const edge_record* other
     // Leaving the edge through its end; entering the other edge from its end.
     const double sa = end == 1 ? 1.0 : -1.0;
     const double sb = other_end == 0 ? 1.0 : -1.0;
-    const double c = std::fmax(-1.0, std::fmin(1.0, sa * sb * emeet_dot(a, b)));
+    const double c = std::fmax(-1.0, std::fmin(1.0, sa * sb * dot(a, b)));
     return std::acos(c);
 }
 
@@ -145,7 +132,7 @@ int edge_normal_turn_low(const edge_record* edge, double t) {
     double tan[3];
     for (int i = 0; i < 3; ++i)
         tan[i] = duv[0] * der0[i] + duv[1] * der0[3 + i];
-    const double len = emeet_len(tan);
+    const double len = vector_length(tan);
     if (!(len > 0))
         return EDGE_TURN_UNDECIDED;
     double a[3], b[3];
@@ -154,10 +141,10 @@ int edge_normal_turn_low(const edge_record* edge, double t) {
         b[i] = -a[i];               // S1's
     }
     double an0[3], bn1[3];
-    emeet_cross(a, n0, an0);
-    emeet_cross(b, n1, bn1);
-    const double c1 = emeet_dot(an0, n1);
-    const double c2 = emeet_dot(bn1, n0);
+    cross(a, n0, an0);
+    cross(b, n1, bn1);
+    const double c1 = dot(an0, n1);
+    const double c2 = dot(bn1, n0);
     if (std::fabs(c1) < EDGE_TURN_TANGENT_LIMIT || std::fabs(c2) < EDGE_TURN_TANGENT_LIMIT)
         return EDGE_TURN_UNDECIDED;
     if ((c1 < 0) != (c2 < 0))
@@ -256,7 +243,7 @@ int edge_tangent_refinable(edge_record* edge, int include_ends) {
         double n0[3], n1[3];
         if (emeet_normals(edge, p, n0, n1, nullptr) != K_OK)
             return -1;
-        if (emeet_dot(n0, n1) < EDGE_TANGENT_NORMAL_COS)
+        if (dot(n0, n1) < EDGE_TANGENT_NORMAL_COS)
             return -1;
     }
     const tal_func step = tal_call(NINT_SRV_PNT_STATUS_STEP);
@@ -276,7 +263,7 @@ int edge_tangent_refinable(edge_record* edge, int include_ends) {
         if (eval_srf(s0, uv, q, nullptr, nullptr, nullptr) != K_OK)
             return 0;
         const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
-        const double dq = emeet_dot(d, d);
+        const double dq = dot(d, d);
         if (i % 2 == 0 && dq > eps * eps)
             return 0;
         if (dq > 10 * eps * eps)
@@ -318,7 +305,7 @@ int edge_pnt_refine_srfs(geom_record* const srfs[2], double uv[4], int32_t edge_
         status = EMEET_TANGENT_START_STATUS;
         set_dir = true;
     } else {
-        set_dir = std::fabs(emeet_dot(n0, n1)) > EDGE_TANGENT_NORMAL_COS;
+        set_dir = std::fabs(dot(n0, n1)) > EDGE_TANGENT_NORMAL_COS;
     }
     if (set_dir && edge != nullptr && emeet_count(edge) >= 2) {
         double pnt[3], d1[3], unit_tan[3] = {0, 0, 0};

@@ -29,21 +29,16 @@ constexpr double EDGE_OUTLINE_MARGIN = 0.02;
 // Most edges one ring walk takes (guards a ring that never closes).
 constexpr int EOS_RING_LIMIT = 1000000;
 
-double eos_dist(const double a[3], const double b[3]) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                     (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 // The distance of x from the line through a and b (from a when they coincide).
 double eos_line_dist(const double x[3], const double a[3], const double b[3]) {
     const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double w[3] = {x[0] - a[0], x[1] - a[1], x[2] - a[2]};
     const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     if (!(dd > 0.0))
-        return eos_dist(x, a);
+        return dist(x, a);
     const double s = (w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / dd;
     const double f[3] = {a[0] + s * d[0], a[1] + s * d[1], a[2] + s * d[2]};
-    return eos_dist(x, f);
+    return dist(x, f);
 }
 
 int eos_count(const edge_record* edge) {
@@ -68,7 +63,7 @@ int edge_touches_srf(const edge_record* edge, const geom_record* srf, double tol
         eos_point(edge, t, p);
         if (xyz_to_uv(srf, p, uv) != 0)
             continue;
-        if (eval_srf(srf, uv, s, nullptr, nullptr, nullptr) != 0 || !(eos_dist(p, s) <= tol))
+        if (eval_srf(srf, uv, s, nullptr, nullptr, nullptr) != 0 || !(dist(p, s) <= tol))
             continue;
         if (pnt_in_srf_domain(uv, srf, tol) != 0)
             return 1;
@@ -220,7 +215,7 @@ int edge_pnts_on_line(const edge_record* edge, int end, const edge_record* other
     for (int i = 0; i < m; ++i) {
         double s[3];
         eos_point(other, m == 1 ? 0.0 : static_cast<double>(i) / (m - 1), s);
-        if (!(eos_dist(s, p) > eps))
+        if (!(dist(s, p) > eps))
             continue;
         const double sp[3] = {s[0] - p[0], s[1] - p[1], s[2] - p[2]};
         if (is_vec_almost_par(sp, pq) == 0 || !(eos_line_dist(s, q, p) <= eps) ||
@@ -289,7 +284,7 @@ int chain_ends_meet(edge_record* const* edges, int n, const geom_record* srf, co
             eval_xyz_edge_on_geom(edges[i + 1], srf, signs[i + 1] < 0 ? 1.0 : 0.0, b, nullptr,
                                   nullptr, nullptr) != 0)
             return 0;
-        if (!(eos_dist(a, b) <= tol))
+        if (!(dist(a, b) <= tol))
             return 0;
         double param = 0.0;
         int index = 0;

@@ -18,6 +18,7 @@
 #include <qb/newton.h>
 #include <qb/registry.h>
 #include <qb/report.h>
+#include <qb/vec.h>
 #include <qb/xar.h>
 
 #include <cmath>
@@ -43,15 +44,6 @@ constexpr int EDGE_NEWTON_PARAM_ITERATIONS = 10;
 constexpr int CNTR_WALK_LIMIT = 1000000;
 // The uv refinement's solver status that counts as success.
 constexpr int EPUV_REFINE_LIMIT_OK = 10;
-
-double epp_dot(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-double epp_dist2(const double a[3], const double b[3]) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return epp_dot(d, d);
-}
 
 bool epp_finite3(const double p[3]) {
     return p != nullptr && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
@@ -98,9 +90,9 @@ int normal_point_residual(double x, void* data, int iteration, double* f, double
         d2[k] *= s * s;
     }
     const double w[3] = {p[0] - c->target[0], p[1] - c->target[1], p[2] - c->target[2]};
-    *f = epp_dot(w, d);
-    *df = epp_dot(d, d) + epp_dot(w, d2);
-    const double speed = std::sqrt(epp_dot(d, d));
+    *f = dot(w, d);
+    *df = dot(d, d) + dot(w, d2);
+    const double speed = std::sqrt(dot(d, d));
     if (!(speed >= EDGE_ALMOST_ZERO))
         return EDGE_NORMAL_PNT_REFUSED;
     *xtol = c->tol_base / speed;
@@ -160,9 +152,9 @@ int epuv_refine_cb(const double* x, void* data, int /*iteration*/, double* vec, 
         jac[4 * k + 3] = -d1[1][3 + k];
     }
     const double w[3] = {p[0][0] - c->target[0], p[0][1] - c->target[1], p[0][2] - c->target[2]};
-    vec[3] = epp_dot(w, c->dir);
-    jac[12] = epp_dot(d1[0], c->dir);
-    jac[13] = epp_dot(d1[0] + 3, c->dir);
+    vec[3] = dot(w, c->dir);
+    jac[12] = dot(d1[0], c->dir);
+    jac[13] = dot(d1[0] + 3, c->dir);
     jac[14] = 0.0;
     jac[15] = 0.0;
     if (info != nullptr) {
@@ -252,7 +244,7 @@ int normal_point(const double pnt[3], const edge_record* edge, double* t, int ex
             t0 = t0 < 0.0 ? 0.0 : (t0 > 1.0 ? 1.0 : t0);
         double d[3] = {0, 0, 0};
         eval_xyz_edge(edge, t0, nullptr, d, nullptr, nullptr);
-        const double speed = std::sqrt(epp_dot(d, d));
+        const double speed = std::sqrt(dot(d, d));
         if (speed > EDGE_ALMOST_ZERO) {
             ctx.scale = 1.0 / speed;
             x0 = *t * speed;
@@ -295,7 +287,7 @@ int edge_pnt_param_from(const edge_record* edge, const double pnt[3], double* t)
         epp_point(edge, *t, pc);
         epp_point(edge, x, pn);
         const double eps = get_new_part_eps();
-        if (epp_dist2(pnt, pn) <= epp_dist2(pnt, pc) + eps * eps) {
+        if (dist_sqr(pnt, pn) <= dist_sqr(pnt, pc) + eps * eps) {
             *t = x;
             return 0;
         }
@@ -335,7 +327,7 @@ int edge_pnt_param_scan(const double pnt[3], const edge_record* edge, double rad
                 x = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
                 double p[3];
                 epp_point(edge, x, p);
-                const double h = std::sqrt(epp_dist2(pnt, p));
+                const double h = std::sqrt(dist_sqr(pnt, p));
                 if (h < *dist) {
                     *dist = h;
                     *t = x;
@@ -387,12 +379,12 @@ int edge_pnt_uv_params(const double pnt[3], const edge_record* edge, int use_sta
         double d[3];
         for (int k = 0; k < 3; ++k)
             d[k] = duv[2 * s] * d1[k] + duv[2 * s + 1] * d1[3 + k];
-        const double len = std::sqrt(epp_dot(d, d));
+        const double len = std::sqrt(dot(d, d));
         if (len > EDGE_ALMOST_ZERO)
             for (int k = 0; k < 3; ++k)
                 dir[k] += d[k] / len;
     }
-    const double len = std::sqrt(epp_dot(dir, dir));
+    const double len = std::sqrt(dot(dir, dir));
     if (!(len > EDGE_ALMOST_ZERO))
         return 0; // no direction to cut across: the interpolated uv stands
     for (int k = 0; k < 3; ++k)
@@ -434,7 +426,7 @@ int find_cntr_normal_point(const contour_record* cntr, const geom_record* srf, c
             g = 0.5;
             double p[3];
             epp_point(e, g, p);
-            h = std::sqrt(epp_dist2(pnt, p));
+            h = std::sqrt(dist_sqr(pnt, p));
         }
         if (strict ? h < best - EDGE_ALMOST_ZERO : h < best) {
             best = h;
@@ -475,7 +467,7 @@ int find_cntr_normal_point(const contour_record* cntr, const geom_record* srf, c
                     for (int k = 0; k < 3; ++k)
                         xyz[k] = p[k];
                 if (dist != nullptr)
-                    *dist = std::sqrt(epp_dist2(pnt, p));
+                    *dist = std::sqrt(dist_sqr(pnt, p));
             }
             return 0;
         }

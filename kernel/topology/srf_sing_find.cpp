@@ -55,15 +55,6 @@ struct ssf_list {
     }
 };
 
-double ssf_len(const double* v) {
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-double ssf_dist(const double* a, const double* b) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return ssf_len(d);
-}
-
 // Point, first and second derivatives; false when the surface cannot be evaluated there.
 bool ssf_eval(const geom_record* srf, double u, double v, double* p, double* d1, double* d2) {
     const double uv[2] = {u, v};
@@ -85,7 +76,7 @@ struct ssf_grid {
 // distance measured on the mean radius, or both on the axis.
 bool ssf_grid_close(const ssf_grid& g, const double* a, const double* b, double m) {
     if (!g.cyl)
-        return ssf_dist(a, b) <= m;
+        return dist(a, b) <= m;
     const double dr = a[0] - b[0], da = a[1] - b[1], dh = a[2] - b[2];
     const double mean_r = 0.5 * (a[0] + b[0]);
     const double d = std::sqrt(dr * dr + dh * dh + (da * mean_r) * (da * mean_r));
@@ -140,27 +131,27 @@ bool ssf_spline_line_tol(const geom_record* srf, int k, double p, double lo, dou
         const double* along_lo = a == 0 ? e1 : e1 + 3;
         const double* along_hi = a == 0 ? f1 : f1 + 3;
         for (const double* s : {along_mid, along_lo, along_hi}) {
-            const double l = ssf_len(s);
+            const double l = vector_length(s);
             if (l * l > lim)
                 return false;
         }
     }
-    double D = ssf_len(across1);
+    double D = vector_length(across1);
     double Z = 0.0;
     if (D < SSF_EPS)
-        Z = ssf_len(across2);
+        Z = vector_length(across2);
     if (mode == 1) {
         double s1[6] = {}, s2[9] = {}, t1[6] = {};
         if (at(lo, s1, s2) && at(hi, t1, nullptr)) {
             const double* first1 = k == 1 ? s1 + 3 : s1;
             const double* first2 = k == 1 ? s2 + 6 : s2;
             const double* last1 = k == 1 ? t1 + 3 : t1;
-            D = std::fmax(D, ssf_len(first1));
+            D = std::fmax(D, vector_length(first1));
             if (D < SSF_EPS)
-                Z = std::fmax(Z, ssf_len(first2));
-            D = std::fmax(D, ssf_len(last1));
+                Z = std::fmax(Z, vector_length(first2));
+            D = std::fmax(D, vector_length(last1));
             if (D < SSF_EPS)
-                Z = std::fmax(Z, ssf_len(first2));
+                Z = std::fmax(Z, vector_length(first2));
         }
     }
     if (D > SSF_EPS)
@@ -240,14 +231,14 @@ void ssf_bspline_lines(const geom_record* srf, double e, double m, ssf_list& out
                 return;
     auto boundary = [&](int32_t dir, const double* c0, const double* c1, double mu, double mv,
                         const double* speed, double param) {
-        if (ssf_dist(c0, c1) > m)
+        if (dist(c0, c1) > m)
             return;
         double mid[3];
         if (!ssf_eval(srf, mu, mv, mid, nullptr, nullptr))
             return;
-        if (ssf_dist(c0, mid) > m || ssf_dist(c1, mid) > m)
+        if (dist(c0, mid) > m || dist(c1, mid) > m)
             return;
-        out.add(dir, param, 1.0 / std::fmax(SSF_EPS, ssf_len(speed) / e));
+        out.add(dir, param, 1.0 / std::fmax(SSF_EPS, vector_length(speed) / e));
     };
     const double vm = 0.5 * (V[0] + V[1]), um = 0.5 * (U[0] + U[1]);
     for (int i = 0; i < 2; ++i)
@@ -272,11 +263,11 @@ void ssf_fillet_lines(const geom_record* srf, const double* box, double e, doubl
             xar_count(&sc->i_pnts) >= n) {
             const bool fix610 = cur_fix_is_on(FIX_SSF_FILLET_PARAM) != 0;
             for (int idx : {0, n - 1}) {
-                const double d = ssf_dist(sp->i_pnts[idx], sc->i_pnts[idx]);
+                const double d = dist(sp->i_pnts[idx], sc->i_pnts[idx]);
                 if (!(d * d < m * m))
                     continue;
                 double param = sp->params[idx];
-                const double speed = ssf_len(sp->tangts[idx]);
+                const double speed = vector_length(sp->tangts[idx]);
                 double tol = speed > SSF_EPS ? e / speed : 1.0;
                 if (fix610 && (std::fabs(param) > SSF_EPS || std::fabs(f.par_v_0) > SSF_EPS)) {
                     const double dp = f.par_v_1 - f.par_v_0;
@@ -305,9 +296,9 @@ void ssf_fillet_lines(const geom_record* srf, const double* box, double e, doubl
         double d1[6];
         if (!ssf_eval(srf, u, 0.5 * (box[1] + box[3]), nullptr, d1, nullptr))
             continue;
-        const double sv = ssf_len(d1 + 3);
+        const double sv = vector_length(d1 + 3);
         if (sv * sv * vext * vext <= m * m) {
-            const double su = ssf_len(d1);
+            const double su = vector_length(d1);
             out.add(1, u, su > SSF_EPS ? e / su : 1.0);
         }
     }
@@ -324,12 +315,12 @@ void ssf_ruled_lines(const geom_record* srf, double e, double m, ssf_list& out) 
         double pnt[3], der[3];
         if (eval_section_entity_limit(curves[c], 0.0, 1, pnt, der, nullptr) != K_OK)
             continue;
-        if (!(ssf_len(der) < m))
+        if (!(vector_length(der) < m))
             continue;
         double d1[6];
         if (!ssf_eval(srf, 0.0, c, nullptr, d1, nullptr))
             continue;
-        double sv = ssf_len(d1 + 3);
+        double sv = vector_length(d1 + 3);
         if (sv < SSF_EPS)
             sv = 1.0;
         out.add(0, c, e / sv);
@@ -337,13 +328,13 @@ void ssf_ruled_lines(const geom_record* srf, double e, double m, ssf_list& out) 
     for (int u = 0; u < 2; ++u) {
         double a[3], b[3];
         if (!ssf_eval(srf, u, 0.0, a, nullptr, nullptr) ||
-            !ssf_eval(srf, u, 1.0, b, nullptr, nullptr) || ssf_dist(a, b) > m)
+            !ssf_eval(srf, u, 1.0, b, nullptr, nullptr) || dist(a, b) > m)
             continue;
         double L = 0.0;
         for (double v : {0.0, 0.5, 1.0}) {
             double d1[6];
             if (ssf_eval(srf, u, v, nullptr, d1, nullptr))
-                L = std::fmax(L, ssf_len(d1));
+                L = std::fmax(L, vector_length(d1));
         }
         if (L < SSF_EPS)
             L = 1.0;
@@ -411,7 +402,7 @@ bool ssf_rev_ellipse_lines(const sec_entity* c, double e, double m, ssf_list& ou
         double pnt[3], d1[3];
         if (eval_section_entity(c, t, pnt, d1, nullptr) != K_OK)
             continue;
-        const double speed = ssf_len(d1);
+        const double speed = vector_length(d1);
         out.add(0, t, speed > SSF_EPS ? e / speed : 1.0);
     }
     return true;
@@ -744,7 +735,7 @@ int sing_line_param_for_dir(const geom_record* srf, const double w[3], int index
     if (cur_fix_is_on(FIX_SSF_CONST_TANGENT) && isoline_tangent_is_const(srf, free, a))
         return 0;
     sing_line_newton_data data{};
-    const double len = ssf_len(w);
+    const double len = vector_length(w);
     if (!(len > 0.0) || !std::isfinite(len))
         return K_INVALID_INPUT;
     for (int i = 0; i < 3; ++i)
