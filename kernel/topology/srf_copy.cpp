@@ -264,19 +264,14 @@ int copy_edge_rec(edge_record* target, const edge_record* source, int mode) {
         return K_INVALID_INPUT;
     if (source == target)
         return K_OK;
-    const int32_t id = target->crv_id;
-    const int32_t feat_id = target->feat_id;
-    sld_part* model = target->model_ptr;
+    // Keeping the target's identity is the edge copy's own byte copy.
+    if (mode == 1)
+        return byt_cpy_crv(target, source);
     topol_ref_rec* topol = target->topol_ref_data;
     std::memcpy(static_cast<void*>(target), source, sizeof(edge_record));
     target->topol_ref_data = topol;
     if (mode != -1)
         target->ref_geom[0] = target->ref_geom[1] = nullptr;
-    if (mode == 1) {
-        target->crv_id = id;
-        target->feat_id = feat_id;
-        target->model_ptr = model;
-    }
     return K_OK;
 }
 
