@@ -289,6 +289,15 @@ int32_t first_intf_layer_user_id(sld_part* model, int32_t item) {
     return any ? best : -1;
 }
 
+int32_t first_intf_layer_of_item(sld_part* model, int32_t item, int32_t, int32_t) {
+    return first_intf_layer_user_id(model, item);
+}
+
+int layer_type_compat_nl(sld_part* model, int32_t, int32_t) {
+    intf_layer*** list = nullptr;
+    return get_layer_list(model, &list) == 0 && list != nullptr ? 1 : 0;
+}
+
 int layer_has_single_item(const intf_layer* layer, int32_t item) {
     return layer != nullptr && xar_count(&layer->ids) == 1 && layer->ids[0] == item ? 1 : 0;
 }

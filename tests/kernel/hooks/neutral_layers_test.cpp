@@ -55,8 +55,13 @@ TEST_F(NeutralLayers, LayersAreMadeUnderAKeyOnceTheRecordExists) {
     EXPECT_EQ(get_layer_list(model, &list), -1);
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(get_layer_list(nullptr, &list), NEUT_REFUSED);
+    // Layers suit no item type before the model keeps a layer list, and any type after.
+    EXPECT_EQ(check_layer_type_compat(model, 57, 0), 0);
+    EXPECT_EQ(check_layer_type_compat(nullptr, 57, 0), 0);
 
     get_model_neutral_part(model, 1);
+    EXPECT_EQ(check_layer_type_compat(model, 57, 0), 1);
+    EXPECT_EQ(check_layer_type_compat(model, 3, 0), 1);
     const int32_t id = make_layer(model, u"HOLES");
     ASSERT_GE(id, 0);
     intf_layer* layer = layer_of(model, id);
@@ -218,11 +223,13 @@ TEST_F(NeutralLayers, IntfLayersByNumberThroughTheHooks) {
     EXPECT_EQ(put_layer_type_low(model, nullptr, 0, 3), 0);
     EXPECT_EQ(set_user_id_of_layer(layer, 12), 1);
     EXPECT_EQ(layer->user_id, 12);
-    EXPECT_EQ(first_intf_layer_user_id(model, 70), 12);
+    EXPECT_EQ(get_first_obj_id_intf_layer(model, 70, 57, 0), 12);
     char16_t name[] = u"MORE";
     EXPECT_EQ(set_object_named_layer_(model, 70, name, 20), 0);
-    EXPECT_EQ(first_intf_layer_user_id(model, 70), 20); // the largest of the layers holding it
-    EXPECT_EQ(first_intf_layer_user_id(model, 71), -1);
+    // The largest user id of the layers holding the item, whatever the item type.
+    EXPECT_EQ(get_first_obj_id_intf_layer(model, 70, 3, 0), 20);
+    EXPECT_EQ(get_first_obj_id_intf_layer(model, 71, 57, 0), -1);
+    EXPECT_EQ(get_first_obj_id_intf_layer(nullptr, 70, 57, 0), -1);
     EXPECT_EQ(layer_has_single_assem_memb(layer, 70), 1);
     EXPECT_EQ(layer_has_single_assem_memb(layer, 71), 0);
     char16_t made[] = u"LOW";
@@ -254,6 +261,10 @@ TEST_F(NeutralLayers, VisitOfALayersItemsAndCopies) {
     EXPECT_EQ(layer_items_visit_nl(model, layer_of(model, holder), 4, record_item, &seen), 7);
     EXPECT_EQ(seen.ids, (std::vector<int32_t>{a}));
     EXPECT_EQ(layer_items_visit_nl(model, layer_of(model, holder), 4, record_item, nullptr), 0);
+    // The same walk through the host hook with nothing bound.
+    seen = {};
+    EXPECT_EQ(LayerItemsVisit(model, layer_of(model, holder), 4, record_item, &seen), 0);
+    EXPECT_EQ(seen.ids, (std::vector<int32_t>{a, b}));
 
     put_layer_operation(layer_of(model, a), 2);
     set_layer_user_id_nl(layer_of(model, a), 6);

@@ -27,6 +27,10 @@ struct hk_material_ref;    // a material of a model
 struct hk_material_data;   // a model's current material with its values
 struct intf_data;          // the interface data of an import
 
+// A visitor of a layer's items: (model, layer, 0, 0, 0, kind, item id, 0, user data); a non-zero
+// answer stops the walk and is its answer.
+typedef int (*hk_layer_item_fn)(sld_part*, intf_layer*, void*, void*, void*, int32_t, int32_t,
+                                void*, void*);
 // A user-parameter filter or visitor: (model, unused word, parameter name, value, data, user
 // data); a visitor's non-zero answer stops the walk.
 typedef int (*hk_param_visit_fn)(sld_part*, int32_t, const char16_t*, void*, void*, void*);

@@ -156,12 +156,14 @@ int32_t list_layers_of_item(sld_part* model, int32_t item, int32_t** out);
 int item_on_layer(sld_part* model, int32_t item, int32_t operation, intf_layer* layer);
 int item_blanked_by_layer(sld_part* model, int32_t item);
 int copy_layers_out(sld_part* model, Neutral_part* target);
-// A visitor of a layer's items: (model, layer, 0, 0, 0, kind, item id, 0, user data).
-typedef int (*neut_layer_item_fn)(sld_part*, intf_layer*, void*, void*, void*, int32_t, int32_t,
-                                  void*, void*);
+typedef hk_layer_item_fn neut_layer_item_fn;
 int layer_items_visit_nl(sld_part* model, intf_layer* layer, int32_t kind,
                          neut_layer_item_fn visitor, void* user_data);
 int32_t first_intf_layer_user_id(sld_part* model, int32_t item);
+// The hook forms: (model, item, item type, unused) -> the user id of the first layer holding the
+// item; (model, host item type, unused) -> 1 when the model keeps a layer list, whatever the type.
+int32_t first_intf_layer_of_item(sld_part* model, int32_t item, int32_t item_type, int32_t unused);
+int layer_type_compat_nl(sld_part* model, int32_t item_type, int32_t unused);
 int layer_has_single_item(const intf_layer* layer, int32_t item);
 // Layer entry fields: null layer gives null or -1; set_layer_user_id 1, 0 for null.
 const char16_t* get_layer_name_nl(const intf_layer* layer);
