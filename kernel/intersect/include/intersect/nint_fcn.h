@@ -74,22 +74,40 @@ struct nint_fcn {
 typedef int (*nint_eval_fn)(const double uv[4], double* par_dir, void* unused1, void* unused2,
                             double* pnt, double* dir, int type);
 
+// The second-order direction of the intersection curve where the surfaces touch: given the pair
+// and a quadruple, the four parameter derivatives (e1, e2, e3, e4) of the curve, or a non-zero
+// status (2: try kind 3). The evaluation reaches it under these names; unbound, the tangential
+// method answers K_FAILED.
+#define NINT_SRV_TANGENT_DIR_SEL "srf_pair_tangent_dir_sel"
+#define NINT_SRV_TANGENT_DIR_K3 "srf_srf_tangent_dir_k3"
+typedef int (*nint_tangent_dir_sel_fn)(const geom_record* srf1, const geom_record* srf2,
+                                       const double uv[4], double* out4, int kind);
+typedef int (*nint_tangent_dir_k3_fn)(const geom_record* srf1, const geom_record* srf2,
+                                      const double uv[4], double* out4, int* flag);
+
 QUARNEL_BEGIN_C
 
 // Installs the pair: keeps proj_mode and relax_tangency, reads the singular iso-lines of a
 // surface that is new in its slot (at most 4; more are reported in run mode and dropped), stores
-// eps, the surfaces, step_factor and cntr_mode, and forms the box of interest from both outlines
-// widened by 100 part sizes. Returns 0.
-QUARNEL_API int set_nint_fcn(geom_record* srf1, geom_record* srf2, double eps, double step_factor,
-                             int cntr_mode, int proj_mode, int relax_tangency);
+// eps, the surfaces, step_factor and cntr_mode, recomputes an outline that has collapsed (the
+// surface's cached outline is refreshed) and forms the box of interest from both outlines widened
+// by 100 part sizes. Returns 0.
+QUARNEL_API int set_nint_fcn(const geom_record* srf1, const geom_record* srf2, double eps,
+                             double step_factor, int cntr_mode, int proj_mode, int relax_tangency);
 // set_nint_fcn(srf1, srf2, eps, 1.0, 6, 0, 0).
-QUARNEL_API int set_nint_fcn_std(geom_record* srf1, geom_record* srf2, double eps);
+QUARNEL_API int set_nint_fcn_std(const geom_record* srf1, const geom_record* srf2, double eps);
+// set_nint_fcn(srf1, srf2, eps, step_factor, cntr_mode, proj_mode, 0): the form the edge refitting
+// reaches by the name "set_nint_fcn" (it passes no seventh argument).
+QUARNEL_API int set_nint_fcn_refit(const geom_record* srf1, const geom_record* srf2, double eps,
+                                   double step_factor, int cntr_mode, int proj_mode);
 // The address of the process-wide record.
 QUARNEL_API nint_fcn* get_nint_fcn(void);
 // Empties the surface slots and clears proj_mode and relax_tangency (geometry was released).
 QUARNEL_API void nint_fcn_reset(void);
 // Copies the 3D vector into `dir`; returns 0 (a null vector: 26, `dir` unchanged).
 QUARNEL_API int nint_set_dir(const double vec[3]);
+// nint_set_dir without an answer: the form reached by the name "nint_set_tangent_dir".
+QUARNEL_API void nint_set_tangent_dir(const double vec[3]);
 // The numeric intersection function (see nint_eval_type for the type codes). Results: 0, -1 (a
 // point left the box, or the direction could not be expressed on a surface), 3 (no usable
 // direction), 134, 153, or a non-zero status of the second-order direction solver.
@@ -105,7 +123,5 @@ QUARNEL_API int nint_param_degenerate(const nint_fcn* rec, int side, int k, cons
 QUARNEL_API void nint_mark_special(int code);
 QUARNEL_API int nint_special_code(void);
 QUARNEL_API void nint_special_clear(void);
-// The contour marching mode: `cntr_mode` of the record, unless the current feature forces 6.
-QUARNEL_API int nint_cntr_mode(void);
 
 QUARNEL_END_C
