@@ -563,8 +563,8 @@ TEST(ConicRayRoot, RootsNearestTheOriginAndMisses) {
         {circle, {0, 0}, 1, 1, -1, 1, h, h},
         {circle, {0, 0}, 0, 1, 1, 0, 0, 0},                       // no real points
         {circle, {2, 0}, 1, 0, -0.25, 1, std::sqrt(1.25) - 1, 0}, // s^2 + 2 s = 1/4
-        {no_quad, {2, 1}, 1, 1, -3, 1, 1, 1},                      // a line: 3 s = 3
-        {no_quad, {1, -1}, 1, 1, -3, 0, 0, 0},                     // the ray runs along the line
+        {no_quad, {2, 1}, 1, 1, -3, 1, 1, 1},                     // a line: 3 s = 3
+        {no_quad, {1, -1}, 1, 1, -3, 0, 0, 0},                    // the ray runs along the line
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.c);
