@@ -45,6 +45,7 @@
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_pair_tangent_dir.h>
 #include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
@@ -310,12 +311,16 @@ const default_binding sing_line_rows[] = {
 // Functions of families above the numeric intersection that its equations reach by name: the
 // sanity of a uv (bound above with the store's rows), the foot of a point holding a parameter and
 // the one-dimensional Newton along an iso-line (topology), and the two second-order direction
-// solvers of a tangential contact, which come with the local analysis of surface pairs.
+// solvers of a tangential contact, which come with the local analysis of surface pairs; the
+// evaluation of the current pair reaches that analysis (topology) for the direction where the
+// surfaces touch.
 const default_binding intersect_reach_rows[] = {
     {"xyz_to_uv_newton_low", as_tal(&xyz_to_uv_newton_low)},
     {"solve_srf_param_newton", as_tal(&solve_srf_param_newton)},
     {NINT_SOLVE_TANGENT_DIR_NAME, nullptr},
     {NINT_TANGENT_CONTACT_BRANCH_DIR_NAME, nullptr},
+    {NINT_SRV_TANGENT_DIR_SEL, as_tal(&srf_pair_tangent_dir_sel)},
+    {NINT_SRV_TANGENT_DIR_K3, as_tal(&srf_srf_tangent_dir_k3)},
 };
 
 // The search for the stored copy of a replaced surface, which replacing a surface under its
