@@ -2,6 +2,7 @@
 // remember the grid line they lie on.
 #include <intersect/nint_grid.h>
 
+#include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>
 #include <intersect/nint_pnts.h>
 #include <kernel/status.h>
@@ -12,6 +13,10 @@
 #include <store/fix_bits.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
+#include <store/part_accuracy.h>
+#include <store/record_checks.h>
+#include <topology/edge_pnt_param.h>
+#include <topology/edge_refined_eval.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +31,7 @@ constexpr double NGR_TANGENT_COS = 0.99966;
 constexpr double NGR_PARALLEL_COS2 = 0.997;
 
 nint_pnts g_ngr_static_set{};
+double** g_ngr_lists = nullptr; // the collected point lists (growable array of growable arrays)
 nint_pnts* g_ngr_current = nullptr;
 
 bool ngr_list_ok(const nint_grid* grid, int k) {
@@ -490,4 +496,98 @@ int grid_pnts_to_quads(const geom_record* srf1, const geom_record* srf2, const d
     copy_quads(reinterpret_cast<const double(*)[4]>(flat), quads, m);
     add_int_edge_rec(srf1, srf2, edges, quads);
     return K_OK;
+}
+
+namespace {
+
+// The midpoint of the quadruple's two surface points; false (with the gap) when they lie farther
+// apart than e or cannot be evaluated.
+bool ngr_midpoint(const geom_record* s1, const geom_record* s2, const double x[4], double e,
+                  double m[3]) {
+    double p[3], q[3];
+    if (s1 == nullptr || s2 == nullptr || eval_srf(s1, x, p, nullptr, nullptr, nullptr) != K_OK ||
+        eval_srf(s2, x + 2, q, nullptr, nullptr, nullptr) != K_OK || dist(p, q) > e)
+        return false;
+    for (int j = 0; j < 3; ++j)
+        m[j] = 0.5 * (p[j] + q[j]);
+    return true;
+}
+
+// Whether the edge passes within e of the point, inside its parameter range widened by e over
+// its speed at the middle, plainly and after its own refinement.
+bool ngr_edge_passes(edge_record* edge, const double m[3], double e) {
+    double t = 0.5;
+    if (edge == nullptr || xar_count(&edge->crv_pnt_arr) < 2 || edge_pnt_param(edge, m, &t) != 0)
+        return false;
+    double p[3], d1[3];
+    eval_xyz_edge(edge, 0.5, p, d1, nullptr, nullptr);
+    const double speed = vector_length(d1);
+    const double slack = speed > 0.0 ? e / speed : 0.0;
+    if (!(t >= -slack && t <= 1.0 + slack))
+        return false;
+    eval_xyz_edge(edge, t, p, nullptr, nullptr, nullptr);
+    if (dist(p, m) > e)
+        return false;
+    eval_xyz_edge_refined(edge, t, p);
+    return dist(p, m) <= e;
+}
+
+void ngr_drop_edge(edge_record*** edges, int32_t i) {
+    free_edge_record((*edges)[i]);
+    xar_remove(edges, i, 1);
+}
+
+} // namespace
+
+int edges_near_pnt(const geom_record* srf1, const geom_record* srf2, const double x[4],
+                   edge_record*** edges) {
+    if (x == nullptr || edges == nullptr)
+        return K_INVALID_INPUT;
+    const double e = get_part_eps();
+    double m[3];
+    if (!ngr_midpoint(srf1, srf2, x, e, m))
+        return K_DEGENERATE;
+    for (int32_t i = xar_count(edges) - 1; i >= 0; --i)
+        if (!ngr_edge_passes((*edges)[i], m, e))
+            ngr_drop_edge(edges, i);
+    return K_OK;
+}
+
+int edges_through_pnts(const geom_record* srf1, const geom_record* srf2, const double (*quads)[4],
+                       int32_t n, edge_record*** edges) {
+    if (edges == nullptr || (n > 0 && quads == nullptr))
+        return K_INVALID_INPUT;
+    const double e = get_part_eps();
+    std::vector<double> mids(3 * static_cast<size_t>(n > 0 ? n : 0));
+    for (int32_t k = 0; k < n; ++k)
+        if (!ngr_midpoint(srf1, srf2, quads[k], e, &mids[3 * k]))
+            return K_DEGENERATE;
+    for (int32_t i = xar_count(edges) - 1; i >= 0; --i) {
+        bool passes = false;
+        for (int32_t k = 0; k < n && !passes; ++k)
+            passes = ngr_edge_passes((*edges)[i], &mids[3 * k], e);
+        if (!passes)
+            ngr_drop_edge(edges, i);
+    }
+    return K_OK;
+}
+
+int grid_collect_pnt_lists(const geom_record* srf1, const geom_record* srf2, nint_grid* grid,
+                           void* data, edge_record*** edges) {
+    if (edges == nullptr)
+        return 0;
+    if (g_ngr_lists != nullptr)
+        xar_resize(&g_ngr_lists, 0);
+    else
+        g_ngr_lists = static_cast<double**>(xar_alloc(0, sizeof(double*), 2));
+    const tal_func fn = tal_call(NINT_SRV_GRID_PNT_LISTS);
+    if (fn != tal_call_get_default())
+        reinterpret_cast<nint_grid_pnt_lists_fn>(fn)(grid, data, &g_ngr_lists);
+    const int32_t n = xar_count(&g_ngr_lists);
+    for (int32_t i = 0; i < n; ++i) {
+        grid_pnts_to_quads(srf1, srf2, g_ngr_lists[i], edges);
+        xar_free(&g_ngr_lists[i]);
+    }
+    xar_resize(&g_ngr_lists, 0);
+    return n;
 }

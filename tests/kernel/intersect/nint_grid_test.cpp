@@ -425,3 +425,105 @@ TEST_F(NintGrid, PointListsBecomeIntersectionEdges) {
 }
 
 } // namespace
+
+namespace {
+
+// Two planes meeting along the x axis: z = 0 (uv = (x, y)) and y = 0 (uv = (x, z)).
+struct NintGridEdges : NintGrid {
+    gt::srf_handle floor_ = gt::make_plane(gt::identity_frame(), -1e4, -1e4, 1e4, 1e4);
+    gt::srf_handle wall =
+        gt::make_plane({{1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 0, 0}}, -1e4, -1e4, 1e4, 1e4);
+    edge_record** edges = nullptr;
+    // The unit of lengths here: ten part accuracies (set once the part is current).
+    double U = 1.0;
+    void SetUp() override {
+        NintGrid::SetUp();
+        U = 10.0 * get_part_eps();
+    }
+    // An edge of the pair from x = a to x = b along the axis (its points offset by dy on the floor
+    // when asked, which takes it off the axis).
+    void edge(double a, double b, double dy = 0) {
+        auto* pts = static_cast<double(*)[4]>(xar_alloc(2, sizeof(double[4]), 4));
+        a *= U;
+        b *= U;
+        dy *= U;
+        const double p0[4] = {a, dy, a, 0}, p1[4] = {b, dy, b, 0};
+        std::memcpy(pts[0], p0, sizeof p0);
+        std::memcpy(pts[1], p1, sizeof p1);
+        add_int_edge_rec(floor_.get(), wall.get(), &edges, pts);
+    }
+    void TearDown() override {
+        for (int32_t i = 0; i < xar_count(&edges); ++i)
+            free_edge_record(edges[i]);
+        xar_free(&edges);
+        NintGrid::TearDown();
+    }
+};
+
+TEST_F(NintGridEdges, EdgesNearThePointStay) {
+    edge(0, 1);      // passes (0.5, 0, 0)
+    edge(3, 4);      // the foot lies beyond its start
+    edge(0, 1, 0.5); // half a unit off the point
+    edge(-2, 2);     // passes
+    edge(0.5, 0.75); // starts at the point
+    const double x[4] = {0.5 * U, 0, 0.5 * U, 0};
+    ASSERT_EQ(edges_near_pnt(floor_.get(), wall.get(), x, &edges), 0);
+    ASSERT_EQ(xar_count(&edges), 3);
+    EXPECT_EQ(edges[0]->crv_pnt_arr[1][0], 1.0 * U);
+    EXPECT_EQ(edges[1]->crv_pnt_arr[1][0], 2.0 * U);
+    EXPECT_EQ(edges[2]->crv_pnt_arr[0][0], 0.5 * U);
+    // A quadruple whose two points lie apart: 25, nothing dropped.
+    const double apart[4] = {0.5 * U, 0.3 * U, 0.5 * U, 0};
+    EXPECT_EQ(edges_near_pnt(floor_.get(), wall.get(), apart, &edges), 25);
+    EXPECT_EQ(xar_count(&edges), 3);
+}
+
+TEST_F(NintGridEdges, EdgesThroughNoPointGo) {
+    edge(0, 1);
+    edge(3, 4);
+    edge(5, 6, 1.0);
+    edge(-1, 0.2);
+    const double quads[2][4] = {{3.5 * U, 0, 3.5 * U, 0}, {0.1 * U, 0, 0.1 * U, 0}};
+    ASSERT_EQ(edges_through_pnts(floor_.get(), wall.get(), quads, 2, &edges), 0);
+    ASSERT_EQ(xar_count(&edges), 3);
+    EXPECT_EQ(edges[0]->crv_pnt_arr[1][0], 1.0 * U);
+    EXPECT_EQ(edges[1]->crv_pnt_arr[1][0], 4.0 * U);
+    EXPECT_EQ(edges[2]->crv_pnt_arr[1][0], 0.2 * U);
+    const double apart[1][4] = {{0.5 * U, 1.0 * U, 0.5 * U, 0}};
+    EXPECT_EQ(edges_through_pnts(floor_.get(), wall.get(), apart, 1, &edges), 25);
+    EXPECT_EQ(xar_count(&edges), 3);
+    ASSERT_EQ(edges_through_pnts(floor_.get(), wall.get(), nullptr, 0, &edges), 0);
+    EXPECT_EQ(xar_count(&edges), 0);
+}
+
+// The collector stand-in hands back two lists: one edge each, lists freed (the leak checker
+// sees them).
+int two_lists(nint_grid*, void* data, double*** lists) {
+    ++*static_cast<int*>(data);
+    for (int k = 0; k < 2; ++k) {
+        auto* l = static_cast<double*>(xar_alloc(0, sizeof(double), 8));
+        const double q[8] = {0.0 + k, 0, 0.0 + k, 0, 1.0 + k, 0, 1.0 + k, 0};
+        xar_append(&l, 8, q);
+        xar_append(lists, 1, &l);
+    }
+    return 0;
+}
+
+TEST_F(NintGridEdges, CollectedListsBecomeEdges) {
+    const tal_func saved = tal_call(NINT_SRV_GRID_PNT_LISTS);
+    tal_bind(NINT_SRV_GRID_PNT_LISTS, tal_call_get_default());
+    EXPECT_EQ(grid_collect_pnt_lists(floor_.get(), wall.get(), grid, nullptr, &edges), 0);
+    EXPECT_EQ(xar_count(&edges), 0);
+    int calls = 0;
+    tal_bind(NINT_SRV_GRID_PNT_LISTS, reinterpret_cast<tal_func>(&two_lists));
+    EXPECT_EQ(grid_collect_pnt_lists(floor_.get(), wall.get(), grid, &calls, &edges), 2);
+    EXPECT_EQ(grid_collect_pnt_lists(floor_.get(), wall.get(), grid, &calls, &edges), 2);
+    tal_bind(NINT_SRV_GRID_PNT_LISTS, saved);
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(xar_count(&edges), 4);
+    EXPECT_EQ(xar_count(&edges[1]->crv_pnt_arr), 2);
+    EXPECT_EQ(edges[1]->crv_pnt_arr[1][0], 2.0);
+    EXPECT_EQ(edges[3]->crv_hdr_geom_ptr[1], wall.get());
+}
+
+} // namespace

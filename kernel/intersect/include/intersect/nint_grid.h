@@ -34,6 +34,12 @@ struct nint_grid_pnt {
 #define NINT_SRV_PNT_CHECK "nint_grid_pnt_check"
 typedef int (*nint_grid_pnt_check_fn)(int n, const double* x);
 
+// The grid's collector of point lists: int (grid, data, lists) fills the growable array of
+// growable double arrays (quadruples one after another) that *lists holds. Reached by this name;
+// unbound, no list is collected.
+#define NINT_SRV_GRID_PNT_LISTS "grid_pnt_lists_collect"
+typedef int (*nint_grid_pnt_lists_fn)(nint_grid* grid, void* data, double*** lists);
+
 QUARNEL_BEGIN_C
 
 // ---- The record -------------------------------------------------------------------------------
@@ -125,5 +131,22 @@ QUARNEL_API edge_record* add_int_edge_rec(const geom_record* srf1, const geom_re
 // surfaces appended to the edge array. 0; K_FAILED for bad arguments.
 QUARNEL_API int grid_pnts_to_quads(const geom_record* srf1, const geom_record* srf2,
                                    const double* flat, edge_record*** edges);
+
+// Edges of a growable edge array that pass the midpoint M of the quadruple's two surface points:
+// an edge is dropped (and freed) when M has no parameter on it, the parameter lies outside
+// [-e / L, 1 + e / L] (L: the edge's speed at its middle, e the part accuracy), or the edge's
+// point there, plain or refined, lies farther than e from M. 0; 25 when the two surface points
+// lie farther apart than e; K_INVALID_INPUT for bad arguments.
+QUARNEL_API int edges_near_pnt(const geom_record* srf1, const geom_record* srf2, const double x[4],
+                               edge_record*** edges);
+// Drops (and frees) every edge that passes none of the midpoints of the n quadruples (as in
+// edges_near_pnt); with no quadruples every edge. 0; 25 when a quadruple's surface points lie
+// farther apart than the part accuracy (nothing dropped).
+QUARNEL_API int edges_through_pnts(const geom_record* srf1, const geom_record* srf2,
+                                   const double (*quads)[4], int32_t n, edge_record*** edges);
+// The grid's point lists (through the collector reached by name) each made an intersection edge
+// of the pair appended to the edge array; the lists are freed. The number of lists.
+QUARNEL_API int grid_collect_pnt_lists(const geom_record* srf1, const geom_record* srf2,
+                                       nint_grid* grid, void* data, edge_record*** edges);
 
 QUARNEL_END_C
