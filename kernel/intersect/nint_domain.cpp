@@ -44,8 +44,12 @@ bool ndom_type_in(const geom_record* s, std::initializer_list<int32_t> types) {
     return false;
 }
 
-int ndom_round(double x) {
-    return static_cast<int>(std::floor(x + 0.5));
+// Rounded to the nearest integer, held within [lo, hi] (NaN gives lo).
+int32_t ndom_round_held(double x, int32_t lo, int32_t hi) {
+    const double r = std::floor(x + 0.5);
+    if (!(r >= lo))
+        return lo;
+    return r > hi ? hi : static_cast<int32_t>(r);
 }
 
 } // namespace
@@ -63,6 +67,8 @@ int grid_param_count(const geom_record* srf1, const geom_record* srf2, const dou
     if (!(sp > 0.0) || !std::isfinite(sp))
         return K_INVALID_INPUT;
     const double x = ranges[a][k][0], y = ranges[a][k][1];
+    if (!std::isfinite(x) || !std::isfinite(y) || counts[index] < 0)
+        return K_INVALID_INPUT;
     double low = 1.00001 * x - 0.00001 * y;
     double high = 1.00001 * y - 0.00001 * x;
     // Lines far outside the surface's envelope would only cost time.
@@ -75,11 +81,9 @@ int grid_param_count(const geom_record* srf1, const geom_record* srf2, const dou
     if (index == 0 && ndom_type_in(srf2, {CYLINDER, CONE, RULED_SRF})) {
         count = 1;
     } else {
-        count = ndom_round((high - low) / sp + 1.0);
         const int32_t b = NINT_GRID_BYTES / ((counts[index] + 1) * NINT_GRID_CELL_BYTES);
         const int32_t cap = b < 122 ? b - 1 : 120;
-        if (count > cap)
-            count = cap;
+        count = ndom_round_held((high - low) / sp + 1.0, 1, cap > 1 ? cap : 1);
         const bool many = index == 0 && srf2->geom_type == CYL_SPLSRF &&
                           cur_fix_is_on(NDOM_FIX_CYL_SPLSRF_LINES) != 0;
         if (!many && count > 40)

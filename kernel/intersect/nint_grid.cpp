@@ -29,6 +29,8 @@ constexpr int32_t NGR_FIX_LOCATE_SLACK = 4503; // values just outside a list sti
 constexpr double NGR_ZERO = 1e-9;
 constexpr double NGR_TANGENT_COS = 0.99966;
 constexpr double NGR_PARALLEL_COS2 = 0.997;
+// Longest list a refinement may make.
+constexpr int64_t NGR_MAX_VALUES = 1 << 22;
 
 nint_pnts g_ngr_static_set{};
 double** g_ngr_lists = nullptr; // the collected point lists (growable array of growable arrays)
@@ -57,8 +59,12 @@ bool ngr_normals(const geom_record* s1, const geom_record* s2, const double* x, 
            eval_srf(s2, x + 2, nullptr, nullptr, nullptr, n2) == K_OK;
 }
 
-int ngr_round(double x) {
-    return static_cast<int>(std::floor(x + 0.5));
+// Rounded to the nearest integer, at least 1 and at most hi (NaN gives 1).
+int32_t ngr_round_held(double x, int32_t hi) {
+    const double r = std::floor(x + 0.5);
+    if (!(r >= 1.0))
+        return 1;
+    return r > hi ? hi : static_cast<int32_t>(r);
 }
 
 // Drops the points on value `index` of list k, from the last point down to `from`.
@@ -324,6 +330,8 @@ int grid_refine_lists(nint_grid* grid, const int32_t flags[4], int32_t m) {
         if (!flags[k] || !ngr_list_ok(grid, k))
             continue;
         const int32_t n = grid->n[k];
+        if (static_cast<int64_t>(n) * m > NGR_MAX_VALUES)
+            return K_FAILED;
         std::vector<double> out;
         out.reserve(static_cast<size_t>(n) * m + 1);
         for (int32_t i = 0; i < n; ++i) {
@@ -350,6 +358,8 @@ int grid_rebuild_through(int count, nint_grid* grid, const double* x, const int3
         if (!(x[k] >= first && x[k] <= last))
             return K_FAILED;
         const double h = (last - first) / (3.0 * n);
+        if (!(h > 0.0) || !std::isfinite(h))
+            return K_FAILED;
         std::vector<double> out;
         int32_t at = -1;
         const bool skipped = skip != nullptr && skip[k];
@@ -362,8 +372,8 @@ int grid_rebuild_through(int count, nint_grid* grid, const double* x, const int3
                 out.push_back(last - i * h);
             at = 3 * n;
         } else {
-            const int32_t k1 = std::max(1, ngr_round((x[k] - first) / h));
-            const int32_t k2 = std::max(1, ngr_round((last - x[k]) / h));
+            const int32_t k1 = ngr_round_held((x[k] - first) / h, 3 * n);
+            const int32_t k2 = ngr_round_held((last - x[k]) / h, 3 * n);
             for (int32_t i = 0; i < k1; ++i)
                 out.push_back(first + (x[k] - first) * i / k1);
             for (int32_t i = 0; i < k2; ++i)

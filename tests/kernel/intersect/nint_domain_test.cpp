@@ -131,6 +131,24 @@ TEST_F(NintDomain, GridParamCountWidensCountsAndCaps) {
     EXPECT_EQ(
         grid_param_count(nullptr, s.get(), ranges, 0, 0, bad, range, counts, sp, &kind, &flag),
         K_INVALID_INPUT);
+    // A range that is not finite, or a negative count of the other parameter.
+    const double good[2] = {1.0, 1.0};
+    ranges[0][1][1] = NAN;
+    EXPECT_EQ(
+        grid_param_count(s.get(), s.get(), ranges, 0, 0, good, range, counts, sp, &kind, &flag),
+        K_INVALID_INPUT);
+    ranges[0][1][1] = 1e300;
+    ranges[0][1][0] = -1e300;
+    counts[0] = 3;
+    // A count past any integer is held by the caps.
+    const double tiny[2] = {1e-300, 1e-300};
+    ASSERT_EQ(
+        grid_param_count(s.get(), s.get(), ranges, 0, 0, tiny, range, counts, sp, &kind, &flag), 0);
+    EXPECT_EQ(counts[1], 40);
+    counts[0] = -1;
+    EXPECT_EQ(
+        grid_param_count(s.get(), s.get(), ranges, 0, 0, good, range, counts, sp, &kind, &flag),
+        K_INVALID_INPUT);
 }
 
 // ---- pair scale and tolerance ------------------------------------------------------------------

@@ -160,6 +160,9 @@ TEST_F(NintGrid, RefiningSplitsEveryFlaggedInterval) {
     EXPECT_EQ(grid->n[0], 6);
     expect_values(values(0), {0, 0.5, 1, 2, 3, 3.5, 4});
     expect_values(values(1), {0, 1});
+    // A refinement past any sensible size is refused, the lists stay.
+    EXPECT_EQ(grid_refine_lists(grid, flags, 1 << 30), K_FAILED);
+    EXPECT_EQ(grid->n[0], 6);
 }
 
 TEST_F(NintGrid, RebuildingPutsThePointOnALine) {
@@ -185,6 +188,14 @@ TEST_F(NintGrid, RebuildingPutsThePointOnALine) {
     EXPECT_EQ(grid_rebuild_through(1, grid, outside, nullptr, &l, &i), K_FAILED);
     const int32_t all[4] = {1, 1, 1, 1};
     EXPECT_EQ(grid_rebuild_through(4, grid, x, all, &l, &i), K_FAILED);
+    // A list of one repeated value has no spacing; a value that is not a number lies nowhere.
+    list(0, {1, 1});
+    const double one[4] = {1, 0, 0, 0};
+    EXPECT_EQ(grid_rebuild_through(1, grid, one, nullptr, &l, &i), K_FAILED);
+    list(0, {0, 1});
+    const double nan[4] = {NAN, 0, 0, 0};
+    EXPECT_EQ(grid_rebuild_through(1, grid, nan, nullptr, &l, &i), K_FAILED);
+    expect_values(values(0), {0, 1});
 }
 
 // Setting a value drops the points on it above the fixed count; the all form drops fixed points.
