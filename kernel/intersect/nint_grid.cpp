@@ -272,6 +272,8 @@ int grid_snap_pnt(nint_grid* grid, nint_pnts* set, const nint_grid_pnt* pnt) {
             return 0;
         if (i + 1 < n && v[i + 1] - pnt->x[k] < NGR_ZERO)
             ++i;
+        if (!(v[i + 1] > v[i]))
+            return 0; // a list with repeated values has no interval to place the point in
         double p = (pnt->x[k] - v[i]) / (v[i + 1] - v[i]);
         int32_t j = i;
         if (p > 0.5) {
