@@ -12,6 +12,8 @@
 #include <geometry/srf_transform.h>
 #include <intersect/cntr_trace_cache.h>
 #include <intersect/feat_geom_link.h>
+#include <intersect/nint_cn_eqs.h>
+#include <intersect/nint_fcn.h>
 #include <regen/entity_attr.h>
 #include <regen/lo_list.h>
 #include <regen/old_format.h>
@@ -35,12 +37,16 @@
 #include <tessellation/srf_mesh_step.h>
 #include <topology/edge_iso.h>
 #include <topology/edge_measures.h>
+#include <topology/edge_meeting.h>
 #include <topology/edge_pnt_param.h>
 #include <topology/edge_pnt_rings.h>
 #include <topology/edge_refined_eval.h>
+#include <topology/edge_retess.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_pair_tangent_dir.h>
+#include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 #include <topology/srf_sing_split.h>
@@ -215,6 +221,8 @@ const default_binding store_reach_rows[] = {
     {"unlink_feat_quilts", as_tal(&unlink_feat_quilts)},
     {"unlink_feat_503_records", as_tal(&unlink_feat_503_records)},
     {"reset_cntr_trace_cache", as_tal(&reset_cntr_trace_cache)},
+    // A released surface must never be taken for the numeric intersection's current one.
+    {"nint_fcn_reset", as_tal(&nint_fcn_reset)},
     // New logical objects join the part's list after a tail.
     {"link_lo", as_tal(&link_lo)},
     {"release_frgnsrf_prim", as_tal(&release_frgnsrf_prim)},
@@ -264,12 +272,18 @@ const default_binding geometry_reach_rows[] = {
 // counts over a uv range (surface outlines sample the base counts without them), and the
 // smoothness and orientation class of an edge between its surfaces (edge types; without them an
 // edge is smooth only as an artificial edge and otherwise meets its surfaces at an angle), and the
-// numeric intersection step that refines an edge's points onto both surfaces (without it the
-// interpolated points stand).
+// numeric intersection's set-up of a surface pair (also in the edge refitting's form) and its
+// tangent direction, and its step that refines an edge's points onto both surfaces (without it
+// the interpolated points stand).
 const default_binding topology_reach_rows[] = {
-    {"get_limited_num_steps", nullptr},  {EDGE_SRV_IS_SMOOTH, nullptr},
-    {EDGE_SRV_ORIENT_CLASS, nullptr},    {NINT_SRV_SET_FCN_STD, nullptr},
-    {NINT_SRV_PNT_STATUS_STEP, nullptr}, {NINT_SRV_REFINE_PAIR, nullptr},
+    {"get_limited_num_steps", nullptr},
+    {EDGE_SRV_IS_SMOOTH, nullptr},
+    {EDGE_SRV_ORIENT_CLASS, nullptr},
+    {NINT_SRV_SET_FCN_STD, as_tal(&set_nint_fcn_std)},
+    {RETESS_SRV_SET_NINT, as_tal(&set_nint_fcn_refit)},
+    {EDGE_MEET_NINT_TANGENT_DIR, as_tal(&nint_set_tangent_dir)},
+    {NINT_SRV_PNT_STATUS_STEP, nullptr},
+    {NINT_SRV_REFINE_PAIR, nullptr},
 };
 
 // The point searches along edges that the point-in-contour test and the uv envelope of a contour
@@ -292,6 +306,21 @@ const default_binding sing_line_rows[] = {
     // parametrisation kinds.
     {RULED_FROM_KIND_CURVES_NAME, nullptr},
     {RULED_FROM_KIND_CURVES_2_NAME, nullptr},
+};
+
+// Functions of families above the numeric intersection that its equations reach by name: the
+// sanity of a uv (bound above with the store's rows), the foot of a point holding a parameter and
+// the one-dimensional Newton along an iso-line (topology), and the two second-order direction
+// solvers of a tangential contact, which come with the local analysis of surface pairs; the
+// evaluation of the current pair reaches that analysis (topology) for the direction where the
+// surfaces touch.
+const default_binding intersect_reach_rows[] = {
+    {"xyz_to_uv_newton_low", as_tal(&xyz_to_uv_newton_low)},
+    {"solve_srf_param_newton", as_tal(&solve_srf_param_newton)},
+    {NINT_SOLVE_TANGENT_DIR_NAME, nullptr},
+    {NINT_TANGENT_CONTACT_BRANCH_DIR_NAME, nullptr},
+    {NINT_SRV_TANGENT_DIR_SEL, as_tal(&srf_pair_tangent_dir_sel)},
+    {NINT_SRV_TANGENT_DIR_K3, as_tal(&srf_srf_tangent_dir_k3)},
 };
 
 // The search for the stored copy of a replaced surface, which replacing a surface under its
@@ -394,6 +423,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(topology_reach_rows);
     bind_rows(edge_search_rows);
     bind_rows(sing_line_rows);
+    bind_rows(intersect_reach_rows);
     bind_rows(stored_replaced_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the

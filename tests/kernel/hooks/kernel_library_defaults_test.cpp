@@ -9,6 +9,8 @@
 #include <geometry/srf_transform.h>
 #include <geometry/srf_uv_trf.h>
 #include <intersect/feat_geom_link.h>
+#include <intersect/nint_fcn.h>
+#include <intersect/nint_march.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <regen/old_format.h>
@@ -40,12 +42,17 @@
 #include <store/geom_alloc.h>
 #include <topology/brep_model.h>
 #include <topology/edge_measures.h>
+#include <topology/edge_meeting.h>
 #include <topology/edge_pnt_param.h>
 #include <topology/edge_pnt_rings.h>
+#include <topology/edge_refined_eval.h>
+#include <topology/edge_retess.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_pair_tangent_dir.h>
 #include <topology/srf_periodic.h>
+#include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 
@@ -287,6 +294,43 @@ geom_record* half_unit_cylinder(double z0) {
     return cyl;
 }
 
+// The numeric intersection's set-up, its refitting form and its tangent direction reach the
+// record when called by name with the callers' own signatures; the store's reset too.
+TEST_F(LibraryDefaults, NumericIntersectionSetUpIsReachedByName) {
+    nint_fcn* rec = get_nint_fcn();
+    const nint_fcn saved = *rec;
+    geom_record* a = half_unit_cylinder(0.0);
+    geom_record* b = half_unit_cylinder(1.0);
+    const auto std_set = reinterpret_cast<nint_set_fcn_std_fn>(tal_call(NINT_SRV_SET_FCN_STD));
+    ASSERT_EQ(std_set(a, b, 1e-7), 0);
+    EXPECT_EQ(rec->srf1, a);
+    EXPECT_EQ(rec->srf2, b);
+    EXPECT_EQ(rec->eps, 1e-7);
+    EXPECT_EQ(rec->cntr_mode, 6);
+    const auto refit = reinterpret_cast<retess_set_nint_fn>(tal_call(RETESS_SRV_SET_NINT));
+    rec->relax_tangency = 1;
+    ASSERT_EQ(refit(b, a, 2e-7, 0.5, 3, 2), 0);
+    EXPECT_EQ(rec->srf1, b);
+    EXPECT_EQ(rec->step_factor, 0.5);
+    EXPECT_EQ(rec->cntr_mode, 3);
+    EXPECT_EQ(rec->proj_mode, 2);
+    EXPECT_EQ(rec->relax_tangency, 0);
+    const double t[3] = {0.0, 0.6, -0.8};
+    reinterpret_cast<edge_meet_nint_dir_fn>(tal_call(EDGE_MEET_NINT_TANGENT_DIR))(t);
+    EXPECT_EQ(rec->dir[2], -0.8);
+    // Where the surfaces touch, the evaluation reaches the topology's local analysis.
+    EXPECT_EQ(tal_call(NINT_SRV_TANGENT_DIR_SEL),
+              reinterpret_cast<tal_func>(&srf_pair_tangent_dir_sel));
+    EXPECT_EQ(tal_call(NINT_SRV_TANGENT_DIR_K3),
+              reinterpret_cast<tal_func>(&srf_srf_tangent_dir_k3));
+    reinterpret_cast<void (*)()>(tal_call("nint_fcn_reset"))();
+    EXPECT_EQ(rec->srf1, nullptr);
+    EXPECT_EQ(rec->srf2, nullptr);
+    *rec = saved;
+    free_geom_record(a);
+    free_geom_record(b);
+}
+
 // A procedural offset surface asks its base surface's parameter range through these names: an
 // angle beyond 100 pi times the far factor is trouble, one inside a turn is not.
 TEST_F(LibraryDefaults, ParameterRangeAnswersReachTheTopology) {
@@ -308,6 +352,39 @@ TEST_F(LibraryDefaults, EdgePointSearchesAreBound) {
               reinterpret_cast<tal_func>(&edge_pnt_param_clamped));
     EXPECT_EQ(tal_call("edge_newton_param"), reinterpret_cast<tal_func>(&edge_newton_param));
     EXPECT_EQ(tal_call("edge_uv_extremum"), reinterpret_cast<tal_func>(&edge_uv_extremum));
+}
+
+// The marching equations reach the topology's projections by name: the midpoint of two points
+// off the Y axis goes onto the planes z = 0 and x = 0, the second holding its u.
+TEST_F(LibraryDefaults, NumericIntersectionReachesTheTopologysProjections) {
+    EXPECT_EQ(tal_call("xyz_to_uv_newton_low"), reinterpret_cast<tal_func>(&xyz_to_uv_newton_low));
+    EXPECT_EQ(tal_call("solve_srf_param_newton"),
+              reinterpret_cast<tal_func>(&solve_srf_param_newton));
+    geom_record* planes[2];
+    const double axes[2][3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}};
+    for (int s = 0; s < 2; ++s) {
+        planes[s] = alloc_geom();
+        planes[s]->geom_type = PLANE;
+        planes[s]->orient = 1;
+        planes[s]->srf_prim_ptr = alloc_surf_prim(PLANE);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                planes[s]->srf_prim_ptr->plane.local_sys[i][j] = axes[s][j][i];
+    }
+    nint_fcn rec{};
+    rec.srf1 = planes[0];
+    rec.srf2 = planes[1];
+    rec.proj_mode = 4; // surface 1 holds u, surface 2 holds v
+    const double d = 0.2 * get_cur_part_eps();
+    double x[4] = {d, 0.5, 0.5, d};
+    ASSERT_EQ(nint_project_pnt(&rec, x), 0);
+    EXPECT_DOUBLE_EQ(x[0], d);
+    EXPECT_NEAR(x[1], 0.5, 1e-12);
+    EXPECT_NEAR(x[2], 0.5, 1e-12);
+    EXPECT_DOUBLE_EQ(x[3], d);
+    for (geom_record* g : planes)
+        free_geom_record(g);
 }
 
 // Replacing a surface under its edges looks for the stored copy of the replaced surface through
