@@ -89,8 +89,8 @@ int exe_num_line_or_circle(const char* name, const sec_entity* first, const sec_
     return fn(pair, tol, points, pairs, options);
 }
 
-int exe_num_general(int32_t options, const sec_entity* first, const sec_entity* second,
-                    double tol, sec_vec3** points, sec_par2** pairs) {
+int exe_num_general(int32_t options, const sec_entity* first, const sec_entity* second, double tol,
+                    sec_vec3** points, sec_par2** pairs) {
     if (!tal_is_bound("num_ent_x_ent"))
         return 0;
     auto fn = reinterpret_cast<num_ent_x_ent_fn>(tal_call("num_ent_x_ent"));
@@ -124,8 +124,8 @@ int entity_x_entity(const sec_entity* first, const sec_entity* second, double to
                          pairs ? pairs : &g_exe_pairs, 0);
 }
 
-int ent_x_ent_low(const sec_entity* first, const sec_entity* second, double tol,
-                  sec_vec3** points, sec_par2** pairs, int32_t options) {
+int ent_x_ent_low(const sec_entity* first, const sec_entity* second, double tol, sec_vec3** points,
+                  sec_par2** pairs, int32_t options) {
     if (!exe_ready(points) || !exe_ready(pairs))
         return 0;
     xar_resize(points, 0);
@@ -155,8 +155,8 @@ int line_x_ent(const sec_entity* first, const sec_entity* second, double tol, se
     return exe_num_line_or_circle("num_line_x_ent", first, second, tol, points, pairs, options);
 }
 
-int circle_x_ent(const sec_entity* first, const sec_entity* second, double tol,
-                 sec_vec3** points, sec_par2** pairs, int32_t options) {
+int circle_x_ent(const sec_entity* first, const sec_entity* second, double tol, sec_vec3** points,
+                 sec_par2** pairs, int32_t options) {
     const sec_entity* other = exe_is_circular(first) ? second : first;
     if (exe_is_straight(other))
         return line_x_circle(first, second, tol, points, pairs, options);
@@ -183,8 +183,8 @@ int line_x_line(const sec_entity* first, const sec_entity* second, double tol, s
     return ent_x_ent_push(first, fractions, point, second, points, pairs, options, tol);
 }
 
-int line_x_circle(const sec_entity* first, const sec_entity* second, double tol,
-                  sec_vec3** points, sec_par2** pairs, int32_t options) {
+int line_x_circle(const sec_entity* first, const sec_entity* second, double tol, sec_vec3** points,
+                  sec_par2** pairs, int32_t options) {
     const bool line_first = exe_is_straight(first);
     const sec_entity* line = line_first ? first : second;
     const sec_entity* circle = line_first ? second : first;
@@ -199,8 +199,8 @@ int line_x_circle(const sec_entity* first, const sec_entity* second, double tol,
         return 0;
     double out[2][3];
     const bool exact = (options & ENT_X_EXACT) != 0;
-    const int n = exact ? line_x_circle_exact(p, u, c, r, tol, out)
-                        : line_x_circle_tol(p, u, c, r, tol, out);
+    const int n =
+        exact ? line_x_circle_exact(p, u, c, r, tol, out) : line_x_circle_tol(p, u, c, r, tol, out);
     int added = 0;
     for (int i = 0; i < n; ++i) {
         // A single touch of the exact form: the line's parameter from its point on the line,
@@ -244,10 +244,9 @@ int train_x_ent(const sec_entity* first, const sec_entity* second, double tol, s
             continue;
         auto* mp = static_cast<sec_vec3*>(xar_alloc(0, sizeof(sec_vec3), kExeMemberGrowth));
         auto* mq = static_cast<sec_par2*>(xar_alloc(0, sizeof(sec_par2), kExeMemberGrowth));
-        const int32_t m = train_first ? ent_x_ent_low(member, other, tol, &mp, &mq,
-                                                      options | ENT_X_IN_RANGE)
-                                      : ent_x_ent_low(other, member, tol, &mp, &mq,
-                                                      options | ENT_X_IN_RANGE);
+        const int32_t m =
+            train_first ? ent_x_ent_low(member, other, tol, &mp, &mq, options | ENT_X_IN_RANGE)
+                        : ent_x_ent_low(other, member, tol, &mp, &mq, options | ENT_X_IN_RANGE);
         const int side = train_first ? 0 : 1;
         for (int32_t i = 0; i < m; ++i) {
             if (train_member_param(train, k, &mq[i][side]) != K_OK)
@@ -290,8 +289,8 @@ int line_x_circle_exact(const double p[3], const double u[3], const double c[3],
     return 2;
 }
 
-int line_x_circle_tol(const double p[3], const double u[3], const double c[3], double r,
-                      double tol, double out[2][3]) {
+int line_x_circle_tol(const double p[3], const double u[3], const double c[3], double r, double tol,
+                      double out[2][3]) {
     double foot[3], fc[3];
     proj_point_line(c, p, u, foot);
     vsub3(foot, c, fc);
@@ -304,8 +303,8 @@ int line_x_circle_tol(const double p[3], const double u[3], const double c[3], d
     return line_x_circle_exact(p, u, c, r, tol, out);
 }
 
-int circle_x_circle_exact(const double c1[3], double r1, const double c2[3], double r2,
-                          double tol, double out[2][3]) {
+int circle_x_circle_exact(const double c1[3], double r1, const double c2[3], double r2, double tol,
+                          double out[2][3]) {
     if (!(r1 >= kExeTiny) || !(r2 >= kExeTiny))
         return 0;
     double d12[3], d21[3];
@@ -424,8 +423,8 @@ int ent_x_ent_add(const sec_entity* const* pair, double* params, double tol, sec
 }
 
 int ent_x_ent_push(const sec_entity* first, const double* params, const double* point,
-                   const sec_entity* second, sec_vec3** points, sec_par2** pairs,
-                   int32_t options, double tol) {
+                   const sec_entity* second, sec_vec3** points, sec_par2** pairs, int32_t options,
+                   double tol) {
     if (!first || !second || !params || !point || !points || !pairs)
         return 0;
     if ((options & ENT_X_END_MASK) == ENT_X_END_FILTER) {

@@ -54,15 +54,14 @@ int ent_x_filter_cmp(double x1, double x2, const ent_x_filter* f) {
         return -2;
     if (!a1 && a2)
         return 2;
-    if (f->direction != 0 &&
-        (std::fabs(x1 - f->ref) >= f->tol || std::fabs(x2 - f->ref) >= f->tol))
+    if (f->direction != 0 && (std::fabs(x1 - f->ref) >= f->tol || std::fabs(x2 - f->ref) >= f->tol))
         return exf_sign((x1 - x2) * f->direction);
     return exf_sign(std::fabs(x1 - f->ref) - std::fabs(x2 - f->ref));
 }
 
-int sorted_ent_intersections_from(const sec_entity* a, double t, int32_t dir,
-                                  const sec_entity* b, double tol, sec_vec3** points,
-                                  sec_par2** pairs, int32_t exclude, int32_t options) {
+int sorted_ent_intersections_from(const sec_entity* a, double t, int32_t dir, const sec_entity* b,
+                                  double tol, sec_vec3** points, sec_par2** pairs, int32_t exclude,
+                                  int32_t options) {
     if (!points)
         points = &g_exf_points;
     if (!pairs)

@@ -53,8 +53,8 @@ TEST(EntXEntClosedForm, LineAgainstCircle) {
     const double u[3] = {1, 0, 0}, c[3] = {0, 0, 0};
     struct lc {
         const char* name;
-        double y;      // the line y = const through x = -3
-        double px;     // its base point's x
+        double y;            // the line y = const through x = -3
+        double px;           // its base point's x
         int exact, tol_form; // number of points of each form
         pts_t exact_pts;     // (sorted)
         pts_t tol_pts;
@@ -66,10 +66,21 @@ TEST(EntXEntClosedForm, LineAgainstCircle) {
         {"touches", 2, -3, 1, 1, {{0, 2}, {0, 2}}, {{0, 2}, {0, 2}}},
         // Outside by half the tolerance: one touch in both forms, the exact form's second point
         // on the circle.
-        {"outside_within_tol", 2 + 5e-7, -3, 1, 1, {{0, 2}, {0, 2 + 5e-7}}, {{0, 2}, {0, 2 + 5e-7}}},
+        {"outside_within_tol",
+         2 + 5e-7,
+         -3,
+         1,
+         1,
+         {{0, 2}, {0, 2 + 5e-7}},
+         {{0, 2}, {0, 2 + 5e-7}}},
         // Cutting by 1e-8: two points for the exact form, a touch for the tolerant one.
-        {"cuts_by_1e-8", 2 - 1e-8, -3, 2, 1, {{-h, 2 - 1e-8}, {h, 2 - 1e-8}},
-         {{0, 2}, {0, 2 - 1e-8}}},
+        {"cuts_by_1e-8",
+         2 - 1e-8,
+         -3,
+         2,
+         1,
+         {{-h, 2 - 1e-8}, {h, 2 - 1e-8}},
+         {{0, 2 - 1e-8}, {0, 2}}},
         {"misses", 2 + 2e-6, -3, 0, 0, {}, {}},
     };
     for (const auto& k : cases) {
@@ -130,13 +141,13 @@ TEST(EntXEntClosedForm, SegmentOutOfBox) {
         int out;
     };
     const sb cases[] = {
-        {{-1, 0.5, 0}, {-0.5, 0.7, 0}, 1},  // left
-        {{2, 0.5, 0}, {1.5, 3, 0}, 1},      // right
-        {{0.5, 2, 0}, {3, 1.5, 0}, 1},      // above
-        {{-1, -1, 0}, {2, -0.5, 0}, 1},     // below, across x
-        {{-1, 0.5, 0}, {2, 0.5, 0}, 0},     // through
-        {{-1, 2, 0}, {2, -1, 0}, 0},        // on both sides
-        {{0.5, 0.5, 9}, {0.6, 0.5, 9}, 0},  // above in z only
+        {{-1, 0.5, 0}, {-0.5, 0.7, 0}, 1},    // left
+        {{2, 0.5, 0}, {1.5, 3, 0}, 1},        // right
+        {{0.5, 2, 0}, {3, 1.5, 0}, 1},        // above
+        {{-1, -1, 0}, {2, -0.5, 0}, 1},       // below, across x
+        {{-1, 0.5, 0}, {2, 0.5, 0}, 0},       // through
+        {{-1, 2, 0}, {2, -1, 0}, 0},          // on both sides
+        {{0.5, 0.5, 9}, {0.6, 0.5, 9}, 0},    // above in z only
         {{-1e-7, 0.5, 0}, {-0.5, 0.7, 0}, 0}, // within the widening
     };
     for (const auto& k : cases)
@@ -284,7 +295,7 @@ TEST(EntityXEntity, CirclesCrossingTouchingAndCoincident) {
     expect_xyz(r.points[1], 4, -3, 0);
 
     ent_ptr one = xy_circle(0, 0, 1), two = xy_circle(3 + 5e-7, 0, 2);
-    for (int32_t options : {0, ENT_X_EXACT}) {
+    for (int32_t options : {0, int32_t{ENT_X_EXACT}}) {
         ASSERT_EQ(run(one.get(), two.get(), r, options), 1);
         EXPECT_NEAR(r.pairs[0][0], 0.0, 1e-12);
         EXPECT_NEAR(r.pairs[0][1], 0.5, 1e-12);
@@ -397,9 +408,9 @@ TEST(EntXEntAdd, CandidatesRefinedDeduplicatedAndFiltered) {
         int added;
     };
     const cand cands[] = {
-        {0.62, 0.2, 1},  // refined onto (2, sqrt 3)
-        {0.7, 0.15, 0},  // the same point again: a duplicate
-        {0.3, 0.85, 1},  // (2, -sqrt 3)
+        {0.62, 0.2, 1}, // refined onto (2, sqrt 3)
+        {0.7, 0.15, 0}, // the same point again: a duplicate
+        {0.3, 0.85, 1}, // (2, -sqrt 3)
     };
     for (const auto& c : cands) {
         double t[2] = {c.t1, c.t2};
@@ -439,7 +450,7 @@ TEST(EntXEntAdd, TouchingAndNearTouchingCurves) {
     // y = 2 touches the ellipse x^2/16 + y^2/4 = 1 at its top (0, 2), the ellipse's 1/4.
     ent_ptr ell = ellipse(4, 2), top = xy_line(-6, 2, 6, 2);
     const sec_entity* pair[2] = {ell.get(), top.get()};
-    for (int32_t options : {0, ENT_X_TOUCH_FIRST, ENT_X_CLOSEST_FIRST}) {
+    for (int32_t options : {0, int32_t{ENT_X_TOUCH_FIRST}, int32_t{ENT_X_CLOSEST_FIRST}}) {
         SCOPED_TRACE(options);
         x_result r;
         double t[2] = {0.27, 0.45};
@@ -473,18 +484,16 @@ TEST(EntXEntAdd, PushRules) {
     const double p[3] = {1.5, 0, 0};
     const double beyond[2] = {1.5, 0.0};
     EXPECT_EQ(ent_x_ent_push(s.get(), beyond, p, c.get(), &r.points, &r.pairs, 0, kTol), 1);
-    EXPECT_EQ(ent_x_ent_push(s.get(), beyond, p, c.get(), &r.points, &r.pairs, ENT_X_IN_RANGE,
-                             kTol),
-              0);
-    EXPECT_EQ(ent_x_ent_push(s.get(), beyond, p, c.get(), &r.points, &r.pairs, ENT_X_END_FILTER,
-                             kTol),
-              0);
+    EXPECT_EQ(
+        ent_x_ent_push(s.get(), beyond, p, c.get(), &r.points, &r.pairs, ENT_X_IN_RANGE, kTol), 0);
+    EXPECT_EQ(
+        ent_x_ent_push(s.get(), beyond, p, c.get(), &r.points, &r.pairs, ENT_X_END_FILTER, kTol),
+        0);
     // The end filter asks only entities with ends: the circle's parameter may run past 1.
     const double q[3] = {1, 0, 0};
     const double round[2] = {1.0, 1.0000001};
-    EXPECT_EQ(ent_x_ent_push(s.get(), round, q, c.get(), &r.points, &r.pairs, ENT_X_END_FILTER,
-                             kTol),
-              1);
+    EXPECT_EQ(
+        ent_x_ent_push(s.get(), round, q, c.get(), &r.points, &r.pairs, ENT_X_END_FILTER, kTol), 1);
     // Bits other than the end filter in the mask switch it off.
     EXPECT_EQ(ent_x_ent_push(s.get(), beyond, p, c.get(), &r.points, &r.pairs,
                              ENT_X_END_FILTER | 0x2, kTol),
@@ -502,8 +511,8 @@ TEST(EntXFilter, AcceptAndOrder) {
         int ok;
     };
     const acc accs[] = {
-        {&fwd, 0.5, 0},   {&fwd, 0.505, 0}, {&fwd, 0.52, 1}, {&fwd, 0.495, 0},
-        {&fwd, 0.48, 0},  {&any, 0.5, 1},   {&any, 0.1, 1},
+        {&fwd, 0.5, 0},  {&fwd, 0.505, 0}, {&fwd, 0.52, 1}, {&fwd, 0.495, 0},
+        {&fwd, 0.48, 0}, {&any, 0.5, 1},   {&any, 0.1, 1},
     };
     for (const auto& a : accs)
         EXPECT_EQ(ent_x_filter_accept(a.x, a.f), a.ok) << a.x;
@@ -515,7 +524,7 @@ TEST(EntXFilter, AcceptAndOrder) {
         int cmp;
     };
     const ord ords[] = {
-        {&fwd, 0.6, 0.4, -2}, {&fwd, 0.4, 0.6, 2},  {&fwd, 0.6, 0.7, -1}, {&fwd, 0.8, 0.7, 1},
+        {&fwd, 0.6, 0.4, -2},  {&fwd, 0.4, 0.6, 2}, {&fwd, 0.6, 0.7, -1}, {&fwd, 0.8, 0.7, 1},
         {&any, 0.45, 0.6, -1}, {&any, 0.3, 0.6, 1}, {&any, 0.4, 0.6, 0},
     };
     for (const auto& o : ords)
@@ -531,12 +540,9 @@ TEST(EntXFilter, FromAReferenceRoundACircle) {
         std::vector<double> want;
     };
     const from cases[] = {
-        {0.3, 1, 0, {5.0 / 12, 13.0 / 12}},
-        {0.3, -1, 0, {1.0 / 12, -7.0 / 12}},
-        {0.3, 0, 0, {5.0 / 12, 1.0 / 12}},
-        {1.0 / 12, 1, 1, {5.0 / 12}},
-        {1.0 / 12, 1, 0, {1.0 / 12, 5.0 / 12}},
-        {0.9, 1, 0, {13.0 / 12, 17.0 / 12}},
+        {0.3, 1, 0, {5.0 / 12, 13.0 / 12}},     {0.3, -1, 0, {1.0 / 12, -7.0 / 12}},
+        {0.3, 0, 0, {5.0 / 12, 1.0 / 12}},      {1.0 / 12, 1, 1, {5.0 / 12}},
+        {1.0 / 12, 1, 0, {1.0 / 12, 5.0 / 12}}, {0.9, 1, 0, {13.0 / 12, 17.0 / 12}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
@@ -552,8 +558,8 @@ TEST(EntXFilter, FromAReferenceRoundACircle) {
         }
         for (int k = 0; k < 3; ++k) {
             double pt[3], pr[2];
-            const int got = nth_ent_intersection_from(circle.get(), c.t, c.dir, k, line.get(),
-                                                      kTol, pt, pr, c.exclude, 0);
+            const int got = nth_ent_intersection_from(circle.get(), c.t, c.dir, k, line.get(), kTol,
+                                                      pt, pr, c.exclude, 0);
             EXPECT_EQ(got, k < n ? 1 : 0);
             if (got)
                 EXPECT_NEAR(pr[0], c.want[k], 1e-12);

@@ -33,15 +33,15 @@ enum {
     // Numeric methods: circle/general pairs by the sampled circle method, tangential touches
     // looked for, Newton kept in a window.
     ENT_X_SAMPLED = 0x0010,
-    ENT_X_OVERLAPS = 0x0020,       // polylines: collinear overlapping segments
+    ENT_X_OVERLAPS = 0x0020,         // polylines: collinear overlapping segments
     ENT_X_POLY_LINE_CIRCLE = 0x0040, // polylines: a line/circle pair in closed form
-    ENT_X_LOOSE_OVERLAP = 0x0080,  // polylines: overlaps reaching within the tolerance count
-    ENT_X_SEAM = 0x0100,           // sampled line method: across the seam of closed entities
-    ENT_X_PROJECT_ENDS = 0x0200,   // polylines: each entity's ends projected on the other
-    ENT_X_EXTENDED = 0x0400,       // sampled line method: the other entity over -0.1 .. 1.1
-    ENT_X_CLOSEST_FIRST = 0x0800,  // refinement: the closest-point solver first
-    ENT_X_IN_RANGE = 0x1000,       // only parameters in 0..1 on both entities
-    ENT_X_TOUCH_FIRST = 0x2000,    // refinement: the touching solver first
+    ENT_X_LOOSE_OVERLAP = 0x0080,    // polylines: overlaps reaching within the tolerance count
+    ENT_X_SEAM = 0x0100,             // sampled line method: across the seam of closed entities
+    ENT_X_PROJECT_ENDS = 0x0200,     // polylines: each entity's ends projected on the other
+    ENT_X_EXTENDED = 0x0400,         // sampled line method: the other entity over -0.1 .. 1.1
+    ENT_X_CLOSEST_FIRST = 0x0800,    // refinement: the closest-point solver first
+    ENT_X_IN_RANGE = 0x1000,         // only parameters in 0..1 on both entities
+    ENT_X_TOUCH_FIRST = 0x2000,      // refinement: the touching solver first
 };
 
 // The numeric methods, reached by name (registry): a method that is not bound finds nothing.
@@ -50,9 +50,8 @@ enum {
 // two arrays (through ent_x_ent_add) and answers the number of pairs.
 typedef int (*num_line_x_ent_fn)(const sec_entity* const* pair, double tol, sec_vec3** points,
                                  sec_par2** pairs, int32_t options);
-typedef int (*num_ent_x_ent_fn)(int32_t options, const sec_entity* first,
-                                const sec_entity* second, double tol, sec_vec3** points,
-                                sec_par2** pairs);
+typedef int (*num_ent_x_ent_fn)(int32_t options, const sec_entity* first, const sec_entity* second,
+                                double tol, sec_vec3** points, sec_par2** pairs);
 
 // Statuses of seg_x_seg (the base library's, used here on two chords).
 enum {
@@ -104,14 +103,14 @@ QUARNEL_API int train_x_ent(const sec_entity* first, const sec_entity* second, d
 // tolerant form also takes a line within tol of the circle for a touch.
 QUARNEL_API int line_x_circle_exact(const double p[3], const double u[3], const double c[3],
                                     double r, double tol, double out[2][3]);
-QUARNEL_API int line_x_circle_tol(const double p[3], const double u[3], const double c[3],
-                                  double r, double tol, double out[2][3]);
+QUARNEL_API int line_x_circle_tol(const double p[3], const double u[3], const double c[3], double r,
+                                  double tol, double out[2][3]);
 // Two circles in the XY plane: 0, 1 (touching: out[0] on the first, out[1] on the second, the
 // same point for the tolerant form) or 2 points. No points for one circle inside the other,
 // circles apart, coincident circles (centre distance plus radius difference below tol) and
 // concentric ones.
-QUARNEL_API int circle_x_circle_exact(const double c1[3], double r1, const double c2[3],
-                                      double r2, double tol, double out[2][3]);
+QUARNEL_API int circle_x_circle_exact(const double c1[3], double r1, const double c2[3], double r2,
+                                      double tol, double out[2][3]);
 QUARNEL_API int circle_x_circle_tol(const double c1[3], double r1, const double c2[3], double r2,
                                     double tol, double out[2][3]);
 

@@ -32,9 +32,8 @@ QUARNEL_API int ent_x_filter_cmp(double x1, double x2, const ent_x_filter* filte
 // (dir > 0), ends at t (dir < 0) or is centred on t (dir 0). The arrays (null: the module's own)
 // are sorted and cut at the first refused intersection. Answers the number kept.
 QUARNEL_API int sorted_ent_intersections_from(const sec_entity* a, double t, int32_t dir,
-                                              const sec_entity* b, double tol,
-                                              sec_vec3** points, sec_par2** pairs,
-                                              int32_t exclude, int32_t options);
+                                              const sec_entity* b, double tol, sec_vec3** points,
+                                              sec_par2** pairs, int32_t exclude, int32_t options);
 // The k-th (from 0) of those intersections into point and params (each optional), from the
 // module's arrays. 1 when there are more than k, else 0.
 QUARNEL_API int nth_ent_intersection_from(const sec_entity* a, double t, int32_t dir, int32_t k,
