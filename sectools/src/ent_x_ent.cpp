@@ -391,8 +391,9 @@ int ent_x_ent_add(const sec_entity* const* pair, double* params, double tol, sec
         double t[2] = {params[0], params[1]};
         int st = -1;
         if (options & ENT_X_CLOSEST_FIRST) {
+            // The closest points of two curves that pass each other are no common point.
             st = ent_pair_closest(&np, &t[0], &t[1]);
-            if (st != 0) {
+            if (st != 0 || !(exe_gap(a, b, t) < tol)) {
                 t[0] = params[0], t[1] = params[1];
                 st = ent_pair_xy_x_win(&np, &t[0], &t[1], win);
             }

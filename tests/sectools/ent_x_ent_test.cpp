@@ -474,8 +474,23 @@ TEST(EntXEntAdd, TouchingAndNearTouchingCurves) {
     // The ellipse's flattest point missed by 1e-3: nothing.
     ent_ptr miss = xy_line(-6, 2 + 1e-3, 6, 2 + 1e-3);
     const sec_entity* mpair[2] = {ell.get(), miss.get()};
-    t[0] = 0.27, t[1] = 0.45;
-    EXPECT_EQ(ent_x_ent_add(mpair, t, kTol, &r.points, &r.pairs, ENT_X_TOUCH_FIRST, nullptr), 0);
+    for (int32_t options : {0, int32_t{ENT_X_TOUCH_FIRST}, int32_t{ENT_X_CLOSEST_FIRST}}) {
+        SCOPED_TRACE(options);
+        t[0] = 0.27, t[1] = 0.45;
+        EXPECT_EQ(ent_x_ent_add(mpair, t, kTol, &r.points, &r.pairs, options, nullptr), 0);
+    }
+    EXPECT_EQ(r.count(), 2);
+}
+
+TEST(EntityXEntity, NumericPairsFindNothingWhileNoMethodIsBound) {
+    // Free-form pairs go to the sampling methods by name; none is bound in this process.
+    ent_ptr ell = ellipse(4, 2), other = ellipse(2, 4), line = xy_line(2, -5, 2, 5);
+    ent_ptr circle = xy_circle(0, 0, 3);
+    x_result r;
+    EXPECT_EQ(run(ell.get(), other.get(), r), 0);
+    EXPECT_EQ(run(line.get(), ell.get(), r), 0);
+    EXPECT_EQ(run(circle.get(), ell.get(), r), 0);
+    EXPECT_EQ(run(ell.get(), circle.get(), r, ENT_X_SAMPLED), 0);
 }
 
 TEST(EntXEntAdd, PushRules) {

@@ -121,8 +121,8 @@ QUARNEL_API int seg_out_of_box(const double a[3], const double b[3], const doubl
 
 // A candidate (params: t on pair[0], t on pair[1]) refined by the entity-pair Newton solvers and
 // appended: both entities linear (is_linear_entity) are taken as they are; ENT_X_CLOSEST_FIRST
-// tries the closest-point solver, then the crossing solver; otherwise ENT_X_TOUCH_FIRST tries
-// the touching solver (kept when its points are closer than tol), then the crossing solver.
+// tries the closest-point solver, otherwise ENT_X_TOUCH_FIRST the touching solver (either kept
+// when its two points are closer than tol), then the crossing solver.
 // window (null: the solvers' default windows) gives the widths (w1, w2) of the parameter boxes
 // centred on 0.5. A failed solve, a point within tol of one already in the array, and a pair
 // that ent_x_ent_push refuses are dropped. params hold the refined values. 1 when appended.
