@@ -352,6 +352,31 @@ TEST(EntityXEntity, BadInputGivesNoPoints) {
     xar_free(&prs);
 }
 
+TEST(EntityXEntity, NonFiniteEntitiesGiveNoPoints) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    ent_ptr line = xy_line(-3, 1, 3, 1), circle = xy_circle(0, 0, 2);
+    ent_ptr nan_line = xy_line(-3, nan, 3, 1), inf_line = xy_line(-inf, 1, 3, 1);
+    ent_ptr nan_circle = xy_circle(nan, 0, 2), nan_radius = xy_circle(0, 0, nan);
+    ent_ptr inf_radius = xy_circle(0, 0, inf);
+    struct bad {
+        const sec_entity* a;
+        const sec_entity* b;
+    };
+    const bad cases[] = {
+        {nan_line.get(), circle.get()},   {inf_line.get(), circle.get()},
+        {line.get(), nan_circle.get()},   {line.get(), nan_radius.get()},
+        {line.get(), inf_radius.get()},   {circle.get(), nan_circle.get()},
+        {nan_radius.get(), circle.get()}, {nan_line.get(), line.get()},
+        {inf_line.get(), line.get()},
+    };
+    for (const auto& c : cases)
+        for (int32_t options : {0, int32_t{ENT_X_EXACT}}) {
+            x_result r;
+            EXPECT_EQ(run(c.a, c.b, r, options), 0);
+        }
+}
+
 TEST(EntityXEntity, TrainMemberByMember) {
     // A train of two members along the x axis: (0,0)-(1,0), then (2,0)-(1,0) run backwards from
     // the train's parameter 0.5 on.
