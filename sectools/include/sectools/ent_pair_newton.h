@@ -33,13 +33,13 @@ struct ent_pair_newton {
 typedef int (*ent_pair_fcn)(const double* x, double* f, double* jac, int mode, void* pair);
 
 // A start value outside its window (or not finite).
-#define ENT_PAIR_OUT_OF_WINDOW (-1)
+inline constexpr int ENT_PAIR_OUT_OF_WINDOW = -1;
 // ent_x_ent_3d_newton: the two tangents are nearly parallel.
-#define ENT_PAIR_PARALLEL 13
+inline constexpr int ENT_PAIR_PARALLEL = 13;
 // ent_x_ent_3d_newton: the solution is not a common point of the two entities.
-#define ENT_PAIR_NOT_COMMON 33
+inline constexpr int ENT_PAIR_NOT_COMMON = 33;
 // line_x_line_slopes: parallel or degenerate lines.
-#define ENT_PAIR_PARALLEL_LINES 18
+inline constexpr int ENT_PAIR_PARALLEL_LINES = 18;
 
 QUARNEL_BEGIN_C
 
