@@ -1,13 +1,17 @@
 // Curve/curve intersection of two plane cubic B-spline entities of 100 poles each, two waves that
-// cross each other some twenty times: the whole intersection (sampling, Newton refinement,
+// cross each other ten times: the whole intersection (sampling, Newton refinement,
 // de-duplication: crv_x_crv_3d), and the entity-pair Newton solve alone (ent_pair_xy_x) from a
 // start off each crossing. Where Open CASCADE's modelling libraries are installed the same curves
 // are intersected in the same iteration by Geom2dAPI_InterCurveCurve (as plane curves) and by
 // the common points among the extrema of GeomAPI_ExtremaCurveCurve (as space curves); the
-// counters give both times, their ratio and both counts of crossings.
+// counters give both times, their ratio and both counts of crossings. Also the closed forms of
+// entity_x_entity (a line and a circle, two circles). The B-spline pair does not go through
+// entity_x_entity here: its sampling methods come later.
 #include <qb/xar.h>
 #include <sectools/crv_x_crv.h>
+#include <sectools/ent_alloc.h>
 #include <sectools/ent_pair_newton.h>
+#include <sectools/ent_x_ent.h>
 
 #include <geometry_test/bspline.h>
 #include <sectools_test/bspline_entities.h>
@@ -109,6 +113,38 @@ void bm_pair_newton(benchmark::State& st) {
                            benchmark::Counter::OneK::kIs1000);
 }
 BENCHMARK(bm_pair_newton)->Unit(benchmark::kMicrosecond);
+
+// The closed forms of entity_x_entity: a line across a circle and two crossing circles, into
+// arrays of the caller's.
+void bm_entity_x_entity_closed(benchmark::State& st, bool circles) {
+    geometry_test::ensure_sec_ent_types();
+    sec_entity *a = nullptr, *b = nullptr;
+    alloc_entity(circles ? SEC_ENT_CIRCLE : SEC_ENT_LINE, &a);
+    alloc_entity(SEC_ENT_CIRCLE, &b);
+    if (circles) {
+        auto* c = reinterpret_cast<sec_circle*>(a);
+        c->radius = 5, c->flip = 1;
+    } else {
+        auto* l = reinterpret_cast<sec_line*>(a);
+        l->end1[0] = -3, l->end1[1] = 1, l->end2[0] = 3, l->end2[1] = 1, l->flip = 1;
+    }
+    auto* c = reinterpret_cast<sec_circle*>(b);
+    c->center[0] = circles ? 8 : 0, c->radius = circles ? 5 : 2, c->flip = 1;
+    sec_vec3* points = nullptr;
+    sec_par2* pairs = nullptr;
+    int n = 0;
+    for (auto _ : st) {
+        n = entity_x_entity(a, b, kCxcTol, &points, &pairs);
+        benchmark::DoNotOptimize(pairs);
+    }
+    st.counters["points"] = n;
+    xar_free(&points);
+    xar_free(&pairs);
+    release_sec_entity(a);
+    release_sec_entity(b);
+}
+BENCHMARK_CAPTURE(bm_entity_x_entity_closed, line_circle, false);
+BENCHMARK_CAPTURE(bm_entity_x_entity_closed, circle_circle, true);
 
 #ifdef QUARNEL_BENCH_TOPO_PEER
 // Ours and the peer's on the same curves, timed in turn inside one iteration; `space` compares
