@@ -1,4 +1,5 @@
 #include "occt_curve_peer.h"
+#include "occt_curve_handle.h"
 
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAdaptor_Curve.hxx>
@@ -9,10 +10,6 @@
 #include <gp_Pnt.hxx>
 
 namespace peer {
-
-struct curve {
-    Handle(Geom_BSplineCurve) c;
-};
 
 std::shared_ptr<curve> make_bspline_curve(int npoles, const double* poles, const double* weights,
                                           int degree, int nknots, const double* knots,

@@ -4,6 +4,7 @@
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/geom_small.h>
+#include <qb/mem.h>
 #include <qb/newton.h>
 #include <qb/pnt_segm.h>
 #include <qb/registry.h>
@@ -36,8 +37,8 @@ constexpr int kCxcMaxIter = 15;
 constexpr double kCxcDamp0 = 0.333, kCxcDamp1 = 0.5;
 
 // The projection of a point on an entity, bound by the family that owns it.
-typedef void (*cxc_project_fn)(const double* point, const sec_entity* ent, const double* guess,
-                               double* param, double* dist);
+typedef double (*cxc_project_fn)(const double* point, const sec_entity* ent, const double* guess,
+                                 double* param, double* dist);
 
 cxc_project_fn cxc_projector() {
     if (!tal_is_bound("project_pnt_on_entity"))
@@ -251,6 +252,111 @@ int cxc_refine(const cxc_side* a, const cxc_side* b, int32_t mode, double x[2]) 
 
 } // namespace
 
+namespace {
+
+// Boxes over runs of consecutive segments of a polyline, so that a segment of the other polyline
+// meets only the runs its box comes near instead of every segment. Consecutive segments of a
+// sampled curve lie close together, so the run boxes stay tight. A node covers segments
+// [first, last); node k has children 2k+1 and 2k+2.
+constexpr int32_t kCxcLeafSegments = 8;
+
+struct cxc_box_tree {
+    double* seg_boxes = nullptr; // six per segment
+    double* node_boxes = nullptr;
+    int32_t* node_range = nullptr; // first, last per node
+    int32_t nodes = 0;
+    ~cxc_box_tree() {
+        rlsmem(seg_boxes);
+        rlsmem(node_boxes);
+        rlsmem(node_range);
+    }
+};
+
+bool cxc_box_finite(const double* box) {
+    for (int k = 0; k < 6; ++k)
+        if (!std::isfinite(box[k]))
+            return false;
+    return true;
+}
+
+// The box of a node; a run holding a non-finite coordinate gets the unbounded box, so that it
+// is always searched, as a plain comparison with such a segment never excludes it.
+void cxc_fill_node(cxc_box_tree* tree, int32_t node, int32_t first, int32_t last) {
+    if (node >= tree->nodes || first >= last)
+        return;
+    tree->node_range[2 * node] = first;
+    tree->node_range[2 * node + 1] = last;
+    double* box = tree->node_boxes + 6 * node;
+    bool finite = true;
+    for (int32_t j = first; j < last; ++j) {
+        const double* sb = tree->seg_boxes + 6 * j;
+        finite = finite && cxc_box_finite(sb);
+        update_outline(box, sb, j == first);
+    }
+    if (!finite)
+        for (int k = 0; k < 3; ++k)
+            box[k] = -HUGE_VAL, box[k + 3] = HUGE_VAL;
+    if (last - first <= kCxcLeafSegments)
+        return;
+    const int32_t mid = first + (last - first) / 2;
+    cxc_fill_node(tree, 2 * node + 1, first, mid);
+    cxc_fill_node(tree, 2 * node + 2, mid, last);
+}
+
+void cxc_build_tree(const cxc_polyline& pl, cxc_box_tree* tree) {
+    const int32_t segments = pl.count() > 1 ? pl.count() - 1 : 0;
+    if (segments == 0)
+        return;
+    tree->seg_boxes = static_cast<double*>(getmem(sizeof(double) * 6 * segments));
+    for (int32_t j = 0; j < segments; ++j) {
+        update_box(tree->seg_boxes + 6 * j, pl.points[j], 1);
+        update_box(tree->seg_boxes + 6 * j, pl.points[j + 1], 0);
+    }
+    // Halving down to leaves of at most kCxcLeafSegments takes fewer than 4 * segments / leaf
+    // nodes in the implicit numbering.
+    int32_t nodes = 1;
+    while (nodes * kCxcLeafSegments < segments)
+        nodes *= 2;
+    tree->nodes = 2 * nodes + 1;
+    tree->node_boxes = static_cast<double*>(getmem(sizeof(double) * 6 * tree->nodes));
+    tree->node_range = static_cast<int32_t*>(getmem(sizeof(int32_t) * 2 * tree->nodes));
+    for (int32_t k = 0; k < 2 * tree->nodes; ++k)
+        tree->node_range[k] = -1;
+    cxc_fill_node(tree, 0, 0, segments);
+}
+
+// Whether the boxes come within eps of each other on every axis, as outline_x_outline_epsilon
+// decides for two non-empty boxes.
+bool cxc_boxes_near(const double* a, const double* b, double eps) {
+    for (int k = 0; k < 3; ++k) {
+        const double hi = a[k + 3] < b[k + 3] ? a[k + 3] : b[k + 3];
+        const double lo = a[k] > b[k] ? a[k] : b[k];
+        if (hi - lo < -eps)
+            return false;
+    }
+    return true;
+}
+
+// Appends, in increasing order, the segments of the node's runs whose run boxes come near.
+void cxc_tree_query(const cxc_box_tree& tree, int32_t node, const double* box, double eps,
+                    int32_t** out) {
+    if (node >= tree.nodes || tree.node_range == nullptr || tree.node_range[2 * node] < 0)
+        return;
+    if (!cxc_boxes_near(box, tree.node_boxes + 6 * node, eps))
+        return;
+    const int32_t first = tree.node_range[2 * node], last = tree.node_range[2 * node + 1];
+    const int32_t left = 2 * node + 1;
+    if (last - first <= kCxcLeafSegments || left >= tree.nodes || tree.node_range[2 * left] < 0) {
+        for (int32_t j = first; j < last; ++j)
+            xar_append(out, 1, &j);
+        return;
+    }
+    cxc_tree_query(tree, left, box, eps, out);
+    cxc_tree_query(tree, left + 1, box, eps, out);
+}
+
+} // namespace
+
 extern "C" {
 
 int crv_x_crv_newton(const sec_entity* ent1, const sec_entity* ent2, double params[2],
@@ -328,17 +434,22 @@ int32_t crv_x_crv_candidates(const sec_entity* ent1, const sec_entity* ent2, con
     const int32_t na = a.count(), nb = b.count();
     const bool last_known = fix_crv_x_crv_at_end() != 0;
     const double tol2 = tol * tol;
+    const double eps = 3.0 * tol;
+    cxc_box_tree tree;
+    cxc_build_tree(b, &tree);
+    int32_t* hits = static_cast<int32_t*>(xar_alloc(0, sizeof(int32_t), 64));
     for (int32_t i = 0; i + 1 < na; ++i) {
         if (dist(a.points[i], a.points[i + 1]) < kCxcTiny)
             continue;
         double box_a[6];
         update_box(box_a, a.points[i], 1);
         update_box(box_a, a.points[i + 1], 0);
-        for (int32_t j = 0; j + 1 < nb; ++j) {
-            double box_b[6];
-            update_box(box_b, b.points[j], 1);
-            update_box(box_b, b.points[j + 1], 0);
-            if (!outline_x_outline_epsilon(box_a, box_b, 3.0 * tol))
+        // The segments of the second polyline whose boxes come within 3 tol, in their order.
+        xar_resize(&hits, 0);
+        cxc_tree_query(tree, 0, box_a, eps, &hits);
+        for (int32_t h = 0, nh = xar_count(&hits); h < nh; ++h) {
+            const int32_t j = hits[h];
+            if (!outline_x_outline_epsilon(box_a, tree.seg_boxes + 6 * j, eps))
                 continue;
             if (dist(b.points[j], b.points[j + 1]) < kCxcTiny)
                 continue;
@@ -362,6 +473,7 @@ int32_t crv_x_crv_candidates(const sec_entity* ent1, const sec_entity* ent2, con
             xar_append(candidates, 1, &c);
         }
     }
+    xar_free(&hits);
     return xar_count(candidates);
 }
 

@@ -119,4 +119,19 @@ TEST(FloatingEqual, RelativeWithAFloorForZero) {
     EXPECT_EQ(floating_equal(NAN, NAN), 0);
 }
 
+TEST(RotatePlus90, TurnsCounterClockwiseAboutZ) {
+    const double v[3] = {3, 4, 5};
+    double out[3];
+    rotate_plus_90(v, out);
+    EXPECT_EQ(out[0], -4);
+    EXPECT_EQ(out[1], 3);
+    EXPECT_EQ(out[2], 5);
+    // In place, and four turns come back.
+    double w[3] = {1, -2, 0};
+    for (int i = 0; i < 4; ++i)
+        rotate_plus_90(w, w);
+    EXPECT_EQ(w[0], 1);
+    EXPECT_EQ(w[1], -2);
+}
+
 } // namespace

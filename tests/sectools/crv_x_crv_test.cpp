@@ -334,3 +334,40 @@ TEST(CrvXCrv, BadInput) {
 }
 
 } // namespace
+
+// A zig-zag of n equal lines between y = -0.5 and y = 0.5, vertices 0.1 apart in x.
+ent_ptr zigzag(int n) {
+    ent_ptr o;
+    auto* c = make<sec_compcrv>(SEC_ENT_COMPCRV, o);
+    for (int k = 0; k < n; ++k) {
+        const double y0 = k % 2 ? 0.5 : -0.5;
+        ent_ptr seg = xy_line(0.1 * k, y0, 0.1 * (k + 1), -y0);
+        sec_compref r{seg.release(), 1, 1};
+        xar_append(&c->comprefs, 1, &r);
+    }
+    return o;
+}
+
+TEST(CrvXCrv, EveryCrossingOfALongZigzagInEitherOrder) {
+    // The line y = 0.3 from x = -1 to x = 0.1 n + 1 crosses line k of the zig-zag where its
+    // height reaches 0.3: a fraction 0.8 along a rising line, 0.2 along a falling one. The
+    // zig-zag's polyline has many segments, so the search over the second entity's segments
+    // must not lose any of them.
+    for (int n : {5, 9, 64, 301}) {
+        SCOPED_TRACE(n);
+        ent_ptr zz = zigzag(n);
+        const double x_end = 0.1 * n + 1.0;
+        ent_ptr cut = xy_line(-1.0, 0.3, x_end, 0.3);
+        sols_t want;
+        for (int k = 0; k < n; ++k) {
+            const double s = k % 2 ? 0.2 : 0.8;
+            const double x = 0.1 * (k + s);
+            want.emplace_back((x + 1.0) / (x_end + 1.0), (k + s) / n);
+        }
+        expect_sols(intersect(cut.get(), zz.get()), want);
+        sols_t swapped;
+        for (const auto& w : want)
+            swapped.emplace_back(w.second, w.first);
+        expect_sols(intersect(zz.get(), cut.get()), swapped);
+    }
+}

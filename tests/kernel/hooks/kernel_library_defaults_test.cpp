@@ -34,6 +34,9 @@
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/xar.h>
+#include <sectools/crv_x_crv.h>
+#include <sectools/ent_alloc.h>
+#include <sectools/ent_foot.h>
 #include <sectools/ent_schema.h>
 #include <sectools/ent_type.h>
 #include <sectools/ent_xform.h>
@@ -385,6 +388,33 @@ TEST_F(LibraryDefaults, NumericIntersectionReachesTheTopologysProjections) {
     EXPECT_DOUBLE_EQ(x[3], d);
     for (geom_record* g : planes)
         free_geom_record(g);
+}
+
+// The curve/curve intersection projects an end that Newton cannot reach through the section
+// entities' nearest point: a line that stops 0.4 tolerances short of another, at its middle.
+TEST_F(LibraryDefaults, CurveIntersectionProjectsEndsThroughTheSectionEntities) {
+    ASSERT_EQ(tal_call("project_pnt_on_entity"),
+              reinterpret_cast<tal_func>(&project_pnt_on_entity));
+    const double tol = 1e-6;
+    sec_entity *a = nullptr, *b = nullptr;
+    ASSERT_EQ(alloc_entity(SEC_ENT_LINE, &a), K_OK);
+    ASSERT_EQ(alloc_entity(SEC_ENT_LINE, &b), K_OK);
+    auto* la = reinterpret_cast<sec_line*>(a);
+    auto* lb = reinterpret_cast<sec_line*>(b);
+    la->flip = lb->flip = 1;
+    const double a1[3] = {0, 0, 0}, a2[3] = {1 - 0.4 * tol, 0, 0};
+    const double b1[3] = {1, -1, 0}, b2[3] = {1, 1, 0};
+    for (int k = 0; k < 3; ++k) {
+        la->end1[k] = a1[k], la->end2[k] = a2[k];
+        lb->end1[k] = b1[k], lb->end2[k] = b2[k];
+    }
+    double* s = nullptr;
+    ASSERT_EQ(crv_x_crv_3d(a, b, nullptr, nullptr, &s, tol), 1);
+    EXPECT_NEAR(s[0], 1.0, 1e-9);
+    EXPECT_NEAR(s[1], 0.5, 1e-9);
+    xar_free(&s);
+    release_sec_entity(a);
+    release_sec_entity(b);
 }
 
 // Replacing a surface under its edges looks for the stored copy of the replaced surface through
