@@ -12,6 +12,7 @@
 #include <geometry/srf_transform.h>
 #include <intersect/cntr_trace_cache.h>
 #include <intersect/feat_geom_link.h>
+#include <intersect/nint_fcn.h>
 #include <regen/entity_attr.h>
 #include <regen/lo_list.h>
 #include <regen/old_format.h>
@@ -35,9 +36,11 @@
 #include <tessellation/srf_mesh_step.h>
 #include <topology/edge_iso.h>
 #include <topology/edge_measures.h>
+#include <topology/edge_meeting.h>
 #include <topology/edge_pnt_param.h>
 #include <topology/edge_pnt_rings.h>
 #include <topology/edge_refined_eval.h>
+#include <topology/edge_retess.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
@@ -215,6 +218,8 @@ const default_binding store_reach_rows[] = {
     {"unlink_feat_quilts", as_tal(&unlink_feat_quilts)},
     {"unlink_feat_503_records", as_tal(&unlink_feat_503_records)},
     {"reset_cntr_trace_cache", as_tal(&reset_cntr_trace_cache)},
+    // A released surface must never be taken for the numeric intersection's current one.
+    {"nint_fcn_reset", as_tal(&nint_fcn_reset)},
     // New logical objects join the part's list after a tail.
     {"link_lo", as_tal(&link_lo)},
     {"release_frgnsrf_prim", as_tal(&release_frgnsrf_prim)},
@@ -264,12 +269,18 @@ const default_binding geometry_reach_rows[] = {
 // counts over a uv range (surface outlines sample the base counts without them), and the
 // smoothness and orientation class of an edge between its surfaces (edge types; without them an
 // edge is smooth only as an artificial edge and otherwise meets its surfaces at an angle), and the
-// numeric intersection step that refines an edge's points onto both surfaces (without it the
-// interpolated points stand).
+// numeric intersection's set-up of a surface pair (also in the edge refitting's form) and its
+// tangent direction, and its step that refines an edge's points onto both surfaces (without it
+// the interpolated points stand).
 const default_binding topology_reach_rows[] = {
-    {"get_limited_num_steps", nullptr},  {EDGE_SRV_IS_SMOOTH, nullptr},
-    {EDGE_SRV_ORIENT_CLASS, nullptr},    {NINT_SRV_SET_FCN_STD, nullptr},
-    {NINT_SRV_PNT_STATUS_STEP, nullptr}, {NINT_SRV_REFINE_PAIR, nullptr},
+    {"get_limited_num_steps", nullptr},
+    {EDGE_SRV_IS_SMOOTH, nullptr},
+    {EDGE_SRV_ORIENT_CLASS, nullptr},
+    {NINT_SRV_SET_FCN_STD, as_tal(&set_nint_fcn_std)},
+    {RETESS_SRV_SET_NINT, as_tal(&set_nint_fcn_refit)},
+    {EDGE_MEET_NINT_TANGENT_DIR, as_tal(&nint_set_tangent_dir)},
+    {NINT_SRV_PNT_STATUS_STEP, nullptr},
+    {NINT_SRV_REFINE_PAIR, nullptr},
 };
 
 // The point searches along edges that the point-in-contour test and the uv envelope of a contour

@@ -434,6 +434,8 @@ int release_fid_tab_objs(sld_part* part, fid_tab* idtab) {
     if (part == nullptr || idtab == nullptr)
         return K_INVALID_INPUT;
     cur_part_guard guard(part);
+    if (const auto reset = store_reach::bound<store_reach::nint_fcn_reset_fn>("nint_fcn_reset"))
+        reset();
     release_regen_side_data(idtab);
     // Detached section entities (history type 567) leave the key table and their neighbours'
     // links first: the general pass would leave a chained entity to its chain.
@@ -465,6 +467,9 @@ int release_feat_geom_list(sld_part* part, fid_tab* idtab) {
     if (idtab == nullptr)
         return K_INVALID_INPUT;
     cur_part_guard guard(part);
+    // The numeric intersection forgets its surfaces before they are freed.
+    if (const auto reset = store_reach::bound<store_reach::nint_fcn_reset_fn>("nint_fcn_reset"))
+        reset();
     release_regen_side_data(idtab);
     release_regen_errors(idtab);
     visit_fid_tab_objs(part, idtab, 0, release_by_type, nullptr);
@@ -502,6 +507,8 @@ int g_model_feat_cleanup(sld_part* part, td_feature_record** slot) {
             unlink(part, feature);
         feat_release_regen_data(part, feature, 0, 0);
         if (const auto reset = bound<reset_cntr_trace_cache_fn>("reset_cntr_trace_cache"))
+            reset();
+        if (const auto reset = bound<nint_fcn_reset_fn>("nint_fcn_reset"))
             reset();
         if (feature->id > 0 && live_record(part, feature->id) == feature)
             dbkey_put(part, nullptr, feature->id);

@@ -34,6 +34,7 @@ using unlink_feat_quilts_fn = void (*)(sld_part*, int32_t);
 using unlink_feat_503_records_fn = int (*)(sld_part*, td_feature_record*);
 // Intersections.
 using reset_cntr_trace_cache_fn = void (*)();
+using nint_fcn_reset_fn = void (*)();
 // What a store of a part asks of the regeneration support (regen/store_geom.h,
 // regen/old_format.h) and of the intersections (intersect/feat_geom_link.h), under these names.
 using valid_part_geometry_fn = int (*)(sld_part*);

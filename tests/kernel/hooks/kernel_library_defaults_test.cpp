@@ -9,6 +9,7 @@
 #include <geometry/srf_transform.h>
 #include <geometry/srf_uv_trf.h>
 #include <intersect/feat_geom_link.h>
+#include <intersect/nint_fcn.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <regen/old_format.h>
@@ -40,8 +41,11 @@
 #include <store/geom_alloc.h>
 #include <topology/brep_model.h>
 #include <topology/edge_measures.h>
+#include <topology/edge_meeting.h>
 #include <topology/edge_pnt_param.h>
 #include <topology/edge_pnt_rings.h>
+#include <topology/edge_refined_eval.h>
+#include <topology/edge_retess.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
@@ -285,6 +289,38 @@ geom_record* half_unit_cylinder(double z0) {
     cyl->envlp[1][0] = 2 * 3.141592653589793;
     cyl->envlp[1][1] = 2.0;
     return cyl;
+}
+
+// The numeric intersection's set-up, its refitting form and its tangent direction reach the
+// record when called by name with the callers' own signatures; the store's reset too.
+TEST_F(LibraryDefaults, NumericIntersectionSetUpIsReachedByName) {
+    nint_fcn* rec = get_nint_fcn();
+    const nint_fcn saved = *rec;
+    geom_record* a = half_unit_cylinder(0.0);
+    geom_record* b = half_unit_cylinder(1.0);
+    const auto std_set = reinterpret_cast<nint_set_fcn_std_fn>(tal_call(NINT_SRV_SET_FCN_STD));
+    ASSERT_EQ(std_set(a, b, 1e-7), 0);
+    EXPECT_EQ(rec->srf1, a);
+    EXPECT_EQ(rec->srf2, b);
+    EXPECT_EQ(rec->eps, 1e-7);
+    EXPECT_EQ(rec->cntr_mode, 6);
+    const auto refit = reinterpret_cast<retess_set_nint_fn>(tal_call(RETESS_SRV_SET_NINT));
+    rec->relax_tangency = 1;
+    ASSERT_EQ(refit(b, a, 2e-7, 0.5, 3, 2), 0);
+    EXPECT_EQ(rec->srf1, b);
+    EXPECT_EQ(rec->step_factor, 0.5);
+    EXPECT_EQ(rec->cntr_mode, 3);
+    EXPECT_EQ(rec->proj_mode, 2);
+    EXPECT_EQ(rec->relax_tangency, 0);
+    const double t[3] = {0.0, 0.6, -0.8};
+    reinterpret_cast<edge_meet_nint_dir_fn>(tal_call(EDGE_MEET_NINT_TANGENT_DIR))(t);
+    EXPECT_EQ(rec->dir[2], -0.8);
+    reinterpret_cast<void (*)()>(tal_call("nint_fcn_reset"))();
+    EXPECT_EQ(rec->srf1, nullptr);
+    EXPECT_EQ(rec->srf2, nullptr);
+    *rec = saved;
+    free_geom_record(a);
+    free_geom_record(b);
 }
 
 // A procedural offset surface asks its base surface's parameter range through these names: an
