@@ -3,6 +3,7 @@
 // what the section tools, the accuracy code and the base library look up by name.
 #include <hooks/kernel_library.h>
 
+#include <features/tweak_tangency.h>
 #include <geometry/curve_ents.h>
 #include <geometry/edge_eval.h>
 #include <geometry/float_compare.h>
@@ -13,6 +14,7 @@
 #include <intersect/cntr_trace_cache.h>
 #include <intersect/feat_geom_link.h>
 #include <intersect/nint_fcn.h>
+#include <intersect/nint_status.h>
 #include <regen/entity_attr.h>
 #include <regen/lo_list.h>
 #include <regen/old_format.h>
@@ -270,7 +272,7 @@ const default_binding geometry_reach_rows[] = {
 // smoothness and orientation class of an edge between its surfaces (edge types; without them an
 // edge is smooth only as an artificial edge and otherwise meets its surfaces at an angle), and the
 // numeric intersection's set-up of a surface pair (also in the edge refitting's form) and its
-// tangent direction, and its step that refines an edge's points onto both surfaces (without it
+// tangent direction, and its steps that refine an edge's points onto both surfaces (without them
 // the interpolated points stand).
 const default_binding topology_reach_rows[] = {
     {"get_limited_num_steps", nullptr},
@@ -279,8 +281,9 @@ const default_binding topology_reach_rows[] = {
     {NINT_SRV_SET_FCN_STD, as_tal(&set_nint_fcn_std)},
     {RETESS_SRV_SET_NINT, as_tal(&set_nint_fcn_refit)},
     {EDGE_MEET_NINT_TANGENT_DIR, as_tal(&nint_set_tangent_dir)},
-    {NINT_SRV_PNT_STATUS_STEP, nullptr},
-    {NINT_SRV_REFINE_PAIR, nullptr},
+    {NINT_SRV_PNT_STATUS_STEP, as_tal(&nint_pnt_status_step)},
+    {NINT_SRV_REFINE_PAIR, as_tal(&refine_uv_on_srf_pair)},
+    {EDGE_MEET_NINT_SET_STATUS, as_tal(&nint_set_status)},
 };
 
 // The point searches along edges that the point-in-contour test and the uv envelope of a contour
@@ -309,6 +312,12 @@ const default_binding sing_line_rows[] = {
 // edges reaches by name before it makes a new copy.
 const default_binding stored_replaced_rows[] = {
     {FIND_STORED_REPLACED_SRF_NAME, as_tal(&find_stored_replaced_srf)},
+};
+
+// The tweak's registered tangency points, which the numeric intersection's status machine asks
+// about by name (without them no point counts as near one).
+const default_binding intersect_reach_rows[] = {
+    {NINT_SRV_NEAR_KNOWN_TANGENCY, as_tal(&pnt_near_known_tangency)},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
@@ -406,6 +415,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(edge_search_rows);
     bind_rows(sing_line_rows);
     bind_rows(stored_replaced_rows);
+    bind_rows(intersect_reach_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the
     // kernel's (the part being read, its record, its type and name).

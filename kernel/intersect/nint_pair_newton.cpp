@@ -81,7 +81,8 @@ extern "C" int nint_set_march_dir(geom_record* const geoms[2], const double uvdi
 
 extern "C" int nint_pair_newton_n(const geom_record* srf1, const geom_record* srf2, double uv1[2],
                                   double uv2[2]) {
-    if (srf1 == nullptr || srf2 == nullptr || uv1 == nullptr || uv2 == nullptr)
+    if (srf1 == nullptr || srf2 == nullptr || uv1 == nullptr || uv2 == nullptr ||
+        !npn_finite(uv1, 2) || !npn_finite(uv2, 2))
         return K_INVALID_INPUT;
     cn_ctx ctx{};
     ctx.srf1 = srf1;
