@@ -13,6 +13,7 @@
 #include <geometry/srf_transform.h>
 #include <intersect/cntr_trace_cache.h>
 #include <intersect/feat_geom_link.h>
+#include <intersect/nint_cn_eqs.h>
 #include <intersect/nint_fcn.h>
 #include <intersect/nint_status.h>
 #include <regen/entity_attr.h>
@@ -46,6 +47,7 @@
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 #include <topology/srf_sing_split.h>
@@ -308,16 +310,24 @@ const default_binding sing_line_rows[] = {
     {RULED_FROM_KIND_CURVES_2_NAME, nullptr},
 };
 
+// Functions of families above the numeric intersection that its equations reach by name: the
+// sanity of a uv (bound above with the store's rows), the foot of a point holding a parameter and
+// the one-dimensional Newton along an iso-line (topology), the two second-order direction
+// solvers of a tangential contact, which come with the local analysis of surface pairs, and the
+// tweak's registered tangency points that the status machine asks about (features; without them
+// no point counts as near one).
+const default_binding intersect_reach_rows[] = {
+    {"xyz_to_uv_newton_low", as_tal(&xyz_to_uv_newton_low)},
+    {"solve_srf_param_newton", as_tal(&solve_srf_param_newton)},
+    {NINT_SOLVE_TANGENT_DIR_NAME, nullptr},
+    {NINT_TANGENT_CONTACT_BRANCH_DIR_NAME, nullptr},
+    {NINT_SRV_NEAR_KNOWN_TANGENCY, as_tal(&pnt_near_known_tangency)},
+};
+
 // The search for the stored copy of a replaced surface, which replacing a surface under its
 // edges reaches by name before it makes a new copy.
 const default_binding stored_replaced_rows[] = {
     {FIND_STORED_REPLACED_SRF_NAME, as_tal(&find_stored_replaced_srf)},
-};
-
-// The tweak's registered tangency points, which the numeric intersection's status machine asks
-// about by name (without them no point counts as near one).
-const default_binding intersect_reach_rows[] = {
-    {NINT_SRV_NEAR_KNOWN_TANGENCY, as_tal(&pnt_near_known_tangency)},
 };
 
 // The procedural offset surface (a foreign surface evaluated by the offset-surface evaluator):
@@ -414,8 +424,8 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(topology_reach_rows);
     bind_rows(edge_search_rows);
     bind_rows(sing_line_rows);
-    bind_rows(stored_replaced_rows);
     bind_rows(intersect_reach_rows);
+    bind_rows(stored_replaced_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the
     // kernel's (the part being read, its record, its type and name).

@@ -252,9 +252,11 @@ extern "C" int nint_coincidence_rows(const double p1[3], const double p2[3], con
             for (int s = 0; s < 2; ++s) {
                 const double sign = s == 0 ? -0.5 : 0.5;
                 const int b = 2 * s;
-                const double uu = sign * nmar_dot(normal, dd[s][0]) * sp[s][0] * sp[s][0];
-                const double uv = sign * nmar_dot(normal, dd[s][1]) * sp[s][0] * sp[s][1];
-                const double vv = sign * nmar_dot(normal, dd[s][2]) * sp[s][1] * sp[s][1];
+                // In scaled unknowns (s_u u, s_v v) the second derivatives are divided by the
+                // products of the scale factors.
+                const double uu = sign * nmar_dot(normal, dd[s][0]) / (sp[s][0] * sp[s][0]);
+                const double uv = sign * nmar_dot(normal, dd[s][1]) / (sp[s][0] * sp[s][1]);
+                const double vv = sign * nmar_dot(normal, dd[s][2]) / (sp[s][1] * sp[s][1]);
                 second[b * 4 + b] = uu;
                 second[b * 4 + b + 1] = uv;
                 second[(b + 1) * 4 + b] = uv;

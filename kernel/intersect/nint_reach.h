@@ -58,7 +58,8 @@ inline int nint_tangent_contact_branch_dir(int kind, int32_t type1, int32_t type
                                            const double der1[12], const double der2[18],
                                            const double normals[6], double uv_dir[4],
                                            double dir3[3], int32_t* flag) {
-    const auto fn = nint_reach_fn<tangent_contact_branch_dir_fn>(NINT_TANGENT_CONTACT_BRANCH_DIR_NAME);
+    const auto fn =
+        nint_reach_fn<tangent_contact_branch_dir_fn>(NINT_TANGENT_CONTACT_BRANCH_DIR_NAME);
     return fn != nullptr ? fn(kind, type1, type2, der1, der2, normals, uv_dir, dir3, flag)
                          : K_NOT_IMPLEMENTED;
 }

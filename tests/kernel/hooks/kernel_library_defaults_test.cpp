@@ -11,6 +11,7 @@
 #include <geometry/srf_uv_trf.h>
 #include <intersect/feat_geom_link.h>
 #include <intersect/nint_fcn.h>
+#include <intersect/nint_march.h>
 #include <intersect/nint_status.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
@@ -52,6 +53,7 @@
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_periodic.h>
+#include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 
@@ -374,6 +376,39 @@ TEST_F(LibraryDefaults, EdgePointSearchesAreBound) {
               reinterpret_cast<tal_func>(&edge_pnt_param_clamped));
     EXPECT_EQ(tal_call("edge_newton_param"), reinterpret_cast<tal_func>(&edge_newton_param));
     EXPECT_EQ(tal_call("edge_uv_extremum"), reinterpret_cast<tal_func>(&edge_uv_extremum));
+}
+
+// The marching equations reach the topology's projections by name: the midpoint of two points
+// off the Y axis goes onto the planes z = 0 and x = 0, the second holding its u.
+TEST_F(LibraryDefaults, NumericIntersectionReachesTheTopologysProjections) {
+    EXPECT_EQ(tal_call("xyz_to_uv_newton_low"), reinterpret_cast<tal_func>(&xyz_to_uv_newton_low));
+    EXPECT_EQ(tal_call("solve_srf_param_newton"),
+              reinterpret_cast<tal_func>(&solve_srf_param_newton));
+    geom_record* planes[2];
+    const double axes[2][3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}};
+    for (int s = 0; s < 2; ++s) {
+        planes[s] = alloc_geom();
+        planes[s]->geom_type = PLANE;
+        planes[s]->orient = 1;
+        planes[s]->srf_prim_ptr = alloc_surf_prim(PLANE);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                planes[s]->srf_prim_ptr->plane.local_sys[i][j] = axes[s][j][i];
+    }
+    nint_fcn rec{};
+    rec.srf1 = planes[0];
+    rec.srf2 = planes[1];
+    rec.proj_mode = 4; // surface 1 holds u, surface 2 holds v
+    const double d = 0.2 * get_cur_part_eps();
+    double x[4] = {d, 0.5, 0.5, d};
+    ASSERT_EQ(nint_project_pnt(&rec, x), 0);
+    EXPECT_DOUBLE_EQ(x[0], d);
+    EXPECT_NEAR(x[1], 0.5, 1e-12);
+    EXPECT_NEAR(x[2], 0.5, 1e-12);
+    EXPECT_DOUBLE_EQ(x[3], d);
+    for (geom_record* g : planes)
+        free_geom_record(g);
 }
 
 // Replacing a surface under its edges looks for the stored copy of the replaced surface through

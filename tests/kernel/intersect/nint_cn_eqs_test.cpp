@@ -644,3 +644,74 @@ TEST(CommonNormalInit, SetsTheSharedContextAsIterationZero) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- Termination on awkward pairs ---------------------------------------------------------------
+
+// Every pair and start ends with a status within the iteration limits of both systems: tangent,
+// coincident, barely missing, degenerate (a family of solutions) and non-finite.
+TEST(NintEqsTermination, EveryAwkwardPairEndsWithAStatusUnderTheLimit) {
+    part_size_scope ps(20.0);
+    store_test::fixes_off_scope fixes({1493});
+    bind_scope bind(NINT_TANGENT_CONTACT_BRANCH_DIR_NAME,
+                    reinterpret_cast<tal_func>(&x_axis_branch_dir));
+    const double c0[3] = {0, 0, 0}, c1[3] = {0.2, 0.1, 1.0 + 1e-7};
+    auto unit_sphere = make_sphere(c0, 1.0);
+    auto lifted = make_sphere(c1, 1.0);
+    auto plane = gt::make_plane(gt::identity_frame(), -5, -5, 5, 5);
+    auto inner = gt::make_cylinder(gt::identity_frame(), 1.0, -2, 2);
+    auto outer = gt::make_cylinder(gt::identity_frame(), 2.0, -2, 2);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct {
+        const char* what;
+        const geom_record *a, *b;
+        double x[4];
+        bool must_converge; // the common-normal system has a solution next to the start
+    } cases[] = {
+        {"barely missing", lifted.get(), plane.get(), {0.3, -1.4, 0.1, 0.3}, true},
+        {"coincident planes", plane.get(), plane.get(), {0.3, 0.2, 0.3, 0.2}, true},
+        {"coincident spheres", unit_sphere.get(), unit_sphere.get(), {0.3, 0.2, 0.5, -0.1}, false},
+        {"concentric cylinders", inner.get(), outer.get(), {0.3, 0.5, 0.4, 0.1}, true},
+        {"nan", unit_sphere.get(), plane.get(), {nan, 0.2, 0.1, 0.1}, false},
+        {"inf", plane.get(), outer.get(), {0.1, 0.2, inf, 0.1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cn_ctx ctx{};
+        ctx.srf1 = c.a;
+        ctx.srf2 = c.b;
+        double x[4];
+        int it = 0;
+        const int st = newton_mn(4, 4, c.x, &ctx, common_normal_mn_fcn, &it, x);
+        EXPECT_LE(it, CN_MAX_ITERATIONS + 1);
+        if (c.must_converge) {
+            EXPECT_EQ(st, 0);
+            double p1[3], p2[3];
+            eval_pnt(c.a, x, p1);
+            eval_pnt(c.b, x + 2, p2);
+            const double gap =
+                std::sqrt((p1[0] - p2[0]) * (p1[0] - p2[0]) + (p1[1] - p2[1]) * (p1[1] - p2[1]) +
+                          (p1[2] - p2[2]) * (p1[2] - p2[2]));
+            const double want = c.a == lifted.get() ? 1e-7 : c.a == inner.get() ? 1.0 : 0.0;
+            EXPECT_NEAR(gap, want, 1e-9);
+        } else if (!std::isfinite(c.x[0]) || !std::isfinite(c.x[2])) {
+            EXPECT_EQ(st, NINT_EQS_FAILED);
+        }
+        // The tangent point system on the same pair and start.
+        nint_fcn rec{};
+        rec.srf1 = const_cast<geom_record*>(c.a);
+        rec.srf2 = const_cast<geom_record*>(c.b);
+        tp_ctx tctx{};
+        tctx.rec = &rec;
+        tctx.fixed_param = -1;
+        int tit = 0;
+        const int tst = newton_mn(4, 4, c.x, &tctx, tangent_pnt_eqs, &tit, x);
+        EXPECT_LE(tit, TP_MAX_ITERATIONS + 2);
+        if (!std::isfinite(c.x[0]) || !std::isfinite(c.x[2]))
+            EXPECT_EQ(tst, NINT_EQS_FAILED);
+    }
+}
+
+} // namespace

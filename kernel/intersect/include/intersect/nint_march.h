@@ -70,8 +70,10 @@ QUARNEL_API int nint_flagged_in_range(const geom_record* srf1, const double x[4]
 // The rows of P1 - P2: resid (3) and the Jacobian rows (jac, rows `row_stride` apart, surface 1
 // in columns col1 and col1 + 1, surface 2 in col2 and col2 + 1, each row cleared first). At a
 // tangential point (tangency[0] == 1) the rows are rotated into (e1, e2, normal), tangency[1]
-// becomes 2 and, when `second` (4 x 4) is given, it receives the second-order terms of the normal
-// row. resid_sum receives the sum of |resid| before the rotation. 1 when tol exceeds that sum.
+// becomes 2 and, when `second` (4 x 4, row-major, in the scaled unknowns (u1, v1, u2, v2)) is
+// given, it receives H = -1/2 x the second derivatives of the normal row: with r3 and n the
+// normal row's residual and entries, the row at x - d is r3 - n . d - d . H d to second order.
+// resid_sum receives the sum of |resid| before the rotation. 1 when tol exceeds that sum.
 QUARNEL_API int nint_coincidence_rows(const double p1[3], const double p2[3], const double t1[2][3],
                                       const double t2[2][3], const double der2_1[3][3],
                                       const double der2_2[3][3], const double speed1[2],
