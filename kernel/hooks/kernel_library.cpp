@@ -47,6 +47,7 @@
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_pair_tangent_dir.h>
 #include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
@@ -315,12 +316,15 @@ const default_binding sing_line_rows[] = {
 // the one-dimensional Newton along an iso-line (topology), the two second-order direction
 // solvers of a tangential contact, which come with the local analysis of surface pairs, and the
 // tweak's registered tangency points that the status machine asks about (features; without them
-// no point counts as near one).
+// no point counts as near one); the evaluation of the current pair reaches that analysis
+// (topology) for the direction where the surfaces touch.
 const default_binding intersect_reach_rows[] = {
     {"xyz_to_uv_newton_low", as_tal(&xyz_to_uv_newton_low)},
     {"solve_srf_param_newton", as_tal(&solve_srf_param_newton)},
     {NINT_SOLVE_TANGENT_DIR_NAME, nullptr},
     {NINT_TANGENT_CONTACT_BRANCH_DIR_NAME, nullptr},
+    {NINT_SRV_TANGENT_DIR_SEL, as_tal(&srf_pair_tangent_dir_sel)},
+    {NINT_SRV_TANGENT_DIR_K3, as_tal(&srf_srf_tangent_dir_k3)},
     {NINT_SRV_NEAR_KNOWN_TANGENCY, as_tal(&pnt_near_known_tangency)},
 };
 

@@ -52,6 +52,7 @@
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_pair_tangent_dir.h>
 #include <topology/srf_periodic.h>
 #include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
@@ -319,6 +320,11 @@ TEST_F(LibraryDefaults, NumericIntersectionSetUpIsReachedByName) {
     const double t[3] = {0.0, 0.6, -0.8};
     reinterpret_cast<edge_meet_nint_dir_fn>(tal_call(EDGE_MEET_NINT_TANGENT_DIR))(t);
     EXPECT_EQ(rec->dir[2], -0.8);
+    // Where the surfaces touch, the evaluation reaches the topology's local analysis.
+    EXPECT_EQ(tal_call(NINT_SRV_TANGENT_DIR_SEL),
+              reinterpret_cast<tal_func>(&srf_pair_tangent_dir_sel));
+    EXPECT_EQ(tal_call(NINT_SRV_TANGENT_DIR_K3),
+              reinterpret_cast<tal_func>(&srf_srf_tangent_dir_k3));
     reinterpret_cast<void (*)()>(tal_call("nint_fcn_reset"))();
     EXPECT_EQ(rec->srf1, nullptr);
     EXPECT_EQ(rec->srf2, nullptr);

@@ -1,0 +1,472 @@
+// Grid sizing, the pair tolerance and scale, and the moves within parameter domains, against
+// values worked out by hand: line counts and their caps, the thickness of a cylinder over a
+// plane, sides of a plane, bands, widened boxes, period shifts, ray exits, projections onto a
+// cylinder and the collapsed line of a cone's apex.
+#include <intersect/nint_domain.h>
+
+#include <geometry/srf_eval.h>
+#include <geometry/srf_prim.h>
+#include <kernel/status.h>
+#include <qb/mem.h>
+#include <qb/vec.h>
+#include <qb/xar.h>
+#include <store/feat_create.h>
+#include <store/fix_bits.h>
+#include <store/id_context.h>
+#include <store/part_accuracy.h>
+#include <store/part_model.h>
+#include <topology/brep_model.h>
+#include <topology/srf_outline.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "geometry_test/analytic.h"
+#include "geometry_test/bspline.h"
+
+namespace {
+
+namespace gt = geometry_test;
+constexpr double PI = 3.14159265358979323846;
+
+// A feature's id context whose fixes a test sets.
+struct NintDomain : ::testing::Test {
+    sld_part* part = nullptr;
+    td_feature_record* feat = nullptr;
+    void SetUp() override {
+        gt::ensure_sec_ent_types();
+        part = alloc_part_model();
+        set_cur_part(part);
+        feat = create_feature(part, 0);
+        ASSERT_NE(feat, nullptr);
+        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
+    }
+    void TearDown() override {
+        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
+        set_cur_part(nullptr);
+        free_g_model(part);
+    }
+    void fix(int32_t f, bool on) { fidtab_fix_bit_set(feat->idtab_ptr, f, on ? 1 : 0); }
+};
+
+gt::srf_handle typed(int32_t type, double umin, double vmin, double umax, double vmax) {
+    return gt::new_surface(type, umin, vmin, umax, vmax);
+}
+
+// ---- grid_param_count --------------------------------------------------------------------------
+
+TEST_F(NintDomain, GridParamCountWidensCountsAndCaps) {
+    struct row {
+        int32_t type1, type2;
+        int index;
+        double lo, hi, env_lo, env_hi, spacing;
+        int32_t other, fix458;
+        double want_lo, want_hi;
+        int32_t want_count, want_kind, want_flag;
+    };
+    const double w0 = 1.00001 * 0 - 0.00001 * 10, w1 = 1.00001 * 10 - 0.00001 * 0;
+    const row rows[] = {
+        // A cylinder gridded across (index 0): one interval over the widened range; a plane
+        // partner: kind 0; a cylinder partner: kind 2 with flag 0.
+        {PLANE, CYLINDER, 0, 0, 10, 0, 10, 1, 10, 0, w0, w1, 1, 0, 1},
+        {CYLINDER, CYLINDER, 0, 0, 10, 0, 10, 1, 10, 0, w0, w1, 1, 2, 0},
+        {CONE, PLANE, 0, 0, 10, 0, 10, 100, 10, 0, w0, w1, 1, 2, 0},
+        {CONE, FILLET_SRF, 0, 0, 10, 0, 10, 100, 10, 0, w0, w1, 1, 2, 1},
+        // A plane along its u (index 1): round(10.0002 + 1) = 11 lines; a fillet under a plane
+        // partner: kind 1, flag 0.
+        {PLANE, FILLET_SRF, 1, 0, 10, 0, 10, 1, 10, 0, w0, w1, 11, 1, 0},
+        {PLANE, PLANE, 1, 0, 10, 0, 10, 1, 10, 0, w0, w1, 11, 0, 1},
+        // Far beyond the envelope [0, 10] the ends are pulled in to 0.49 spacing outside it:
+        // round(10.98 + 1) = 12.
+        {PLANE, PLANE, 1, -100, 100, 0, 10, 1, 10, 0, -0.49, 10.49, 12, 0, 1},
+        // 1001 lines wanted: capped by 40, or with a CYL_SPLSRF across and fix 458 by
+        // 524288 / (101 x 24) = 216 -> 120, or for 301 other lines by 72 -> 71.
+        {PLANE, PLANE, 0, 0, 10, 0, 10, 0.01, 100, 0, w0, w1, 40, 0, 1},
+        {PLANE, CYL_SPLSRF, 0, 0, 10, 0, 10, 0.01, 100, 1, w0, w1, 120, 0, 1},
+        {PLANE, CYL_SPLSRF, 0, 0, 10, 0, 10, 0.01, 300, 1, w0, w1, 71, 0, 1},
+        {PLANE, CYL_SPLSRF, 0, 0, 10, 0, 10, 0.01, 300, 0, w0, w1, 40, 0, 1},
+        {PLANE, CYL_SPLSRF, 1, 0, 10, 0, 10, 0.01, 100, 1, w0, w1, 40, 0, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.type1 << " " << r.type2 << " " << r.index << " "
+                                        << r.spacing << " " << r.other);
+        fix(458, r.fix458 != 0);
+        const int k = 1 - r.index;
+        gt::srf_handle s1 = typed(r.type1, 0, 0, 1, 1);
+        double env[2][2] = {{0, 0}, {1, 1}};
+        env[0][k] = r.env_lo;
+        env[1][k] = r.env_hi;
+        gt::srf_handle s2 = typed(r.type2, env[0][0], env[0][1], env[1][0], env[1][1]);
+        double ranges[2][2][2] = {};
+        ranges[1][k][0] = r.lo; // entry a = 1
+        ranges[1][k][1] = r.hi;
+        const double spacings[2] = {r.spacing, r.spacing};
+        double range[2], spacing_out[2] = {0, 0};
+        int32_t counts[2] = {0, 0}, kind = -7, flag = -7;
+        counts[r.index] = r.other;
+        ASSERT_EQ(grid_param_count(s1.get(), s2.get(), ranges, 1, r.index, spacings, range, counts,
+                                   spacing_out, &kind, &flag),
+                  0);
+        EXPECT_NEAR(range[0], r.want_lo, 1e-12);
+        EXPECT_NEAR(range[1], r.want_hi, 1e-12);
+        EXPECT_EQ(counts[k], r.want_count);
+        EXPECT_EQ(counts[r.index], r.other);
+        EXPECT_NEAR(spacing_out[k], (r.want_hi - r.want_lo) / r.want_count, 1e-12);
+        EXPECT_EQ(kind, r.want_kind);
+        EXPECT_EQ(flag, r.want_flag);
+    }
+    gt::srf_handle s = typed(PLANE, 0, 0, 1, 1);
+    double ranges[1][2][2] = {};
+    const double bad[2] = {0.0, NAN};
+    double range[2], sp[2];
+    int32_t counts[2] = {0, 0}, kind, flag;
+    EXPECT_EQ(
+        grid_param_count(s.get(), s.get(), ranges, 0, 0, bad, range, counts, sp, &kind, &flag),
+        K_INVALID_INPUT);
+    EXPECT_EQ(
+        grid_param_count(s.get(), s.get(), ranges, 0, 2, bad, range, counts, sp, &kind, &flag),
+        K_INVALID_INPUT);
+    EXPECT_EQ(
+        grid_param_count(nullptr, s.get(), ranges, 0, 0, bad, range, counts, sp, &kind, &flag),
+        K_INVALID_INPUT);
+    // A range that is not finite, or a negative count of the other parameter.
+    const double good[2] = {1.0, 1.0};
+    ranges[0][1][1] = NAN;
+    EXPECT_EQ(
+        grid_param_count(s.get(), s.get(), ranges, 0, 0, good, range, counts, sp, &kind, &flag),
+        K_INVALID_INPUT);
+    ranges[0][1][1] = 1e300;
+    ranges[0][1][0] = -1e300;
+    counts[0] = 3;
+    // A count past any integer is held by the caps.
+    const double tiny[2] = {1e-300, 1e-300};
+    ASSERT_EQ(
+        grid_param_count(s.get(), s.get(), ranges, 0, 0, tiny, range, counts, sp, &kind, &flag), 0);
+    EXPECT_EQ(counts[1], 40);
+    counts[0] = -1;
+    EXPECT_EQ(
+        grid_param_count(s.get(), s.get(), ranges, 0, 0, good, range, counts, sp, &kind, &flag),
+        K_INVALID_INPUT);
+}
+
+// ---- pair scale and tolerance ------------------------------------------------------------------
+
+// A cylinder of radius 1 lying at height 5 over a plane (both in a tilted frame): its outline is
+// 2 thick along the plane's normal, so the scale is 1. A parallel plane has thickness 0.
+TEST_F(NintDomain, PairScaleIsHalfTheThicknessAlongTheNormal) {
+    const gt::frame f = gt::tilted_frame();
+    gt::srf_handle pl = gt::make_plane(f, -10, -10, 10, 10);
+    // The cylinder's axis along the frame's x, 5 above the plane.
+    gt::frame cf;
+    for (int i = 0; i < 3; ++i) {
+        cf.x[i] = f.y[i];
+        cf.y[i] = f.z[i];
+        cf.z[i] = f.x[i];
+    }
+    f.point(0, 0, 5, cf.o);
+    gt::srf_handle cyl = gt::make_cylinder(cf, 1.0, -2, 2);
+    surface_outline(cyl.get(), nullptr, nullptr, cyl->outline);
+    for (bool coarse : {false, true}) {
+        fix(1926, coarse);
+        EXPECT_NEAR(srf_pair_scale(pl.get(), cyl.get()), 1.0, 1e-9);
+    }
+    gt::frame up = f;
+    f.point(0, 0, 3, up.o);
+    gt::srf_handle pl2 = gt::make_plane(up, -1, -1, 1, 1);
+    surface_outline(pl2.get(), nullptr, nullptr, pl2->outline);
+    EXPECT_NEAR(srf_pair_scale(pl.get(), pl2.get()), 0.0, 1e-9);
+    EXPECT_EQ(srf_pair_scale(nullptr, pl2.get()), get_part_size());
+
+    // The tolerance: switch off, 4 x the relative accuracy; on, the thin pair's scale over the
+    // part size (its scale is raised to 1e-9), the cylinder's by the part accuracy's test.
+    const double rel = get_rel_part_eps_abs_acc();
+    const int old = nint_set_pair_tol_switch(0);
+    EXPECT_EQ(nint_pair_tol(pl.get(), cyl.get()), 4.0 * rel);
+    nint_set_pair_tol_switch(1);
+    EXPECT_NEAR(nint_pair_tol(pl.get(), pl2.get()), 1e-9 / get_part_size(), 1e-24);
+    const double want = 0.4 * get_part_eps() > 1.0 ? 1.0 / get_part_size() : 0.4 * rel;
+    EXPECT_NEAR(nint_pair_tol(pl.get(), cyl.get()), want, 1e-9 * want);
+    nint_set_pair_tol_switch(old);
+}
+
+// P = (exp(k u), v, 0) over [0, 1]^2: |Su|^2 grows by exp(2 k 0.51) from the centre to 1 percent
+// past u = 1: more than 1e5 for k = 12, 164 for k = 5.
+int exp_srf(intptr_t id, const double uv[2], double p[3], double d1[2][3], double d2[3][3],
+            double n[3]) {
+    const double k = static_cast<double>(id), e = std::exp(k * uv[0]);
+    const double pp[3] = {e, uv[1], 0}, su[3] = {k * e, 0, 0}, sv[3] = {0, 1, 0};
+    if (p)
+        std::memcpy(p, pp, sizeof pp);
+    if (d1) {
+        std::memcpy(d1[0], su, sizeof su);
+        std::memcpy(d1[1], sv, sizeof sv);
+    }
+    if (d2)
+        std::memset(d2, 0, sizeof(double[3][3]));
+    if (n) {
+        n[0] = n[1] = 0;
+        n[2] = 1;
+    }
+    return 0;
+}
+
+TEST_F(NintDomain, BadlyParametrisedSurfacesAreFoundWithTheirFix) {
+    gt::srf_handle steep = gt::make_frgnsrf(gt::identity_frame(), &exp_srf, 12);
+    gt::srf_handle mild = gt::make_frgnsrf(gt::identity_frame(), &exp_srf, 5);
+    gt::srf_handle pl = gt::make_plane(gt::identity_frame());
+    fix(4306, true);
+    EXPECT_EQ(srf_badly_parametrised(steep.get()), 1);
+    EXPECT_EQ(srf_badly_parametrised(mild.get()), 0);
+    EXPECT_EQ(srf_badly_parametrised(pl.get()), 0);
+    EXPECT_EQ(srf_badly_parametrised(nullptr), 0);
+    fix(4306, false);
+    EXPECT_EQ(srf_badly_parametrised(steep.get()), 0);
+}
+
+// ---- points, boxes and envelopes ---------------------------------------------------------------
+
+TEST_F(NintDomain, PushApartMovesEachEndAwayFromTheOther) {
+    double p[3] = {0, 0, 0}, q[3] = {1, 2, 0};
+    pnts_push_apart(p, q, 0.5, 0.25);
+    // p = 1.5 p - 0.5 q; q = 1.25 q - 0.25 p_old.
+    EXPECT_DOUBLE_EQ(p[0], -0.5);
+    EXPECT_DOUBLE_EQ(p[1], -1.0);
+    EXPECT_DOUBLE_EQ(q[0], 1.25);
+    EXPECT_DOUBLE_EQ(q[1], 2.5);
+    double a[3] = {1, 1, 1}, b[3] = {3, 1, 1};
+    pnts_push_apart(a, b, 0.0, 0.5);
+    EXPECT_DOUBLE_EQ(a[0], 1.0);
+    EXPECT_DOUBLE_EQ(b[0], 4.0);
+}
+
+TEST_F(NintDomain, SideOfAPlaneAgainstTheReference) {
+    gt::srf_handle pl = gt::make_plane(gt::identity_frame());
+    const double uv[2] = {0.25, -0.5};
+    struct row {
+        double height; // reference point below the plane point by this much (along -z)
+        int32_t want;
+    };
+    const row rows[] = {{0.001, 0}, {-0.001, 0}, {0.002, 1}, {-0.002, -1}, {5.0, 1}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.height);
+        const double ref[3] = {0.25, -0.5, -r.height};
+        nint_set_side_ref(ref, nullptr);
+        int32_t side = 42;
+        double d[6];
+        ASSERT_EQ(pnt_side_of_srf(d, &side, pl.get(), uv), 0);
+        EXPECT_EQ(side, r.want);
+        EXPECT_EQ(d[0], 1.0);
+        EXPECT_EQ(d[4], 1.0);
+    }
+    // Without a point the reference vector is measured.
+    const double down[3] = {3, 0, -0.5};
+    nint_set_side_ref(nullptr, down);
+    int32_t side = 42;
+    ASSERT_EQ(pnt_side_of_srf(nullptr, &side, pl.get(), uv), 0);
+    EXPECT_EQ(side, -1);
+    pl->orient = -1;
+    ASSERT_EQ(pnt_side_of_srf(nullptr, &side, pl.get(), uv), 0);
+    EXPECT_EQ(side, 1);
+    const double zero[3] = {0, 0, 0};
+    nint_set_side_ref(nullptr, zero);
+    EXPECT_EQ(pnt_side_of_srf(nullptr, nullptr, pl.get(), uv), K_INVALID_INPUT);
+}
+
+TEST_F(NintDomain, BandsCutTheIntervalOnTheSideAwayFromTheValue) {
+    const double bands[3][2] = {{1, 0.4}, {3, 0.4}, {5, 1.0}};
+    double lo = 0, hi = 6;
+    keep_clear_of_bands(1, bands, 3, 2.0, &lo, &hi);
+    EXPECT_DOUBLE_EQ(lo, 1.2);
+    EXPECT_DOUBLE_EQ(hi, 4.5);
+    // The caller's own band (1) stays; another owner sees it.
+    lo = 2.5;
+    hi = 3.5;
+    keep_clear_of_bands(0, bands, 3, 3.1, &lo, &hi);
+    EXPECT_DOUBLE_EQ(lo, 3.2);
+    EXPECT_DOUBLE_EQ(hi, 3.5);
+    lo = 6.0;
+    hi = 7.0;
+    keep_clear_of_bands(-1, bands, 3, 6.5, &lo, &hi);
+    EXPECT_DOUBLE_EQ(lo, 6.0);
+    EXPECT_DOUBLE_EQ(hi, 7.0);
+}
+
+TEST_F(NintDomain, WidenedBoxesStayInTheEnvelope) {
+    gt::srf_handle pl = gt::make_plane(gt::identity_frame(), 0, 0, 10, 10);
+    struct row {
+        double u, v;
+        double want[4];
+    };
+    const row rows[] = {
+        {5, 5, {2, 2, 8, 8}},                 // inside: unchanged
+        {1, 9, {0.999, 2, 8, 9.001}},         // a thousandth of the excess beyond
+        {0, 10, {5e-6, 2, 8, 10 - 7e-6}},     // would leave the envelope
+        {2 - 5e-10, 8 + 5e-10, {2, 2, 8, 8}}, // within 1e-9: unchanged
+        {9, 1, {2, 0.999, 9.001, 8}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.u << " " << r.v);
+        double box[4] = {2, 2, 8, 8};
+        const double uv[2] = {r.u, r.v};
+        widen_bounds(box, uv, pl.get());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(box[i], r.want[i], 1e-12) << i;
+        EXPECT_GE(box[0], -1e-9);
+        EXPECT_LE(box[2], 10 + 1e-9);
+    }
+}
+
+TEST_F(NintDomain, FilletCylinderSmoothEdges) {
+    gt::srf_handle fil = typed(FILLET_SRF, 0, 0, 1, 1);
+    gt::srf_handle cyl = gt::make_cylinder(gt::identity_frame(), 1.0);
+    gt::srf_handle pl = gt::make_plane(gt::identity_frame());
+    edge_record e{};
+    struct row {
+        const geom_record *a, *b;
+        int32_t type;
+        int want;
+    };
+    const row rows[] = {{fil.get(), cyl.get(), NON_REFINABLE_EDGE, 1},
+                        {cyl.get(), cyl.get(), ARTIFICIAL_EDGE, 1},
+                        {fil.get(), fil.get(), NORMAL_EDGE, 0},
+                        {fil.get(), pl.get(), NON_REFINABLE_EDGE, 0},
+                        {nullptr, cyl.get(), ARTIFICIAL_EDGE, 0}};
+    for (const row& r : rows) {
+        e.type = r.type;
+        EXPECT_EQ(fillet_cyl_smooth_edge(r.a, &e, r.b), r.want) << r.type;
+    }
+    EXPECT_EQ(fillet_cyl_smooth_edge(fil.get(), nullptr, cyl.get()), 0);
+}
+
+TEST_F(NintDomain, PeriodShiftsBothPairs) {
+    const double box[4] = {0, 0, 2 * PI, 1};
+    const double periods[2] = {2 * PI, 0};
+    const int32_t flags[2] = {1, 0};
+    int32_t k = -1;
+    // The first pair on the high bound: both pairs move down by a period.
+    double uv[4] = {2 * PI, 0.5, 5.0, 0.25};
+    ASSERT_EQ(shift_pnt_by_period(0, uv, box, periods, flags, &k), 1);
+    EXPECT_EQ(k, 0);
+    EXPECT_NEAR(uv[0], 0.0, 1e-15);
+    EXPECT_NEAR(uv[2], 5.0 - 2 * PI, 1e-15);
+    EXPECT_EQ(uv[1], 0.5);
+    // The second pair on the low bound: both move up.
+    double uv2[4] = {1.0, 0.5, 0.0, 0.25};
+    ASSERT_EQ(shift_pnt_by_period(0, uv2, box, periods, flags, &k), 1);
+    EXPECT_NEAR(uv2[0], 1.0 + 2 * PI, 1e-15);
+    EXPECT_NEAR(uv2[2], 2 * PI, 1e-15);
+    // A non-periodic parameter on its bound, or nothing on a bound: no shift.
+    double uv3[4] = {1.0, 1.0, 2.0, 0.0};
+    EXPECT_EQ(shift_pnt_by_period(0, uv3, box, periods, flags, &k), 0);
+    EXPECT_EQ(uv3[0], 1.0);
+}
+
+TEST_F(NintDomain, RayExitsTheBoxAtTheFirstSide) {
+    struct row {
+        double box[4], start[2], dir[2], scale;
+        int want;
+        double exit[2];
+    };
+    const row rows[] = {
+        {{0, 0, 4, 2}, {1, 1}, {1, 1}, 1.0, 1, {2, 2}},
+        {{0, 0, 4, 2}, {1, 1}, {1, 1}, 0.5, 1, {1.5, 1.5}},
+        {{0, 0, 4, 2}, {1, 1}, {-2, 0.1}, 1.0, 0, {0, 1.05}},
+        {{0, 0, 2, 2}, {1, 1}, {1, 1}, 1.0, 0, {2, 2}}, // tie: the first parameter
+        {{0, 0, 4, 2}, {1, 1}, {0, 1e-10}, 1.0, -1, {7, 7}},
+        {{0, 0, 4, 2}, {1, 1}, {0, -3}, 1.0, 1, {1, 0}},
+    };
+    for (const row& r : rows) {
+        double exit[2] = {7, 7};
+        EXPECT_EQ(ray_exit_uv_box(r.box, r.start, r.dir, r.scale, exit), r.want);
+        EXPECT_NEAR(exit[0], r.exit[0], 1e-15);
+        EXPECT_NEAR(exit[1], r.exit[1], 1e-15);
+    }
+}
+
+TEST_F(NintDomain, StepOrDifference) {
+    const double a[4] = {1, 2, 3, 4}, b[4] = {2, 4, 6, 8}, s[4] = {9, 8, 7, 6};
+    double out[4];
+    ASSERT_EQ(uv_diff_or_copy(out, a, b, nullptr), 0);
+    EXPECT_EQ(out[3], 4.0);
+    ASSERT_EQ(uv_diff_or_copy(out, a, b, s), 0);
+    EXPECT_EQ(out[0], 9.0);
+    EXPECT_EQ(uv_diff_or_copy(out, a, nullptr, nullptr), 25);
+}
+
+// The point (1, 0, 0.5) of a plane lies on the unit cylinder at u = 0 mod 2 pi, v = 0.5; the
+// projection keeps u within half a period of its start. (3, 0, 0.5) projects 2 away: 279.
+TEST_F(NintDomain, PointOfOneSurfaceOnTheOther) {
+    const gt::frame side = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 0, 0}}; // the xz plane
+    gt::srf_handle pl = gt::make_plane(side, -5, -5, 5, 5);
+    gt::srf_handle cyl = gt::make_cylinder(gt::identity_frame(), 1.0, -2, 2);
+    const int32_t flags[2] = {1, 0};
+    const double periods[2] = {2 * PI, 0};
+    const double on[2] = {1.0, 0.5};
+    double uv[2] = {4 * PI + 0.2, 0.3};
+    ASSERT_EQ(uv_on_other_srf(uv, pl.get(), on, cyl.get(), flags, periods), 0);
+    EXPECT_NEAR(uv[0], 4 * PI, 1e-9);
+    EXPECT_NEAR(uv[1], 0.5, 1e-9);
+    const double far[2] = {3.0, 0.5};
+    double uv2[2] = {0.1, 0.3};
+    EXPECT_EQ(uv_on_other_srf(uv2, pl.get(), far, cyl.get(), flags, periods),
+              NINT_NOT_ON_OTHER_SRF);
+    EXPECT_EQ(uv_on_other_srf(uv2, nullptr, far, cyl.get(), flags, periods), K_INVALID_INPUT);
+}
+
+// A cone's apex line v = 0 collapses onto the apex: a point there is flagged, a point up the
+// cone is not; a line of a plane never collapses.
+TEST_F(NintDomain, IsoLineCollapsedOntoThePoint) {
+    // Distances well above the part accuracy, whatever it is.
+    const double far = 100.0 * get_part_eps() + 1.0;
+    gt::srf_handle cone = gt::make_cone(gt::identity_frame(), 0.5, 0, 4 * far);
+    gt::srf_handle pl = gt::make_plane(gt::identity_frame(), -4 * far, -4 * far, 4 * far, 4 * far);
+    const int32_t idx[2] = {0, 1};
+    const double val[2] = {0.3, 0.0};
+    const nint_iso_item items[2] = {{cone.get(), 2, idx, val}, {pl.get(), 2, idx, val}};
+    int32_t flags[2] = {7, 7};
+    const double at_apex[4] = {2.0, 0.0, far, far};
+    pnt_on_bound_iso(items, at_apex, flags);
+    EXPECT_EQ(flags[0], 1);
+    EXPECT_EQ(flags[1], 0);
+    const double up[4] = {2.0, far, far, far};
+    pnt_on_bound_iso(items, up, flags);
+    EXPECT_EQ(flags[0], 0);
+    EXPECT_EQ(flags[1], 0);
+    // The plane's point on its line v = 0 at the middle of u: flagged.
+    const double on_line[4] = {2.0, far, 0.0, 0.0};
+    pnt_on_bound_iso(items, on_line, flags);
+    EXPECT_EQ(flags[1], 1);
+}
+
+TEST_F(NintDomain, PairEnvelopesValid) {
+    gt::srf_handle a = gt::make_plane(gt::identity_frame());
+    gt::srf_handle b = gt::make_cylinder(gt::identity_frame(), 1.0);
+    gt::srf_handle thin = gt::make_plane(gt::identity_frame(), 0, 0, 1, 5e-10);
+    EXPECT_EQ(srf_pair_envlps_valid(a.get(), b.get()), 0);
+    EXPECT_EQ(srf_pair_envlps_valid(a.get(), a.get()), 25);
+    EXPECT_EQ(srf_pair_envlps_valid(nullptr, b.get()), 25);
+    EXPECT_EQ(srf_pair_envlps_valid(thin.get(), b.get()), 25);
+    EXPECT_EQ(srf_pair_envlps_valid(b.get(), thin.get()), 25);
+}
+
+TEST_F(NintDomain, WorkZoneIsEmptiedAndReused) {
+    nint_zone_ctx* z = nint_zone_reset();
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->in_use, 1);
+    ASSERT_NE(z->zone, nullptr);
+    EXPECT_EQ(xar_count(&z->items), 0);
+    void* rec = zone_getmem(z->zone, 64);
+    ASSERT_NE(rec, nullptr);
+    xar_append(&z->items, 1, &rec);
+    qb_zone* zone = z->zone;
+    z = nint_zone_reset();
+    EXPECT_EQ(z->zone, zone);
+    EXPECT_EQ(xar_count(&z->items), 0);
+    nint_zone_release();
+    EXPECT_EQ(nint_zone_ctx_get()->in_use, 0);
+    EXPECT_EQ(nint_zone_ctx_get()->items, nullptr);
+}
+
+} // namespace
