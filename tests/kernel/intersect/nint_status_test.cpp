@@ -622,3 +622,40 @@ TEST_F(NintStatus, EdgePairRefinementWritesBackOnlyOnSuccess) {
 }
 
 } // namespace
+
+namespace {
+
+// The plane z = 1 and the unit cylinder about the x axis touch along the line y = 0, z = 1 (the
+// cylinder's u = pi/2). A march along that line (direction x) ends on it: both points within the
+// tolerance, on the line. Status 3 averages every step with the one before, so it converges
+// slowly and starts nearer the contact.
+TEST_F(NintStatus, NearTangentMarchEndsOnTheContactLine) {
+    gt::srf_handle plane =
+        gt::make_plane({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}}, -3, -3, 3, 3);
+    gt::srf_handle cyl = gt::make_cylinder(x_axis_frame, 1.0, -3, 3);
+    ASSERT_EQ(set_nint_fcn_std(plane.get(), cyl.get(), 1e-6), 0);
+    const double e = get_new_part_eps();
+    const double dirs[4] = {1, 0, 0, 1};
+    struct {
+        int status;
+        double x[4];
+    } rows[] = {
+        {2, {0.3, 0.001, PI / 2 + 0.002, 0.31}},
+        {3, {0.3, 0.0002, PI / 2 + 0.0004, 0.3}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.status);
+        double x[4];
+        std::memcpy(x, r.x, sizeof x);
+        int status = r.status;
+        ASSERT_EQ(nint_pnt_status_step(0, x, dirs, &status), 0);
+        double p[3];
+        EXPECT_LT(gap(plane.get(), cyl.get(), x, p), 5 * e);
+        EXPECT_LT(std::fabs(p[1]), 2e-3);
+        EXPECT_NEAR(p[2], 1.0, 5 * e);
+        // The march's plane through the start's midpoint, normal to x, holds the point.
+        EXPECT_NEAR(p[0], 0.5 * (r.x[0] + r.x[3]), 0.01);
+    }
+}
+
+} // namespace
