@@ -429,6 +429,77 @@ TEST_F(NintStatus, LateChecksDecideByDistance) {
     EXPECT_EQ(run.check(y, 2, tiny), 1);
 }
 
+// A cylinder's angle may step by 1 at most and never by more than 100 pi: a step beyond both
+// stops the solve with 33; one beyond the first only goes on.
+TEST_F(NintStatus, StepBeyondAHardLimitAnswers33) {
+    gt::srf_handle pl = gt::make_plane(gt::identity_frame(), -3, -3, 3, 3);
+    gt::srf_handle cyl = gt::make_cylinder(x_axis_frame, 1.0, -3, 3);
+    ASSERT_EQ(set_nint_fcn_std(pl.get(), cyl.get(), 1e-6), 0);
+    get_nint_fcn()->status = 0;
+    const double x[4] = {0.2, 0.3, 0.5, 0.2};
+    struct {
+        double du2;
+        int expect;
+    } rows[] = {{400.0, NINT_STEP_PAST_LIMIT}, {300.0, 0}, {-400.0, NINT_STEP_PAST_LIMIT}};
+    for (const auto& r : rows) {
+        callback_run run;
+        ASSERT_EQ(run.evaluate(x, 0), 0); // the limits are read at the first evaluation
+        double step[4] = {0.0, 0.0, r.du2, 0.0};
+        EXPECT_EQ(run.check(x, 2, step), r.expect) << r.du2;
+    }
+}
+
+// A parameter on a singular line takes the corrected value of the singular correction, or, when
+// that fails, stays put while its partner moves. The cone's angle is flagged by a band put on
+// its v around the point.
+double corrected_value = 0;
+int correction_stub(const geom_record*, const double*, int b, double, double, double* param) {
+    EXPECT_EQ(b, 1); // the regular partner, v, is held
+    *param = corrected_value;
+    return 0;
+}
+
+TEST_F(NintStatus, SingularParameterTakesTheCorrectedValue) {
+    gt::srf_handle pl =
+        gt::make_plane({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0.5}}, -3, -3, 3, 3);
+    gt::srf_handle cone = gt::make_cone(gt::identity_frame(), PI / 4, 0.1, 2);
+    ASSERT_EQ(set_nint_fcn_std(pl.get(), cone.get(), 1e-6), 0);
+    nint_fcn* rec = get_nint_fcn();
+    rec->status = 0;
+    rec->n_sing[1] = 1;
+    rec->sing_dir[1][0] = 0;
+    rec->sing_band[1][0][0] = 0.4;
+    rec->sing_band[1][0][1] = 0.6;
+    const tal_func saved_solve = tal_call("solve_srf_param_newton");
+    // On the circle of radius 0.5 at height 0.5, the cone's u = 0.3, v = 0.5, with the plane's
+    // point a little off.
+    const double x[4] = {0.5 * std::cos(0.3) + 0.01, 0.5 * std::sin(0.3), 0.3, 0.5};
+    {
+        tal_bind("solve_srf_param_newton", reinterpret_cast<tal_func>(&correction_stub));
+        corrected_value = 0.25;
+        callback_run run;
+        ASSERT_EQ(run.evaluate(x, 0), 0);
+        double step[4] = {0.001, 0.002, 0.003, 0.004};
+        EXPECT_EQ(run.check(x, 2, step), 0);
+        EXPECT_NEAR(step[2], 0.3 - 0.25, 1e-15); // the next point takes the corrected value
+        EXPECT_NE(step[3], 0.0);
+    }
+    {
+        tal_bind("solve_srf_param_newton", tal_call_get_default());
+        callback_run run;
+        ASSERT_EQ(run.evaluate(x, 0), 0);
+        // The correction fails: a partner step longer than the tolerance holds the angle.
+        double step[4] = {0.001, 0.002, 0.003, 0.004};
+        EXPECT_EQ(run.check(x, 2, step), 0);
+        EXPECT_EQ(step[2], 0.0);
+        // A partner that stands still lets it move.
+        double still[4] = {0.001, 0.002, 0.003, 0.0};
+        EXPECT_EQ(run.check(x, 2, still), 0);
+        EXPECT_NE(still[2], 0.0);
+    }
+    tal_bind("solve_srf_param_newton", saved_solve);
+}
+
 TEST_F(NintStatus, PointOutsideTheBoxFailsTheEvaluation) {
     plane_pair pp(std::sqrt(0.5));
     ASSERT_EQ(set_nint_fcn_std(pp.a.get(), pp.b.get(), 1e-6), 0);
