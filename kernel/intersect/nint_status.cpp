@@ -381,9 +381,9 @@ extern "C" int nint_set_status(int status, int spare1, double x[4], void* spare2
     (void)spare1;
     (void)spare2;
     nint_fcn* rec = get_nint_fcn();
-    rec->status = static_cast<uint32_t>(status);
     if (x == nullptr)
         return K_INVALID_INPUT;
+    rec->status = static_cast<uint32_t>(status);
     if (status == 1)
         return nint_refine_pnt_newton(x, nullptr, nullptr);
     int32_t mode = NINT_MODE_STATUS;

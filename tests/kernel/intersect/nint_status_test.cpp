@@ -500,6 +500,55 @@ TEST_F(NintStatus, SingularParameterTakesTheCorrectedValue) {
     tal_bind("solve_srf_param_newton", saved_solve);
 }
 
+// Where the surfaces touch (two copies of the plane z = 0) the fourth equation's direction comes
+// from the direction selector; without one and without a stored direction the fourth row is
+// empty and the point stands when it is within the tolerance.
+int dir_sel_calls = 0;
+int along_u_sel(const geom_record*, const geom_record*, const double*, double* out4, int kind) {
+    EXPECT_EQ(kind, 3);
+    ++dir_sel_calls;
+    const double d[4] = {1, 0, 1, 0};
+    std::memcpy(out4, d, sizeof d);
+    return 0;
+}
+
+TEST_F(NintStatus, TouchingPointDirectionFromTheSelectorOrNone) {
+    plane_pair pp(1.0);
+    ASSERT_EQ(set_nint_fcn_std(pp.a.get(), pp.b.get(), 1e-6), 0);
+    nint_fcn* rec = get_nint_fcn();
+    const double e = get_new_part_eps();
+    const double near[4] = {0.2, 0.3, 0.2 + 0.5 * e, 0.3};
+    const double apart[4] = {0.2, 0.3, 0.2 + 2 * e, 0.3};
+    for (uint32_t status : {0u, 7u}) {
+        SCOPED_TRACE(status);
+        rec->status = status;
+        tal_bind(NINT_SRV_TANGENT_DIR_SEL, tal_call_get_default());
+        const double none[3] = {0, 0, 0};
+        copy_vector(none, rec->dir);
+        callback_run run;
+        run.vec[3] = 9;
+        run.jac[13] = 9;
+        EXPECT_EQ(run.evaluate(near, 0), 1);
+        EXPECT_EQ(run.vec[3], 0.0);
+        EXPECT_EQ(run.jac[13], 0.0);
+        EXPECT_EQ(run.evaluate(apart, 0), -1);
+        // A stored direction is kept (and made a unit vector).
+        const double stored[3] = {0, 2, 0};
+        copy_vector(stored, rec->dir);
+        EXPECT_EQ(run.evaluate(apart, 0), 0);
+        EXPECT_EQ(rec->dir[1], 1.0);
+        // The selector's uv directions, along both surfaces' u: x.
+        tal_bind(NINT_SRV_TANGENT_DIR_SEL, reinterpret_cast<tal_func>(&along_u_sel));
+        dir_sel_calls = 0;
+        EXPECT_EQ(run.evaluate(apart, 0), 0);
+        EXPECT_EQ(dir_sel_calls, 1);
+        EXPECT_NEAR(rec->dir[0], 1.0, 1e-15);
+        EXPECT_EQ(run.info.flag, 1);
+        // The free parameter is the one most nearly normal to the direction: the first v.
+        EXPECT_EQ(run.info.unknown, 1);
+    }
+}
+
 TEST_F(NintStatus, PointOutsideTheBoxFailsTheEvaluation) {
     plane_pair pp(std::sqrt(0.5));
     ASSERT_EQ(set_nint_fcn_std(pp.a.get(), pp.b.get(), 1e-6), 0);
@@ -727,6 +776,39 @@ TEST_F(NintStatus, NearTangentMarchEndsOnTheContactLine) {
         // The march's plane through the start's midpoint, normal to x, holds the point.
         EXPECT_NEAR(p[0], 0.5 * (r.x[0] + r.x[3]), 0.01);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NintStatus, BadInputAnswersAStatus) {
+    double x[4] = {0.1, 0.2, 0.3, 0.4};
+    // No pair set up.
+    int status = 0;
+    EXPECT_EQ(nint_pnt_status_step(0, x, nullptr, &status), K_INVALID_INPUT);
+    EXPECT_EQ(nint_refine_pnt_newton(x, nullptr, nullptr), 1);
+    EXPECT_EQ(nint_pnt_valid_check(x, nullptr), 1);
+    EXPECT_EQ(nint_set_status(0, 10, x, nullptr), -1);
+    EXPECT_EQ(x[0], 0.1);
+    // A pair, but no point.
+    pair_case c = plane_cylinder();
+    ASSERT_EQ(set_nint_fcn_std(c.a.get(), c.b.get(), 1e-6), 0);
+    get_nint_fcn()->status = 3;
+    EXPECT_EQ(nint_pnt_status_step(0, nullptr, nullptr, &status), K_INVALID_INPUT);
+    EXPECT_EQ(nint_pnt_status_step(1, nullptr, nullptr, &status), K_INVALID_INPUT);
+    EXPECT_EQ(nint_set_status(2, 10, nullptr, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(get_nint_fcn()->status, 3u);
+    double uv1[2] = {0, 0};
+    EXPECT_EQ(nint_pair_newton_n(c.a.get(), nullptr, uv1, uv1), K_INVALID_INPUT);
+    const double nan_uv[2] = {NAN, 0};
+    double uv2[2] = {nan_uv[0], nan_uv[1]};
+    EXPECT_EQ(nint_pair_newton_n(c.a.get(), c.b.get(), uv1, uv2), K_INVALID_INPUT);
+    // The callback without its context.
+    double vec[4], jac[16], quad[16];
+    qb_newt_info info{0, -1, -1};
+    EXPECT_EQ(nint_status_fcn(x, nullptr, 0, vec, jac, &info, quad, 1, nullptr, 0), -1);
+    EXPECT_EQ(refine_uv_on_srf_pair(nullptr, c.a.get(), c.b.get(), 0.0, 0, nullptr), K_FAILED);
 }
 
 } // namespace
