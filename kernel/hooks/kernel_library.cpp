@@ -3,6 +3,7 @@
 // what the section tools, the accuracy code and the base library look up by name.
 #include <hooks/kernel_library.h>
 
+#include <features/tweak_tangency.h>
 #include <geometry/curve_ents.h>
 #include <geometry/edge_eval.h>
 #include <geometry/float_compare.h>
@@ -14,6 +15,7 @@
 #include <intersect/feat_geom_link.h>
 #include <intersect/nint_cn_eqs.h>
 #include <intersect/nint_fcn.h>
+#include <intersect/nint_status.h>
 #include <regen/entity_attr.h>
 #include <regen/lo_list.h>
 #include <regen/old_format.h>
@@ -274,7 +276,7 @@ const default_binding geometry_reach_rows[] = {
 // smoothness and orientation class of an edge between its surfaces (edge types; without them an
 // edge is smooth only as an artificial edge and otherwise meets its surfaces at an angle), and the
 // numeric intersection's set-up of a surface pair (also in the edge refitting's form) and its
-// tangent direction, and its step that refines an edge's points onto both surfaces (without it
+// tangent direction, and its steps that refine an edge's points onto both surfaces (without them
 // the interpolated points stand).
 const default_binding topology_reach_rows[] = {
     {"get_limited_num_steps", nullptr},
@@ -283,8 +285,9 @@ const default_binding topology_reach_rows[] = {
     {NINT_SRV_SET_FCN_STD, as_tal(&set_nint_fcn_std)},
     {RETESS_SRV_SET_NINT, as_tal(&set_nint_fcn_refit)},
     {EDGE_MEET_NINT_TANGENT_DIR, as_tal(&nint_set_tangent_dir)},
-    {NINT_SRV_PNT_STATUS_STEP, nullptr},
-    {NINT_SRV_REFINE_PAIR, nullptr},
+    {NINT_SRV_PNT_STATUS_STEP, as_tal(&nint_pnt_status_step)},
+    {NINT_SRV_REFINE_PAIR, as_tal(&refine_uv_on_srf_pair)},
+    {EDGE_MEET_NINT_SET_STATUS, as_tal(&nint_set_status)},
 };
 
 // The point searches along edges that the point-in-contour test and the uv envelope of a contour
@@ -311,10 +314,11 @@ const default_binding sing_line_rows[] = {
 
 // Functions of families above the numeric intersection that its equations reach by name: the
 // sanity of a uv (bound above with the store's rows), the foot of a point holding a parameter and
-// the one-dimensional Newton along an iso-line (topology), and the two second-order direction
-// solvers of a tangential contact, which come with the local analysis of surface pairs; the
-// evaluation of the current pair reaches that analysis (topology) for the direction where the
-// surfaces touch.
+// the one-dimensional Newton along an iso-line (topology), the two second-order direction
+// solvers of a tangential contact, which come with the local analysis of surface pairs, and the
+// tweak's registered tangency points that the status machine asks about (features; without them
+// no point counts as near one); the evaluation of the current pair reaches that analysis
+// (topology) for the direction where the surfaces touch.
 const default_binding intersect_reach_rows[] = {
     {"xyz_to_uv_newton_low", as_tal(&xyz_to_uv_newton_low)},
     {"solve_srf_param_newton", as_tal(&solve_srf_param_newton)},
@@ -322,6 +326,7 @@ const default_binding intersect_reach_rows[] = {
     {NINT_TANGENT_CONTACT_BRANCH_DIR_NAME, nullptr},
     {NINT_SRV_TANGENT_DIR_SEL, as_tal(&srf_pair_tangent_dir_sel)},
     {NINT_SRV_TANGENT_DIR_K3, as_tal(&srf_srf_tangent_dir_k3)},
+    {NINT_SRV_NEAR_KNOWN_TANGENCY, as_tal(&pnt_near_known_tangency)},
 };
 
 // The section entities' own operations that families below them reach by name: the nearest

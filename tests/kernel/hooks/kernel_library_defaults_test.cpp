@@ -3,6 +3,7 @@
 // table has a chosen set of fix bits, so that each name shows which fix it reads.
 #include <hooks/kernel_library.h>
 
+#include <features/tweak_tangency.h>
 #include <geometry/float_compare.h>
 #include <geometry/geom_transform.h>
 #include <geometry/srf_same.h>
@@ -11,6 +12,7 @@
 #include <intersect/feat_geom_link.h>
 #include <intersect/nint_fcn.h>
 #include <intersect/nint_march.h>
+#include <intersect/nint_status.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <regen/old_format.h>
@@ -332,6 +334,34 @@ TEST_F(LibraryDefaults, NumericIntersectionSetUpIsReachedByName) {
     *rec = saved;
     free_geom_record(a);
     free_geom_record(b);
+}
+
+// The numeric intersection's point steps and the tweak's tangency test are reached by name with
+// their callers' signatures: the edge pair refinement without a second surface answers 26 and
+// leaves the uv alone, the status step refuses a status mode 1 does not take, and with nothing
+// registered no point is near a tangency point.
+TEST_F(LibraryDefaults, NumericIntersectionStepsAreReachedByName) {
+    EXPECT_EQ(tal_call(NINT_SRV_PNT_STATUS_STEP),
+              reinterpret_cast<tal_func>(&nint_pnt_status_step));
+    EXPECT_EQ(tal_call(NINT_SRV_REFINE_PAIR), reinterpret_cast<tal_func>(&refine_uv_on_srf_pair));
+    EXPECT_EQ(tal_call(EDGE_MEET_NINT_SET_STATUS), reinterpret_cast<tal_func>(&nint_set_status));
+    EXPECT_EQ(tal_call(NINT_SRV_NEAR_KNOWN_TANGENCY),
+              reinterpret_cast<tal_func>(&pnt_near_known_tangency));
+    nint_fcn* rec = get_nint_fcn();
+    const nint_fcn saved = *rec;
+    geom_record* a = half_unit_cylinder(0.0);
+    const auto pair = reinterpret_cast<nint_refine_pair_fn>(tal_call(NINT_SRV_REFINE_PAIR));
+    double uv[4] = {0.5, 0.5, 0.5, 0.5};
+    EXPECT_EQ(pair(uv, a, nullptr, 0.0, 0, nullptr), K_FAILED);
+    EXPECT_EQ(uv[0], 0.5);
+    const auto step = reinterpret_cast<nint_pnt_status_step_fn>(tal_call(NINT_SRV_PNT_STATUS_STEP));
+    int status = 3;
+    EXPECT_EQ(step(1, uv, nullptr, &status), NINT_STATUS_BAD_MODE);
+    const auto near =
+        reinterpret_cast<nint_near_known_tangency_fn>(tal_call(NINT_SRV_NEAR_KNOWN_TANGENCY));
+    EXPECT_EQ(near(uv, a, a, 0, nullptr), 0);
+    *rec = saved;
+    free_geom_record(a);
 }
 
 // A procedural offset surface asks its base surface's parameter range through these names: an
