@@ -349,6 +349,11 @@ TEST(normal_to_entity, freeform_parameter_leaving_the_window_fails_where_a_line_
     d = -7;
     EXPECT_EQ(normal_to_entity(b.ent(), q, nullptr, &t, &d), FOOT_OUT_OF_WINDOW);
     EXPECT_EQ(d, -7); // no distance on failure
+    // The parabola y = x^2 (x = 2t - 1): the foot of (8000, 0) is the only root of
+    // 2 x^3 + x - 8000 = 0, x = 15.87 (t = 8.4), reached in several steps.
+    bspl_test::b_spline_ent par(2, {0, 0, 0, 1, 1, 1}, {-1, 1, 0, 0, -1, 0, 1, 1, 0});
+    const double along[3] = {8000, 0, 0};
+    EXPECT_EQ(normal_to_entity(par.ent(), along, nullptr, &t, &d), FOOT_OUT_OF_WINDOW);
     // Inside the window the B-spline extends like the line.
     const double q2[3] = {5, 1, 0};
     ASSERT_EQ(normal_to_entity(b.ent(), q2, nullptr, &t, &d), K_OK);
@@ -398,6 +403,15 @@ TEST(normal_to_entity, point_on_the_axis_of_a_circle_takes_the_newton_path) {
         EXPECT_NEAR(d, 2.5, 1e-12);
     else
         EXPECT_EQ(st, FOOT_NO_CONVERGENCE);
+    // A given start takes the Newton path even on a circle: from past a turn it stays there.
+    const double above[3] = {0, 3, 4};
+    ent_ptr unit = ent_test::xy_circle(0, 0, 1);
+    ASSERT_EQ(normal_to_entity(unit.get(), above, nullptr, &t, &d), K_OK);
+    EXPECT_NEAR(t, 0.25, 1e-12);
+    const double start = 1.27;
+    ASSERT_EQ(normal_to_entity(unit.get(), above, &start, &t, &d), K_OK);
+    EXPECT_NEAR(t, 1.25, 1e-9);
+    EXPECT_NEAR(d, std::sqrt(20.0), 1e-9);
     // The closed form refuses a nearest circle point outside an arc's range.
     ent_ptr arc = xy_arc(0, 0, 1, 0, kPi / 2);
     const double below[3] = {2, -1, 0};
