@@ -336,6 +336,24 @@ TEST(normal_to_entity, composite_curve_foot_lies_on_the_nearest_component) {
     EXPECT_NEAR(pt, 0.75, 1e-9);
 }
 
+TEST(normal_to_entity, composite_curve_with_a_reversed_component) {
+    // The second component is stored from (1, 1) to (1, 0) and walked the other way.
+    ent_ptr c = owned(proc_test::composite_ent({sectools_test::line_entity(0, 0, 0, 1, 0, 0),
+                                                sectools_test::line_entity(1, 1, 0, 1, 0, 0)}));
+    reinterpret_cast<sec_compcrv*>(c.get())->comprefs[1].component_flip = -1;
+    const double q[3] = {1.5, 0.25, 0};
+    double t = -1, d = -1;
+    // (1, 0.25) lies a quarter along the walked second component: (1 + 0.25) / 2.
+    ASSERT_EQ(normal_to_entity(c.get(), q, nullptr, &t, &d), K_OK);
+    EXPECT_NEAR(t, 0.625, 1e-9);
+    EXPECT_NEAR(d, 0.5, 1e-9);
+    EXPECT_NEAR(project_pnt_on_entity(q, c.get(), nullptr, &t, &d), 0.5, 1e-9);
+    EXPECT_NEAR(t, 0.625, 1e-9);
+    const double guess = 0.9;
+    EXPECT_NEAR(project_pnt_on_entity(q, c.get(), &guess, &t, &d), 0.5, 1e-9);
+    EXPECT_NEAR(t, 0.625, 1e-9);
+}
+
 // ---- Failures, bad input and the free-form window ---------------------------------------------
 
 TEST(normal_to_entity, freeform_parameter_leaving_the_window_fails_where_a_line_extends) {
