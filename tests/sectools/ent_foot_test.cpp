@@ -403,6 +403,16 @@ TEST(normal_to_entity, bad_and_degenerate_input_get_a_status) {
     ent_ptr dot_circle = ent_test::xy_circle(0, 0, 0);
     ASSERT_EQ(normal_to_entity(dot_circle.get(), good, nullptr, &t, &d), K_OK);
     EXPECT_NEAR(d, std::sqrt(0.25 + 1), 1e-12);
+    // A kind with no curve to evaluate answers the evaluator's status.
+    sec_entity* text = nullptr;
+    ASSERT_EQ(alloc_entity(SEC_ENT_TEXT, &text), K_OK);
+    ent_ptr text_owner(text);
+    testing::internal::CaptureStderr();
+    const int text_status = normal_to_entity(text, good, nullptr, &t, &d);
+    const double text_dist = project_pnt_on_entity(good, text, nullptr, &t, &d);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(text_status, K_OK);
+    EXPECT_EQ(text_dist, -1.0);
     // The nearest point of a line without length is still its point.
     EXPECT_NEAR(project_pnt_on_entity(good, dot_line.get(), nullptr, &t, &d), std::sqrt(0.25 + 1),
                 1e-12);
