@@ -4,6 +4,7 @@
 #include <geometry/srf_eval.h>
 #include <geometry/srf_eval_fillet.h>
 #include <geometry/srf_prim.h>
+#include <geometry/srf_small_services.h>
 #include <geometry/srf_type_tests.h>
 #include <geometry/uv_foot_checks.h>
 #include <sectools/ent_by_length.h>
@@ -566,10 +567,28 @@ int srev_parm(const geom_record* srf, const double pnt[3], double uv[2], const d
     const bool line = plane == ENT_PLANE_STRAIGHT;
     if (!line && !(plane == ENT_PLANE_FOUND && srev_plane_has_axis(n, o)))
         return XYZ_TO_UV_NOT_CLOSED_FORM;
-    // An arc profile revolves into a torus, whose closed form the newer models take through
-    // the torus of the same shape; until that torus can be built (srev_as_torus, the geometry
-    // family), arcs take the profile's foot below like every other plane profile.
     const int32_t code = prof->type & SEC_TYPE_CODE_MASK;
+    // An arc revolves into a torus: newer models take the torus's closed form.
+    if (cur_fix_is_on(2354) && (code == SEC_ENT_ARC_Z || code == SEC_ENT_TRF_ARC)) {
+        geom_record torus{};
+        srf_prim torus_prim{};
+        double map[6];
+        if (srev_as_torus(prof, &p, &torus_prim.torus, srf->envlp, torus.envlp, map)) {
+            torus.geom_type = TORUS;
+            torus.orient = 1;
+            torus.srf_prim_ptr = &torus_prim;
+            double tg[2], tuv[2];
+            if (guess != nullptr)
+                trfxpnt2(map, guess, tg);
+            const int status =
+                project_pnt_on_srf(pnt, &torus, guess != nullptr ? tg : nullptr, tuv);
+            if (status == K_OK) {
+                uv[0] = tuv[0] - map[2];
+                uv[1] = (tuv[1] - map[5]) / map[4];
+            }
+            return status;
+        }
+    }
     double a0[3], a1[3];
     if (eval_section_entity(prof, 0.0, a0, nullptr, nullptr) != K_OK ||
         eval_section_entity(prof, 1.0, a1, nullptr, nullptr) != K_OK)
