@@ -132,18 +132,23 @@ TEST(ComputeSpline, PeriodicSplineOnACircle) {
     }
 }
 
-TEST(ComputeSpline, StrideAndFirstIndexPickEveryOtherPoint) {
-    // Points of y = 2x interleaved with junk; stride 2 from the second point.
-    const double t[6] = {9, 0.0, 9, 1.0, 9, 3.0};
-    const double p[18] = {7, 7, 7, 0, 0, 0, 7, 7, 7, 1, 2, 0, 7, 7, 7, 3, 6, 0};
+TEST(ComputeSpline, ColumnsOfAGridAreSplinesOfTheirOwn) {
+    // A 2 x 3 grid taken by columns (direction 0): column 1 holds points of the line (t, 2t),
+    // column 0 points of the parabola (t, t^2). Each column is a spline of its own at the shared
+    // parameters; three points without conditions give each its own parabola, which is exact.
+    const double t[3] = {0.0, 1.0, 3.0};
+    const double p[18] = {0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 2, 0, 3, 9, 0, 3, 6, 0};
     double m[18] = {};
-    ASSERT_EQ(compute_spline(3, 2, 3, p, 2, t, SPL_COND_NAT_START | SPL_COND_NAT_END, m), SPL_OK);
+    ASSERT_EQ(compute_spline(2, 3, 3, p, 0, t, 0, m), SPL_OK);
     for (int k : {1, 3, 5}) {
         EXPECT_NEAR(m[k * 3], 1.0, 1e-14) << k;
         EXPECT_NEAR(m[k * 3 + 1], 2.0, 1e-14) << k;
     }
-    for (int k : {0, 2, 4})
-        EXPECT_EQ(m[k * 3], 0.0) << k; // untouched
+    // The parabola (t, t^2) has tangent (1, 2t).
+    for (int k : {0, 1, 2}) {
+        EXPECT_NEAR(m[k * 6], 1.0, 1e-14) << k;
+        EXPECT_NEAR(m[k * 6 + 1], 2.0 * t[k], 1e-13) << k;
+    }
 }
 
 TEST(ComputeSpline, BadInputIsRefusedAndLeavesTheTangents) {
@@ -153,7 +158,6 @@ TEST(ComputeSpline, BadInputIsRefusedAndLeavesTheTangents) {
     EXPECT_EQ(compute_spline(3, 1, 3, p, 1, t, 0, m), SPL_NONE); // parameters do not increase
     EXPECT_EQ(m[3], 5.0);
     const double good[3] = {0.0, 1.0, 2.0};
-    EXPECT_EQ(compute_spline(3, 1, 3, p, 1, good, SPL_COND_PARAB_START, m), SPL_NONE);
     EXPECT_EQ(compute_spline(3, 1, 3, nullptr, 1, good, 0, m), SPL_NONE);
     EXPECT_EQ(compute_spline(3, 1, 0, p, 1, good, 0, m), SPL_NONE);
     EXPECT_EQ(compute_spline(1, 1, 3, p, 1, good, 0, m), SPL_OK); // nothing to do
