@@ -161,6 +161,7 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"full_ellipse_trf_bind_fixed", 1},
     {"float_equal_eps_zero_eps_g", 1}, // two values count as equal
     {"rg_entity_outline", 100},        // no outline made
+    {"copy_geom_w_contours_g", 26},    // nothing copied
     {"is_cur_dwg_version_attr_739731", 1},
     {"is_cur_dwg_version_attr_outl22", 1},
     {"is_cur_dwg_version_attr_1186407", 1},
