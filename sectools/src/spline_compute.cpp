@@ -614,6 +614,57 @@ int compute_3pnt_spline_w_2der(int32_t n_a, int32_t n_b, int32_t dim, const doub
     return SPL_OK;
 }
 
+int compute_spline_2der(int32_t n_a, int32_t n_b, int32_t dim, const double* points,
+                        int32_t direction, const double* params, int32_t tan_cond, int32_t cond2,
+                        const double* start2, const double* end2, double* tangents) {
+    const spc_shape s = {n_a, n_b, dim, direction};
+    if (points == nullptr || params == nullptr || tangents == nullptr || !spc_shape_ok(s))
+        return SPL_NONE;
+    // A condition whose vectors are missing is no condition.
+    if (start2 == nullptr)
+        cond2 &= ~1;
+    if (end2 == nullptr)
+        cond2 &= ~2;
+    const int32_t n = s.n();
+    if (n < 2)
+        return SPL_OK;
+    const spc_flat g = {s, points, tangents, params};
+    if (!spc_params_increase(g))
+        return SPL_NONE;
+    if (n == 2 && tan_cond == 0) {
+        spc_chord(g);
+        return SPL_OK;
+    }
+    // Two points with both ends held by tangents and second derivatives: nothing to compute.
+    if (n == 2 && (cond2 & 3) == 3)
+        return SPL_OK;
+    if (n == 3 && (cond2 & 3) == 3)
+        return compute_3pnt_spline_w_2der(n_a, n_b, dim, points, direction, params, tan_cond, cond2,
+                                          start2, end2, tangents);
+    if (spc_two_point_chord(n, tan_cond)) {
+        spc_chord(g);
+        return SPL_OK;
+    }
+    const size_t total = size_t(n_a) * size_t(n_b) * size_t(dim);
+    std::vector<double> kept(tangents, tangents + total);
+    std::vector<double> sub(n, 0.0), diag(n, 0.0), super(n, 0.0);
+    spc_inner_rows(g, sub.data(), diag.data(), super.data());
+    spc_end_rows(g, tan_cond, sub.data(), diag.data(), super.data());
+    bool solved;
+    if (tan_cond == SPL_COND_CLOSED) {
+        solved = spc_solve_closed(g, sub.data(), diag.data(), super.data());
+    } else {
+        spc_2der_rows(g, cond2, start2, end2, super.data(), diag.data(), sub.data());
+        solved = solve_3_diago_lin(n_a, n_b, dim, sub.data(), diag.data(), super.data(), direction,
+                                   1, tangents) == QB_SOLVE_OK;
+    }
+    if (!solved) {
+        std::copy(kept.begin(), kept.end(), tangents);
+        return SPL_NONE;
+    }
+    return SPL_OK;
+}
+
 void lincom_knot_vector(int32_t n_a, int32_t n_b, int32_t dim, int32_t direction, double a,
                         const double* fixed, double b, const double* input, int32_t k,
                         double* output, int32_t m) {

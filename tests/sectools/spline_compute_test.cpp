@@ -312,4 +312,46 @@ TEST(SplineRecord, SecondDerivativeSplineStoresWhichEndsItHas) {
     release_sec_entity(read);
 }
 
+TEST(SplineRecord, SecondDerivativeSplineReadWithoutTangentsIsHeldByThem) {
+    // A "(spline2ndDer)" record read with its end tangents and both end second derivatives but
+    // no tangents: x = u^4 at u = 0, 1, 3, so P = 0, 1, 81, end tangents 0 and 108, end second
+    // derivatives 0 and 108. Held by them, the middle tangent is
+    //   (2 D1 (P1 - P0) / D0 + 2 D0 (P2 - P1) / D1 - D1 T0 - D0 T2 - D0 D1 / 6 (A0 - A2))
+    //     / (D0 + D1) = (4 + 80 - 108 + 36) / 3 = 4,
+    // where the plain spline of the points and end tangents would give 3.
+    ugc_dd_entry* r = sec_dd_find_record("(spline2ndDer)");
+    ASSERT_NE(r, nullptr);
+    r->adjust(r, nullptr);
+    auto* ends = static_cast<double(*)[3]>(ugc_find_dd_entry(r, "end_tangts")->ext_addr);
+    auto* der2 = static_cast<double(*)[3]>(ugc_find_dd_entry(r, "end_2ndder")->ext_addr);
+    auto* marks = static_cast<int32_t*>(ugc_find_dd_entry(r, "curvt_cond")->ext_addr);
+    ASSERT_NE(ends, nullptr);
+    ASSERT_NE(der2, nullptr);
+    ASSERT_NE(marks, nullptr);
+    std::memset(ends, 0, 2 * sizeof ends[0]);
+    std::memset(der2, 0, 2 * sizeof der2[0]);
+    ends[1][0] = 108;
+    der2[1][0] = 108;
+    marks[0] = 3;
+    sec_entity* e = alloc_spline_w_2der();
+    auto* s = reinterpret_cast<sec_spline2nd*>(e);
+    s->tan_cond = SPL_COND_TAN_START | SPL_COND_TAN_END;
+    const double u[3] = {0, 1, 3};
+    for (int k = 0; k < 3; ++k) {
+        xar_append(&s->params, 1, &u[k]);
+        const double p[3] = {u[k] * u[k] * u[k] * u[k], 0, 0};
+        xar_append(&s->i_pnts, 1, p);
+    }
+    ASSERT_EQ(xar_count(&s->tangts), 0);
+    spline2nd_postread(s, r, nullptr);
+    ASSERT_EQ(xar_count(&s->tangts), 3);
+    EXPECT_EQ(s->tangts[0][0], 0.0);
+    EXPECT_NEAR(s->tangts[1][0], 4.0, 1e-12);
+    EXPECT_EQ(s->tangts[2][0], 108.0);
+    ASSERT_NE(s->der2end, nullptr);
+    EXPECT_EQ(s->der2end[0], 108.0);
+    marks[0] = 0;
+    release_sec_entity(e);
+}
+
 } // namespace

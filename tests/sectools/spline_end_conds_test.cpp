@@ -439,6 +439,39 @@ TEST(SplineSecondDerivatives, ThreePointsWithBothEndsGiven) {
               SPL_NONE);
 }
 
+TEST(SplineSecondDerivatives, ComputeWithSecondDerivativesReproducesACubic) {
+    // Seven knots, the cubic's end tangents and end second derivatives: its derivative at every
+    // knot. With one of the two alone
+    // the cubic comes back too.
+    const sampled s = sample(cubic, kUneven);
+    const int32_t n = int32_t(kUneven.size());
+    double a0[3], a1[3];
+    cubic_2nd(kUneven.front(), a0);
+    cubic_2nd(kUneven.back(), a1);
+    for (int32_t cond2 : {1, 2, 3}) {
+        std::vector<double> m(s.p.size(), 0.0);
+        for (int c = 0; c < 3; ++c) {
+            m[c] = s.d[c];
+            m[(n - 1) * 3 + c] = s.d[(n - 1) * 3 + c];
+        }
+        ASSERT_EQ(
+            compute_spline_2der(n, 1, 3, s.p.data(), 1, kUneven.data(), 3, cond2, a0, a1, m.data()),
+            SPL_OK);
+        expect_tangents(m, s.d, 1e-11, cond2 == 3 ? "both" : "one");
+    }
+    // Two knots with both second derivatives: the given tangents stand; without conditions, the
+    // chord.
+    double two[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(compute_spline_2der(2, 1, 3, s.p.data(), 1, kUneven.data(), 3, 3, a0, a1, two),
+              SPL_OK);
+    EXPECT_EQ(two[0], 1.0);
+    EXPECT_EQ(two[5], 6.0);
+    ASSERT_EQ(compute_spline_2der(2, 1, 3, s.p.data(), 1, kUneven.data(), 0, 3, a0, a1, two),
+              SPL_OK);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(two[c], (s.p[3 + c] - s.p[c]) / (kUneven[1] - kUneven[0]), 1e-14);
+}
+
 // ---- Least squares and knot arithmetic ---------------------------------------------------------
 
 TEST(SplineLeastSquares, GivenTangentsOfASplineComeBack) {

@@ -75,6 +75,17 @@ QUARNEL_API int compute_3pnt_spline_w_2der(int32_t n_a, int32_t n_b, int32_t dim
                                            const double* start2, const double* end2,
                                            double* tangents);
 
+// compute_spline with prescribed end second derivatives (bit 1 of `cond2`: `start2`, bit 2:
+// `end2`, dim doubles per spline; a null vector drops its bit), the end tangents given as well.
+// Two knots without conditions give the chord; two knots with both second derivatives, nothing
+// (the given tangents stand); three with both, compute_3pnt_spline_w_2der; otherwise the rows of
+// compute_spline with add_spline_2der_rows. A closed spline (tan_cond 0x4) takes no second
+// derivatives. Statuses as compute_spline.
+QUARNEL_API int compute_spline_2der(int32_t n_a, int32_t n_b, int32_t dim, const double* points,
+                                    int32_t direction, const double* params, int32_t tan_cond,
+                                    int32_t cond2, const double* start2, const double* end2,
+                                    double* tangents);
+
 // For every spline of the grid: knot m of `output` = a (the spline's vector of `fixed`, dim
 // doubles per spline; null: left out) + b (knot k of `input`).
 QUARNEL_API void lincom_knot_vector(int32_t n_a, int32_t n_b, int32_t dim, int32_t direction,
