@@ -45,6 +45,7 @@
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 #include <topology/srf_sing_split.h>
+#include <topology/uv_curve_period.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -161,7 +162,7 @@ const default_binding accuracy_rows_tail[] = {
     {"fix_at_ends_closed_ent_end", as_tal(&cur_fix3060_on)},
     {"fix_crveq_plane", as_tal(&cur_fix3058_on)},
     {"handle_periodic_uv_crv", as_tal(&cur_fix3229_on)},
-    {"is_periodic_uv_crv", nullptr},
+    {"is_periodic_uv_crv", as_tal(&is_periodic_uv_crv)},
     {"correct_ent_x_ent_eps", as_tal(&cur_fix3302_on)},
     {"fix_trim_cmpcrv", as_tal(&cur_fix3335_on)},
     {"fix_sample_for_conic", as_tal(&cur_fix3387_on)},

@@ -13,6 +13,7 @@
 #include <spline/uv_curve_ref.h>
 #include <store/geom_alloc.h>
 #include <store/geom_records.h>
+#include <topology/uv_curve_period.h>
 
 #include <geometry_test/analytic.h>
 #include <store_test/id_context.h>
@@ -188,6 +189,49 @@ TEST_F(UvCurveServices, CopyingACurveCopiesAPrivateSurfaceAndSharesAPartSurface)
     EXPECT_EQ(to.rec()->release_ref_geom, 0);
     copy(from_own.ent, from_own.ent);
     EXPECT_EQ(from_own.rec()->loc_geom, own.get());
+}
+
+TEST_F(UvCurveServices, AUvLineClosesOverWholePeriodsOfItsSurface) {
+    constexpr double kTwoPi = 6.283185307179586;
+    srf_handle cyl = cylinder_srf(); // periodic in u (2 pi), not in v
+    srf_handle pln = plane_srf();
+    struct {
+        const char* what;
+        geom_record* srf;
+        double u0, v0, u1, v1;
+        int closed;
+    } const cases[] = {
+        {"once round the cylinder", cyl.get(), 0, 1, kTwoPi, 1, 1},
+        {"twice round, backwards", cyl.get(), kTwoPi, 1, -kTwoPi, 1, 1},
+        {"half round", cyl.get(), 0, 1, kTwoPi / 2, 1, 0},
+        {"round and up", cyl.get(), 0, 1, kTwoPi, 2, 0},
+        {"a point on a plane", pln.get(), 0.5, 0.5, 0.5, 0.5, 0},
+    };
+    using period_fn = int (*)(const sec_entity*, double*);
+    ASSERT_EQ(tal_call("is_periodic_uv_crv"), reinterpret_cast<tal_func>(&is_periodic_uv_crv));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uv_curve curve(c.srf);
+        auto* l = reinterpret_cast<sec_line*>(curve.rec()->crv2d);
+        l->end1[0] = c.u0, l->end1[1] = c.v0;
+        l->end2[0] = c.u1, l->end2[1] = c.v1;
+        double period = 0.0;
+        EXPECT_EQ(is_periodic_uv_crv_g(curve.ent, &period), c.closed);
+        EXPECT_EQ(period, 1.0);
+        EXPECT_EQ(reinterpret_cast<period_fn>(tal_call("is_periodic_uv_crv"))(curve.ent, nullptr),
+                  c.closed);
+    }
+    // A closed spline in the uv plane closes whatever the surface; an open one does not.
+    sec_entity* spl_curve = alloc_uv_curve(SEC_ENT_SPLINE);
+    ASSERT_NE(spl_curve, nullptr);
+    auto* spl = reinterpret_cast<sec_spline*>(reinterpret_cast<sec_uv_curve*>(spl_curve)->crv2d);
+    spl->tan_cond = 4;
+    EXPECT_EQ(is_periodic_uv_crv(spl_curve, nullptr), 1);
+    spl->tan_cond = 3;
+    EXPECT_EQ(is_periodic_uv_crv(spl_curve, nullptr), 0);
+    release_sec_entity(spl_curve);
+    // Not a UV-curve.
+    EXPECT_EQ(is_periodic_uv_crv(nullptr, nullptr), 0);
 }
 
 } // namespace
