@@ -615,6 +615,15 @@ int float_equal_eps_zero_eps_2(double a, double b, double eps, double zero_eps) 
     return fabs(a - b) <= tol ? 1 : 0;
 }
 
+int equal_vectors(const double* a, const double* b) {
+    if (a == nullptr || b == nullptr)
+        return 1;
+    for (int i = 0; i < 3; ++i)
+        if (!(fabs(a[i] - b[i]) <= 1e-9))
+            return 1;
+    return 0;
+}
+
 int float_equal_eps_zero_eps_mod(double a, double b, double scale, double eps, double zero_eps) {
     double tol = fmax(eps * fabs(scale), zero_eps);
     return fabs(a - b) <= tol ? 1 : 0;

@@ -4,8 +4,10 @@
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
+#include <qb/report.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <sectools/circ_ent.h>
 #include <sectools/ent_direction.h>
 #include <sectools/ent_eval.h>
 #include <sectools/sec_entity.h>
@@ -229,4 +231,61 @@ int spl_value_newton_fn(double x, void* ctx, void* unused, double* value, double
         *der = d1[c->comp];
     }
     return std::fabs(*value) <= c->scale * SSV_EPS ? 1 : 0;
+}
+
+int srev_as_torus(const sec_entity* arc, const prim_srf_rev* srev, prim_torus* torus,
+                  const double envlp[2][2], double torus_envlp[2][2], double uv_map[6]) {
+    if (!arc || !srev || !torus || !uv_map)
+        return 0;
+    const int32_t code = arc->type & SEC_TYPE_CODE_MASK;
+    if (code != SEC_ENT_ARC_Z && code != SEC_ENT_TRF_ARC)
+        return 0;
+    double m[3], r = 0.0, n[3];
+    if (!get_arc_circle_data(arc, m, &r, n) || !(std::fabs(r) > SSV_EPS))
+        return 0;
+    // The arc's plane must hold the axis: its normal across the axis, the origin in it.
+    const double z[3] = {0.0, 0.0, 1.0};
+    if (!isvecnor(n, z) || std::fabs(dot(m, n)) > SSV_EPS * std::max(1.0, vector_length(m))) {
+        iqel_printf("srev_as_torus(): z_axis not parallel to rotated arc.\n");
+        return 0;
+    }
+    // The plane's direction away from the axis, toward the arc's centre when that is off it.
+    double h[3] = {m[0], m[1], 0.0};
+    double r1 = std::hypot(m[0], m[1]);
+    if (r1 > SSV_EPS) {
+        h[0] /= r1;
+        h[1] /= r1;
+    } else {
+        r1 = 0.0;
+        cross(z, n, h);
+        if (normalize_vector(h, h) != 0)
+            return 0;
+    }
+    // The tube angle of the arc's points runs linearly with the arc's parameter: its value and
+    // rate at the start.
+    double p[3], d[3];
+    if (eval_section_entity(arc, 0.0, p, d, nullptr) != K_OK)
+        return 0;
+    const double v0 = std::atan2(p[2] - m[2], dot(p, h) - r1);
+    const double rate = (-std::sin(v0) * dot(d, h) + std::cos(v0) * d[2]) / std::fabs(r);
+    if (!(std::fabs(rate) > SSV_EPS))
+        return 0;
+    const double a = std::atan2(h[1], h[0]);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            torus->local_sys[i][j] = srev->local_sys[i][j];
+    for (int i = 0; i < 3; ++i)
+        torus->local_sys[3][i] += m[2] * srev->local_sys[i][2];
+    torus->radius1 = r1;
+    torus->radius2 = std::fabs(r);
+    uv_map[0] = 1.0, uv_map[1] = 0.0, uv_map[2] = a;
+    uv_map[3] = 0.0, uv_map[4] = rate, uv_map[5] = v0;
+    if (envlp && torus_envlp) {
+        torus_envlp[0][0] = envlp[0][0] + a;
+        torus_envlp[1][0] = envlp[1][0] + a;
+        const double va = v0 + rate * envlp[0][1], vb = v0 + rate * envlp[1][1];
+        torus_envlp[0][1] = std::min(va, vb);
+        torus_envlp[1][1] = std::max(va, vb);
+    }
+    return 1;
 }

@@ -46,12 +46,14 @@
 #include <topology/edge_retess.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
+#include <topology/srf_copy.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_pair_tangent_dir.h>
 #include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 #include <topology/srf_sing_split.h>
+#include <topology/uv_curve_period.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -139,14 +141,14 @@ const default_binding accuracy_rows_tail[] = {
     {"is_eval_by_length_new_tess", as_tal(&fix1263_eval_by_length_new_tess)},
     {"is_eval_by_length_delta", as_tal(&fix996_eval_by_length_delta)},
     {"set_uv_curve_ref_geom", as_tal(&set_uv_curve_ref_geom)},
-    {"copy_uv_curve_ref_geom", nullptr},
+    {"copy_uv_curve_ref_geom", as_tal(&copy_uv_curve_ref_geom)},
     {"get_uv_curve_ref_geom_void", as_tal(&get_uv_curve_ref_geom)},
     {"get_cur_part", as_tal(&get_cur_part)},
     {"norm_to_cir_analyt_g", as_tal(&cur_fix1982_on)},
     {"more_ents_in_plane_g", as_tal(&cur_fix1983_on)},
     {"more_check_arc_ders_g", as_tal(&cur_fix2021_on)},
     {"use_fixed_spl_seg_outline_g", as_tal(&cur_fix2057_on)},
-    {"equal_uv_crv_trf", nullptr},
+    {"equal_uv_crv_trf", as_tal(&equal_uv_crv_trf)},
     {"is_new_best_average_arc", as_tal(&cur_fix2105_on)},
     {"new_norm_to_ent_guess", as_tal(&cur_fix2284_on)},
     {"fix_crv_x_crv_at_end", as_tal(&cur_fix2319_on)},
@@ -162,14 +164,14 @@ const default_binding accuracy_rows_tail[] = {
     {"fix_crvxcrv_paral_case", as_tal(&cur_fix2583_on)},
     {"fix_crv_x_crv_at_end_add", as_tal(&cur_fix2637_on)},
     {"same_uv_curve", nullptr},
-    {"trf_uv_curve_local_geom", nullptr},
+    {"trf_uv_curve_local_geom", as_tal(&trf_uv_curve_local_geom)},
     {"fix_at_ends_closed_ent", as_tal(&cur_fix2707_on)},
     {"shift_ent_bnd_cond_fix", as_tal(&cur_fix2863_on)},
     {"entity_to_approx_polyline_fix", as_tal(&cur_fix2881_on)},
     {"fix_at_ends_closed_ent_end", as_tal(&cur_fix3060_on)},
     {"fix_crveq_plane", as_tal(&cur_fix3058_on)},
     {"handle_periodic_uv_crv", as_tal(&cur_fix3229_on)},
-    {"is_periodic_uv_crv", nullptr},
+    {"is_periodic_uv_crv", as_tal(&is_periodic_uv_crv)},
     {"correct_ent_x_ent_eps", as_tal(&cur_fix3302_on)},
     {"fix_trim_cmpcrv", as_tal(&cur_fix3335_on)},
     {"fix_sample_for_conic", as_tal(&cur_fix3387_on)},
@@ -186,7 +188,7 @@ const default_binding accuracy_rows_tail[] = {
     {"check_trf_arc_flip", as_tal(&cur_fix3853_on)},
     {"stable_adjust_angle", as_tal(&cur_fix3900_on)},
     {"should_xform_kdm_arc_or_e_circle", as_tal(&cur_fix4011_on)},
-    {"uvc_release_local_ref_geom", nullptr},
+    {"uvc_release_local_ref_geom", as_tal(&uvc_release_local_ref_geom)},
     {"clear_id_owner_cache", as_tal(&clear_id_owner_cache)}, // the id owners' cache
     {"periodic_spline_outline_fixed", as_tal(&cur_fix4350_on)},
     {"equal_arcs_fixed", as_tal(&cur_fix4398_on)},
@@ -288,6 +290,8 @@ const default_binding topology_reach_rows[] = {
     {NINT_SRV_PNT_STATUS_STEP, as_tal(&nint_pnt_status_step)},
     {NINT_SRV_REFINE_PAIR, as_tal(&refine_uv_on_srf_pair)},
     {EDGE_MEET_NINT_SET_STATUS, as_tal(&nint_set_status)},
+    // The private reference surface of a UV-curve is copied with its contours.
+    {"copy_geom_w_contours", as_tal(&copy_geom_w_contours)},
 };
 
 // The point searches along edges that the point-in-contour test and the uv envelope of a contour

@@ -4,12 +4,15 @@
 #include <geometry/srf_eval.h>
 #include <geometry/srf_eval_fillet.h>
 #include <geometry/srf_prim.h>
+#include <geometry/srf_small_services.h>
 #include <geometry/srf_type_tests.h>
 #include <geometry/uv_foot_checks.h>
 #include <sectools/ent_by_length.h>
 #include <sectools/ent_eval.h>
+#include <sectools/ent_foot.h>
 #include <sectools/ent_freeform.h>
 #include <sectools/ent_nearest_param.h>
+#include <sectools/ent_planarity.h>
 #include <sectools/sec_entity.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
@@ -520,6 +523,134 @@ int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
     return K_OK;
 }
 
+// ---- Surfaces of revolution
+// -----------------------------------------------------------------------------------
+
+namespace {
+
+// A coordinate or a height difference within this of zero is none.
+constexpr double kSrevTiny = 1e-9;
+
+// Whether the plane through p (local coordinates) with the unit normal n holds the local Z axis.
+bool srev_plane_has_axis(const double n[3], const double p[3]) {
+    const double z[3] = {0.0, 0.0, 1.0};
+    if (!isvecnor(n, z))
+        return false;
+    return std::sqrt(proj_dot(p, p)) <= kSrevTiny || isvecnor(p, n);
+}
+
+// The parameter along a straight profile of the point's coordinate in which it runs most.
+double srev_line_param(const double a[3], const double b[3], const double q[3]) {
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::fabs(b[i] - a[i]) > std::fabs(b[k] - a[k]))
+            k = i;
+    const double d = b[k] - a[k];
+    return std::fabs(d) > kSrevTiny ? (q[k] - a[k]) / d : 0.0;
+}
+
+} // namespace
+
+int srev_parm(const geom_record* srf, const double pnt[3], double uv[2], const double* guess) {
+    if (!proj_args_ok(srf, pnt, uv))
+        return K_INVALID_INPUT;
+    if (srf->geom_type != SRF_REV)
+        return K_FAILED;
+    const prim_srf_rev& p = srf->srf_prim_ptr->srf_rev;
+    const sec_entity* prof = p.curve;
+    if (prof == nullptr)
+        return K_INVALID_INPUT;
+    if (guess != nullptr && (!std::isfinite(guess[0]) || !std::isfinite(guess[1])))
+        guess = nullptr;
+    double n[3], o[3];
+    const int plane = entity_in_plane(prof, n, o);
+    const bool line = plane == ENT_PLANE_STRAIGHT;
+    if (!line && !(plane == ENT_PLANE_FOUND && srev_plane_has_axis(n, o)))
+        return XYZ_TO_UV_NOT_CLOSED_FORM;
+    const int32_t code = prof->type & SEC_TYPE_CODE_MASK;
+    // An arc revolves into a torus: newer models take the torus's closed form.
+    if (cur_fix_is_on(2354) && (code == SEC_ENT_ARC_Z || code == SEC_ENT_TRF_ARC)) {
+        geom_record torus{};
+        srf_prim torus_prim{};
+        double map[6];
+        if (srev_as_torus(prof, &p, &torus_prim.torus, srf->envlp, torus.envlp, map)) {
+            torus.geom_type = TORUS;
+            torus.orient = 1;
+            torus.srf_prim_ptr = &torus_prim;
+            double tg[2], tuv[2];
+            if (guess != nullptr)
+                trfxpnt2(map, guess, tg);
+            const int status =
+                project_pnt_on_srf(pnt, &torus, guess != nullptr ? tg : nullptr, tuv);
+            if (status == K_OK) {
+                uv[0] = tuv[0] - map[2];
+                uv[1] = (tuv[1] - map[5]) / map[4];
+            }
+            return status;
+        }
+    }
+    double a0[3], a1[3];
+    if (eval_section_entity(prof, 0.0, a0, nullptr, nullptr) != K_OK ||
+        eval_section_entity(prof, 1.0, a1, nullptr, nullptr) != K_OK)
+        return K_FAILED;
+    int32_t periodic[2];
+    double periods[2];
+    periodic_srf(srf, periodic, periods);
+    const double c = guess != nullptr ? guess[0] : biased_mid(srf, 0);
+    double l[3];
+    proj_to_local(p.local_sys, pnt, l);
+    double u;
+    if (std::fabs(l[0]) > kSrevTiny || std::fabs(l[1]) > kSrevTiny) {
+        u = std::atan2(l[1], l[0]);
+        adjust_angle(c, &u);
+        // The angle of the profile itself, at a profile point of about the point's height.
+        double e = 0.5;
+        if (cur_fix_is_on(2171) && (periodic[1] || code == SEC_ENT_ELLIPSE))
+            e = biased_mid(srf, 1);
+        if (line && std::fabs(a1[2] - a0[2]) > kSrevTiny)
+            e = (l[2] - a0[2]) / (a1[2] - a0[2]);
+        double f[3];
+        if (eval_section_entity(prof, e, f, nullptr, nullptr) != K_OK)
+            return K_FAILED;
+        double a;
+        if (std::fabs(f[0]) <= kSrevTiny && std::fabs(f[1]) <= kSrevTiny)
+            a = guess != nullptr ? guess[0] : 0.0;
+        else
+            a = std::atan2(f[1], f[0]);
+        adjust_angle(c, &a);
+        u -= a;
+        adjust_angle(c, &u);
+    } else {
+        u = guess != nullptr ? guess[0] : srf->envlp[0][0];
+    }
+    // The point turned back by u lies in the profile's plane.
+    const double cu = std::cos(u), su = std::sin(u);
+    const double q[3] = {l[0] * cu + l[1] * su, l[1] * cu - l[0] * su, l[2]};
+    double v = 0.0;
+    int status = K_OK;
+    if (line && guess == nullptr) {
+        v = srev_line_param(a0, a1, q);
+        if (code != SEC_ENT_LINE) {
+            const double start = v;
+            status = normal_to_entity(prof, q, &start, &v, nullptr);
+        }
+    } else if (guess == nullptr) {
+        status = normal_to_entity(prof, q, nullptr, &v, nullptr);
+        if (status == K_OK && periodic[1])
+            adjust_mod_period(biased_mid(srf, 1), &v, periods[1]);
+    } else {
+        status = normal_to_entity(prof, q, &guess[1], &v, nullptr);
+    }
+    // A foot that does not settle leaves the point to the general method.
+    if (status == FOOT_NO_CONVERGENCE)
+        return XYZ_TO_UV_NOT_CLOSED_FORM;
+    if (status != K_OK)
+        return status;
+    uv[0] = u;
+    uv[1] = v;
+    return K_OK;
+}
+
 // ---- Fillet surfaces
 // -------------------------------------------------------------------------------
 
@@ -795,9 +926,13 @@ int xyz_to_uv_low(const geom_record* srf, const double pnt[3], double uv[2], voi
             return status;
         return general_projection(srf, pnt, uv, cache);
     }
+    case SRF_REV: {
+        const int status = srev_parm(srf, pnt, uv, nullptr);
+        if (status != XYZ_TO_UV_NOT_CLOSED_FORM)
+            return status;
+        return general_projection(srf, pnt, uv, cache);
+    }
     default:
-        // SRF_REV has a closed form of its own that is not built yet; the general method is
-        // where it sends what it cannot solve.
         return general_projection(srf, pnt, uv, cache);
     }
 }
@@ -842,8 +977,9 @@ int project_pnt_on_srf_low(const double pnt[3], const geom_record* srf, const do
         return K_OK;
     case SRF_REV:
     case TAB_CYL:
-        if (srf->geom_type == TAB_CYL && cur_fix_is_on(680)) {
-            const int status = tab_cyl_xyz_to_uv(srf, pnt, uv, g);
+        if (cur_fix_is_on(680)) {
+            const int status = srf->geom_type == TAB_CYL ? tab_cyl_xyz_to_uv(srf, pnt, uv, g)
+                                                         : srev_parm(srf, pnt, uv, g);
             if (status != XYZ_TO_UV_NOT_CLOSED_FORM)
                 return status;
         }

@@ -1,7 +1,7 @@
 // Conic entities: creation, the normalised system, circular entities as ellipses, the conic
 // through a curve's samples and the conic of a quadratic form.
 #include "ent_cast.h"
-#include "xform_host.h"
+#include <hooks/hooks.h>
 #include <sectools/conic_box.h>
 #include <sectools/conic_bspline.h>
 #include <sectools/conic_ent.h>
@@ -28,8 +28,6 @@ namespace {
 
 using sectools_detail::as;
 using sectools_detail::code_of;
-using sectools_xform::bound_or_null;
-using sectools_xform::switch_on;
 
 constexpr double CN_EPS = 1e-9;
 constexpr double CN_TWO_PI = 6.283185307179586;
@@ -534,9 +532,8 @@ int entity_to_conic(const sec_entity* ent, sec_entity** cell, const double frame
         scale_sec_entity(1.0 / scale, work);
 
     // Samples, over the full angle of an ellipse or open circular entity when asked.
-    static const tal_func full_switch = bound_or_null("fix_sample_for_conic");
     const bool full =
-        switch_on(full_switch) && (code == SEC_ENT_ELLIPSE || cn_is_open_circular(work));
+        fix_sample_for_conic() != 0 && (code == SEC_ENT_ELLIPSE || cn_is_open_circular(work));
     double samples[CN_SAMPLES][3], ref[3][3];
     double r0 = 0.0, r1 = CN_TWO_PI;
     if (full) {

@@ -1,6 +1,8 @@
 // Normal forms of ellipse entities.
 #include <sectools/ellipse_forms.h>
 
+#include <sectools/ent_switches.h>
+
 #include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/report.h>
@@ -36,12 +38,10 @@ void ell_cross(const double* a, const double* b, double* c) {
     c[0] = x, c[1] = y, c[2] = z;
 }
 
-// Whether the fixed angle ordering of fill_ellipse_from_data applies ("fill_ellipse_params_fixed"
-// and the drawing version both on).
+// Whether the fixed angle ordering of fill_ellipse_from_data applies: asked at every call, since
+// the answer follows the current feature.
 int ell_params_fixed() {
-    static const int fixed =
-        fill_ellipse_params_fixed_g() != 0 && is_cur_dwg_version_attr_1299320() != 0;
-    return fixed;
+    return fill_ellipse_params_fixed() != 0 ? 1 : 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Equality of section entities under a placement.
 #include <sectools/ent_equal.h>
 
+#include <hooks/hooks.h>
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -25,19 +26,9 @@ constexpr double eqent_pi = 3.14159265358979323846;
 // Zero threshold of the tangent comparison of splines when none is given.
 constexpr double eqent_tan_zero = 1e-15;
 
-typedef int (*eqent_cmp4_fn)(double, double, double, double);
-typedef int (*eqent_uv_fn)(const sec_entity*, const sec_entity*, const double (*)[3], double);
-typedef int (*eqent_switch_fn)(void);
-
-tal_func eqent_bound(const char* name) {
-    const tal_func f = tal_call(name);
-    return f == tal_call_get_default() ? nullptr : f;
-}
-
-// A host switch that counts as on while nobody bound it.
-int eqent_switch_on(const char* name) {
-    const tal_func f = eqent_bound(name);
-    return f ? (reinterpret_cast<eqent_switch_fn>(f)() != 0 ? 1 : 0) : 1;
+// A behaviour switch's answer as on (1) or off (0); unbound switches answer 1.
+int eqent_on(int answer) {
+    return answer != 0 ? 1 : 0;
 }
 
 void eqent_move(const double m[4][3], const double* p, double* out) {
@@ -151,7 +142,7 @@ int eqent_arcs(const sec_entity* a, const sec_entity* b, const double m[4][3], i
         if (!ca || !cb || !eqent_near(m, ca, cb, eps))
             return 0;
         const int accept_all = (code_of(a) == SEC_ENT_ARC_Z && code_of(b) == SEC_ENT_ARC_Z) ||
-                                       eqent_switch_on("equal_arcs_fixed")
+                                       eqent_on(equal_arcs_fixed())
                                    ? 1
                                    : 0;
         double na[3], nb[3], ma[3];
@@ -180,10 +171,7 @@ int eqent_arcs(const sec_entity* a, const sec_entity* b, const double m[4][3], i
 
 // The tangent comparison the host may bind; equal while unbound.
 int eqent_tangent_equal(double x, double y, double tol, double zero) {
-    const tal_func f = eqent_bound("float_equal_eps_zero_eps_g");
-    if (!f)
-        return 1;
-    return reinterpret_cast<eqent_cmp4_fn>(f)(x, y, tol, zero) != 0 ? 1 : 0;
+    return float_equal_eps_zero_eps_g(x, y, tol, zero) != 0 ? 1 : 0;
 }
 
 bool eqent_is_identity(const double m[4][3]) {
@@ -531,7 +519,7 @@ int equal_ellipses_trf_old(const sec_entity* a, const sec_entity* b, const doubl
         map[0] = m0;
         map[1] = m1;
     }
-    if (eqent_switch_on("is_place_same_ents_fix"))
+    if (eqent_on(is_place_same_ents_fix()))
         r *= nz;
     return r;
 }
@@ -541,7 +529,7 @@ int equal_ellipses_trf(const sec_entity* a, const sec_entity* b, const double pl
     if (!a || !b || !eqent_is_ellipse_code(code_of(a)) || !eqent_is_ellipse_code(code_of(b)))
         return 0;
     // Models made before the newer comparison keep the old one.
-    if (!eqent_switch_on("full_ellipse_trf_bind_fixed"))
+    if (!eqent_on(full_ellipse_trf_bind_fixed()))
         return equal_ellipses_trf_old(a, b, placement, map, eps);
     eqent_ellipse ea, eb;
     eqent_ellipse_of(a, &ea);
@@ -643,8 +631,7 @@ int equal_ent_trf(const sec_entity* a, const sec_entity* b, const double placeme
     case SEC_ENT_UV_CURVE: {
         if (code_of(b) != SEC_ENT_UV_CURVE)
             return 0;
-        const tal_func f = eqent_bound("equal_uv_crv_trf");
-        return f ? reinterpret_cast<eqent_uv_fn>(f)(a, b, placement, eps) : 0;
+        return equal_uv_crv_trf_g(a, b, placement, eps);
     }
     case SEC_ENT_SPLINE2ND:
         return eqent_spl2der(a, b, placement, eps);

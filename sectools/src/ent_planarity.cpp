@@ -15,6 +15,7 @@
 #include <sectools/ent_eval.h>
 #include <sectools/ent_smooth_segments.h>
 #include <sectools/pnt_fit.h>
+#include <store/fix_bits.h>
 #include <store/part_accuracy.h>
 
 #include <algorithm>
@@ -459,6 +460,10 @@ int entity_in_plane_tol(const sec_entity* ent, double* normal, double* point, do
     default:
         return plan_sampled(ent, tol, nv, pv);
     }
+}
+
+int entity_in_plane(const sec_entity* ent, double* normal, double* point) {
+    return entity_in_plane_tol(ent, normal, point, get_model_eps(), cur_fix_is_on(523) ? 1 : 0);
 }
 
 int ents_in_plane(int32_t n, const void* ents, int mode, double* normal, double* point) {

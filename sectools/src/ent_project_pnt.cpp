@@ -16,9 +16,9 @@ using sectools_detail::code_of;
 
 namespace {
 
-constexpr double kProjTiny = 1e-9;
+constexpr double kPpeTiny = 1e-9;
 
-double proj_distance(const sec_entity* ent, double t, const double* q) {
+double ppe_distance(const sec_entity* ent, double t, const double* q) {
     double p[3];
     if (eval_section_entity(ent, t, p, nullptr, nullptr) != K_OK)
         return HUGE_VAL;
@@ -27,10 +27,9 @@ double proj_distance(const sec_entity* ent, double t, const double* q) {
 }
 
 // The nearest point of a single entity over [0, 1]: false when nothing can be evaluated.
-bool proj_simple(const sec_entity* ent, const double* q, const double* guess, double* t,
-                 double* d) {
-    double best_t = 0.0, best_d = proj_distance(ent, 0.0, q);
-    const double d1 = proj_distance(ent, 1.0, q);
+bool ppe_simple(const sec_entity* ent, const double* q, const double* guess, double* t, double* d) {
+    double best_t = 0.0, best_d = ppe_distance(ent, 0.0, q);
+    const double d1 = ppe_distance(ent, 1.0, q);
     if (d1 < best_d) {
         best_t = 1.0;
         best_d = d1;
@@ -39,9 +38,9 @@ bool proj_simple(const sec_entity* ent, const double* q, const double* guess, do
     if (normal_to_entity(ent, q, guess, &ft, &fd) == K_OK) {
         // A closed circle or conic comes back by whole turns; the foot must lie on the entity.
         adjust_periodic_ent_param(ent, &ft);
-        if (ft > -kProjTiny && ft < 1.0 + kProjTiny) {
+        if (ft > -kPpeTiny && ft < 1.0 + kPpeTiny) {
             ft = std::fmin(1.0, std::fmax(0.0, ft));
-            fd = proj_distance(ent, ft, q);
+            fd = ppe_distance(ent, ft, q);
             if (fd <= best_d) {
                 best_t = ft;
                 best_d = fd;
@@ -57,7 +56,7 @@ bool proj_simple(const sec_entity* ent, const double* q, const double* guess, do
 
 // Composite curves: the walking order runs from the last stored component when the composite is
 // reversed; a component's own parameter u is e = u, or 1 - u when it runs against the walk.
-struct proj_comp {
+struct ppe_comp {
     const sec_compcrv* c;
     int32_t n;
     int cflip;
@@ -89,20 +88,20 @@ struct proj_comp {
             gp = &ug;
         }
         double u = 0.0;
-        if (!proj_simple(comp, q, gp, &u, d))
+        if (!ppe_simple(comp, q, gp, &u, d))
             return false;
         *e = dir(j) == -1 ? 1.0 - u : u;
         return true;
     }
 };
 
-bool proj_composite(const sec_entity* ent, const double* q, const double* guess, double* t,
-                    double* d) {
+bool ppe_composite(const sec_entity* ent, const double* q, const double* guess, double* t,
+                   double* d) {
     const sec_compcrv* c = as<sec_compcrv>(ent);
     const int32_t n = c->comprefs != nullptr ? xar_count(&c->comprefs) : 0;
     if (n == 0)
         return false;
-    const proj_comp pc{c, n, c->always_1 == -1 ? -1 : 1};
+    const ppe_comp pc{c, n, c->always_1 == -1 ? -1 : 1};
     int32_t best_j = -1;
     double best_e = 0.0, best_d = HUGE_VAL;
     if (guess == nullptr) {
@@ -123,9 +122,9 @@ bool proj_composite(const sec_entity* ent, const double* q, const double* guess,
         // Walk on while the foot sits at a component's end and the neighbour comes nearer.
         for (int32_t step = 0; step < n; ++step) {
             int32_t next = -1;
-            if (best_e < kProjTiny && (best_j > 0 || c->closed))
+            if (best_e < kPpeTiny && (best_j > 0 || c->closed))
                 next = best_j > 0 ? best_j - 1 : n - 1;
-            else if (best_e > 1.0 - kProjTiny && (best_j < n - 1 || c->closed))
+            else if (best_e > 1.0 - kPpeTiny && (best_j < n - 1 || c->closed))
                 next = best_j < n - 1 ? best_j + 1 : 0;
             if (next < 0)
                 break;
@@ -155,8 +154,8 @@ double project_pnt_on_entity(const double* point, const sec_entity* ent, const d
         return -1.0;
     const double* g = (guess != nullptr && std::isfinite(*guess)) ? guess : nullptr;
     double t = 0.0, d = 0.0;
-    const bool ok = code_of(ent) == SEC_ENT_COMPCRV ? proj_composite(ent, point, g, &t, &d)
-                                                    : proj_simple(ent, point, g, &t, &d);
+    const bool ok = code_of(ent) == SEC_ENT_COMPCRV ? ppe_composite(ent, point, g, &t, &d)
+                                                    : ppe_simple(ent, point, g, &t, &d);
     if (!ok)
         return -1.0;
     if (param != nullptr)

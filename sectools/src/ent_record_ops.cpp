@@ -25,8 +25,8 @@ int compute_spline_ent(sec_entity* spline) {
         dbg_err_crash("compute_spline_ent", "spline's arrays not all same length");
         return K_NONE_FOUND;
     }
-    if (n == 0)
-        return compute_spline(0, 1, 3, nullptr, 1, nullptr, s->tan_cond, nullptr);
+    if (n < 2)
+        return K_OK;
     return compute_spline(n, 1, 3, &s->i_pnts[0][0], 1, s->params, s->tan_cond, &s->tangts[0][0]);
 }
 

@@ -61,8 +61,10 @@ void sps_prewrite(sec_spline* s, ugc_dd_entry* entry, bool recomputable) {
 }
 
 // After a read without tangents: one per point, computed from the points, the parameters and
-// the stored end tangents (the periodic condition for a periodic spline).
-int sps_postread(sec_spline* s, ugc_dd_entry* entry) {
+// the stored end tangents (the periodic condition for a periodic spline), and the end second
+// derivatives (`cond2` bits 1 and 2, vectors start2 and end2) of a spline held by them.
+int sps_postread(sec_spline* s, ugc_dd_entry* entry, int32_t cond2 = 0,
+                 const double* start2 = nullptr, const double* end2 = nullptr) {
     const int32_t n = xar_count(&s->i_pnts);
     if (xar_count(&s->tangts) > 0 || n < 2)
         return 0;
@@ -83,7 +85,8 @@ int sps_postread(sec_spline* s, ugc_dd_entry* entry) {
             std::memcpy(s->tangts[n - 1], ends[1], sizeof(sec_vec3));
         }
     }
-    if (compute_spline(n, 1, 3, &s->i_pnts[0][0], 1, s->params, cond, &s->tangts[0][0]) != SPL_OK)
+    if (compute_spline_2der(n, 1, 3, &s->i_pnts[0][0], 1, s->params, cond, cond2, start2, end2,
+                            &s->tangts[0][0]) != SPL_OK)
         dbg_err_crash("spline_postread", "tangents of a spline of %d points not computed", n);
     return 0;
 }
@@ -153,13 +156,8 @@ int spline2nd_postread(void* record, ugc_dd_entry* entry, ugc_file*) {
         set_spline_2der(static_cast<sec_entity*>(record), der2[0], 1);
     if (der2 != nullptr && (bits & k_curvt_end) != 0)
         set_spline_2der(static_cast<sec_entity*>(record), der2[1], 0);
-    if (bits != 0 && xar_count(&s->tangts) == 0)
-        // The tangents of a spline held by second derivatives come from the second form of the
-        // spline computation, which the spline family does not have yet: the plain spline of the
-        // points and end tangents takes their place, reported.
-        dbg_err_crash("spline2nd_postread",
-                      "tangents of a spline with end second derivatives computed without them");
-    return sps_postread(sps_spline(record), entry);
+    const int32_t cond2 = (s->der2st != nullptr ? 1 : 0) | (s->der2end != nullptr ? 2 : 0);
+    return sps_postread(sps_spline(record), entry, cond2, s->der2st, s->der2end);
 }
 
 } // extern "C"

@@ -1,7 +1,6 @@
 // Trimming section entities: one rule per kind, because each keeps its data differently (lines
 // their ends, arcs their angles, splines their arrays, composite curves a list of components).
 #include "ent_cast.h"
-#include "xform_host.h"
 #include <sectools/bspline_trim.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_direction.h>
@@ -27,8 +26,6 @@ namespace {
 
 using sectools_detail::as;
 using sectools_detail::code_of;
-using sectools_xform::bound_or_null;
-using sectools_xform::switch_on;
 
 constexpr double TRIM_TWO_PI = 6.283185307179586;
 constexpr double TRIM_EPS = 1e-9;
@@ -150,8 +147,7 @@ int32_t trim_comp_count(const sec_entity* composite) {
 }
 
 int trim_comp_component(const sec_entity* ent, int32_t flip, double a, double b, sec_entity** out) {
-    static const tal_func fix = bound_or_null("fix_trim_cmpcrv");
-    if (flip == -1 && switch_on(fix)) {
+    if (flip == -1 && fix_trim_cmpcrv() != 0) {
         const double na = 1.0 - b, nb = 1.0 - a;
         a = na, b = nb;
     }
@@ -598,8 +594,8 @@ int trim_sec_entity_min_len(const sec_entity* ent, double a, double b, sec_entit
         return ENT_TRIM_TOO_SHORT;
     if (!ent)
         return K_FAILED;
-    static const tal_func any = bound_or_null("check_and_trim_any_ent");
-    const bool test = switch_on(any) || (ent->type != SEC_ENT_SPLINE && ent_has_no_ends(ent) == 0);
+    const bool test =
+        check_and_trim_any_ent() != 0 || (ent->type != SEC_ENT_SPLINE && ent_has_no_ends(ent) == 0);
     if (test && !(a == 0.0 && b == 1.0)) {
         double pa[3], pb[3], pm[3];
         eval_section_entity(ent, a, pa, nullptr, nullptr);

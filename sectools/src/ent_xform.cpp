@@ -3,6 +3,7 @@
 // planar transform of section entities.
 #include "ent_cast.h"
 #include "xform_host.h"
+#include <hooks/hooks.h>
 #include <sectools/circ_ent.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_eval.h>
@@ -23,7 +24,6 @@ namespace {
 using sectools_detail::as;
 using sectools_detail::code_of;
 using sectools_xform::bound_or_null;
-using sectools_xform::switch_on;
 
 typedef double xf_m4[4][4];
 
@@ -35,21 +35,9 @@ constexpr double XF_PLANE_EPS = 1e-9;
 // The host function that transforms the frame entity (type 52) by a placement.
 typedef int (*xf_frame_fn)(const double placement[4][3], sec_entity* ent);
 // The host hook that transforms a UV-curve's local geometry; non-zero: done.
-typedef int (*xf_uv_local_fn)(sec_entity* ent, const double m4[4][4]);
-
-tal_func xf_arc_switch() {
-    static const tal_func f = bound_or_null("should_xform_kdm_arc_or_e_circle");
-    return f;
-}
 
 xf_frame_fn xf_frame_function() {
     static const xf_frame_fn f = reinterpret_cast<xf_frame_fn>(bound_or_null("transform_frame"));
-    return f;
-}
-
-xf_uv_local_fn xf_uv_local_function() {
-    static const xf_uv_local_fn f =
-        reinterpret_cast<xf_uv_local_fn>(bound_or_null("trf_uv_curve_local_geom"));
     return f;
 }
 
@@ -95,7 +83,7 @@ void xf_spline_arrays(sec_vec3* pnts, sec_vec3* tangts, const double m4[4][4]) {
 
 // Arcs and circles: the switch and the plane test. True when the transform may go on.
 bool xf_arc_allowed(const double m4[4][4]) {
-    if (!switch_on(xf_arc_switch())) {
+    if (should_xform_kdm_arc_or_e_circle() == 0) {
         if (get_run_mode())
             dbg_err_crash("transform_3d_entity", "arcs and circles cannot be transformed.");
         return false;
@@ -381,8 +369,7 @@ int entity3d_x_matrix4(const double m4[4][4], sec_entity* ent) {
         xf_cyl_spline(as<sec_cyl_spline>(ent), m4, s);
         return K_OK;
     case SEC_ENT_UV_CURVE: {
-        const xf_uv_local_fn f = xf_uv_local_function();
-        if (f && f(ent, m4) != 0)
+        if (trf_uv_curve_local_geom_g(ent, m4) != 0)
             return K_OK;
         xf_local_sys(as<sec_uv_curve>(ent)->local_sys, m4, inv_s, true);
         return K_OK;
@@ -584,10 +571,9 @@ int conv_trf_arc_to_arc_z(const sec_entity* trf_arc, sec_entity** out) {
         copy_vector(t->z_vec, a->z_vec);
         a->t0 = 0.0;
         a->t1 = t->t1 - t->t0;
-        static const tal_func flip_switch = bound_or_null("check_trf_arc_flip");
         // The ends are the trf_arc's points at its own start and end angle: with flip -1 its
         // evaluation runs the other way.
-        const bool swap = a->flip == -1 && switch_on(flip_switch);
+        const bool swap = a->flip == -1 && check_trf_arc_flip() != 0;
         eval_section_entity(trf_arc, swap ? 1.0 : 0.0, a->end1, nullptr, nullptr);
         eval_section_entity(trf_arc, swap ? 0.0 : 1.0, a->end2, nullptr, nullptr);
     }

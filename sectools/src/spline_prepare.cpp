@@ -3,6 +3,7 @@
 
 #include <sectools/spline.h>
 
+#include <qb/har.h>
 #include <qb/mass.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
@@ -90,48 +91,94 @@ void metric_sq_dists(const double* metric, const double* a, const double* b, int
     }
 }
 
-void prepare_spline_to_compute(sec_entity* spline, int32_t rescale, int32_t mode, double* start_vec,
-                               double* end_vec) {
-    if (spline == nullptr)
+void metric_sq_dists_huge(const double* metric, const void* points, int32_t a_start,
+                          int32_t b_start, int32_t count, double* out) {
+    if (metric == nullptr || points == nullptr || out == nullptr)
         return;
-    // The type-12 layout only: a huge spline keeps its arrays in two levels.
-    const int32_t code = spline->type & SEC_TYPE_CODE_MASK;
-    if (code != SEC_ENT_SPLINE && code != SEC_ENT_SPLINE2ND)
-        return;
-    auto* s = reinterpret_cast<sec_spline*>(spline);
-    const int32_t n = xar_count(&s->i_pnts);
+    for (int32_t k = 0; k < count; ++k) {
+        const auto* pa = static_cast<const double*>(har_access(points, a_start + k));
+        const auto* pb = static_cast<const double*>(har_access(points, b_start + k));
+        if (pa == nullptr || pb == nullptr) {
+            out[k] = 0.0;
+            continue;
+        }
+        metric_sq_dists(metric, pa, pb, 1, &out[k]);
+    }
+}
+
+namespace {
+
+// The arrays of a spline of the type-12 layout (growable arrays).
+struct prep_flat {
+    sec_spline* s;
+    int32_t points() const { return xar_count(&s->i_pnts); }
+    int32_t tangents() const { return xar_count(&s->tangts); }
+    bool resize(int32_t n) const {
+        return xar_resize(&s->tangts, n) == 0 && xar_resize(&s->params, n) == 0;
+    }
+    const double* pnt(int32_t i) const { return s->i_pnts[i]; }
+    double* tan(int32_t i) const { return s->tangts[i]; }
+    double& u(int32_t i) const { return s->params[i]; }
+    void seg_dists(const double* m, int32_t gap, int32_t count, double* out) const {
+        metric_sq_dists(m, &s->i_pnts[0][0], &s->i_pnts[gap][0], count, out);
+    }
+};
+
+// The arrays of a huge spline (chunked arrays).
+struct prep_chunked {
+    sec_huge_spline* s;
+    int32_t points() const { return har_total(s->i_pnts); }
+    int32_t tangents() const { return har_total(s->tangts); }
+    bool resize(int32_t n) const {
+        return har_resize(s->tangts, n) == HAR_OK && har_resize(s->params, n) == HAR_OK;
+    }
+    const double* pnt(int32_t i) const {
+        return static_cast<const double*>(har_access(s->i_pnts, i));
+    }
+    double* tan(int32_t i) const { return static_cast<double*>(har_access(s->tangts, i)); }
+    double& u(int32_t i) const { return *static_cast<double*>(har_access(s->params, i)); }
+    void seg_dists(const double* m, int32_t gap, int32_t count, double* out) const {
+        metric_sq_dists_huge(m, s->i_pnts, 0, gap, count, out);
+    }
+};
+
+template <typename V>
+void prep_spline(const V& v, int32_t tan_cond, int32_t rescale, int32_t mode, double* start_vec,
+                 double* end_vec) {
+    const int32_t n = v.points();
     if (n < 2 || mode == SPL_PARAM_KEEP)
         return;
     // Prescribed tangents that are missing: nothing to rescale, nothing done.
-    const int32_t have = xar_count(&s->tangts);
-    if (((s->tan_cond & SPL_COND_TAN_START) != 0 && have < 1) ||
-        ((s->tan_cond & SPL_COND_TAN_END) != 0 && have < n))
+    const int32_t have = v.tangents();
+    if (((tan_cond & SPL_COND_TAN_START) != 0 && have < 1) ||
+        ((tan_cond & SPL_COND_TAN_END) != 0 && have < n))
         return;
-    if (xar_resize(&s->tangts, n) != 0 || xar_resize(&s->params, n) != 0)
+    if (!v.resize(n))
         return;
-    double* u = s->params;
-    const sec_vec3* p = s->i_pnts;
-    u[0] = 0.0;
+    v.u(0) = 0.0;
     const bool chord = (mode & SPL_PARAM_CHORD) != 0;
     const bool foley = mode == SPL_PARAM_FOLEY;
     if (!chord && !foley)
         return;
-    const bool start_given = (s->tan_cond & SPL_COND_TAN_START) != 0;
-    const bool end_given = (s->tan_cond & SPL_COND_TAN_END) != 0;
+    const bool start_given = (tan_cond & SPL_COND_TAN_START) != 0;
+    const bool end_given = (tan_cond & SPL_COND_TAN_END) != 0;
     if (!foley || n == 2) {
         for (int32_t i = 1; i < n; ++i)
-            u[i] = u[i - 1] + dist(p[i], p[i - 1]);
+            v.u(i) = v.u(i - 1) + dist(v.pnt(i), v.pnt(i - 1));
         if (start_given)
-            prep_chord_end(s->tangts[0], (rescale & SPL_RESCALE_START) != 0, start_vec);
+            prep_chord_end(v.tan(0), (rescale & SPL_RESCALE_START) != 0, start_vec);
         if (end_given)
-            prep_chord_end(s->tangts[n - 1], (rescale & SPL_RESCALE_END) != 0, end_vec);
+            prep_chord_end(v.tan(n - 1), (rescale & SPL_RESCALE_END) != 0, end_vec);
         return;
     }
     double metric[9];
-    prep_foley_metric(p, n, metric);
+    std::vector<double> pts(size_t(n) * 3);
+    for (int32_t i = 0; i < n; ++i)
+        copy_vector(v.pnt(i), &pts[size_t(i) * 3]);
+    prep_foley_metric(reinterpret_cast<const sec_vec3*>(pts.data()), n, metric);
     std::vector<double> seg(n - 1), span(n - 2), turn(n - 1, 0.0);
-    metric_sq_dists(metric, &p[0][0], &p[1][0], n - 1, seg.data());
-    metric_sq_dists(metric, &p[0][0], &p[2][0], n - 2, span.data());
+    v.seg_dists(metric, 1, n - 1, seg.data());
+    v.seg_dists(metric, 2, n - 2, span.data());
     std::vector<double> d(n - 1);
     for (int32_t i = 0; i < n - 1; ++i)
         d[i] = std::sqrt(seg[i]);
@@ -147,12 +194,30 @@ void prepare_spline_to_compute(sec_entity* spline, int32_t rescale, int32_t mode
     for (int32_t i = 0; i < n - 1; ++i) {
         const double left = i > 0 ? 1.5 * turn[i] * d[i - 1] / (d[i - 1] + d[i]) : 0.0;
         const double right = i < n - 2 ? 1.5 * turn[i + 1] * d[i + 1] / (d[i + 1] + d[i]) : 0.0;
-        u[i + 1] = u[i] + d[i] * (1.0 + left + right);
+        v.u(i + 1) = v.u(i) + d[i] * (1.0 + left + right);
     }
     if (start_given)
-        prep_foley_end(s->tangts[0], dist(p[1], p[0]), u[1] - u[0],
+        prep_foley_end(v.tan(0), dist(v.pnt(1), v.pnt(0)), v.u(1) - v.u(0),
                        (rescale & SPL_RESCALE_START) != 0, start_vec);
     if (end_given)
-        prep_foley_end(s->tangts[n - 1], dist(p[n - 1], p[n - 2]), u[n - 1] - u[n - 2],
+        prep_foley_end(v.tan(n - 1), dist(v.pnt(n - 1), v.pnt(n - 2)), v.u(n - 1) - v.u(n - 2),
                        (rescale & SPL_RESCALE_END) != 0, end_vec);
+}
+
+} // namespace
+
+void prepare_spline_to_compute(sec_entity* spline, int32_t rescale, int32_t mode, double* start_vec,
+                               double* end_vec) {
+    if (spline == nullptr)
+        return;
+    const int32_t code = spline->type & SEC_TYPE_CODE_MASK;
+    if (code == SEC_ENT_SPLINE || code == SEC_ENT_SPLINE2ND) {
+        auto* s = reinterpret_cast<sec_spline*>(spline);
+        prep_spline(prep_flat{s}, s->tan_cond, rescale, mode, start_vec, end_vec);
+    } else if (code == SEC_ENT_HUGE_SPLINE) {
+        auto* s = reinterpret_cast<sec_huge_spline*>(spline);
+        if (s->i_pnts == nullptr || s->tangts == nullptr || s->params == nullptr)
+            return;
+        prep_spline(prep_chunked{s}, s->tan_cond, rescale, mode, start_vec, end_vec);
+    }
 }

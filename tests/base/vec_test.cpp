@@ -406,3 +406,18 @@ TEST(VecBadInput, NullArgumentsAreReportedNotFollowed) {
 }
 
 } // namespace
+
+TEST(VecCompare, EqualVectorsReportsADifferenceAbove1e9) {
+    const double a[3] = {1.0, -2.0, 3.0};
+    struct {
+        double b[3];
+        int differs;
+    } const cases[] = {
+        {{1.0, -2.0, 3.0}, 0},        {{1.0 + 9e-10, -2.0 - 9e-10, 3.0}, 0},
+        {{1.0, -2.0, 3.0 + 2e-9}, 1}, {{1.0 - 1e-6, -2.0, 3.0}, 1},
+        {{NAN, -2.0, 3.0}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(equal_vectors(a, c.b), c.differs) << c.b[0] << " " << c.b[1] << " " << c.b[2];
+    EXPECT_EQ(equal_vectors(a, nullptr), 1);
+}

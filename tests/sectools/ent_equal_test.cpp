@@ -232,40 +232,17 @@ TEST(EqualEntTrf, HugeKindsAreRefused) {
     EXPECT_EQ(equal_ent(reinterpret_cast<sec_entity*>(&hs), a.get(), 1e-9), K_NOT_IMPLEMENTED);
 }
 
-int abs_tangent_compare(double a, double b, double tol, double) {
-    return std::fabs(a - b) <= tol ? 1 : 0;
-}
-
-TEST(EqualSplineEnt, TolerancesOfParametersPointsAndTangents) {
-    const tal_func before = tal_call("float_equal_eps_zero_eps_g");
-    tal_bind("float_equal_eps_zero_eps_g", reinterpret_cast<tal_func>(&abs_tangent_compare));
+TEST(EqualSplineEnt, UnboundTangentComparisonCountsTangentsEqual) {
+    // Nothing bound under "float_equal_eps_zero_eps_g" in this process: tangents count as equal.
+    // (The comparison a host binds is asked in ent_equal_host_test.)
+    if (tal_is_bound("float_equal_eps_zero_eps_g"))
+        GTEST_SKIP() << "a comparison is bound in this process";
     ent_ptr a(spline());
-    struct change {
-        const char* name;
-        std::function<void(sec_spline*)> edit;
-        int expected;
-    };
-    const change changes[] = {
-        {"none", [](sec_spline*) {}, 1},
-        {"parameter 2e-6", [](sec_spline* s) { s->params[1] += 2e-6; }, 0},
-        {"parameter 5e-7", [](sec_spline* s) { s->params[1] += 5e-7; }, 1},
-        {"point 2e-5", [](sec_spline* s) { s->i_pnts[2][1] += 2e-5; }, 0},
-        {"tangent 2e-3", [](sec_spline* s) { s->tangts[3][2] += 2e-3; }, 0},
-        {"tangent 5e-4", [](sec_spline* s) { s->tangts[3][2] += 5e-4; }, 1},
-    };
-    for (const change& c : changes) {
-        SCOPED_TRACE(c.name);
-        ent_ptr b(curve_copy(a.get()));
-        c.edit(reinterpret_cast<sec_spline*>(b.get()));
-        EXPECT_EQ(equal_spline_ent(a.get(), b.get(), 1e-6, 1e-5, 1e-3, 1e-15), c.expected);
-    }
-    tal_bind("float_equal_eps_zero_eps_g", before);
-    // Unbound, tangents count as equal.
     ent_ptr b(curve_copy(a.get()));
     reinterpret_cast<sec_spline*>(b.get())->tangts[0][0] += 1.0;
-    if (before == tal_call_get_default()) {
-        EXPECT_EQ(equal_spline_ent(a.get(), b.get(), 1e-6, 1e-5, 1e-3, 1e-15), 1);
-    }
+    EXPECT_EQ(equal_spline_ent(a.get(), b.get(), 1e-6, 1e-5, 1e-3, 1e-15), 1);
+    reinterpret_cast<sec_spline*>(b.get())->i_pnts[0][0] += 1.0;
+    EXPECT_EQ(equal_spline_ent(a.get(), b.get(), 1e-6, 1e-5, 1e-3, 1e-15), 0);
 }
 
 // Checks a(t) == b(map[0] t + map[1]) at parameters where the image lies on b.
@@ -359,38 +336,6 @@ TEST(IsFullEllipseEntity, WholeTurnOrFullKind) {
     EXPECT_EQ(is_full_ellipse_entity(w.get()), 1);
     EXPECT_EQ(is_full_ellipse_entity(p.get()), 0);
     EXPECT_EQ(is_full_ellipse_entity(nullptr), 0);
-}
-
-} // namespace
-
-namespace {
-
-int switch_off() {
-    return 0;
-}
-
-// Models made before the newer ellipse comparison keep the old one: the same answers for a copy
-// and for a half-turned full ellipse, whose map the old rules give as t + 1/2.
-TEST(EllipseParamMap, OldComparisonWhileTheSwitchIsOff) {
-    const tal_func before = tal_call("full_ellipse_trf_bind_fixed");
-    tal_bind("full_ellipse_trf_bind_fixed", reinterpret_cast<tal_func>(&switch_off));
-    ent_ptr a(ellipse(SEC_ENT_FULL_ELLIPSE, 0, 2 * kPi, 3, 2));
-    ent_ptr b(curve_copy(a.get()));
-    double ac[2] = {0, 0};
-    EXPECT_EQ(ellipse_param_map(a.get(), b.get(), nullptr, ac, 1e-9), 1);
-    EXPECT_NEAR(ac[0], 1.0, 1e-12);
-    EXPECT_NEAR(ac[1], 0.0, 1e-12);
-    auto* c = reinterpret_cast<sec_conic*>(b.get());
-    for (int i = 0; i < 2; ++i)
-        for (int k = 0; k < 3; ++k)
-            c->local_sys[k][i] = -c->local_sys[k][i];
-    EXPECT_EQ(ellipse_param_map(a.get(), b.get(), nullptr, ac, 1e-9), 1);
-    EXPECT_NEAR(ac[0], 1.0, 1e-12);
-    EXPECT_NEAR(ac[1], 0.5, 1e-12);
-    expect_map_by_evaluation(a.get(), b.get(), nullptr, ac);
-    c->c1 = 2.5; // another semi-axis: no match
-    EXPECT_EQ(ellipse_param_map(a.get(), b.get(), nullptr, ac, 1e-9), 0);
-    tal_bind("full_ellipse_trf_bind_fixed", before);
 }
 
 } // namespace

@@ -336,6 +336,24 @@ TEST(normal_to_entity, composite_curve_foot_lies_on_the_nearest_component) {
     EXPECT_NEAR(pt, 0.75, 1e-9);
 }
 
+TEST(normal_to_entity, composite_curve_with_a_reversed_component) {
+    // The second component is stored from (1, 1) to (1, 0) and walked the other way.
+    ent_ptr c = owned(proc_test::composite_ent({sectools_test::line_entity(0, 0, 0, 1, 0, 0),
+                                                sectools_test::line_entity(1, 1, 0, 1, 0, 0)}));
+    reinterpret_cast<sec_compcrv*>(c.get())->comprefs[1].component_flip = -1;
+    const double q[3] = {1.5, 0.25, 0};
+    double t = -1, d = -1;
+    // (1, 0.25) lies a quarter along the walked second component: (1 + 0.25) / 2.
+    ASSERT_EQ(normal_to_entity(c.get(), q, nullptr, &t, &d), K_OK);
+    EXPECT_NEAR(t, 0.625, 1e-9);
+    EXPECT_NEAR(d, 0.5, 1e-9);
+    EXPECT_NEAR(project_pnt_on_entity(q, c.get(), nullptr, &t, &d), 0.5, 1e-9);
+    EXPECT_NEAR(t, 0.625, 1e-9);
+    const double guess = 0.9;
+    EXPECT_NEAR(project_pnt_on_entity(q, c.get(), &guess, &t, &d), 0.5, 1e-9);
+    EXPECT_NEAR(t, 0.625, 1e-9);
+}
+
 // ---- Failures, bad input and the free-form window ---------------------------------------------
 
 TEST(normal_to_entity, freeform_parameter_leaving_the_window_fails_where_a_line_extends) {
@@ -349,6 +367,11 @@ TEST(normal_to_entity, freeform_parameter_leaving_the_window_fails_where_a_line_
     d = -7;
     EXPECT_EQ(normal_to_entity(b.ent(), q, nullptr, &t, &d), FOOT_OUT_OF_WINDOW);
     EXPECT_EQ(d, -7); // no distance on failure
+    // The parabola y = x^2 (x = 2t - 1): the foot of (8000, 0) is the only root of
+    // 2 x^3 + x - 8000 = 0, x = 15.87 (t = 8.4), reached in several steps.
+    bspl_test::b_spline_ent par(2, {0, 0, 0, 1, 1, 1}, {-1, 1, 0, 0, -1, 0, 1, 1, 0});
+    const double along[3] = {8000, 0, 0};
+    EXPECT_EQ(normal_to_entity(par.ent(), along, nullptr, &t, &d), FOOT_OUT_OF_WINDOW);
     // Inside the window the B-spline extends like the line.
     const double q2[3] = {5, 1, 0};
     ASSERT_EQ(normal_to_entity(b.ent(), q2, nullptr, &t, &d), K_OK);
@@ -380,6 +403,16 @@ TEST(normal_to_entity, bad_and_degenerate_input_get_a_status) {
     ent_ptr dot_circle = ent_test::xy_circle(0, 0, 0);
     ASSERT_EQ(normal_to_entity(dot_circle.get(), good, nullptr, &t, &d), K_OK);
     EXPECT_NEAR(d, std::sqrt(0.25 + 1), 1e-12);
+    // A kind with no curve to evaluate answers the evaluator's status.
+    sec_entity* text = nullptr;
+    ASSERT_EQ(alloc_entity(SEC_ENT_TEXT, &text), K_OK);
+    ent_ptr text_owner(text);
+    testing::internal::CaptureStderr();
+    const int text_status = normal_to_entity(text, good, nullptr, &t, &d);
+    const double text_dist = project_pnt_on_entity(good, text, nullptr, &t, &d);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(text_status, K_OK);
+    EXPECT_EQ(text_dist, -1.0);
     // The nearest point of a line without length is still its point.
     EXPECT_NEAR(project_pnt_on_entity(good, dot_line.get(), nullptr, &t, &d), std::sqrt(0.25 + 1),
                 1e-12);
@@ -398,6 +431,15 @@ TEST(normal_to_entity, point_on_the_axis_of_a_circle_takes_the_newton_path) {
         EXPECT_NEAR(d, 2.5, 1e-12);
     else
         EXPECT_EQ(st, FOOT_NO_CONVERGENCE);
+    // A given start takes the Newton path even on a circle: from past a turn it stays there.
+    const double above[3] = {0, 3, 4};
+    ent_ptr unit = ent_test::xy_circle(0, 0, 1);
+    ASSERT_EQ(normal_to_entity(unit.get(), above, nullptr, &t, &d), K_OK);
+    EXPECT_NEAR(t, 0.25, 1e-12);
+    const double start = 1.27;
+    ASSERT_EQ(normal_to_entity(unit.get(), above, &start, &t, &d), K_OK);
+    EXPECT_NEAR(t, 1.25, 1e-9);
+    EXPECT_NEAR(d, std::sqrt(20.0), 1e-9);
     // The closed form refuses a nearest circle point outside an arc's range.
     ent_ptr arc = xy_arc(0, 0, 1, 0, kPi / 2);
     const double below[3] = {2, -1, 0};

@@ -354,3 +354,23 @@ TEST(EntPlanarity, EntityInsideAPolygon) {
 }
 
 } // namespace
+
+namespace {
+
+// The plane of one entity within the model epsilon: an arc in the XZ plane, a line (straight,
+// every plane through it) and a point.
+TEST(EntPlanarity, EntityInPlaneAnswersTheKindOfPlane) {
+    const double c[3] = {1, 2, 3}, z[3] = {0, 0, 1};
+    ent_test::ent_ptr arc = plan_trf_arc(c, 2, kX, z, 0.5, 2.0);
+    double n[3], p[3];
+    ASSERT_EQ(entity_in_plane(arc.get(), n, p), ENT_PLANE_FOUND);
+    expect_axis(n, 0, 1, 0);
+    EXPECT_NEAR(p[1], 2.0, 1e-9);
+    ent_test::ent_ptr l = plan_line(0, 0, 0, 1, 2, 3);
+    EXPECT_EQ(entity_in_plane(l.get(), nullptr, nullptr), ENT_PLANE_STRAIGHT);
+    ent_test::ent_ptr pt = plan_point(4, 5, 6);
+    ASSERT_EQ(entity_in_plane(pt.get(), n, p), ENT_PLANE_POINT);
+    EXPECT_NEAR(p[0], 4.0, 1e-12);
+}
+
+} // namespace

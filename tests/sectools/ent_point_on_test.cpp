@@ -5,6 +5,7 @@
 #include <sectools/ent_point_on.h>
 
 #include <kernel/status.h>
+#include <qb/xar.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_eval.h>
 
@@ -235,6 +236,44 @@ TEST(point_on_entity, points_compare_and_freeform_goes_through_the_foot) {
     const double nan_q[3] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
     EXPECT_EQ(point_on_entity(b.ent(), nan_q, 1e-6, nullptr, nullptr), 0);
     EXPECT_EQ(point_on_entity(nullptr, on, 1e-6, nullptr, nullptr), 0);
+}
+
+// Conics and composite curves go through the foot: the parameter and the speed from the closed
+// form. An ellipse with semi-axes 3 and 1 over [0.5, 2.5]: at angle th the point is
+// (3 cos th, sin th) and the speed by t is 2 |(-3 sin th, cos th)|.
+TEST(point_on_entity, ellipse_and_composite_through_the_foot) {
+    ent_ptr o;
+    auto* e = ent_test::make<sec_conic>(SEC_ENT_ELLIPSE, o);
+    e->flip = 1;
+    e->c1 = 3;
+    e->c2 = 1;
+    e->t0 = 0.5;
+    e->t1 = 2.5;
+    const double th = 1.75, eps = 1e-6;
+    const double q[3] = {3 * std::cos(th), std::sin(th), 0};
+    double t = -1, tau = -1;
+    ASSERT_EQ(point_on_entity(o.get(), q, eps, &t, &tau), 1);
+    EXPECT_NEAR(t, (th - 0.5) / 2, 1e-9);
+    EXPECT_NEAR(tau, eps / (2 * std::hypot(3 * std::sin(th), std::cos(th))), 1e-15);
+    const double off[3] = {q[0], q[1] + 1e-5, 0};
+    EXPECT_EQ(point_on_entity(o.get(), off, eps, nullptr, nullptr), 0);
+    e->flip = -1;
+    ASSERT_EQ(point_on_entity(o.get(), q, eps, &t, nullptr), 1);
+    EXPECT_NEAR(t, 1 - (th - 0.5) / 2, 1e-9);
+
+    // Two lines of lengths 1 and 2 as one composite: each takes half of the parameter.
+    sec_entity* comp = nullptr;
+    ASSERT_EQ(alloc_entity(SEC_ENT_COMPCRV, &comp), K_OK);
+    ent_ptr comp_owner(comp);
+    auto* c = reinterpret_cast<sec_compcrv*>(comp);
+    const sec_compref refs[2] = {{sectools_test::line_entity(0, 0, 0, 1, 0, 0), 1, 1},
+                                 {sectools_test::line_entity(1, 0, 0, 1, 2, 0), 1, 1}};
+    xar_append(&c->comprefs, 2, refs);
+    const double on_second[3] = {1, 1.5, 0};
+    ASSERT_EQ(point_on_entity(comp, on_second, eps, &t, &tau), 1);
+    EXPECT_NEAR(t, 0.5 + 0.5 * 0.75, 1e-9);
+    EXPECT_NEAR(tau, eps / 4, 1e-15); // speed 2 / (1/2)
+    EXPECT_EQ(point_inside_entity(comp, on_second, eps, nullptr, nullptr), 1);
 }
 
 // ---- Pairs --------------------------------------------------------------------------------

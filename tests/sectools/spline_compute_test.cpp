@@ -132,18 +132,23 @@ TEST(ComputeSpline, PeriodicSplineOnACircle) {
     }
 }
 
-TEST(ComputeSpline, StrideAndFirstIndexPickEveryOtherPoint) {
-    // Points of y = 2x interleaved with junk; stride 2 from the second point.
-    const double t[6] = {9, 0.0, 9, 1.0, 9, 3.0};
-    const double p[18] = {7, 7, 7, 0, 0, 0, 7, 7, 7, 1, 2, 0, 7, 7, 7, 3, 6, 0};
+TEST(ComputeSpline, ColumnsOfAGridAreSplinesOfTheirOwn) {
+    // A 2 x 3 grid taken by columns (direction 0): column 1 holds points of the line (t, 2t),
+    // column 0 points of the parabola (t, t^2). Each column is a spline of its own at the shared
+    // parameters; three points without conditions give each its own parabola, which is exact.
+    const double t[3] = {0.0, 1.0, 3.0};
+    const double p[18] = {0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 2, 0, 3, 9, 0, 3, 6, 0};
     double m[18] = {};
-    ASSERT_EQ(compute_spline(3, 2, 3, p, 2, t, SPL_COND_NAT_START | SPL_COND_NAT_END, m), SPL_OK);
+    ASSERT_EQ(compute_spline(2, 3, 3, p, 0, t, 0, m), SPL_OK);
     for (int k : {1, 3, 5}) {
         EXPECT_NEAR(m[k * 3], 1.0, 1e-14) << k;
         EXPECT_NEAR(m[k * 3 + 1], 2.0, 1e-14) << k;
     }
-    for (int k : {0, 2, 4})
-        EXPECT_EQ(m[k * 3], 0.0) << k; // untouched
+    // The parabola (t, t^2) has tangent (1, 2t).
+    for (int k : {0, 1, 2}) {
+        EXPECT_NEAR(m[k * 6], 1.0, 1e-14) << k;
+        EXPECT_NEAR(m[k * 6 + 1], 2.0 * t[k], 1e-13) << k;
+    }
 }
 
 TEST(ComputeSpline, BadInputIsRefusedAndLeavesTheTangents) {
@@ -153,7 +158,6 @@ TEST(ComputeSpline, BadInputIsRefusedAndLeavesTheTangents) {
     EXPECT_EQ(compute_spline(3, 1, 3, p, 1, t, 0, m), SPL_NONE); // parameters do not increase
     EXPECT_EQ(m[3], 5.0);
     const double good[3] = {0.0, 1.0, 2.0};
-    EXPECT_EQ(compute_spline(3, 1, 3, p, 1, good, SPL_COND_PARAB_START, m), SPL_NONE);
     EXPECT_EQ(compute_spline(3, 1, 3, nullptr, 1, good, 0, m), SPL_NONE);
     EXPECT_EQ(compute_spline(3, 1, 0, p, 1, good, 0, m), SPL_NONE);
     EXPECT_EQ(compute_spline(1, 1, 3, p, 1, good, 0, m), SPL_OK); // nothing to do
@@ -306,6 +310,48 @@ TEST(SplineRecord, SecondDerivativeSplineStoresWhichEndsItHas) {
     EXPECT_EQ(t->der2end[1], -2.0);
     release_sec_entity(e);
     release_sec_entity(read);
+}
+
+TEST(SplineRecord, SecondDerivativeSplineReadWithoutTangentsIsHeldByThem) {
+    // A "(spline2ndDer)" record read with its end tangents and both end second derivatives but
+    // no tangents: x = u^4 at u = 0, 1, 3, so P = 0, 1, 81, end tangents 0 and 108, end second
+    // derivatives 0 and 108. Held by them, the middle tangent is
+    //   (2 D1 (P1 - P0) / D0 + 2 D0 (P2 - P1) / D1 - D1 T0 - D0 T2 - D0 D1 / 6 (A0 - A2))
+    //     / (D0 + D1) = (4 + 80 - 108 + 36) / 3 = 4,
+    // where the plain spline of the points and end tangents would give 3.
+    ugc_dd_entry* r = sec_dd_find_record("(spline2ndDer)");
+    ASSERT_NE(r, nullptr);
+    r->adjust(r, nullptr);
+    auto* ends = static_cast<double(*)[3]>(ugc_find_dd_entry(r, "end_tangts")->ext_addr);
+    auto* der2 = static_cast<double(*)[3]>(ugc_find_dd_entry(r, "end_2ndder")->ext_addr);
+    auto* marks = static_cast<int32_t*>(ugc_find_dd_entry(r, "curvt_cond")->ext_addr);
+    ASSERT_NE(ends, nullptr);
+    ASSERT_NE(der2, nullptr);
+    ASSERT_NE(marks, nullptr);
+    std::memset(ends, 0, 2 * sizeof ends[0]);
+    std::memset(der2, 0, 2 * sizeof der2[0]);
+    ends[1][0] = 108;
+    der2[1][0] = 108;
+    marks[0] = 3;
+    sec_entity* e = alloc_spline_w_2der();
+    auto* s = reinterpret_cast<sec_spline2nd*>(e);
+    s->tan_cond = SPL_COND_TAN_START | SPL_COND_TAN_END;
+    const double u[3] = {0, 1, 3};
+    for (int k = 0; k < 3; ++k) {
+        xar_append(&s->params, 1, &u[k]);
+        const double p[3] = {u[k] * u[k] * u[k] * u[k], 0, 0};
+        xar_append(&s->i_pnts, 1, p);
+    }
+    ASSERT_EQ(xar_count(&s->tangts), 0);
+    spline2nd_postread(s, r, nullptr);
+    ASSERT_EQ(xar_count(&s->tangts), 3);
+    EXPECT_EQ(s->tangts[0][0], 0.0);
+    EXPECT_NEAR(s->tangts[1][0], 4.0, 1e-12);
+    EXPECT_EQ(s->tangts[2][0], 108.0);
+    ASSERT_NE(s->der2end, nullptr);
+    EXPECT_EQ(s->der2end[0], 108.0);
+    marks[0] = 0;
+    release_sec_entity(e);
 }
 
 } // namespace

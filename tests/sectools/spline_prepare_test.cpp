@@ -2,6 +2,7 @@
 // rule against hand values, the end tangents and their vectors, and the cases that change
 // nothing or only the array lengths.
 #include <kernel/status.h>
+#include <qb/har.h>
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/spline.h>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -176,6 +178,77 @@ TEST(MetricSqDists, WeighsEachDifferenceByTheMetric) {
     metric_sq_dists(metric, a, b, 2, out);
     EXPECT_DOUBLE_EQ(out[0], 2.0); // (1,1,0): 2 - 1 - 1 + 2
     EXPECT_DOUBLE_EQ(out[1], 9.0); // (0,0,3): 9
+}
+
+// A huge spline (type 67) set up by hand: its three arrays chunked in blocks of two elements,
+// so that the points span several blocks.
+struct prep_huge {
+    sec_huge_spline rec;
+    explicit prep_huge(const std::vector<std::array<double, 3>>& pts, int32_t tangents) {
+        std::memset(&rec, 0, sizeof rec);
+        rec.type = SEC_ENT_HUGE_SPLINE;
+        rec.flip = 1;
+        rec.i_pnts = har_alloc(sizeof(double[3]), 2);
+        rec.tangts = har_alloc(sizeof(double[3]), 2);
+        rec.params = har_alloc(sizeof(double), 2);
+        for (const auto& p : pts)
+            har_append(rec.i_pnts, 1, p.data());
+        if (tangents > 0)
+            har_append(rec.tangts, tangents, nullptr);
+        har_append(rec.params, 1, nullptr);
+    }
+    ~prep_huge() {
+        har_free(&rec.i_pnts);
+        har_free(&rec.tangts);
+        har_free(&rec.params);
+    }
+    double u(int32_t i) const { return *static_cast<const double*>(har_access(rec.params, i)); }
+    double* tan(int32_t i) { return static_cast<double*>(har_access(rec.tangts, i)); }
+    sec_entity* ent() { return reinterpret_cast<sec_entity*>(&rec); }
+};
+
+TEST(PrepareSplineToCompute, HugeSplineChordLengthAndFoley) {
+    {
+        prep_huge h({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}}, 0);
+        prepare_spline_to_compute(h.ent(), 0, SPL_PARAM_CHORD, nullptr, nullptr);
+        ASSERT_EQ(har_total(h.rec.params), 3);
+        ASSERT_EQ(har_total(h.rec.tangts), 3);
+        EXPECT_DOUBLE_EQ(h.u(0), 0.0);
+        EXPECT_DOUBLE_EQ(h.u(1), 5.0);
+        EXPECT_DOUBLE_EQ(h.u(2), 17.0);
+    }
+    {
+        // The right angle of the flat case: both increments sqrt 2 (1 + 3 pi / 8); the start
+        // tangent of length 2 gets the length chord / step.
+        prep_huge h({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 3);
+        h.rec.tan_cond = SPL_COND_TAN_START;
+        h.tan(0)[0] = 2.0;
+        prepare_spline_to_compute(h.ent(), 0, SPL_PARAM_FOLEY, nullptr, nullptr);
+        const double increment = std::sqrt(2.0) * (1.0 + 3.0 * kPi / 8.0);
+        EXPECT_NEAR(h.u(1), increment, 1e-12);
+        EXPECT_NEAR(h.u(2), 2.0 * increment, 1e-12);
+        EXPECT_NEAR(h.tan(0)[0], 1.0 / increment, 1e-12);
+    }
+    {
+        // An end tangent asked for and missing: nothing changes.
+        prep_huge h({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}}, 2);
+        h.rec.tan_cond = SPL_COND_TAN_END;
+        prepare_spline_to_compute(h.ent(), 0, SPL_PARAM_CHORD, nullptr, nullptr);
+        EXPECT_EQ(har_total(h.rec.params), 1);
+        EXPECT_EQ(har_total(h.rec.tangts), 2);
+    }
+}
+
+TEST(MetricSqDists, HugeFormTakesBothPointsFromOneChunkedArray) {
+    const double metric[9] = {2, -1, 0, -1, 2, 0, 0, 0, 1};
+    void* pts = har_alloc(sizeof(double[3]), 2);
+    const double p[12] = {0, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 4};
+    har_append(pts, 4, p);
+    double out[2];
+    metric_sq_dists_huge(metric, pts, 0, 2, 2, out);
+    EXPECT_DOUBLE_EQ(out[0], 2.0); // (1,1,0)
+    EXPECT_DOUBLE_EQ(out[1], 9.0); // (0,0,3)
+    har_free(&pts);
 }
 
 } // namespace

@@ -163,6 +163,10 @@ QB_API int float_equal_eps_zero_eps_2(double a, double b, double eps, double zer
 QB_API int float_equal_eps_zero_eps_mod(double a, double b, double scale, double eps,
                                         double zero_eps);
 
+// Point comparison: 0 when every coordinate of a and b differs by at most 1e-9, 1 when they
+// differ (a NaN differs from everything, itself included); a null argument differs.
+QB_API int equal_vectors(const double* a, const double* b);
+
 // x to the integer power n (n < 0 gives 1 / x^-n); ipower(x, 0) is 1.
 QB_API double ipower(double x, int32_t n);
 

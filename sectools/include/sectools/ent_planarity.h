@@ -23,6 +23,9 @@ QUARNEL_BEGIN_C
 // straightness test and of the plane fit.
 QUARNEL_API int entity_in_plane_tol(const sec_entity* ent, double* normal, double* point,
                                     double tol, int stable);
+// entity_in_plane_tol within the model epsilon, in the stable forms when the current feature
+// has compatibility fix 523.
+QUARNEL_API int entity_in_plane(const sec_entity* ent, double* normal, double* point);
 // The common plane of n entities within the model epsilon (straightness within the part size
 // times 1e-9). mode 0: the components of the composite `ents`; 1: an array of n entity
 // pointers; 2: a list linked by next_line_ptr from `ents`.

@@ -23,8 +23,8 @@ enum spl_rescale_bits : int32_t {
     SPL_RESCALE_END = 2,
 };
 
-// Chooses the parameters of a spline of the type-12 layout (12, 59; any other entity is left as
-// it is) by `mode`:
+// Chooses the parameters of a spline of the type-12 layout (12, 59) or of a huge spline (67, its
+// arrays chunked; any other entity is left as it is) by `mode`:
 //   0: nothing at all; odd: chord length; 4: Foley-Nielson; any other: the tangent and parameter
 //   arrays are brought to the number of points and the first parameter set to 0, nothing else.
 // Nothing changes with fewer than two points, or when the spline's tan_cond asks for a start
@@ -40,5 +40,10 @@ QUARNEL_API void prepare_spline_to_compute(sec_entity* spline, int32_t rescale, 
 // three doubles per point.
 QUARNEL_API void metric_sq_dists(const double* metric, const double* a, const double* b,
                                  int32_t count, double* out);
+
+// metric_sq_dists on the chunked point array `points` (elements of three doubles): A[k] is element
+// a_start + k and B[k] element b_start + k. An element past the end gives 0.
+QUARNEL_API void metric_sq_dists_huge(const double* metric, const void* points, int32_t a_start,
+                                      int32_t b_start, int32_t count, double* out);
 
 QUARNEL_END_C

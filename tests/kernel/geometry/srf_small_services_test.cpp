@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/hermite.h"
@@ -236,6 +238,94 @@ TEST_F(SplValueNewtonFn, ValueDerivativeAndConvergence) {
     EXPECT_EQ(spl_value_newton_fn(0.25, nullptr, nullptr, &val, &der, &tol), K_INVALID_INPUT);
     release_sec_entity(s);
     release_sec_entity(back);
+}
+
+// The torus of a revolved arc: the surface's points, from the profile's closed form turned about
+// the axis, are the torus's closed-form points at the mapped uv.
+TEST(SrevAsTorus, TheTorusHasTheSurfacesPointsAtTheMappedUv) {
+    struct arc_case {
+        const char* what;
+        // The arc: centre, radius, unit axes x and y of its plane, angles.
+        proc_test::vec3 c, x, y;
+        double r, th0, th1;
+        double r1, z_shift, plane_angle;
+    };
+    const double a = 0.7, ca = std::cos(a), sa = std::sin(a);
+    const arc_case cases[] = {
+        {"in XZ, angle 0 up", {5, 0, 2}, {0, 0, 1}, {-1, 0, 0}, 1.5, 0.2, 2.5, 5.0, 2.0, 0.0},
+        {"in a turned plane, running down",
+         {3 * ca, 3 * sa, -1},
+         {ca, sa, 0},
+         {0, 0, -1},
+         0.5,
+         -1.0,
+         2.0,
+         3.0,
+         -1.0,
+         a},
+    };
+    const proc_test::frame f({0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {1, 2, 3});
+    for (const arc_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sec_entity* arc = proc_test::arc_ent(c.c, c.r, c.x, c.y, c.th0, c.th1);
+        prim_srf_rev srev{};
+        std::memcpy(srev.local_sys, f.m, sizeof srev.local_sys);
+        srev.curve = arc;
+        prim_torus torus{};
+        double map[6];
+        const double envlp[2][2] = {{0.0, 0.0}, {6.0, 1.0}};
+        double tenv[2][2];
+        ASSERT_EQ(srev_as_torus(arc, &srev, &torus, envlp, tenv, map), 1);
+        EXPECT_NEAR(torus.radius1, c.r1, 1e-12);
+        EXPECT_NEAR(torus.radius2, c.r, 1e-12);
+        const proc_test::vec3 o = f.map({0, 0, c.z_shift});
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(torus.local_sys[3][i], o[i], 1e-12);
+        EXPECT_NEAR(tenv[0][0], c.plane_angle, 1e-12);
+        EXPECT_NEAR(tenv[1][0], 6.0 + c.plane_angle, 1e-12);
+        for (const double u : {0.0, 1.3, 4.0})
+            for (const double v : {0.0, 0.35, 1.0}) {
+                // The profile point, turned by u in the surface's frame.
+                const double th = c.th0 + v * (c.th1 - c.th0);
+                proc_test::vec3 q;
+                for (int i = 0; i < 3; ++i)
+                    q[i] = c.c[i] + c.r * (std::cos(th) * c.x[i] + std::sin(th) * c.y[i]);
+                const proc_test::vec3 want = f.map({q[0] * std::cos(u) - q[1] * std::sin(u),
+                                                    q[0] * std::sin(u) + q[1] * std::cos(u), q[2]});
+                // The torus at the mapped uv, from its own record.
+                const double tu = map[0] * u + map[1] * v + map[2];
+                const double tv = map[3] * u + map[4] * v + map[5];
+                const double rho = torus.radius1 + torus.radius2 * std::cos(tv);
+                for (int i = 0; i < 3; ++i) {
+                    const double got = torus.local_sys[3][i] +
+                                       rho * (std::cos(tu) * torus.local_sys[i][0] +
+                                              std::sin(tu) * torus.local_sys[i][1]) +
+                                       torus.radius2 * std::sin(tv) * torus.local_sys[i][2];
+                    EXPECT_NEAR(got, want[i], 1e-12) << u << " " << v;
+                }
+            }
+        release_sec_entity(arc);
+    }
+}
+
+TEST(SrevAsTorus, ArcsOffTheAxisPlaneAndOtherProfilesAreNotTori) {
+    prim_srf_rev srev{};
+    for (int i = 0; i < 3; ++i)
+        srev.local_sys[i][i] = 1.0;
+    prim_torus torus{};
+    double map[6];
+    // The XZ plane moved to y = 1 does not hold the axis.
+    sec_entity* off = proc_test::arc_ent({5, 1, 0}, 1, {1, 0, 0}, {0, 0, 1}, 0, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(srev_as_torus(off, &srev, &torus, nullptr, nullptr, map), 0);
+    fflush(stdout);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "srev_as_torus(): z_axis not parallel to rotated arc."),
+              std::string::npos);
+    sec_entity* line = proc_test::line_ent({1, 0, 0}, {2, 0, 1});
+    EXPECT_EQ(srev_as_torus(line, &srev, &torus, nullptr, nullptr, map), 0);
+    release_sec_entity(off);
+    release_sec_entity(line);
 }
 
 } // namespace

@@ -12,6 +12,8 @@ struct sec_entity;
 struct sld_part;
 struct prim_fillet_srf;
 struct prim_cyl_splsrf;
+struct prim_srf_rev;
+struct prim_torus;
 
 // (P - O) . (orient Z) with O and Z of the plane's placement; 0 for null or a non-plane.
 QUARNEL_API double pnt_plane_dist(const double pnt[3], const geom_record* plane);
@@ -62,3 +64,13 @@ struct spl_value_newton_ctx {
 // below 1e-9), tol 1e-9. 10 when the derivative is negative; 1 when |value| <= scale 1e-9; else 0.
 QUARNEL_API int spl_value_newton_fn(double x, void* ctx, void* unused, double* value, double* der,
                                     double* tol);
+
+// The torus that a SRF_REV sweeps when its profile is an arc (arc_z or trf_arc) in a plane
+// through the axis: the surface's system moved along its axis to the arc's centre, radius1 the
+// centre's distance from the axis and radius2 the arc's radius. uv_map (the form of trfxpnt2)
+// takes the surface's (u, v) to the torus's: u plus the angle of the profile's plane, v the tube
+// angle, linear in the profile's parameter. torus_envlp (optional) receives envlp (optional)
+// mapped. 1 when built; 0 for another profile, an arc of no radius or no turn, or an arc whose
+// plane does not hold the axis ("srev_as_torus(): z_axis not parallel to rotated arc.").
+QUARNEL_API int srev_as_torus(const sec_entity* arc, const prim_srf_rev* srev, prim_torus* torus,
+                              const double envlp[2][2], double torus_envlp[2][2], double uv_map[6]);

@@ -46,6 +46,8 @@ struct ugc_dd_entry; // a schema entry of the model-file engine
 // One row of a kernel transform (4 x 3 doubles: three axis rows, then the origin). A hook that
 // writes a transform takes the address of its first row.
 typedef double hk_xform_row[3];
+// One row of a 4 x 4 matrix (the images of the axes as rows, then the translation).
+typedef double hk_matrix4_row[4];
 
 // A step of an assembly-tree walk: (model, parent model, address of the growable id path,
 // transform, data, top model, member). What a non-zero answer means depends on the step's place

@@ -33,4 +33,31 @@ geom_record* get_uv_curve_ref_geom(const sec_entity* curve);
 // 0 for a null curve or an entity that is not a UV-curve.
 int attach_uv_curve_ref_geom_by_id(const sld_part* part, sec_entity* curve);
 
+// Gives `dst` the reference surface of `src`: its id, and a part surface (id 0 or more) shared;
+// a private surface (negative id) is copied with its contours into a record of `dst`'s own,
+// with the source's id, feature and part, which `dst` then owns. A null `src` leaves `dst`
+// without a surface; a null `dst`, or `dst` equal to `src`, changes nothing. A copy that fails
+// leaves `dst` with the id and no surface. Bound under "copy_uv_curve_ref_geom".
+QUARNEL_API void copy_uv_curve_ref_geom(const sec_entity* src, sec_entity* dst);
+
+// 1 when the UV-curve `c2` is `c1` moved by `trf` (a 4 x 3 kernel transform, null: none): with
+// compatibility fix 2082 on, the reference surfaces the same within `tol`, c1's placement
+// composed with `trf` equal to c2's axis by axis (equal_vectors) and the uv curves equal within
+// 1e-15 (in either direction); else 0, and 0 for anything that is not a UV-curve. Bound under
+// "equal_uv_crv_trf".
+QUARNEL_API int equal_uv_crv_trf(const sec_entity* c1, const sec_entity* c2, const double trf[4][3],
+                                 double tol);
+
+// Moves the private reference surface of a UV-curve by the 4 x 4 matrix `m` and scales its uv
+// curve to match (on a plane both parameters by the matrix's scale, on a cylinder or cone the
+// axial one; on a tabulated cylinder or offset cone the axial one only with compatibility fix
+// 3241; no other kind is scaled): 1. 0, nothing changed, for a null curve or matrix, a curve
+// without a surface, a part surface (id 0 or more), or compatibility fix 2682 off. Bound under
+// "trf_uv_curve_local_geom".
+QUARNEL_API int trf_uv_curve_local_geom(sec_entity* curve, const double m[4][4]);
+
+// Frees the reference surface of a UV-curve when it is private (negative id) and clears the
+// curve's pointer to it; nothing otherwise. Bound under "uvc_release_local_ref_geom".
+QUARNEL_API void uvc_release_local_ref_geom(sec_entity* curve);
+
 QUARNEL_END_C

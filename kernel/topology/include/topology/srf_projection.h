@@ -48,6 +48,15 @@ QUARNEL_API void proj_pnt_on_torus(const double pnt[3], const geom_record* srf,
 QUARNEL_API int tab_cyl_xyz_to_uv(const geom_record* srf, const double pnt[3], double uv[2],
                                   const double* guess);
 
+// SRF_REV: u the angle of the point about the axis less the profile's own angle, v the foot of
+// the point turned into the profile's plane on the profile (from the guess's v when given; a
+// straight profile without guess from the coordinate along which it runs most). 0;
+// XYZ_TO_UV_NOT_CLOSED_FORM when the profile is not straight and not in a plane through the axis,
+// or the foot does not settle (the caller goes on with the general method); 26 for another type;
+// else the foot's status.
+QUARNEL_API int srev_parm(const geom_record* srf, const double pnt[3], double uv[2],
+                          const double* guess);
+
 // FILLET_SRF start value: the sampled v whose cross-section circle lies nearest to the point,
 // one Newton correction along the axis, u the angle of the point about the centre from the
 // boundary point. 0; 26 for another type; 153 (a cross-section of no radius) or 174 (the point
