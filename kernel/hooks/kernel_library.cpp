@@ -39,6 +39,7 @@
 #include <topology/edge_pnt_rings.h>
 #include <topology/edge_refined_eval.h>
 #include <topology/edge_types.h>
+#include <topology/iso_shapes.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_replace_uv.h>
@@ -294,6 +295,17 @@ const default_binding sing_line_rows[] = {
     {RULED_FROM_KIND_CURVES_2_NAME, nullptr},
 };
 
+// The shapes of iso-lines that the iso-edge tests and the middle ellipse of ruled surfaces reach
+// by name: circles of iso-lines, planes of placed entities, iso-line samples, conic frames and
+// the ellipse between two conics.
+const default_binding iso_shape_rows[] = {
+    {ISOLINE_RCA_NAME, as_tal(&isoline_radius_center_axis)},
+    {ENTITY_PLANE_TRF_NAME, as_tal(&entity_plane_trf)},
+    {ISOLINE_SAMPLES_NAME, as_tal(&isoline_samples)},
+    {CONIC_ENTITY_FRAME_NAME, as_tal(&conic_entity_frame)},
+    {IS_MIDDLE_ELL_NAME, as_tal(&is_middle_ell)},
+};
+
 // The search for the stored copy of a replaced surface, which replacing a surface under its
 // edges reaches by name before it makes a new copy.
 const default_binding stored_replaced_rows[] = {
@@ -395,6 +407,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(edge_search_rows);
     bind_rows(sing_line_rows);
     bind_rows(stored_replaced_rows);
+    bind_rows(iso_shape_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the
     // kernel's (the part being read, its record, its type and name).

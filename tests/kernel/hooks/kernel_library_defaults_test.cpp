@@ -39,10 +39,12 @@
 #include <store/feat_helpers.h>
 #include <store/geom_alloc.h>
 #include <topology/brep_model.h>
+#include <topology/edge_iso.h>
 #include <topology/edge_measures.h>
 #include <topology/edge_pnt_param.h>
 #include <topology/edge_pnt_rings.h>
 #include <topology/edge_types.h>
+#include <topology/iso_shapes.h>
 #include <topology/param_range.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_periodic.h>
@@ -355,6 +357,33 @@ TEST_F(LibraryDefaults, SingularLinesComeFromTheTopologysSearch) {
     const double box[4] = {0.5, 0.0, 1.5, 2.0};
     EXPECT_EQ(check_uv_box_on_srf(sphere, box), UV_BOX_HOLDS_SING_LINE);
     free_geom_record(sphere);
+}
+
+// The iso-line shape tests reach the circles of iso-lines, the planes of placed entities, the
+// iso-line sampler, the conic frames and the middle ellipse by name: the circle v = 2 of a
+// cylinder of radius 5 about a raised z axis lies in the plane z = 3.
+TEST_F(LibraryDefaults, IsoLineShapesComeFromTheTopologysServices) {
+    EXPECT_EQ(tal_call(ISOLINE_RCA_NAME), reinterpret_cast<tal_func>(&isoline_radius_center_axis));
+    EXPECT_EQ(tal_call(ENTITY_PLANE_TRF_NAME), reinterpret_cast<tal_func>(&entity_plane_trf));
+    EXPECT_EQ(tal_call(ISOLINE_SAMPLES_NAME), reinterpret_cast<tal_func>(&isoline_samples));
+    EXPECT_EQ(tal_call(CONIC_ENTITY_FRAME_NAME), reinterpret_cast<tal_func>(&conic_entity_frame));
+    EXPECT_EQ(tal_call(IS_MIDDLE_ELL_NAME), reinterpret_cast<tal_func>(&is_middle_ell));
+    geom_record* cyl = alloc_geom();
+    cyl->geom_type = CYLINDER;
+    cyl->orient = 1;
+    cyl->srf_prim_ptr = alloc_surf_prim(CYLINDER);
+    prim_cylinder& c = cyl->srf_prim_ptr->cylinder;
+    for (int i = 0; i < 3; ++i)
+        c.local_sys[i][i] = 1.0;
+    c.local_sys[3][2] = 1.0;
+    c.radius = 5.0;
+    double n[3], p[3];
+    int circle = 0;
+    ASSERT_EQ(isoline_plane(cyl, 2.0, 1, n, p, &circle), 1);
+    EXPECT_EQ(circle, 1);
+    EXPECT_NEAR(n[2], 1.0, 1e-15);
+    EXPECT_NEAR(p[2], 3.0, 1e-15);
+    free_geom_record(cyl);
 }
 
 // The store's steps after a feature, the surface outline and the settling of edge types, reach
