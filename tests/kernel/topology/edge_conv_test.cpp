@@ -6,6 +6,7 @@
 #include <geometry/edge_eval.h>
 #include <geometry/srf_prim.h>
 #include <kernel/status.h>
+#include <qb/mem.h>
 #include <qb/registry.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
@@ -39,6 +40,11 @@ struct ent_free {
     void operator()(sec_entity* e) const { release_sec_entity(e); }
 };
 using ent_ptr = std::unique_ptr<sec_entity, ent_free>;
+// An entity slot that functions fill and replace; what it holds last is released with it.
+struct ent_cell {
+    sec_entity* e = nullptr;
+    ~ent_cell() { release_sec_entity(e); }
+};
 
 // Every fix on, then the listed ones off, for the scope.
 struct ecv_fixes {
@@ -612,6 +618,154 @@ TEST(EdgeSplineApprox, WithoutTheApproximationNothingIsMade) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(o.result_order, 0);
     EXPECT_EQ(edge_spline_approx(nullptr, &out, src.get()), K_INVALID_INPUT);
+}
+
+} // namespace
+
+namespace {
+
+// The source curve of the fake family: a copy of the entity set here (0 when none).
+sec_entity* fake_source = nullptr;
+int fake_source_calls = 0;
+int fake_source_curve(const double*, edge_record*, sec_entity** out, int, int, int, double, int,
+                      int*) {
+    ++fake_source_calls;
+    if (!fake_source)
+        return 0;
+    *out = curve_copy(fake_source);
+    return 1;
+}
+
+struct source_bound {
+    explicit source_bound(sec_entity* src) {
+        fake_source = src;
+        fake_source_calls = 0;
+        tal_bind(EDGE_CONV_SOURCE_CURVE, reinterpret_cast<tal_func>(&fake_source_curve));
+    }
+    ~source_bound() {
+        tal_bind(EDGE_CONV_SOURCE_CURVE, tal_call_get_default());
+        fake_source = nullptr;
+    }
+};
+
+TEST(EdgeSplineTrimToRange, SourceCurveCutAtTheFeetOfTheRangeEnds) {
+    corner_fixture c;
+    edge_conv_opts o;
+    init_edge_conv_opts_vals(&o, 0.01, 0.25, 0.75, 5, 1, 1, nullptr);
+    o.result_order = 1;
+    // Unbound: no edge has a source curve; what the caller holds stays.
+    const double a[3] = {9, 9, 9}, b[3] = {9, 9, 8};
+    ent_cell cell{make_line_entity(a, b)};
+    sec_entity*& out = cell.e;
+    EXPECT_EQ(edge_spline_trim_to_range(&out, c.along_x, &o), EDGE_CONV_NOT_REPRESENTED);
+    EXPECT_EQ(o.result_order, 0);
+    double p[3];
+    eval_section_entity(out, 0.0, p, nullptr, nullptr);
+    expect_vec(p, {9, 9, 9}, 0, "kept entity");
+    {
+        // A spline of the edge's line over a longer stretch: cut where the edge's points at 0.25
+        // and 0.75, (1, 0, 0) and (3, 0, 0), fall on it.
+        ent_ptr src(proc_test::spline_ent({{-4, 0, 0}, {0, 0, 0}, {4, 0, 0}},
+                                          {{8, 0, 0}, {8, 0, 0}, {8, 0, 0}}, {0, 0.5, 1}, 3));
+        source_bound bound(src.get());
+        ASSERT_EQ(edge_spline_trim_to_range(&out, c.along_x, &o), K_OK);
+        EXPECT_EQ(fake_source_calls, 1);
+        ASSERT_EQ(out->type & SEC_TYPE_CODE_MASK, SEC_ENT_SPLINE);
+        for (double t : {0.0, 0.5, 1.0}) {
+            double d1[3];
+            ASSERT_EQ(eval_section_entity(out, t, p, d1, nullptr), K_OK);
+            expect_vec(p, {1 + 2 * t, 0, 0}, 1e-9, "trimmed point");
+            EXPECT_NEAR(d1[1], 0, 1e-9);
+            EXPECT_NEAR(d1[2], 0, 1e-9);
+        }
+        const auto* s = reinterpret_cast<const sec_spline*>(out);
+        EXPECT_EQ(s->tan_cond, SEC_TAN_START | SEC_TAN_END);
+        // The whole range is the source itself.
+        init_edge_conv_opts_vals(&o, 0.01, 0.0, 1.0, 5, 0, 0, nullptr);
+        ASSERT_EQ(edge_spline_trim_to_range(&out, c.along_x, &o), K_OK);
+        eval_section_entity(out, 0.0, p, nullptr, nullptr);
+        expect_vec(p, {-4, 0, 0}, 1e-12, "untrimmed start");
+    }
+    EXPECT_EQ(edge_spline_trim_to_range(nullptr, c.along_x, &o), K_INVALID_INPUT);
+}
+
+TEST(EdgePntsSpline, SplineThroughTheEdgePointsWithItsEndTangents) {
+    topo_test::cylinder_solid cyl(2.0, 3.0, 17);
+    proc_test::ensure_ent_types();
+    edge_conv_opts o;
+    init_edge_conv_opts_vals(&o, 0.01, 0.0, 1.0, 0, 0, 0, nullptr);
+    sec_entity* out = nullptr;
+    ASSERT_EQ(edge_pnts_spline(&o, &out, cyl.top_arc[0]), K_OK);
+    ent_ptr s(out);
+    ASSERT_EQ(s->type & SEC_TYPE_CODE_MASK, SEC_ENT_SPLINE);
+    const auto* sp = reinterpret_cast<const sec_spline*>(s.get());
+    ASSERT_EQ(xar_count(&sp->i_pnts), 17);
+    // Through the edge's samples on the half circle (2 cos pi t, 2 sin pi t, 3)...
+    for (int i = 0; i <= 16; ++i) {
+        const double t = i / 16.0;
+        EXPECT_NEAR(sp->params[i], t, 1e-15);
+        expect_vec(sp->i_pnts[i], {2 * std::cos(kPi * t), 2 * std::sin(kPi * t), 3}, 1e-12,
+                   "sample");
+    }
+    // ...close to the circle between them, leaving along the edge's tangent at its speed 2 pi.
+    for (double t : {0.03, 0.41, 0.97}) {
+        double p[3];
+        ASSERT_EQ(eval_section_entity(s.get(), t, p, nullptr, nullptr), K_OK);
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 2.0, 1e-4) << t;
+        EXPECT_NEAR(p[2], 3.0, 1e-12) << t;
+    }
+    // The end tangents are the edge's own derivatives there (its interpolated curve, close to
+    // the circle's (0, 2 pi, 0) and (0, -2 pi, 0)).
+    for (int end = 0; end < 2; ++end) {
+        double d1[3];
+        eval_xyz_edge_on_geom(cyl.top_arc[0], cyl.top, end, nullptr, d1, nullptr, nullptr);
+        expect_vec(sp->tangts[end ? 16 : 0], {d1[0], d1[1], d1[2]}, 1e-9, "end tangent");
+        EXPECT_NEAR(std::atan2(std::fabs(d1[0]), std::fabs(d1[1])), 0.0, 0.01);
+        EXPECT_NEAR(std::fabs(d1[1]), 2 * kPi, 0.1);
+    }
+
+    // A partial range cuts the spline where the edge's points at 0.25 and 0.75 fall on it.
+    init_edge_conv_opts_vals(&o, 0.01, 0.25, 0.75, 0, 0, 0, nullptr);
+    out = nullptr;
+    ASSERT_EQ(edge_pnts_spline(&o, &out, cyl.top_arc[0]), K_OK);
+    ent_ptr cut(out);
+    double p[3];
+    const double h = std::sqrt(2.0);
+    ASSERT_EQ(eval_section_entity(cut.get(), 0.0, p, nullptr, nullptr), K_OK);
+    expect_vec(p, {h, h, 3}, 1e-9, "cut start");
+    ASSERT_EQ(eval_section_entity(cut.get(), 1.0, p, nullptr, nullptr), K_OK);
+    expect_vec(p, {-h, h, 3}, 1e-9, "cut end");
+    ASSERT_EQ(eval_section_entity(cut.get(), 0.5, p, nullptr, nullptr), K_OK);
+    expect_vec(p, {0, 2, 3}, 1e-4, "cut middle");
+
+    edge_record* lone = alloc_edge();
+    lone->crv_pnt_arr = static_cast<double(*)[4]>(xar_alloc(1, sizeof(double[4]), 1));
+    out = nullptr;
+    EXPECT_EQ(edge_pnts_spline(&o, &out, lone), K_INVALID_INPUT);
+    EXPECT_EQ(out, nullptr);
+    xar_free(&lone->crv_pnt_arr);
+    rlsmem(lone);
+}
+
+TEST(EdgeRangeOnEntity, FeetOfTheRangeEndsUnderTheFix) {
+    corner_fixture c;
+    ent_ptr line(proc_test::line_ent({0, 0, 0}, {8, 0, 0}));
+    edge_conv_opts o;
+    init_edge_conv_opts_vals(&o, 0.01, 0.25, 0.5, 0, 0, 0, nullptr);
+    double a = -1, b = -1;
+    {
+        ecv_fixes f({});
+        ASSERT_EQ(edge_range_on_entity(&o, c.along_x, line.get(), &a, &b), K_OK);
+        EXPECT_NEAR(a, 1.0 / 8, 1e-12); // (1, 0, 0)
+        EXPECT_NEAR(b, 2.0 / 8, 1e-12); // (2, 0, 0)
+    }
+    {
+        ecv_fixes f({FIX_EDGE_CONV_RANGE_ON_ENT});
+        ASSERT_EQ(edge_range_on_entity(&o, c.along_x, line.get(), &a, &b), K_OK);
+        EXPECT_EQ(a, 0.0);
+        EXPECT_EQ(b, 1.0);
+    }
+    EXPECT_EQ(edge_range_on_entity(&o, c.along_x, nullptr, &a, &b), K_INVALID_INPUT);
 }
 
 } // namespace
