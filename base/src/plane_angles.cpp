@@ -100,3 +100,14 @@ int between_2_vect2d(const double a[2], const double b[2], const double d[2], do
 int floating_equal(double a, double b) {
     return float_equal_eps_zero_eps(a, b, QB_FLOATING_EQUAL_EPS, QB_FLOATING_EQUAL_EPS);
 }
+
+void rotate_plus_90(const double v[3], double out[3]) {
+    if (v == nullptr || out == nullptr) {
+        dbg_err_crash("rotate_plus_90", "NULL pointer");
+        return;
+    }
+    const double x = v[0];
+    out[0] = -v[1];
+    out[1] = x;
+    out[2] = v[2];
+}

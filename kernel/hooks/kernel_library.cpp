@@ -49,6 +49,7 @@
 #include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/ugc_file.h>
+#include <sectools/ent_foot.h>
 #include <sectools/ent_schema.h>
 #include <sectools/ent_type.h>
 #include <sectools/ent_xform.h>
@@ -306,6 +307,12 @@ const default_binding iso_shape_rows[] = {
     {IS_MIDDLE_ELL_NAME, as_tal(&is_middle_ell)},
 };
 
+// The section entities' own operations that families below them reach by name: the nearest
+// point of an entity to a point (the end projection of the curve/curve intersection).
+const default_binding section_reach_rows[] = {
+    {"project_pnt_on_entity", as_tal(&project_pnt_on_entity)},
+};
+
 // The search for the stored copy of a replaced surface, which replacing a surface under its
 // edges reaches by name before it makes a new copy.
 const default_binding stored_replaced_rows[] = {
@@ -408,6 +415,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(sing_line_rows);
     bind_rows(stored_replaced_rows);
     bind_rows(iso_shape_rows);
+    bind_rows(section_reach_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the
     // kernel's (the part being read, its record, its type and name).

@@ -36,8 +36,8 @@ constexpr int kCxcMaxIter = 15;
 constexpr double kCxcDamp0 = 0.333, kCxcDamp1 = 0.5;
 
 // The projection of a point on an entity, bound by the family that owns it.
-typedef void (*cxc_project_fn)(const double* point, const sec_entity* ent, const double* guess,
-                               double* param, double* dist);
+typedef double (*cxc_project_fn)(const double* point, const sec_entity* ent, const double* guess,
+                                 double* param, double* dist);
 
 cxc_project_fn cxc_projector() {
     if (!tal_is_bound("project_pnt_on_entity"))

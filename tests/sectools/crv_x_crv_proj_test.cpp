@@ -21,8 +21,8 @@ using namespace ent_test;
 int projections = 0;
 
 // The foot of a point on a line entity (clamped to its ends), its parameter and distance.
-void project_on_line(const double* point, const sec_entity* ent, const double* /*guess*/,
-                     double* param, double* distance) {
+double project_on_line(const double* point, const sec_entity* ent, const double* /*guess*/,
+                       double* param, double* distance) {
     ++projections;
     const sec_line* l = reinterpret_cast<const sec_line*>(ent);
     double d[3], r[3];
@@ -40,6 +40,7 @@ void project_on_line(const double* point, const sec_entity* ent, const double* /
     }
     *param = t;
     *distance = std::sqrt(q);
+    return *distance;
 }
 
 class CrvXCrvProjection : public testing::Test {

@@ -24,4 +24,7 @@ QB_API int between_2_vect2d(const double a[2], const double b[2], const double d
 // in magnitude (zero); else 0. A NaN is never equal.
 QB_API int floating_equal(double a, double b);
 
+// The vector v turned by +90 degrees about the z axis: (-v.y, v.x, v.z) (out may be v).
+QB_API void rotate_plus_90(const double v[3], double out[3]);
+
 QB_END_C
