@@ -7,7 +7,6 @@
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>
 #include <kernel/status.h>
-#include <qb/registry.h>
 #include <qb/report.h>
 #include <qb/vec.h>
 #include <sectools/ent_alloc.h>
@@ -18,6 +17,7 @@
 #include <store/geom_records.h>
 #include <topology/edge_iso.h>
 #include <topology/isoline_tol.h>
+#include <topology/srf_gen_curves.h>
 
 #include <math.h>
 #include <string.h>
@@ -31,13 +31,6 @@ constexpr double kIcrEndParTol = 1e-9;       // a ruled v this near 0 or 1 is th
 constexpr double kIcrSpanTol = 1e-9;         // conics of one span for the middle ellipse
 constexpr double kIcrPerpCos = 0.0014;       // conjugate semi-diameters this near perpendicular
 constexpr double kIcrPi = 3.14159265358979323846;
-constexpr const char* kIcrCylSplIsoCircle = "cyl_splsrf_iso_circle";
-
-// The iso-circle test of a cylindrical spline surface: (surface, value, direction, tolerance,
-// radius out, centre out, axis out) -> 1 a circle.
-typedef int (*icr_cyl_spl_circle_fn)(const geom_record* srf, double x, int k, double tol,
-                                     double* radius, double* centre, double* axis);
-
 void icr_set3(double* out, const double* in) {
     if (out != nullptr)
         memcpy(out, in, 3 * sizeof(double));
@@ -303,13 +296,11 @@ int isoline_circle(const geom_record* srf, double x, int k, double* radius, doub
         return circ_entity_data(radius, &x, axis, centre, p->tab_cyl.curve, p->tab_cyl.local_sys);
     }
     case CYL_SPLSRF: {
-        const tal_func fn = tal_call(kIcrCylSplIsoCircle);
-        if (fn == nullptr || fn == tal_call_get_default())
+        double r = 0.0, c[3], a[3];
+        if (cyl_splsrf_iso_circle(srf, x, k, isoline_tol(), &r, c, a) != 1)
             return 0;
-        return reinterpret_cast<icr_cyl_spl_circle_fn>(fn)(srf, x, k, isoline_tol(), radius, centre,
-                                                           axis) == 1
-                   ? 1
-                   : 0;
+        icr_write_circle(r, c, a, radius, centre, axis);
+        return 1;
     }
     default:
         return 0;

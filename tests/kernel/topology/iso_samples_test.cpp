@@ -215,6 +215,16 @@ TEST(IsolineSampleParams, CopyOrEvenStepsOfACylindricalSpline) {
     }
     EXPECT_NE(isoline_sample_params(in, nullptr, &out), 0);
     xar_free(&in);
+    // Its u-line at 0.5 (the angle runs) is the circle of radius 2 about the axis at height 0.5;
+    // its v-line (the height runs) is none.
+    double r = 0, c[3], a[3];
+    ASSERT_EQ(isoline_circle(cs->g, 0.5, 0, &r, c, a), 1);
+    EXPECT_NEAR(r, 2.0, 1e-12);
+    EXPECT_NEAR(c[0], 0.0, 1e-12);
+    EXPECT_NEAR(c[1], 0.0, 1e-12);
+    EXPECT_NEAR(c[2], 0.5, 1e-12);
+    EXPECT_NEAR(std::fabs(a[2]), 1.0, 1e-12);
+    EXPECT_EQ(isoline_circle(cs->g, 0.5, 1, &r, c, a), 0);
 }
 
 TEST(IsolineSingPoint, ApexPolesAndCollapsedRow) {
