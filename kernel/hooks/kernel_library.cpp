@@ -41,7 +41,9 @@
 #include <topology/edge_types.h>
 #include <topology/iso_shapes.h>
 #include <topology/param_range.h>
+#include <topology/ref_geoms.h>
 #include <topology/srf_outline.h>
+#include <topology/srf_ptr_edits.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 #include <topology/srf_sing_split.h>
@@ -307,6 +309,13 @@ const default_binding iso_shape_rows[] = {
     {IS_MIDDLE_ELL_NAME, as_tal(&is_middle_ell)},
 };
 
+// The reference surfaces of edges, which detaching a surface from its edges and copying an edge
+// over another reach by name.
+const default_binding ref_geom_rows[] = {
+    {SRF_EDIT_MAKE_REF_GEOM, as_tal(&make_new_ref_geom_wrap)},
+    {"copy_edge_ref_geoms", as_tal(&copy_edge_ref_geoms)},
+};
+
 // The section entities' own operations that families below them reach by name: the nearest
 // point of an entity to a point (the end projection of the curve/curve intersection).
 const default_binding section_reach_rows[] = {
@@ -415,6 +424,7 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(sing_line_rows);
     bind_rows(stored_replaced_rows);
     bind_rows(iso_shape_rows);
+    bind_rows(ref_geom_rows);
     bind_rows(section_reach_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the

@@ -46,6 +46,7 @@
 #include <topology/edge_types.h>
 #include <topology/iso_shapes.h>
 #include <topology/param_range.h>
+#include <topology/ref_geoms.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_periodic.h>
 #include <topology/srf_replace_uv.h>
@@ -384,6 +385,14 @@ TEST_F(LibraryDefaults, IsoLineShapesComeFromTheTopologysServices) {
     EXPECT_NEAR(n[2], 1.0, 1e-15);
     EXPECT_NEAR(p[2], 3.0, 1e-15);
     free_geom_record(cyl);
+}
+
+// Detaching a surface from its edges and copying an edge over another reach the reference
+// surfaces of edges by name.
+TEST_F(LibraryDefaults, EdgeReferenceSurfacesComeFromTheTopology) {
+    EXPECT_EQ(tal_call("make_new_ref_geom_wrap"),
+              reinterpret_cast<tal_func>(&make_new_ref_geom_wrap));
+    EXPECT_EQ(tal_call("copy_edge_ref_geoms"), reinterpret_cast<tal_func>(&copy_edge_ref_geoms));
 }
 
 // The store's steps after a feature, the surface outline and the settling of edge types, reach
