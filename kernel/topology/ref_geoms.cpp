@@ -17,6 +17,7 @@
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/sec_entity.h>
+#include <spline/splsrf_iso_curve.h>
 #include <store/dbkey.h>
 #include <store/fix_bits.h>
 #include <store/geom_alloc.h>
@@ -49,9 +50,9 @@ constexpr double kRgUnevenHigh = 1.1;
 constexpr double kRgUnevenLow = 0.9;
 constexpr double kRgShortChord = 1e-9;
 constexpr double kRgMinSpeed = 1e-9;
-// The iso-curve of a Hermite spline surface as an interpolating spline, which the spline family
+// The iso-curve of a Hermite spline surface with curvature conditions, which the spline family
 // binds under this name: int (surface, index, x, entity out) -> 0 with a new entity in *out.
-constexpr const char* kRgSplsrfIsoCurve = "splsrf_iso_curve_ent";
+constexpr const char* kRgSplsrf2derIsoCurve = "splsrf2der_iso_curve_ent";
 typedef int (*rg_splsrf_iso_fn)(const geom_record* srf, int index, double x, sec_entity** out);
 
 // The surface on the other side of the edge from side `side` (its reference surface when it has
@@ -208,8 +209,9 @@ int srf_iso_curve(const geom_record* srf, double x, int index, sec_entity** out)
         return K_OK;
     }
     case SPLSRF:
+        return splsrf_iso_curve_ent(&srf->srf_prim_ptr->splsrf, index, x, out);
     case SPLSRF2DER: {
-        const tal_func fn = tal_call(kRgSplsrfIsoCurve);
+        const tal_func fn = tal_call(kRgSplsrf2derIsoCurve);
         if (fn == nullptr || fn == tal_call_get_default())
             return SRF_ISO_CURVE_TYPE;
         return reinterpret_cast<rg_splsrf_iso_fn>(fn)(srf, index, x, out);

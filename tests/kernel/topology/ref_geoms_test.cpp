@@ -26,6 +26,7 @@
 #include <topology/brep_model.h>
 #include <topology/edge_copy.h>
 #include <topology/edge_release.h>
+#include <topology/srf_ptr_edits.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
+#include "geometry_test/hermite.h"
 #include "geometry_test/procedural.h"
 #include "topo_test/solids.h"
 
@@ -235,6 +237,42 @@ TEST_F(RefGeomHistory, ARegisteredEdgeReusesItsRecordAndReplacesThePrimitive) {
     e->ref_geom[0] = e->ref_geom[1] = nullptr;
 }
 
+// Detaching a surface from its edges keeps a reference copy of it on each edge's side.
+TEST(MakeNewRefGeom, DetachingASurfaceLeavesItsCopyOnTheEdges) {
+    tt::box_solid box(0, 0, 0, 1, 2, 3);
+    geom_record* top = box.face[5];
+    std::vector<edge_record*> ring;
+    for (edge_record* e = top->frst_cntr_ptr->frst_cntr_crv_hdr_ptr; ring.size() < 4;
+         e = ring_next_edge(e, top)) {
+        e->crv_id = -e->crv_id; // temporary: the copies are the edges' own
+        ring.push_back(e);
+    }
+    std::vector<int> sides;
+    for (edge_record* e : ring)
+        sides.push_back(edge_side_index(e, top));
+    const tal_func before = tal_call(SRF_EDIT_MAKE_REF_GEOM);
+    tal_bind(SRF_EDIT_MAKE_REF_GEOM, reinterpret_cast<tal_func>(&make_new_ref_geom_wrap));
+    EXPECT_EQ(detach_srf_edges(top, 1), K_OK);
+    tal_bind(SRF_EDIT_MAKE_REF_GEOM, before);
+    const double(*sys)[3] = top->srf_prim_ptr->plane.local_sys;
+    for (size_t k = 0; k < ring.size(); ++k) {
+        edge_record* e = ring[k];
+        const int s = sides[k];
+        EXPECT_EQ(e->crv_hdr_geom_ptr[s], nullptr);
+        geom_record* r = e->ref_geom[s];
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->boundary_type, BOUNDARY_REF_GEOM);
+        ASSERT_EQ(r->geom_type, PLANE);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(r->srf_prim_ptr->plane.local_sys[i][j], sys[i][j]);
+        double box_uv[2][2];
+        points_box(e, s, box_uv);
+        EXPECT_NEAR(r->envlp[1][0], box_uv[1][0] + 1e-9, 1e-15);
+        release_edge_ref_geom(e, s);
+    }
+}
+
 // ---- Copying an edge's reference surfaces
 // ----------------------------------------------------------
 
@@ -355,6 +393,20 @@ TEST(SrfIsoCurve, ByTypeAndDirection) {
             release_sec_entity(out);
             out = nullptr;
         }
+    }
+    {
+        // A Hermite grid of S(u, v) = (u, v, u v): the line u = 0.25 is (0.25, v, v / 4).
+        auto h = geom_test::make_splsrf({0, 1}, {0, 1}, [](double u, double v) {
+            return geom_test::hermite_sample{{u, v, u * v}, {1, 0, v}, {0, 1, u}, {0, 0, 1}};
+        });
+        ASSERT_EQ(srf_iso_curve(h->g, 0.25, 0, &out), K_OK);
+        double p[3];
+        ASSERT_EQ(eval_section_entity(out, 0.6, p, nullptr, nullptr), 0);
+        EXPECT_NEAR(p[0], 0.25, 1e-12);
+        EXPECT_NEAR(p[1], 0.6, 1e-12);
+        EXPECT_NEAR(p[2], 0.15, 1e-12);
+        release_sec_entity(out);
+        out = nullptr;
     }
     EXPECT_EQ(srf_iso_curve(nullptr, 0.5, 0, &out), K_INVALID_INPUT);
     EXPECT_EQ(srf_iso_curve(plane.get(), 0.5, 0, nullptr), K_INVALID_INPUT);
