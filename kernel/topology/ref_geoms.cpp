@@ -81,6 +81,14 @@ geom_record* rg_history_record(edge_record* edge, int side, const geom_record* s
     return r;
 }
 
+// The side of the edge whose surface (or reference surface) is `srf`, or -1.
+int rg_side_of(const edge_record* edge, const geom_record* srf) {
+    for (int side = 0; side < 2; ++side)
+        if (edge->crv_hdr_geom_ptr[side] == srf || edge->ref_geom[side] == srf)
+            return side;
+    return -1;
+}
+
 // The 3D point of the edge's point i on the surface of the other side.
 bool rg_other_point(const edge_record* edge, const geom_record* other, int side, int32_t i,
                     double* p) {
@@ -239,7 +247,7 @@ int srf_iso_curve(const geom_record* srf, double x, int index, sec_entity** out)
 }
 
 void edge_uv_reproject(edge_record* edge, geom_record* srf) {
-    if (edge == nullptr || srf == nullptr)
+    if (edge == nullptr || srf == nullptr || rg_side_of(edge, srf) < 0)
         return;
     int32_t n = 0, side = 0;
     if (edge_points(edge, srf, &n, &side, nullptr) == nullptr || n < 1 || (side != 0 && side != 1))
@@ -289,7 +297,7 @@ void edge_uv_reproject(edge_record* edge, geom_record* srf) {
 }
 
 int edge_uv_refit(edge_record* edge, geom_record* srf) {
-    if (edge == nullptr || srf == nullptr)
+    if (edge == nullptr || srf == nullptr || rg_side_of(edge, srf) < 0)
         return K_INVALID_INPUT;
     int32_t n = 0, side = 0;
     if (edge_points(edge, srf, &n, &side, nullptr) == nullptr || (side != 0 && side != 1))

@@ -286,6 +286,26 @@ TEST(IsolineCircle, CurveTypesThroughTheirCircles) {
     }
 }
 
+TEST(IsolineCircle, AFilletsCrossSectionCircle) {
+    // A straight fillet of radius 3 about the z axis: boundary points (3, 0, w), centres (0, 0, w),
+    // axis tangent (0, 0, 1); v runs with w over [0, 2].
+    proc_test::srf_holder f(FILLET_SRF);
+    proc_test::make_fillet(
+        f,
+        {{0.0, {3, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, 0, 0}},
+         {2.0, {3, 0, 2}, {0, 0, 1}, {0, 0, 2}, {0, 0, 1}, {0, 0, 1}, {0, 0, 0}}},
+        0.0, 2.0, 0.0, kPiC / 2);
+    double r = -1, c[3], a[3];
+    ASSERT_EQ(isoline_circle(f.g, 0.25, 1, &r, c, a), 1);
+    EXPECT_NEAR(r, 3.0, 1e-12);
+    expect_v3(a, {0, 0, 1}, 1e-12, "axis");
+    EXPECT_NEAR(c[0], 0.0, 1e-12);
+    EXPECT_NEAR(c[1], 0.0, 1e-12);
+    // The surface's own points at that v lie on the circle.
+    expect_points_on_circle(f.g, 0.25, 1, r, c, a, 1e-9);
+    EXPECT_EQ(isoline_circle(f.g, 0.25, 0, &r, c, a), 0);
+}
+
 // ---- Entity data and frames -------------------------------------------------------------------
 
 TEST(CircEntityData, TypesOffsetAndPlacement) {

@@ -438,6 +438,23 @@ TEST(EdgeUvReproject, RecoversTheUvOfABoxEdge) {
     }
 }
 
+TEST(EdgeUvReproject, ASurfaceOfNeitherSideChangesNothing) {
+    tt::box_solid box(0, 0, 0, 1, 2, 3, 4);
+    edge_record* e = box.edges[2];
+    geom_record* stranger =
+        box.face[0] == e->crv_hdr_geom_ptr[0] || box.face[0] == e->crv_hdr_geom_ptr[1]
+            ? (box.face[1] == e->crv_hdr_geom_ptr[0] || box.face[1] == e->crv_hdr_geom_ptr[1]
+                   ? box.face[2]
+                   : box.face[1])
+            : box.face[0];
+    ASSERT_LT(edge_side_index(e, stranger), 0);
+    const std::vector<double> before(e->crv_pnt_arr[0], e->crv_pnt_arr[0] + 16);
+    edge_uv_reproject(e, stranger);
+    EXPECT_EQ(edge_uv_refit(e, stranger), K_INVALID_INPUT);
+    EXPECT_EQ(std::vector<double>(e->crv_pnt_arr[0], e->crv_pnt_arr[0] + 16), before);
+    edge_uv_reproject(nullptr, stranger);
+}
+
 TEST(EdgeUvReproject, ConeApexEndTakesTheApexAndTheEdgesAngle) {
     // A cone of half angle 45 degrees (apex at the origin, v = height) and the plane through its
     // axis and the ruling at angle u0 = 1; the edge runs along that ruling from the apex to
