@@ -413,6 +413,45 @@ TEST(ConicEntityFrame, ArcsAndEllipses) {
         release_sec_entity(e);
 }
 
+TEST(ConicEntityFrame, ArcsInSpaceAndInTheirOwnFrame) {
+    proc_test::ensure_ent_types();
+    circle_fixes_scope fx({});
+    // An arc about (1, 2, 3) with axis (0, 1, 0) starting at (1, 2, 5): x axis (0, 0, 1) towards
+    // the start, y axis = axis x x = (1, 0, 0).
+    sec_entity* az = proc_test::new_entity(SEC_ENT_ARC_Z);
+    auto* z = reinterpret_cast<sec_arc_z*>(az);
+    const double c[3] = {1, 2, 3}, s[3] = {1, 2, 5}, ax[3] = {0, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        z->center[i] = c[i];
+        z->end1[i] = s[i];
+        z->z_vec[i] = ax[i];
+    }
+    z->radius = 2.0;
+    z->t0 = 0.0;
+    z->t1 = 1.5;
+    // An arc in its own frame keeps its stored axes.
+    sec_entity* tf = proc_test::arc_ent({0, 0, 1}, 5.0, {0, 0, 1}, {1, 0, 0}, 0.25, 0.75);
+    double x[3], y[3], cc[3], r1, r2, t0, t1;
+    ASSERT_EQ(conic_entity_frame(y, az, x, cc, &r1, &r2, &t0, &t1), 1);
+    expect_v3(x, {0, 0, 1}, 1e-15, "x");
+    expect_v3(y, {1, 0, 0}, 1e-15, "y");
+    expect_v3(cc, {1, 2, 3}, 0, "centre");
+    EXPECT_EQ(r1, 2.0);
+    EXPECT_EQ(r2, 2.0);
+    EXPECT_EQ(t1, 1.5);
+    ASSERT_EQ(conic_entity_frame(y, tf, x, cc, &r1, &r2, &t0, &t1), 1);
+    expect_v3(x, {0, 0, 1}, 0, "own x");
+    expect_v3(y, {1, 0, 0}, 0, "own y");
+    EXPECT_EQ(r1, 5.0);
+    EXPECT_EQ(t0, 0.25);
+    // An arc whose start is its centre has no x axis.
+    for (int i = 0; i < 3; ++i)
+        z->end1[i] = c[i];
+    EXPECT_EQ(conic_entity_frame(y, az, x, cc, &r1, &r2, &t0, &t1), 0);
+    release_sec_entity(az);
+    release_sec_entity(tf);
+}
+
 // The point of an entity at t.
 v3 ent_at(const sec_entity* e, double t) {
     v3 p{};

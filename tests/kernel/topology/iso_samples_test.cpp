@@ -125,6 +125,24 @@ TEST(IsolineSamples, BsplineAtItsKnotsOrItsGrevillePoints) {
     }
 }
 
+TEST(IsolineSamples, ChunkedBsplineAtItsKnots) {
+    // The second B-spline code holds the same surface with a chunked net: sampled at its knots.
+    geometry_test::ensure_sec_ent_types();
+    bspline_srf s(geometry_test::u2v2_surface(), HUGE_B_SPLSRF);
+    set_envlp(s.g, 0, 0, 2, 1);
+    sample_fixes_scope fx({});
+    samples sm(s.g, 0.5, 1);
+    ASSERT_EQ(sm.n, 6);
+    for (int j = 0; j < 6; ++j) {
+        const double u = j < 3 ? 0.0 : 2.0;
+        const v3 p = u2v2_point(u, 0.5), t = u2v2_tangent(u, 0.5, 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(sm.pts[j][i], p[i], 1e-12) << j;
+            EXPECT_NEAR(sm.tans[j][i], t[i], 1e-12) << j;
+        }
+    }
+}
+
 TEST(IsolineSamples, OtherTypesAtFixedParametersAndBadInput) {
     // A cylinder of radius 2 has no knots: samples at 0, 0.25, .. 1 of the running coordinate.
     srf_handle cyl = geometry_test::make_cylinder(geometry_test::identity_frame(), 2.0);
