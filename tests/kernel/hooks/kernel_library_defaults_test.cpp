@@ -55,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include "qb_test/stderr_capture.h"
+#include "topo_test/solids.h"
 
 #include <string>
 
@@ -385,6 +386,19 @@ TEST_F(LibraryDefaults, IsoLineShapesComeFromTheTopologysServices) {
     EXPECT_NEAR(n[2], 1.0, 1e-15);
     EXPECT_NEAR(p[2], 3.0, 1e-15);
     free_geom_record(cyl);
+    // With the services bound, the arc where a cylinder meets its flat top is an iso-line of the
+    // cylinder that the plane holds (every fix on outside a regeneration, the pair check too).
+    topo_test::cylinder_solid solid(2.0, 3.0);
+    for (int k = 0; k < 2; ++k) {
+        double value = -1;
+        int index = -1;
+        ASSERT_EQ(edge_is_iso_on_srf(solid.top_arc[k], solid.side[k], get_part_eps(), &value,
+                                     &index, nullptr, nullptr),
+                  1)
+            << k;
+        EXPECT_EQ(index, 1);
+        EXPECT_NEAR(value, 3.0, 1e-12);
+    }
 }
 
 // Detaching a surface from its edges and copying an edge over another reach the reference
