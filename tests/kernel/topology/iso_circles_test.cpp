@@ -466,6 +466,7 @@ struct middle_case {
     v3 c2, x2, y2;
     double a2, b2, s2, e2;
     double t, h;
+    int32_t flip1 = 1, flip2 = 1; // the orientation words
 };
 
 TEST(IsMiddleEll, PointsAreTheBlendOfTheTwoConics) {
@@ -540,6 +541,25 @@ TEST(IsMiddleEll, PointsAreTheBlendOfTheTwoConics) {
          2.0,
          0.5,
          1.0},
+        {"an ellipse run the other way to a circle",
+         {0, 0, 0},
+         {c30, s30, 0},
+         {-s30, c30, 0},
+         3,
+         1,
+         0.4,
+         2.9,
+         {0, 0, 1},
+         {1, 0, 0},
+         {0, 1, 0},
+         2,
+         2,
+         -1.0,
+         1.5,
+         0.3,
+         0.5,
+         -1,
+         1},
     };
     for (const middle_case& m : cases) {
         SCOPED_TRACE(m.what);
@@ -547,8 +567,12 @@ TEST(IsMiddleEll, PointsAreTheBlendOfTheTwoConics) {
         sec_entity* e2 = ellipse_entity(m.c2, m.x2, m.y2, m.a2, m.b2, m.s2, m.e2);
         sec_entity* raised =
             ellipse_entity({m.c2[0], m.c2[1], m.c2[2] + m.h}, m.x2, m.y2, m.a2, m.b2, m.s2, m.e2);
+        e1->flip = m.flip1;
+        e2->flip = m.flip2;
+        raised->flip = m.flip2;
         sec_entity* out = proc_test::new_entity(SEC_ENT_ELLIPSE);
         ASSERT_EQ(is_middle_ell(e1, e2, out, m.t, m.h), 1);
+        EXPECT_EQ(out->flip, m.flip2);
         const auto* o = reinterpret_cast<const sec_conic*>(out);
         // An orthonormal frame and positive radii.
         double xy = 0, xx = 0, yy = 0;
