@@ -496,6 +496,38 @@ TEST(EdgeUvReproject, ConeApexEndTakesTheApexAndTheEdgesAngle) {
     }
 }
 
+TEST(EdgeUvReproject, AMeridianFromPoleToPole) {
+    // A sphere of radius 2 (a torus without centre circle) and the plane of its meridian at
+    // u0 = 0.8; the edge runs along that meridian from the south to the north pole. Under fix 1955
+    // both ends lie on singular lines: they get v = -+pi/2 and the meridian's angle.
+    const double u0 = 0.8;
+    tt::solid sol;
+    geom_record* sphere = sol.add_face(TORUS);
+    sphere->srf_prim_ptr->torus.radius2 = 2.0;
+    sphere->envlp[0][0] = 0;
+    sphere->envlp[0][1] = -kPiR / 2;
+    sphere->envlp[1][0] = 2 * kPiR;
+    sphere->envlp[1][1] = kPiR / 2;
+    geom_record* plane = sol.add_plane({0, 0, 0}, {std::cos(u0), std::sin(u0), 0}, {0, 0, 1});
+    const int n = 9;
+    edge_record* e = sol.add_edge(
+        sphere, plane, n,
+        [](double) {
+            return tt::uv2{5.0, 0.1};
+        },
+        [](double t) {
+            const double v = -kPiR / 2 + kPiR * t;
+            return tt::uv2{2 * std::cos(v), 2 * std::sin(v)};
+        });
+    ref_fixes_scope fx({1955});
+    edge_uv_reproject(e, sphere);
+    for (int i = 0; i < n; ++i) {
+        const double v = -kPiR / 2 + kPiR * i / (n - 1);
+        EXPECT_NEAR(e->crv_pnt_arr[i][0], u0, 1e-8) << i;
+        EXPECT_NEAR(e->crv_pnt_arr[i][1], v, 1e-8) << i;
+    }
+}
+
 TEST(EdgeUvRefit, PerturbedPointsComeBackAndFarOnesAreProjectedAfresh) {
     tt::box_solid box(0, 0, 0, 1, 2, 3, 5);
     edge_record* e = box.edges[4];
