@@ -512,6 +512,37 @@ void expect_point(const sec_entity* e, double t, std::initializer_list<double> w
     }
 }
 
+// The loop's chain: its count of entities from the first along the next links, ending at its
+// last entity, each entity's back link naming the one before.
+void expect_loop_chain(const loop_list* l) {
+    int32_t n = 0;
+    const sec_entity* prev = nullptr;
+    const sec_entity* e = l->entity;
+    for (; e != nullptr && n < 64; e = e->next_line_ptr) {
+        if (prev != nullptr)
+            EXPECT_EQ(e->prev_line_ptr, prev) << "entity " << n;
+        ++n;
+        prev = e;
+        if (e == l->last_ent_ptr)
+            break;
+    }
+    EXPECT_EQ(prev, l->last_ent_ptr);
+    EXPECT_EQ(n, l->sect_edg_count);
+}
+
+TEST(AddLoopsForLabels, ALoopThatCannotBeClosedStaysAsItWas) {
+    // An arc of no opening angle cannot be made: the loop keeps its entity, count and marker.
+    section s;
+    sec_entity* line = proc_test::line_ent({0, 0, 0}, {2, 0, 0});
+    line->flip = 1;
+    loop_list* l = s.add_loop({line}, 4, 1, 1);
+    EXPECT_EQ(add_loops_for_labels(s.hdr, 0.0), 5);
+    EXPECT_EQ(l->entity, line);
+    EXPECT_EQ(line->next_line_ptr, nullptr);
+    EXPECT_EQ(l->open, 1);
+    expect_loop_chain(l);
+}
+
 TEST(MaxLoopLabel, LargestLabelPlusOne) {
     section none;
     EXPECT_EQ(max_loop_label(none.hdr), 0);
@@ -574,6 +605,8 @@ TEST(AddLoopsForLabels, ASingleLineGetsAnArcOthersALine) {
     expect_point(closer, 0.0, {1, 1, 0}, 0, "closing line start");
     expect_point(closer, 1.0, {0, 0, 0}, 0, "closing line end");
 
+    for (const loop_list* l : {one, two, closed})
+        expect_loop_chain(l);
     EXPECT_EQ(closed->sect_edg_count, 1);
     EXPECT_EQ(c->next_line_ptr, nullptr);
     // Nothing is open any more: the labels stay.
@@ -600,6 +633,7 @@ TEST(AddLoopsForLabels, ArcsOfOtherAnglesAndDirections) {
         line->flip = r.line_flip;
         loop_list* l = s.add_loop({line}, 0, r.loop_dir, 1);
         EXPECT_EQ(add_loops_for_labels(s.hdr, r.angle), 2);
+        expect_loop_chain(l);
         sec_entity* arc = r.loop_dir == 1 ? line->next_line_ptr : l->entity;
         ASSERT_NE(arc, nullptr);
         ASSERT_EQ(get_entity_type(arc), SEC_ENT_ARC);
