@@ -601,6 +601,45 @@ TEST(IsMiddleEll, PointsAreTheBlendOfTheTwoConics) {
     }
 }
 
+TEST(IsMiddleEll, ObliqueCutsOfACylinder) {
+    // A cylinder of radius R about z cut square at z = 0 (a circle) and obliquely by the plane
+    // z = h + tan(a) x (an ellipse with semi-axes R / cos a along (cos a, 0, sin a) and R along
+    // y, centred at (0, 0, h)). The blend at t is the cut by z = t h + t tan(a) x: centre
+    // (0, 0, t h), semi-axes R / cos b along (cos b, 0, sin b) and R along y, tan b = t tan a.
+    proc_test::ensure_ent_types();
+    const double R = 2.0, a = 0.6, h = 5.0;
+    sec_entity* circle = ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, R, R, 0, 2 * kPiC);
+    sec_entity* cut = ellipse_entity({0, 0, 0}, {std::cos(a), 0, std::sin(a)}, {0, 1, 0},
+                                     R / std::cos(a), R, 0, 2 * kPiC);
+    // The oblique cut's own frame.
+    double x[3], y[3], c[3], r1, r2, t0, t1;
+    ASSERT_EQ(conic_entity_frame(y, cut, x, c, &r1, &r2, &t0, &t1), 1);
+    expect_v3(x, {std::cos(a), 0, std::sin(a)}, 1e-15, "cut x");
+    expect_v3(y, {0, 1, 0}, 0, "cut y");
+    EXPECT_NEAR(r1, R / std::cos(a), 1e-15);
+    for (double t : {0.25, 0.5, 0.9}) {
+        SCOPED_TRACE(t);
+        sec_entity* out = proc_test::new_entity(SEC_ENT_ELLIPSE);
+        ASSERT_EQ(is_middle_ell(circle, cut, out, t, h), 1);
+        const double b = std::atan(t * std::tan(a));
+        ASSERT_EQ(conic_entity_frame(y, out, x, c, &r1, &r2, &t0, &t1), 1);
+        EXPECT_NEAR(r1, R / std::cos(b), 1e-12);
+        EXPECT_NEAR(r2, R, 1e-12);
+        expect_v3(x, {std::cos(b), 0, std::sin(b)}, 1e-12, "x axis");
+        expect_v3(y, {0, 1, 0}, 1e-12, "y axis");
+        expect_v3(c, {0, 0, t * h}, 1e-12, "centre");
+        // Its points lie on the cylinder and in the cutting plane.
+        for (double tau : {0.0, 0.15, 0.4, 0.77}) {
+            const v3 p = ent_at(out, tau);
+            EXPECT_NEAR(std::hypot(p[0], p[1]), R, 1e-12) << tau;
+            EXPECT_NEAR(p[2], t * h + t * std::tan(a) * p[0], 1e-12) << tau;
+        }
+        release_sec_entity(out);
+    }
+    release_sec_entity(circle);
+    release_sec_entity(cut);
+}
+
 TEST(IsMiddleEll, ClosedFormsAndRefusals) {
     proc_test::ensure_ent_types();
     // Two equal half circles of radius 2, the second raised by 4: the middle is a circle of
@@ -761,6 +800,32 @@ TEST(IsoShapesThroughCallers, MiddleEllipseOfARuledSurfaceUnderFix3118) {
     iso_ellipse_data d;
     ASSERT_EQ(isoline_ellipse(s.g, 0.5, 1, &d), 1);
     EXPECT_NEAR(d.r1, 3.0, 1e-12);
+}
+
+TEST(IsoShapesThroughCallers, MiddleEllipseOfACylinderBetweenASquareAndAnObliqueCut) {
+    // The ruled surface between the circle of radius 2 at z = 0 and the oblique cut of the same
+    // cylinder lifted by 5: every v-line is an oblique cut, and its points are the surface's.
+    shapes_bound bound;
+    circle_fixes_scope fx({3118});
+    using proc_test::frame;
+    const double a = 0.6;
+    proc_test::srf_holder s(RULED_SRF);
+    proc_test::make_ruled(s, frame::identity(), 5.0,
+                          ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, 2 * kPiC),
+                          ellipse_entity({0, 0, 0}, {std::cos(a), 0, std::sin(a)}, {0, 1, 0},
+                                         2 / std::cos(a), 2, 0, 2 * kPiC));
+    for (double v : {0.3, 0.7}) {
+        SCOPED_TRACE(v);
+        sec_entity* e = nullptr;
+        ASSERT_EQ(fillet_middle_ellipse(s.g, v, &e), 1);
+        for (double u : {0.0, 0.2, 0.45, 0.8}) {
+            double uv[2] = {u, v}, q[3];
+            ASSERT_EQ(eval_srf(s.g, uv, q, nullptr, nullptr, nullptr), 0);
+            const v3 p = ent_at(e, u);
+            expect_v3(p.data(), {q[0], q[1], q[2]}, 1e-9, "middle ellipse point");
+        }
+        release_sec_entity(e);
+    }
 }
 
 } // namespace
