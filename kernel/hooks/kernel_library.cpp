@@ -45,11 +45,14 @@
 #include <topology/edge_refined_eval.h>
 #include <topology/edge_retess.h>
 #include <topology/edge_types.h>
+#include <topology/iso_shapes.h>
 #include <topology/param_range.h>
+#include <topology/ref_geoms.h>
 #include <topology/srf_copy.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_pair_tangent_dir.h>
 #include <topology/srf_projection.h>
+#include <topology/srf_ptr_edits.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
 #include <topology/srf_sing_split.h>
@@ -333,6 +336,24 @@ const default_binding intersect_reach_rows[] = {
     {NINT_SRV_NEAR_KNOWN_TANGENCY, as_tal(&pnt_near_known_tangency)},
 };
 
+// The shapes of iso-lines that the iso-edge tests and the middle ellipse of ruled surfaces reach
+// by name: circles of iso-lines, planes of placed entities, iso-line samples, conic frames and
+// the ellipse between two conics.
+const default_binding iso_shape_rows[] = {
+    {ISOLINE_RCA_NAME, as_tal(&isoline_radius_center_axis)},
+    {ENTITY_PLANE_TRF_NAME, as_tal(&entity_plane_trf)},
+    {ISOLINE_SAMPLES_NAME, as_tal(&isoline_samples)},
+    {CONIC_ENTITY_FRAME_NAME, as_tal(&conic_entity_frame)},
+    {IS_MIDDLE_ELL_NAME, as_tal(&is_middle_ell)},
+};
+
+// The reference surfaces of edges, which detaching a surface from its edges and copying an edge
+// over another reach by name.
+const default_binding ref_geom_rows[] = {
+    {SRF_EDIT_MAKE_REF_GEOM, as_tal(&make_new_ref_geom_wrap)},
+    {"copy_edge_ref_geoms", as_tal(&copy_edge_ref_geoms)},
+};
+
 // The section entities' own operations that families below them reach by name: the nearest
 // point of an entity to a point (the end projection of the curve/curve intersection).
 const default_binding section_reach_rows[] = {
@@ -441,6 +462,8 @@ extern "C" int init_geomtools_lib(void) {
     bind_rows(sing_line_rows);
     bind_rows(intersect_reach_rows);
     bind_rows(stored_replaced_rows);
+    bind_rows(iso_shape_rows);
+    bind_rows(ref_geom_rows);
     bind_rows(section_reach_rows);
     set_default_applinfotab();
     // Every model file set up afterwards carries the base library's retrieval state and the

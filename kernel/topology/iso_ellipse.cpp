@@ -58,12 +58,8 @@ sec_entity* ell_make(const ell_frame& f, int32_t flip) {
     double z[3];
     cross(f.x, f.y, z);
     (void)ell_unit(z);
-    for (int i = 0; i < 3; ++i) {
-        c->local_sys[0][i] = f.x[i];
-        c->local_sys[1][i] = f.y[i];
-        c->local_sys[2][i] = z[i];
-        c->local_sys[3][i] = f.c[i];
-    }
+    // The conic's frame holds its axes as columns, as its evaluator reads them.
+    put_vectors(c->local_sys, f.x, f.y, z, f.c);
     if (eval_section_entity(e, 0.0, c->end1, nullptr, nullptr) != K_OK ||
         eval_section_entity(e, 1.0, c->end2, nullptr, nullptr) != K_OK) {
         release_sec_entity(e);
@@ -89,15 +85,17 @@ bool ell_data_placed(const sec_entity* e, const double (*sys)[3], double lift, d
         for (int i = 0; i < 3; ++i)
             w[i] = sys[i][0] * v[0] + sys[i][1] * v[1] + sys[i][2] * v[2];
     };
-    double centre[3] = {c->local_sys[3][0], c->local_sys[3][1], c->local_sys[3][2] + lift};
+    double centre[3], ex[3], ey[3];
+    get_vectors(c->local_sys, ex, ey, nullptr, centre);
+    centre[2] += lift;
     double t[3];
     turn(centre, t);
     place_vec(t, out->centre);
     for (int i = 0; i < 3; ++i)
         out->centre[i] += sys[3][i];
-    turn(c->local_sys[0], t);
+    turn(ex, t);
     place_vec(t, out->x_axis);
-    turn(c->local_sys[1], t);
+    turn(ey, t);
     place_vec(t, out->y_axis);
     out->r1 = c->c1;
     out->r2 = c->c2;

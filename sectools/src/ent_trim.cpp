@@ -8,6 +8,7 @@
 #include <sectools/ent_queries.h>
 #include <sectools/ent_trim.h>
 #include <sectools/spline.h>
+#include <sectools/spline_reverse.h>
 
 #include <hooks/hooks.h>
 #include <kernel/status.h>
@@ -124,19 +125,6 @@ void trim_put_points(sec_vec3** holder, const std::vector<double>& v) {
     xar_resize(holder, n);
     if (n > 0)
         memcpy(*holder, v.data(), sizeof(double) * 3 * n);
-}
-
-// ---- Places left for operations of other families ---------------------------------------------
-
-// The trims of interpolating splines (12) and cylindrical splines (55) belong to the spline
-// operations; until they are there such a trim answers failure.
-int trim_spline_range_place(const sec_entity* /*ent*/, double /*a*/, double /*b*/,
-                            sec_entity* /*out*/) {
-    return K_NOT_IMPLEMENTED;
-}
-int trim_cyl_spline_place(const sec_entity* /*ent*/, double /*a*/, double /*b*/,
-                          sec_entity* /*out*/) {
-    return K_NOT_IMPLEMENTED;
 }
 
 // ---- Composite curves -----------------------------------------------------------------------
@@ -302,6 +290,116 @@ int trim_spline_w_2der(const sec_entity* ent, double a, double b, sec_entity* ou
     if (periodic && fabs((e - s) - period) > period * TRIM_EPS)
         o->tan_cond = 3;
     return 1;
+}
+
+int trim_spline_range(const sec_entity* ent, double a, double b, int reverse, sec_entity* out) {
+    if (!ent || !out || code_of(ent) != SEC_ENT_SPLINE || code_of(out) != SEC_ENT_SPLINE ||
+        !isfinite(a) || !isfinite(b)) {
+        dbg_err_crash("trim_spline_range", "not a spline");
+        return K_FAILED;
+    }
+    const bool swapped = b < a;
+    if (swapped) {
+        const double t = a;
+        a = b, b = t;
+    }
+    const sec_spline* in = as<sec_spline>(ent);
+    double* params = in->params;
+    const int32_t n = params ? xar_count(&params) : 0;
+    if (n < 2 || !in->i_pnts || !in->tangts || xar_count(&in->i_pnts) != n ||
+        xar_count(&in->tangts) != n) {
+        dbg_err_crash("trim_spline_range", "bad spline");
+        return K_FAILED;
+    }
+    const double u0 = params[0], un = params[n - 1];
+    const double s = (1.0 - a) * u0 + a * un, e = (1.0 - b) * u0 + b * un;
+    const bool translated = in->tan_cond == SPL_COND_TRANSLATED;
+    const bool periodic = in->tan_cond == SEC_TAN_PERIODIC || translated;
+    const double period = un - u0;
+    int32_t k0 = 0, k1 = 0;
+    if (periodic && period > 0.0) {
+        k0 = static_cast<int32_t>(floor((s - u0) / period));
+        k1 = static_cast<int32_t>(ceil((e - un) / period));
+    }
+    const std::vector<double> kept =
+        trim_select_breaks(params, n, s, e, periodic ? period : 0.0, k0, k1);
+    // A value of the unrolled spline: the copy `shift` periods along, its points moved by the
+    // shift times (last point - first point) for a translated spline.
+    double step[3] = {0.0, 0.0, 0.0};
+    if (translated)
+        vsub3(in->i_pnts[n - 1], in->i_pnts[0], step);
+    std::vector<double> pts, tans;
+    const size_t m = kept.size();
+    for (size_t j = 0; j < m; ++j) {
+        const double u = kept[j];
+        int32_t shift = 0;
+        double base = u;
+        if (periodic && period > 0.0) {
+            shift = static_cast<int32_t>(floor((u - u0) / period + TRIM_EPS));
+            base = u - shift * period;
+        }
+        double p[3], t[3];
+        if (j == 0 || j + 1 == m) {
+            eval_spline_ent(ent, base, 0, p, t, nullptr, nullptr);
+        } else {
+            int32_t idx = 0;
+            double best = fabs(params[0] - base);
+            for (int32_t i = 1; i < n; ++i)
+                if (fabs(params[i] - base) < best)
+                    best = fabs(params[i] - base), idx = i;
+            copy_vector(in->i_pnts[idx], p);
+            copy_vector(in->tangts[idx], t);
+        }
+        for (int k = 0; k < 3; ++k)
+            p[k] += shift * step[k];
+        pts.insert(pts.end(), p, p + 3);
+        tans.insert(tans.end(), t, t + 3);
+    }
+    const int32_t tan_cond = in->tan_cond;
+    sec_spline* o = as<sec_spline>(out);
+    trim_put_points(&o->i_pnts, pts);
+    trim_put_points(&o->tangts, tans);
+    trim_put_doubles(&o->params, kept);
+    o->tan_cond = tan_cond;
+    if (periodic && fabs((e - s) - period) > period * TRIM_EPS)
+        o->tan_cond = SEC_TAN_START | SEC_TAN_END;
+    if (swapped && reverse) {
+        reverse_spline_ent(out);
+        o->flip = 1;
+    }
+    return K_OK;
+}
+
+int trim_spline_range_std(const sec_entity* ent, double a, double b, sec_entity* out) {
+    return trim_spline_range(ent, a, b, 0, out);
+}
+
+int trim_cyl_spline(const sec_entity* ent, double a, double b, sec_entity* out) {
+    if (!ent || !out || code_of(ent) != SEC_ENT_CYL_SPLINE || code_of(out) != SEC_ENT_CYL_SPLINE) {
+        dbg_err_crash("trim_cyl_spline", "not a cylindrical spline");
+        return K_FAILED;
+    }
+    const sec_cyl_spline* in = as<sec_cyl_spline>(ent);
+    sec_entity* tmp = alloc_spline();
+    if (!tmp)
+        return K_FAILED;
+    sec_spline* t = as<sec_spline>(tmp);
+    t->tan_cond = in->tan_cond;
+    xar_copy(&in->i_pnts, &t->i_pnts);
+    xar_copy(&in->tangts, &t->tangts);
+    xar_copy(&in->params, &t->params);
+    const int status = trim_spline_range_std(tmp, a, b, tmp);
+    if (status == K_OK) {
+        sec_cyl_spline* o = as<sec_cyl_spline>(out);
+        if (o != in)
+            memcpy(o->local_sys, in->local_sys, sizeof o->local_sys);
+        xar_copy(&t->i_pnts, &o->i_pnts);
+        xar_copy(&t->tangts, &o->tangts);
+        xar_copy(&t->params, &o->params);
+        o->tan_cond = t->tan_cond;
+    }
+    release_sec_entity(tmp);
+    return status;
 }
 
 void comp_crv_trim_range(const sec_entity* composite, double a, double b, int32_t* first,
@@ -522,7 +620,7 @@ int trim_sec_entity(const sec_entity* ent, double a, double b, sec_entity** out)
         status = trim_conic(ent, o, a, b);
         break;
     case SEC_ENT_SPLINE:
-        status = trim_spline_range_place(ent, ra, rb, o);
+        status = trim_spline_range_std(ent, ra, rb, o);
         break;
     case SEC_ENT_B_SPLINE:
         status = trim_b_spline_periodic(ent, ra, rb, o) != 0 ? K_FAILED : K_OK;
@@ -535,7 +633,7 @@ int trim_sec_entity(const sec_entity* ent, double a, double b, sec_entity** out)
         trim_frame_function()(ent, ra, rb, o);
         break;
     case SEC_ENT_CYL_SPLINE:
-        status = trim_cyl_spline_place(ent, ra, rb, o);
+        status = trim_cyl_spline(ent, ra, rb, o);
         break;
     case SEC_ENT_UV_CURVE: {
         const sec_uv_curve* in = as<sec_uv_curve>(ent);

@@ -42,6 +42,22 @@ int trim_crv_fr_eqn(const sec_entity* ent, double a, double b, sec_entity* out);
 // record (it may be `ent`). Answers 1.
 int trim_spline_w_2der(const sec_entity* ent, double a, double b, sec_entity* out);
 
+// An interpolating spline (12) cut to the unit parameters [a, b] (swapped when b < a, and then
+// the result reversed, flip 1, when `reverse` is set), into `out` (a type-12 record, which may be
+// `ent`): the new ends evaluated, the breakpoints strictly inside kept (except those closer to a
+// new end than ENT_TRIM_NEAR_SHARE of their interval) with their points and tangents. A periodic
+// spline (tan_cond 4, or SPL_COND_TRANSLATED, whose copies move by the last point minus the
+// first) is unrolled over the periods the range reaches; unless the range is one period the
+// result has given end tangents (tan_cond 3). K_OK; K_FAILED (reported) for another kind, a
+// spline whose arrays differ in length or have fewer than two points, or a bound not finite.
+int trim_spline_range(const sec_entity* ent, double a, double b, int reverse, sec_entity* out);
+// trim_spline_range without reversal.
+int trim_spline_range_std(const sec_entity* ent, double a, double b, sec_entity* out);
+// A cylindrical spline (55): its inner spline trimmed through a temporary type-12 spline; the
+// arrays and the end-condition word go to `out` (a type-55 record, which may be `ent`), whose
+// local system becomes the input's. The status of trim_spline_range.
+int trim_cyl_spline(const sec_entity* ent, double a, double b, sec_entity* out);
+
 // Composite curves (41). Component i of n covers the composite parameters i/n to (i + 1)/n.
 // The range [first, last] of components touched by [min(a, b), max(a, b)], with the part of the
 // first (from `start`) and of the last (to `end`) inside it; `count` = last - first + 1.

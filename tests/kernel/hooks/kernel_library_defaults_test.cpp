@@ -46,6 +46,7 @@
 #include <store/feat_helpers.h>
 #include <store/geom_alloc.h>
 #include <topology/brep_model.h>
+#include <topology/edge_iso.h>
 #include <topology/edge_measures.h>
 #include <topology/edge_meeting.h>
 #include <topology/edge_pnt_param.h>
@@ -53,7 +54,9 @@
 #include <topology/edge_refined_eval.h>
 #include <topology/edge_retess.h>
 #include <topology/edge_types.h>
+#include <topology/iso_shapes.h>
 #include <topology/param_range.h>
+#include <topology/ref_geoms.h>
 #include <topology/srf_outline.h>
 #include <topology/srf_pair_tangent_dir.h>
 #include <topology/srf_periodic.h>
@@ -64,6 +67,7 @@
 #include <gtest/gtest.h>
 
 #include "qb_test/stderr_capture.h"
+#include "topo_test/solids.h"
 
 #include <string>
 
@@ -492,6 +496,54 @@ TEST_F(LibraryDefaults, SingularLinesComeFromTheTopologysSearch) {
     const double box[4] = {0.5, 0.0, 1.5, 2.0};
     EXPECT_EQ(check_uv_box_on_srf(sphere, box), UV_BOX_HOLDS_SING_LINE);
     free_geom_record(sphere);
+}
+
+// The iso-line shape tests reach the circles of iso-lines, the planes of placed entities, the
+// iso-line sampler, the conic frames and the middle ellipse by name: the circle v = 2 of a
+// cylinder of radius 5 about a raised z axis lies in the plane z = 3.
+TEST_F(LibraryDefaults, IsoLineShapesComeFromTheTopologysServices) {
+    EXPECT_EQ(tal_call(ISOLINE_RCA_NAME), reinterpret_cast<tal_func>(&isoline_radius_center_axis));
+    EXPECT_EQ(tal_call(ENTITY_PLANE_TRF_NAME), reinterpret_cast<tal_func>(&entity_plane_trf));
+    EXPECT_EQ(tal_call(ISOLINE_SAMPLES_NAME), reinterpret_cast<tal_func>(&isoline_samples));
+    EXPECT_EQ(tal_call(CONIC_ENTITY_FRAME_NAME), reinterpret_cast<tal_func>(&conic_entity_frame));
+    EXPECT_EQ(tal_call(IS_MIDDLE_ELL_NAME), reinterpret_cast<tal_func>(&is_middle_ell));
+    geom_record* cyl = alloc_geom();
+    cyl->geom_type = CYLINDER;
+    cyl->orient = 1;
+    cyl->srf_prim_ptr = alloc_surf_prim(CYLINDER);
+    prim_cylinder& c = cyl->srf_prim_ptr->cylinder;
+    for (int i = 0; i < 3; ++i)
+        c.local_sys[i][i] = 1.0;
+    c.local_sys[3][2] = 1.0;
+    c.radius = 5.0;
+    double n[3], p[3];
+    int circle = 0;
+    ASSERT_EQ(isoline_plane(cyl, 2.0, 1, n, p, &circle), 1);
+    EXPECT_EQ(circle, 1);
+    EXPECT_NEAR(n[2], 1.0, 1e-15);
+    EXPECT_NEAR(p[2], 3.0, 1e-15);
+    free_geom_record(cyl);
+    // With the services bound, the arc where a cylinder meets its flat top is an iso-line of the
+    // cylinder that the plane holds (every fix on outside a regeneration, the pair check too).
+    topo_test::cylinder_solid solid(2.0, 3.0);
+    for (int k = 0; k < 2; ++k) {
+        double value = -1;
+        int index = -1;
+        ASSERT_EQ(edge_is_iso_on_srf(solid.top_arc[k], solid.side[k], get_part_eps(), &value,
+                                     &index, nullptr, nullptr),
+                  1)
+            << k;
+        EXPECT_EQ(index, 1);
+        EXPECT_NEAR(value, 3.0, 1e-12);
+    }
+}
+
+// Detaching a surface from its edges and copying an edge over another reach the reference
+// surfaces of edges by name.
+TEST_F(LibraryDefaults, EdgeReferenceSurfacesComeFromTheTopology) {
+    EXPECT_EQ(tal_call("make_new_ref_geom_wrap"),
+              reinterpret_cast<tal_func>(&make_new_ref_geom_wrap));
+    EXPECT_EQ(tal_call("copy_edge_ref_geoms"), reinterpret_cast<tal_func>(&copy_edge_ref_geoms));
 }
 
 // The store's steps after a feature, the surface outline and the settling of edge types, reach

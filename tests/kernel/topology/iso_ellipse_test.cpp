@@ -3,9 +3,11 @@
 // all against hand-computed centres, axes and radii.
 #include <topology/edge_iso.h>
 
+#include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <qb/registry.h>
 #include <sectools/ent_alloc.h>
+#include <sectools/ent_eval.h>
 #include <sectools/sec_entity.h>
 #include <store/fid_tab.h>
 #include <store/fix_bits.h>
@@ -33,10 +35,11 @@ sec_entity* ellipse_ent(const v3& c, const v3& x, const v3& y, double r1, double
     sec_entity* e = proc_test::new_entity(SEC_ENT_ELLIPSE);
     auto* k = reinterpret_cast<sec_conic*>(e);
     const v3 z = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    // Axes as the columns of rows 0 to 2, the centre in row 3 (as the conic's evaluator reads).
     for (int i = 0; i < 3; ++i) {
-        k->local_sys[0][i] = x[i];
-        k->local_sys[1][i] = y[i];
-        k->local_sys[2][i] = z[i];
+        k->local_sys[i][0] = x[i];
+        k->local_sys[i][1] = y[i];
+        k->local_sys[i][2] = z[i];
         k->local_sys[3][i] = c[i];
     }
     k->c1 = r1;
@@ -62,8 +65,8 @@ int conic_frame_standin(double* y, const sec_entity* ent, double* x, double* c, 
         return 0;
     const auto* k = reinterpret_cast<const sec_conic*>(ent);
     for (int i = 0; i < 3; ++i) {
-        x[i] = k->local_sys[0][i];
-        y[i] = k->local_sys[1][i];
+        x[i] = k->local_sys[i][0];
+        y[i] = k->local_sys[i][1];
         c[i] = k->local_sys[3][i];
     }
     *r1 = k->c1;
@@ -152,6 +155,72 @@ TEST(IsolineEllipse, MeridianAndTabulatedCopy) {
     EXPECT_EQ(isoline_ellipse(rev_line.g, 0.3, 0, &d), 0);
     EXPECT_EQ(isoline_ellipse(nullptr, 0.3, 0, &d), 0);
     EXPECT_EQ(isoline_ellipse(rev.g, 0.3, 0, nullptr), 0);
+}
+
+// The points of the surface along the iso-line are the points of the ellipse found for it:
+// centre + r1 cos(th) X + r2 sin(th) Y with th running from start to end as the curve parameter
+// runs. Profiles whose frames are not symmetric tell the axes of a frame from its rows.
+TEST(IsolineEllipse, SurfacePointsLieOnTheEllipse) {
+    auto expect_on = [](const geom_record* srf, double x, int k, const iso_ellipse_data& d) {
+        for (int j = 0; j <= 4; ++j) {
+            const double t = j / 4.0;
+            double uv[2], p[3];
+            uv[k] = x;
+            uv[1 - k] = srf->envlp[0][1 - k] + t * (srf->envlp[1][1 - k] - srf->envlp[0][1 - k]);
+            ASSERT_EQ(eval_srf(srf, uv, p, nullptr, nullptr, nullptr), 0);
+            const double th = d.start + t * (d.end - d.start);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(p[i],
+                            d.centre[i] + d.r1 * std::cos(th) * d.x_axis[i] +
+                                d.r2 * std::sin(th) * d.y_axis[i],
+                            1e-9)
+                    << "t " << t << " [" << i << "]";
+        }
+    };
+    // A surface of revolution over the half ellipse about (5, 0, 1) with X = (0.6, 0, 0.8),
+    // Y = (-0.8, 0, 0.6); its meridian at 0.7.
+    srf_holder rev(SRF_REV);
+    proc_test::make_srf_rev(rev, frame::identity(),
+                            ellipse_ent({5, 0, 1}, {0.6, 0, 0.8}, {-0.8, 0, 0.6}, 2, 1, 0.2, 2.5));
+    iso_ellipse_data d{};
+    ASSERT_EQ(isoline_ellipse(rev.g, 0.7, 0, &d), 1);
+    {
+        SCOPED_TRACE("meridian");
+        expect_on(rev.g, 0.7, 0, d);
+    }
+    // A tabulated cylinder over the ellipse about (1, 2, 0) with X = (0.6, 0.8, 0) and
+    // Y = (-0.8, 0.6, 0), placed on a turned frame; its v-line at 3.
+    srf_holder tab(TAB_CYL);
+    proc_test::make_tab_cyl(tab, frame({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, 10}),
+                            ellipse_ent({1, 2, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 3, 1, 0.5, 4.0),
+                            0, 5);
+    tab.set_envlp(0, 0, 1, 5);
+    ASSERT_EQ(isoline_ellipse(tab.g, 3.0, 1, &d), 1);
+    {
+        SCOPED_TRACE("tabulated");
+        expect_on(tab.g, 3.0, 1, d);
+    }
+    // The blend between two ellipses of such a frame on a ruled surface, the older way.
+    bind_scope b(CONIC_ENTITY_FRAME_NAME, reinterpret_cast<tal_func>(&conic_frame_standin));
+    fix_scope fx(3118, 0);
+    srf_holder ruled(RULED_SRF);
+    proc_test::make_ruled(ruled, frame::identity(), 4.0,
+                          ellipse_ent({0, 0, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 2, 1, 0, kPiE),
+                          ellipse_ent({0, 0, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 4, 2, 0, kPiE));
+    ASSERT_EQ(isoline_ellipse(ruled.g, 0.25, 1, &d), 1);
+    {
+        SCOPED_TRACE("ruled");
+        expect_on(ruled.g, 0.25, 1, d);
+    }
+    ent_holder m;
+    ASSERT_EQ(fillet_middle_ellipse(ruled.g, 0.25, &m.e), 1);
+    for (double t : {0.0, 0.3, 1.0}) {
+        double p[3], q[3];
+        const double uv[2] = {t, 0.25};
+        ASSERT_EQ(eval_srf(ruled.g, uv, p, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(eval_section_entity(m.e, t, q, nullptr, nullptr), 0);
+        expect3(q, {p[0], p[1], p[2]}, "middle ellipse point");
+    }
 }
 
 TEST(FilletMiddleEllipse, PointToEllipseScalesAboutThePoint) {
