@@ -194,6 +194,7 @@ const std::map<std::string, intptr_t> non_zero_defaults = {
     {"TalMaterialCurrentSet", -2},     // no material
     {"csys_for_intf_feat", 100},       // no model: no default feature
     {"add_intf_default_csys", 100},
+    {"get_first_obj_id_intf_layer", -1}, // no model: no layer holds the item
 };
 
 // Unbound hooks that answer a text: asked about nothing, the empty text.
