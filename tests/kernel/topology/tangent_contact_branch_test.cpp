@@ -8,6 +8,7 @@
 #include <intersect/nint_fcn.h>
 #include <intersect/nint_tangent_dir.h>
 #include <kernel/status.h>
+#include <qb/newton.h>
 #include <qb/registry.h>
 #include <store/feat_create.h>
 #include <store/fix_bits.h>
@@ -282,6 +283,50 @@ TEST_F(TangentContactBranch, EvaluationOfThePairReachesTheBranches) {
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(dir[i], y[i], 1e-12);
     }
+}
+
+// The touching-point equations with the older branch method (fix 1493 off) reach it by name with
+// the surface types: from starts off the contact line of a cylinder on a plane they end on it,
+// where the fourth condition puts them, holding the line as their direction.
+TEST_F(TangentContactBranch, TangentPointEquationsThroughTheBranchMethod) {
+    fix(false);
+    const double old_size = get_cur_part_size();
+    set_cur_part_size(20.0);
+    const gt::touching_pair t = gt::cylinder_on_plane(gt::tilted_frame(), 0.8, 0.0);
+    nint_fcn rec{};
+    rec.srf1 = t.srf1.get(); // the plane
+    rec.srf2 = t.srf2.get(); // the cylinder
+    const double pi = 3.14159265358979323846;
+    const struct {
+        int fixed;
+        double x0[4];
+        double want_x; // where the contact ends along the line, in the scene's frame
+    } rows[] = {
+        {-1, {0.6, 0.2, 1.5 * pi - 0.15, 0.4}, 0.5},
+        {0, {0.6, 0.2, 1.5 * pi - 0.15, 0.4}, 0.6},
+        {3, {0.6, -0.1, 1.5 * pi + 0.1, -0.3}, -0.3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixed);
+        tp_ctx ctx{};
+        ctx.rec = &rec;
+        ctx.fixed_param = row.fixed;
+        double x[4];
+        int it = 0;
+        ASSERT_EQ(newton_mn(4, 4, row.x0, &ctx, tangent_pnt_eqs, &it, x), 0);
+        EXPECT_EQ(ctx.srf_types[0], PLANE);
+        EXPECT_EQ(ctx.srf_types[1], CYLINDER);
+        double q1[3], q2[3], want[3];
+        ASSERT_EQ(eval_srf(t.srf1.get(), x, q1, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(eval_srf(t.srf2.get(), x + 2, q2, nullptr, nullptr, nullptr), 0);
+        gt::tilted_frame().point(row.want_x, 0, 0, want);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(q1[i], want[i], 1e-8);
+            EXPECT_NEAR(q2[i], want[i], 1e-8);
+        }
+        EXPECT_NEAR(gt::abs_cos(rec.dir, t.dirs[0]), 1.0, 1e-9);
+    }
+    set_cur_part_size(old_size);
 }
 
 } // namespace
