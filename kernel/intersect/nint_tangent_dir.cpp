@@ -169,25 +169,25 @@ extern "C" int solve_tangent_dir(int kind, const double der1[12], const double d
         return K_DEGENERATE;
     const double h[3] = {h1[0] - h2[0], h1[1] - h2[1], h1[2] - h2[2]};
 
-    // Without a real branch a contact point has no direction; where the normals still make an
-    // angle the first-order direction holds.
+    // Where the surfaces agree to second order a contact point has no direction; where the
+    // normals still make an angle the first-order direction holds.
     const bool contact = s < SOLVE_TANGENT_CONTACT_SINE;
-    const auto no_branch = [&](int status) { return contact ? status : transversal(); };
 
     const double kappa = std::fmax(stdir_form_norm(h1), stdir_form_norm(h2));
     const double m = 0.5 * (h[0] + h[2]);
     const double r = std::hypot(0.5 * (h[0] - h[2]), h[1]);
     const double big = std::fabs(m) + r;
     if (!std::isfinite(big) || !(big > stdir_flat * kappa) || !(big > 0.0))
-        return no_branch(K_DEGENERATE);
+        return contact ? K_DEGENERATE : transversal();
     // Eigenvalues l1 >= l2 with their unit eigenvectors e1, e2 in plane coordinates.
     const double l1 = m + r, l2 = m - r;
     const double phi = 0.5 * std::atan2(2.0 * h[1], h[0] - h[2]);
     const double e1[2] = {std::cos(phi), std::sin(phi)};
     const double e2[2] = {-e1[1], e1[0]};
 
+    const bool angled = s > stdir_aligned_sine;
     double branch[2][2];
-    bool crossing = false;
+    bool crossing = false, isolated = false;
     if (std::fmin(std::fabs(l1), std::fabs(l2)) <= stdir_double * big) {
         const double* e = std::fabs(l1) <= std::fabs(l2) ? e1 : e2;
         for (int k = 0; k < 2; ++k) {
@@ -204,10 +204,27 @@ extern "C" int solve_tangent_dir(int kind, const double der1[12], const double d
         }
         crossing = true;
     } else {
-        return no_branch(K_FAILED);
+        // The form is definite. Away from a contact point the first-order direction holds; at one
+        // the surfaces meet in the point alone: no branch for kinds 1 and 2, while kind 3 still
+        // gives the touching-point equations a direction, flagged: N1 x N2 where the normals
+        // make an angle at all (the tangent of the small closed curve the surfaces cut out when
+        // they overlap a little), else the direction in which they part slowest.
+        if (!contact)
+            return transversal();
+        if (kind != 3)
+            return K_FAILED;
+        if (angled) {
+            const int st = transversal();
+            if (st == K_OK && status2 != nullptr)
+                *status2 = SOLVE_TANGENT_ISOLATED;
+            return st;
+        }
+        const double* e = std::fabs(l1) <= std::fabs(l2) ? e1 : e2;
+        branch[0][0] = e[0];
+        branch[0][1] = e[1];
+        isolated = true;
     }
 
-    const bool angled = s > stdir_aligned_sine;
     const double xp[2] = {stdir_dot(x, t1), stdir_dot(x, t2)};
     int pick = kind == 2 ? 1 : 0;
     if (kind == 3 && crossing && angled &&
@@ -226,7 +243,7 @@ extern "C" int solve_tangent_dir(int kind, const double der1[12], const double d
             return K_DEGENERATE;
     for (int i = 0; i < 4; ++i)
         dir[i] = out[i];
-    if (status2 != nullptr && crossing)
-        *status2 = SOLVE_TANGENT_CROSSING;
+    if (status2 != nullptr && isolated)
+        *status2 = SOLVE_TANGENT_ISOLATED;
     return K_OK;
 }

@@ -369,7 +369,7 @@ TEST_F(LibraryDefaults, TouchingSurfacesDirectionIsBound) {
         }
         EXPECT_NEAR(d[0][0] * d[1][0] + d[0][2] * d[1][2], 0.0, 1e-12); // the two, at right angles
         double e[4];
-        EXPECT_EQ(sel(ball.srf1.get(), ball.srf2.get(), ball.uv4, e, 3), K_FAILED);
+        EXPECT_EQ(sel(ball.srf1.get(), ball.srf2.get(), ball.uv4, e, 1), K_FAILED);
     }
 }
 

@@ -67,7 +67,7 @@ void tdir_expect_along(const tdir_eval& ev, const double e[4], const double want
 
 const gt::frame tdir_placements[] = {gt::identity_frame(), gt::tilted_frame()};
 
-TEST(SolveTangentDir, CrossingCylindersGiveBothBranchesAndFlagTheCrossing) {
+TEST(SolveTangentDir, CrossingCylindersGiveBothBranches) {
     const struct {
         double r1, r2; // x / z = +-sqrt(r2 / r1)
     } rows[] = {{1.5, 1.5}, {1.0, 4.0}, {3.0, 0.5}};
@@ -79,9 +79,9 @@ TEST(SolveTangentDir, CrossingCylindersGiveBothBranchesAndFlagTheCrossing) {
             double e1[4], e2[4], e3[4];
             int32_t st2 = 5;
             ASSERT_EQ(solve_tangent_dir(1, ev.der1, ev.der2, ev.normals, e1, &st2), 0);
-            EXPECT_EQ(st2, SOLVE_TANGENT_CROSSING);
+            EXPECT_EQ(st2, 0);
             ASSERT_EQ(solve_tangent_dir(2, ev.der1, ev.der2, ev.normals, e2, &st2), 0);
-            EXPECT_EQ(st2, SOLVE_TANGENT_CROSSING);
+            EXPECT_EQ(st2, 0);
             // Kinds 1 and 2 are the two branches, in either order.
             double d1[3], d2[3];
             gt::uv_dir_to_3d(ev.der1, e1, 0, d1);
@@ -89,10 +89,10 @@ TEST(SolveTangentDir, CrossingCylindersGiveBothBranchesAndFlagTheCrossing) {
             const bool order = gt::abs_cos(d1, t.dirs[0]) > gt::abs_cos(d1, t.dirs[1]);
             tdir_expect_along(ev, e1, t.dirs[order ? 0 : 1]);
             tdir_expect_along(ev, e2, t.dirs[order ? 1 : 0]);
-            // Kind 3 is one of them, with the crossing flagged.
-            st2 = 0;
+            // Kind 3 is one of them, unflagged.
+            st2 = 5;
             ASSERT_EQ(solve_tangent_dir(3, ev.der1, ev.der2, ev.normals, e3, &st2), 0);
-            EXPECT_EQ(st2, SOLVE_TANGENT_CROSSING);
+            EXPECT_EQ(st2, 0);
             double d3[3];
             gt::uv_dir_to_3d(ev.der1, e3, 0, d3);
             EXPECT_NEAR(std::fmax(gt::abs_cos(d3, t.dirs[0]), gt::abs_cos(d3, t.dirs[1])), 1.0,
@@ -130,35 +130,61 @@ TEST(SolveTangentDir, ContactAlongALineIsOneDoubleBranchForEveryKind) {
     }
 }
 
-TEST(SolveTangentDir, SphereOnAPlaneHasNoBranch) {
-    for (const auto& pl : tdir_placements)
-        for (double r : {0.5, 2.0}) {
-            const gt::touching_pair t = gt::sphere_on_plane(pl, r);
-            const tdir_eval ev = tdir_evaluate(t);
-            for (int kind = 1; kind <= 3; ++kind) {
+// A sphere on a plane or on a cylinder meets it in the point alone: kinds 1 and 2 fail, kind 3
+// gives a flagged direction in the tangent plane, the cylinder's axis where the sphere sits on
+// one (the surfaces part slowest along it).
+TEST(SolveTangentDir, AnIsolatedContactHasNoBranchButAFlaggedDirection) {
+    for (const auto& pl : tdir_placements) {
+        const struct {
+            const char* what;
+            gt::touching_pair t;
+        } rows[] = {
+            {"sphere 0.5 on plane", gt::sphere_on_plane(pl, 0.5)},
+            {"sphere 2 on plane", gt::sphere_on_plane(pl, 2.0)},
+            {"sphere 1 on cylinder 3", gt::sphere_on_cylinder(pl, 1.0, 3.0)},
+            {"sphere 4 on cylinder 0.5", gt::sphere_on_cylinder(pl, 4.0, 0.5)},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.what);
+            const tdir_eval ev = tdir_evaluate(r.t);
+            for (int kind = 1; kind <= 2; ++kind) {
                 double e[4] = {7, 7, 7, 7};
-                EXPECT_EQ(solve_tangent_dir(kind, ev.der1, ev.der2, ev.normals, e, nullptr),
-                          K_FAILED);
+                int32_t st2 = 5;
+                EXPECT_EQ(solve_tangent_dir(kind, ev.der1, ev.der2, ev.normals, e, &st2), K_FAILED);
                 EXPECT_EQ(e[0], 7.0); // nothing written
             }
+            double e[4];
+            int32_t st2 = 0;
+            ASSERT_EQ(solve_tangent_dir(3, ev.der1, ev.der2, ev.normals, e, &st2), 0);
+            EXPECT_EQ(st2, SOLVE_TANGENT_ISOLATED);
+            double d[3];
+            gt::uv_dir_to_3d(ev.der1, e, 0, d);
+            EXPECT_NEAR(gt::abs_cos(d, ev.normals), 0.0, 1e-12);
+            if (r.t.n_dirs > 0)
+                tdir_expect_along(ev, e, r.t.dirs[0]);
+            else
+                tdir_expect_along(ev, e, d);
         }
+    }
 }
 
 // A plane through the sphere's lowest point, turned by a: tangential below the limit cosine, a
-// contact point below the contact sine. Where the normals make an angle the circle's tangent
-// N1 x N2 is the answer of kind 3 and kinds 1 and 2 send the caller there; at a contact there is
-// none; across a right-angled cut of a cylinder, N1 x N2 with its sign.
+// contact point below the contact sine. The circle's tangent N1 x N2 is the answer of kind 3, and
+// kinds 1 and 2 send the caller there, or fail at a contact, where kind 3 flags its answer;
+// across a right-angled cut of a cylinder, N1 x N2 with its sign.
 TEST(SolveTangentDir, TransversalPointsGiveTheCrossProductOfTheNormals) {
     const struct {
         const char* what;
         gt::touching_pair t;
-        int want12; // answer of kinds 1 and 2
-        int want3;  // answer of kind 3
+        int want12;  // answer of kinds 1 and 2
+        int32_t st2; // second status of kind 3
     } rows[] = {
         {"tilt 0.3", gt::sphere_cut_by_tilted_plane(gt::tilted_frame(), 1.0, 0.3), 2, 0},
         {"tilt 0.01", gt::sphere_cut_by_tilted_plane(gt::tilted_frame(), 1.0, 0.01), 2, 0},
         {"tilt 0.0005", gt::sphere_cut_by_tilted_plane(gt::tilted_frame(), 1.0, 0.0005), K_FAILED,
-         K_FAILED},
+         SOLVE_TANGENT_ISOLATED},
+        {"tilt 1e-7", gt::sphere_cut_by_tilted_plane(gt::identity_frame(), 2.0, 1e-7), K_FAILED,
+         SOLVE_TANGENT_ISOLATED},
         {"plane across cylinder", gt::plane_across_cylinder(gt::identity_frame(), 1.2), 2, 0},
         {"plane across cylinder, placed", gt::plane_across_cylinder(gt::tilted_frame(), 0.7), 2, 0},
     };
@@ -169,10 +195,8 @@ TEST(SolveTangentDir, TransversalPointsGiveTheCrossProductOfTheNormals) {
         EXPECT_EQ(solve_tangent_dir(1, ev.der1, ev.der2, ev.normals, e, nullptr), r.want12);
         EXPECT_EQ(solve_tangent_dir(2, ev.der1, ev.der2, ev.normals, e, nullptr), r.want12);
         int32_t st2 = 5;
-        ASSERT_EQ(solve_tangent_dir(3, ev.der1, ev.der2, ev.normals, e, &st2), r.want3);
-        if (r.want3 != 0)
-            continue;
-        EXPECT_EQ(st2, 0);
+        ASSERT_EQ(solve_tangent_dir(3, ev.der1, ev.der2, ev.normals, e, &st2), 0);
+        EXPECT_EQ(st2, r.st2);
         tdir_expect_along(ev, e, r.t.dirs[0]);
         // Oriented along N1 x N2 (surface 1 first).
         double d[3], x[3];
@@ -290,7 +314,7 @@ TEST(SolveTangentDir, SurfacesAgreeingToSecondOrderGiveNoDirection) {
 
 // ---- Reached by name --------------------------------------------------------------------------
 
-TEST(SolveTangentDirByName, PairWrappersGiveTheBranchesAndTheCrossingFlag) {
+TEST(SolveTangentDirByName, PairWrappersGiveTheBranchesAndTheIsolatedFlag) {
     tdir_part_size_scope ps(20.0);
     tdir_bind_scope bind(NINT_SOLVE_TANGENT_DIR_NAME,
                          reinterpret_cast<tal_func>(&solve_tangent_dir));
@@ -299,24 +323,82 @@ TEST(SolveTangentDirByName, PairWrappersGiveTheBranchesAndTheCrossingFlag) {
     double e[4];
     int32_t flag = 7;
     ASSERT_EQ(srf_srf_tangent_dir(t.srf1.get(), t.srf2.get(), t.uv4, e, 3, &flag), 0);
-    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(flag, 0);
     double d[3];
     gt::uv_dir_to_3d(ev.der1, e, 0, d);
     EXPECT_NEAR(std::fmax(gt::abs_cos(d, t.dirs[0]), gt::abs_cos(d, t.dirs[1])), 1.0, 1e-12);
     ASSERT_EQ(tangent_pnt_dir(t.srf1.get(), t.srf2.get(), t.uv4, e), 0);
     gt::uv_dir_to_3d(ev.der1, e, 0, d);
     EXPECT_NEAR(std::fmax(gt::abs_cos(d, t.dirs[0]), gt::abs_cos(d, t.dirs[1])), 1.0, 1e-12);
+    // Kinds 1 and 2 give the two branches.
+    double b1[4], b2[4], d1[3], d2[3];
+    ASSERT_EQ(srf_srf_tangent_dir(t.srf1.get(), t.srf2.get(), t.uv4, b1, 1, &flag), 0);
+    ASSERT_EQ(srf_srf_tangent_dir(t.srf1.get(), t.srf2.get(), t.uv4, b2, 2, &flag), 0);
+    gt::uv_dir_to_3d(ev.der1, b1, 0, d1);
+    gt::uv_dir_to_3d(ev.der1, b2, 0, d2);
+    EXPECT_NEAR(gt::abs_cos(d1, t.dirs[0]) * gt::abs_cos(d2, t.dirs[1]) +
+                    gt::abs_cos(d1, t.dirs[1]) * gt::abs_cos(d2, t.dirs[0]),
+                1.0 + gt::abs_cos(t.dirs[0], t.dirs[1]) * gt::abs_cos(t.dirs[0], t.dirs[1]), 1e-9);
     // The double branch of a cylinder on a plane raises no flag.
     const gt::touching_pair c = gt::cylinder_on_plane(gt::tilted_frame(), 0.8, 0.3);
     ASSERT_EQ(srf_srf_tangent_dir(c.srf1.get(), c.srf2.get(), c.uv4, e, 3, &flag), 0);
     EXPECT_EQ(flag, 0);
     tdir_expect_along(tdir_evaluate(c), e, c.dirs[0]);
-    // A sphere on a plane: no direction, tangent_pnt_dir answers 3 with a zero vector.
-    const gt::touching_pair s = gt::sphere_on_plane(gt::identity_frame(), 1.0);
-    EXPECT_EQ(srf_srf_tangent_dir(s.srf1.get(), s.srf2.get(), s.uv4, e, 3, &flag), K_FAILED);
-    EXPECT_EQ(tangent_pnt_dir(s.srf1.get(), s.srf2.get(), s.uv4, e), NINT_EQS_NO_DIR);
+    // A sphere on a cylinder: the cylinder's axis, flagged; no branch of kind 1.
+    const gt::touching_pair s = gt::sphere_on_cylinder(gt::tilted_frame(), 1.0, 2.0);
+    ASSERT_EQ(srf_srf_tangent_dir(s.srf1.get(), s.srf2.get(), s.uv4, e, 3, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    tdir_expect_along(tdir_evaluate(s), e, s.dirs[0]);
+    ASSERT_EQ(tangent_pnt_dir(s.srf1.get(), s.srf2.get(), s.uv4, e), 0);
+    tdir_expect_along(tdir_evaluate(s), e, s.dirs[0]);
+    EXPECT_EQ(srf_srf_tangent_dir(s.srf1.get(), s.srf2.get(), s.uv4, e, 1, &flag), K_FAILED);
+    EXPECT_EQ(flag, 0);
+    // A plane on itself: no direction, tangent_pnt_dir answers 3 with a zero vector.
+    const gt::touching_pair same = gt::cylinder_on_plane(gt::identity_frame(), 1.0, 0.0);
+    const double uv4[4] = {0.2, 0.3, 0.2, 0.3};
+    EXPECT_EQ(srf_srf_tangent_dir(same.srf1.get(), same.srf1.get(), uv4, e, 3, &flag),
+              K_DEGENERATE);
+    EXPECT_EQ(tangent_pnt_dir(same.srf1.get(), same.srf1.get(), uv4, e), NINT_EQS_NO_DIR);
     for (double v : e)
         EXPECT_EQ(v, 0.0);
+}
+
+// The touching-point equations with the solver's direction reach an isolated contact: a sphere
+// on a plane, from starts beside it, ends at the contact point.
+TEST(SolveTangentDirByName, TangentPointEquationsReachAnIsolatedContact) {
+    tdir_part_size_scope ps(20.0);
+    store_test::fixes_off_scope fixes({});
+    tdir_bind_scope bind(NINT_SOLVE_TANGENT_DIR_NAME,
+                         reinterpret_cast<tal_func>(&solve_tangent_dir));
+    const gt::touching_pair t = gt::sphere_on_plane(gt::identity_frame(), 1.5);
+    nint_fcn rec{};
+    rec.srf1 = t.srf1.get(); // the plane
+    rec.srf2 = t.srf2.get(); // the sphere, lowest at (u, v) = (0, 0)
+    const struct {
+        int fixed;
+        double x0[4];
+    } rows[] = {
+        {-1, {0.0, 0.05, 0.1, 0.0}},
+        {0, {0.0, -0.1, -0.2, 0.0}},
+        {-1, {0.0, 0.01, 0.02, 0.0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.x0[1]);
+        tp_ctx ctx{};
+        ctx.rec = &rec;
+        ctx.fixed_param = row.fixed;
+        double x[4];
+        int it = 0;
+        ASSERT_EQ(newton_mn(4, 4, row.x0, &ctx, tangent_pnt_eqs, &it, x), 0);
+        double q1[3], q2[3];
+        ASSERT_EQ(eval_srf(t.srf1.get(), x, q1, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(eval_srf(t.srf2.get(), x + 2, q2, nullptr, nullptr, nullptr), 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(q1[i], 0.0, 1e-8);
+            EXPECT_NEAR(q2[i], 0.0, 1e-8);
+        }
+        EXPECT_LE(it, TP_MAX_ITERATIONS + 1);
+    }
 }
 
 // The touching-point equations with the solver's direction (fix 1493 on): from starts off the

@@ -91,7 +91,7 @@ struct TangentContactBranch : ::testing::Test {
     void fix(bool on) { fidtab_fix_bit_set(feat->idtab_ptr, 1493, on ? 1 : 0); }
 };
 
-TEST_F(TangentContactBranch, CrossingCylindersGiveTwoBranchesAndTheFlag) {
+TEST_F(TangentContactBranch, CrossingCylindersGiveTwoBranchesUnflagged) {
     for (const auto& pl : {gt::identity_frame(), gt::tilted_frame()}) {
         const gt::touching_pair t = gt::crossing_cylinders(pl, 1.0, 4.0);
         const tcb_eval ev = tcb_evaluate(t);
@@ -101,7 +101,7 @@ TEST_F(TangentContactBranch, CrossingCylindersGiveTwoBranchesAndTheFlag) {
             ASSERT_EQ(tangent_contact_branch_dir(kind, CYLINDER, CYLINDER, ev.der1, ev.der2,
                                                  ev.normals, uv[kind - 1], d3[kind - 1], &flag),
                       0);
-            EXPECT_EQ(flag, 1);
+            EXPECT_EQ(flag, 0);
         }
         const bool order = gt::abs_cos(d3[0], t.dirs[0]) > gt::abs_cos(d3[0], t.dirs[1]);
         tcb_expect_dir(ev, uv[0], d3[0], t.dirs[order ? 0 : 1]);
@@ -145,16 +145,25 @@ TEST_F(TangentContactBranch, LineContactNoBranchAndTransversalPoints) {
         EXPECT_EQ(flag, 0);
         tcb_expect_dir(lev, e, d, line.dirs[0]);
     }
-    const gt::touching_pair ball = gt::sphere_on_plane(pl, 1.5);
+    // A sphere on a cylinder: no branch; kind 3 the cylinder's axis, flagged.
+    const gt::touching_pair ball = gt::sphere_on_cylinder(pl, 1.5, 0.7);
     const tcb_eval bev = tcb_evaluate(ball);
     const gt::touching_pair cut = gt::plane_across_cylinder(pl, 1.2);
     const tcb_eval cev = tcb_evaluate(cut);
     for (int kind = 1; kind <= 3; ++kind) {
         double e[4] = {7, 7, 7, 7}, d[3];
-        EXPECT_EQ(tangent_contact_branch_dir(kind, PLANE, TORUS, bev.der1, bev.der2, bev.normals, e,
-                                             d, nullptr),
-                  K_FAILED);
-        EXPECT_EQ(e[0], 7.0);
+        int32_t flag = 7;
+        const int bst = tangent_contact_branch_dir(kind, CYLINDER, TORUS, bev.der1, bev.der2,
+                                                   bev.normals, e, d, &flag);
+        if (kind != 3) {
+            EXPECT_EQ(bst, K_FAILED);
+            EXPECT_EQ(e[0], 7.0);
+            EXPECT_EQ(flag, 0);
+        } else {
+            ASSERT_EQ(bst, 0);
+            EXPECT_EQ(flag, 1);
+            tcb_expect_dir(bev, e, d, ball.dirs[0]);
+        }
         const int st = tangent_contact_branch_dir(kind, PLANE, CYLINDER, cev.der1, cev.der2,
                                                   cev.normals, e, d, nullptr);
         if (kind != 3) {
@@ -239,9 +248,9 @@ TEST_F(TangentContactBranch, PairAnalysisAgreesForBothMethods) {
     EXPECT_LT(gt::abs_cos(d1, d2), 0.9); // two different branches
 }
 
-// The pair's evaluation at a touching point: the direction comes from the analysis (153), the
-// crossing makes type 5 answer 134, types 2 and 3 give the two branches, and at a transversal
-// point type 2 is sent on to kind 3.
+// The pair's evaluation at a touching point: the direction comes from the analysis (153), types 2
+// and 3 give the two branches of a crossing, an isolated contact makes type 5 answer 134, and at
+// a transversal point type 2 is sent on to kind 3.
 TEST_F(TangentContactBranch, EvaluationOfThePairReachesTheBranches) {
     const gt::frame pl = gt::tilted_frame();
     for (int on = 0; on < 2; ++on) {
@@ -255,7 +264,7 @@ TEST_F(TangentContactBranch, EvaluationOfThePairReachesTheBranches) {
         EXPECT_NEAR(std::fmax(gt::abs_cos(dir, t.dirs[0]), gt::abs_cos(dir, t.dirs[1])), 1.0,
                     1e-12);
         EXPECT_EQ(nint_fcn_eval(t.uv4, pd, nullptr, nullptr, nullptr, dir, NINT_EVAL_DIR_ISOLATED),
-                  NINT_ISOLATED_TANGENT);
+                  NINT_TANGENT_CONTACT);
         ASSERT_EQ(nint_fcn_eval(t.uv4, pd, nullptr, nullptr, nullptr, b1, NINT_EVAL_TANGENT_DIR_1),
                   NINT_TANGENT_CONTACT);
         ASSERT_EQ(nint_fcn_eval(t.uv4, pd, nullptr, nullptr, nullptr, b2, NINT_EVAL_TANGENT_DIR_2),
@@ -271,6 +280,20 @@ TEST_F(TangentContactBranch, EvaluationOfThePairReachesTheBranches) {
             nint_fcn_eval(line.uv4, pd, nullptr, nullptr, nullptr, dir, NINT_EVAL_DIR_ISOLATED),
             NINT_TANGENT_CONTACT);
         EXPECT_NEAR(gt::abs_cos(dir, line.dirs[0]), 1.0, 1e-12);
+
+        // A sphere on a cylinder: the axis, and type 5 tells the isolated contact apart.
+        const gt::touching_pair ball = gt::sphere_on_cylinder(pl, 1.5, 0.7);
+        ASSERT_EQ(set_nint_fcn_std(ball.srf1.get(), ball.srf2.get(), 1e-7), 0);
+        ASSERT_EQ(nint_fcn_eval(ball.uv4, pd, nullptr, nullptr, nullptr, dir, NINT_EVAL_DIR),
+                  NINT_TANGENT_CONTACT);
+        EXPECT_NEAR(gt::abs_cos(dir, ball.dirs[0]), 1.0, 1e-12);
+        EXPECT_EQ(
+            nint_fcn_eval(ball.uv4, pd, nullptr, nullptr, nullptr, dir, NINT_EVAL_DIR_ISOLATED),
+            NINT_ISOLATED_TANGENT);
+        // Kinds 1 and 2 find no branch there.
+        EXPECT_EQ(
+            nint_fcn_eval(ball.uv4, pd, nullptr, nullptr, nullptr, dir, NINT_EVAL_TANGENT_DIR_1),
+            K_FAILED);
 
         // A plane across a cylinder: kind 1 sends the evaluation on to kind 3, N1 x N2.
         const gt::touching_pair cut = gt::plane_across_cylinder(pl, 1.2);

@@ -101,6 +101,22 @@ inline touching_pair sphere_on_plane(const frame& p, double r) {
     return t;
 }
 
+// A sphere of radius r resting on a cylinder of radius a about the x axis (cylinder first), at
+// the cylinder's top (0, 0, a): they meet in that point alone. Over the plane z = a the cylinder
+// is a - y^2 / (2a), the sphere a + (x^2 + y^2) / (2r): they part slowest along the axis, x.
+inline touching_pair sphere_on_cylinder(const frame& p, double r, double a) {
+    touching_pair t;
+    t.srf1 = make_cylinder(placed(p, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 0}}), a, -5, 5);
+    t.srf2 = make_torus(placed(p, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {0, 0, a + r}}), 0.0, r,
+                        -0.5 * 3.14159265358979323846, 0.5 * 3.14159265358979323846);
+    const double uv[4] = {0.5 * 3.14159265358979323846, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        t.uv4[i] = uv[i];
+    const double local[2][3] = {{1, 0, 0}, {1, 0, 0}};
+    t.set_dirs(p, 2, local);
+    return t;
+}
+
 // The same sphere with the plane turned by angle a about the x axis (plane first): the plane
 // still passes through the sphere's lowest point and cuts it in a circle whose tangent there is
 // the x axis, N1 x N2 = (sin a, 0, 0).
