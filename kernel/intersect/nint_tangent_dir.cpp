@@ -186,7 +186,7 @@ extern "C" int solve_tangent_dir(int kind, const double der1[12], const double d
     const double e2[2] = {-e1[1], e1[0]};
 
     const bool angled = s > stdir_aligned_sine;
-    double branch[2][2];
+    double branch[2][2] = {};
     bool crossing = false, isolated = false;
     if (std::fmin(std::fabs(l1), std::fabs(l2)) <= stdir_double * big) {
         const double* e = std::fabs(l1) <= std::fabs(l2) ? e1 : e2;
