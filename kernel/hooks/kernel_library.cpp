@@ -16,6 +16,7 @@
 #include <intersect/nint_cn_eqs.h>
 #include <intersect/nint_fcn.h>
 #include <intersect/nint_status.h>
+#include <intersect/nint_tangent_dir.h>
 #include <regen/entity_attr.h>
 #include <regen/lo_list.h>
 #include <regen/old_format.h>
@@ -57,6 +58,7 @@
 #include <topology/srf_sing_find.h>
 #include <topology/srf_sing_split.h>
 #include <topology/uv_curve_period.h>
+#include <topology/tangent_contact_branch.h>
 
 #include <qb/registry.h>
 #include <qb/report.h>
@@ -321,16 +323,17 @@ const default_binding sing_line_rows[] = {
 
 // Functions of families above the numeric intersection that its equations reach by name: the
 // sanity of a uv (bound above with the store's rows), the foot of a point holding a parameter and
-// the one-dimensional Newton along an iso-line (topology), the two second-order direction
-// solvers of a tangential contact, which come with the local analysis of surface pairs, and the
-// tweak's registered tangency points that the status machine asks about (features; without them
-// no point counts as near one); the evaluation of the current pair reaches that analysis
-// (topology) for the direction where the surfaces touch.
+// the one-dimensional Newton along an iso-line (topology), the second-order direction of the
+// intersection where two surfaces touch (numeric intersection) and the branch form of it that
+// the edge analysis keeps (topology), and the tweak's registered tangency points that the status
+// machine asks about (features; without them no point counts as near one); the evaluation of the
+// current pair reaches the local analysis of surface pairs (topology) for the direction where the
+// surfaces touch.
 const default_binding intersect_reach_rows[] = {
     {"xyz_to_uv_newton_low", as_tal(&xyz_to_uv_newton_low)},
     {"solve_srf_param_newton", as_tal(&solve_srf_param_newton)},
-    {NINT_SOLVE_TANGENT_DIR_NAME, nullptr},
-    {NINT_TANGENT_CONTACT_BRANCH_DIR_NAME, nullptr},
+    {NINT_SOLVE_TANGENT_DIR_NAME, as_tal(&solve_tangent_dir)},
+    {NINT_TANGENT_CONTACT_BRANCH_DIR_NAME, as_tal(&tangent_contact_branch_dir)},
     {NINT_SRV_TANGENT_DIR_SEL, as_tal(&srf_pair_tangent_dir_sel)},
     {NINT_SRV_TANGENT_DIR_K3, as_tal(&srf_srf_tangent_dir_k3)},
     {NINT_SRV_NEAR_KNOWN_TANGENCY, as_tal(&pnt_near_known_tangency)},

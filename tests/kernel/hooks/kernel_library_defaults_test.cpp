@@ -13,6 +13,7 @@
 #include <intersect/nint_fcn.h>
 #include <intersect/nint_march.h>
 #include <intersect/nint_status.h>
+#include <intersect/nint_tangent_dir.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <regen/old_format.h>
@@ -63,12 +64,16 @@
 #include <topology/srf_projection.h>
 #include <topology/srf_replace_uv.h>
 #include <topology/srf_sing_find.h>
+#include <topology/tangent_contact_branch.h>
 
 #include <gtest/gtest.h>
 
+#include "geometry_test/touching_pairs.h"
 #include "qb_test/stderr_capture.h"
 #include "topo_test/solids.h"
+#include "store_test/id_context.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -366,6 +371,43 @@ TEST_F(LibraryDefaults, NumericIntersectionStepsAreReachedByName) {
     EXPECT_EQ(near(uv, a, a, 0, nullptr), 0);
     *rec = saved;
     free_geom_record(a);
+}
+
+// The direction where two surfaces touch is bound under both of its names: the pair analysis
+// reached by name finds the two branches where two equal cylinders cross, x = +-z, whichever
+// method fix 1493 chooses, and no branch where a sphere rests on a plane.
+TEST_F(LibraryDefaults, TouchingSurfacesDirectionIsBound) {
+    EXPECT_EQ(tal_call("solve_tangent_dir"), reinterpret_cast<tal_func>(&solve_tangent_dir));
+    EXPECT_EQ(tal_call("tangent_contact_branch_dir"),
+              reinterpret_cast<tal_func>(&tangent_contact_branch_dir));
+    using sel_fn = int (*)(const geom_record*, const geom_record*, const double*, double*, int);
+    const auto sel = reinterpret_cast<sel_fn>(tal_call(NINT_SRV_TANGENT_DIR_SEL));
+    const geometry_test::touching_pair t =
+        geometry_test::crossing_cylinders(geometry_test::identity_frame(), 1.0, 1.0);
+    const geometry_test::touching_pair ball =
+        geometry_test::sphere_on_plane(geometry_test::identity_frame(), 1.0);
+    double der1[12], der2[18], normals[6], pnts[6];
+    geometry_test::eval_touching(t, der1, der2, normals, pnts);
+    for (int on = 0; on < 2; ++on) {
+        SCOPED_TRACE(on);
+        std::optional<store_test::fixes_off_scope> fixes;
+        if (on != 0)
+            fixes.emplace(std::initializer_list<int32_t>{});
+        else
+            fixes.emplace(std::initializer_list<int32_t>{1493});
+        double d[2][3];
+        for (int kind = 1; kind <= 2; ++kind) {
+            double e[4];
+            ASSERT_EQ(sel(t.srf1.get(), t.srf2.get(), t.uv4, e, kind), 0);
+            geometry_test::uv_dir_to_3d(der1, e, 0, d[kind - 1]);
+            // Along x = z or x = -z in the plane y = 1.
+            EXPECT_NEAR(std::fabs(d[kind - 1][0]), std::fabs(d[kind - 1][2]), 1e-12);
+            EXPECT_NEAR(d[kind - 1][1], 0.0, 1e-12);
+        }
+        EXPECT_NEAR(d[0][0] * d[1][0] + d[0][2] * d[1][2], 0.0, 1e-12); // the two, at right angles
+        double e[4];
+        EXPECT_EQ(sel(ball.srf1.get(), ball.srf2.get(), ball.uv4, e, 1), K_FAILED);
+    }
 }
 
 // A procedural offset surface asks its base surface's parameter range through these names: an

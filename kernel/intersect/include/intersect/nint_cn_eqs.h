@@ -55,13 +55,16 @@ struct tp_ctx {
 // looked up under this name. der1 = (S1u, S1v, S2u, S2v), der2 = (S1uu, S1uv, S1vv, S2uu, S2uv,
 // S2vv), normals = (N1, N2) (unit, each with its surface's orientation). kind 1 to 3. dir
 // receives the uv direction (du1, dv1, du2, dv2); status2 (may be null) a second status word
-// (-2: the point is a flagged contact). Answers 0 with a direction, else a failure status.
+// (-2: kind 3 at an isolated contact). Answers 0 with a direction, 2 from kinds 1 and 2 where
+// kind 3 is to be tried, else a failure status (intersect/nint_tangent_dir.h says what the kinds
+// mean).
 #define NINT_SOLVE_TANGENT_DIR_NAME "solve_tangent_dir"
 typedef int (*solve_tangent_dir_fn)(int kind, const double der1[12], const double der2[18],
                                     const double normals[6], double dir[4], int32_t* status2);
 // The older branch-direction method of a tangential contact, looked up under this name: the same
-// inputs with the two surface type codes; uv_dir (4) and dir3 (3) out, flag (may be null) out.
-// Answers 0, or non-zero when the derivatives are degenerate.
+// inputs with the two surface type codes; uv_dir (4) and dir3 (3) out, flag (may be null) out
+// (1 where kind 3 meets an isolated contact). Answers 0, or non-zero when the derivatives are
+// degenerate or there is no direction (topology/tangent_contact_branch.h).
 #define NINT_TANGENT_CONTACT_BRANCH_DIR_NAME "tangent_contact_branch_dir"
 typedef int (*tangent_contact_branch_dir_fn)(int kind, int32_t type1, int32_t type2,
                                              const double der1[12], const double der2[18],
