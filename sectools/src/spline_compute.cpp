@@ -347,6 +347,21 @@ void spc_end_rows(const G& g, int32_t flags, double* sub, double* diag, double* 
         // and the single piece's parabola decide.
         const bool start_free = (flags & (SPL_COND_TAN_START | SPL_COND_NAT_START)) == 0;
         const bool end_free = (flags & (SPL_COND_TAN_END | SPL_COND_NAT_END)) == 0;
+        if (start_free && end_free) {
+            // Neither end has a row of its own: both tangents are the chord.
+            const double d0 = g.u(1) - g.u(0);
+            for (int32_t row : {0, 1}) {
+                spc_identity(sub, diag, super, row);
+                for (int32_t c = 0; c < curves; ++c) {
+                    const double* p0 = g.pnt(c, 0);
+                    const double* p1 = g.pnt(c, 1);
+                    double* r = g.tan(c, row);
+                    for (int32_t j = 0; j < dim; ++j)
+                        r[j] = (p1[j] - p0[j]) / d0;
+                }
+            }
+            return;
+        }
         if (start_free)
             spc_parabola_row(g, sub, diag, super, 0);
         else

@@ -257,6 +257,19 @@ TEST(ComputeSplineEnds, TwoPointConditions) {
     }
 }
 
+TEST(ComputeSplineEnds, TwoPointRowsSolveToTheChordWhenNeitherEndHasARow) {
+    // The rows alone, for a caller that solves them itself: two points with parabolic ends (no
+    // third point) give the chord at both knots.
+    const double t[2] = {1.0, 3.0};
+    const double p[6] = {1, 2, 3, 3, 2, 7};
+    double rhs[6] = {}, sub[2] = {}, diag[2] = {}, super[2] = {};
+    set_spline_inner_rows(2, 1, 3, p, 1, t, rhs, sub, diag, super);
+    set_spline_end_rows(2, 1, 3, p, 1, t, 0xC0, rhs, sub, diag, super);
+    ASSERT_EQ(solve_3_diago_lin(2, 1, 3, sub, diag, super, 1, 1, rhs), 0);
+    for (int k = 0; k < 2; ++k)
+        ent_test::expect_xyz(rhs + 3 * k, 1, 0, 2, 1e-14);
+}
+
 TEST(ComputeSplineEnds, NaturalEndsHaveNoSecondDerivative) {
     // The second derivative of the Hermite piece at its start: 6 (P1 - P0) / D^2 - (4 T0 + 2 T1)
     // / D; at its end: -6 (P1 - P0) / D^2 + (2 T0 + 4 T1) / D.
