@@ -404,6 +404,24 @@ bool spc_shape_ok(const spc_shape& s) {
     return s.n_a >= 1 && s.n_b >= 1 && s.dim >= 1;
 }
 
+// Every point finite, and the end tangents the conditions take as given.
+template <typename G>
+bool spc_finite_input(const G& g, int32_t flags) {
+    const int32_t n = g.s.n();
+    const bool closed = flags == SPL_COND_CLOSED;
+    for (int32_t c = 0; c < g.s.curves(); ++c)
+        for (int32_t k = 0; k < n; ++k) {
+            const double* p = g.pnt(c, k);
+            const bool given = !closed && ((k == 0 && (flags & SPL_COND_TAN_START) != 0) ||
+                                           (k == n - 1 && (flags & SPL_COND_TAN_END) != 0));
+            const double* t = given ? g.tan(c, k) : nullptr;
+            for (int32_t j = 0; j < g.s.dim; ++j)
+                if (!std::isfinite(p[j]) || (t != nullptr && !std::isfinite(t[j])))
+                    return false;
+        }
+    return true;
+}
+
 template <typename G>
 bool spc_params_increase(const G& g) {
     for (int32_t k = 0; k + 1 < g.s.n(); ++k)
@@ -526,7 +544,7 @@ int compute_spline(int32_t n_a, int32_t n_b, int32_t dim, const double* points, 
     if (n < 2)
         return SPL_OK;
     const spc_flat g = {s, points, tangents, params};
-    if (!spc_params_increase(g))
+    if (!spc_params_increase(g) || !spc_finite_input(g, tan_cond))
         return SPL_NONE;
     if (spc_two_point_chord(n, tan_cond)) {
         spc_chord(g);
@@ -568,7 +586,7 @@ int compute_huge_spline(int32_t n_a, int32_t n_b, int32_t dim, const void* point
         size_t(usize) != sizeof(double) || ptotal < need || ttotal < need || utotal < n)
         return SPL_NONE;
     const spc_chunked g = {s, points, tangents, params};
-    if (!spc_params_increase(g))
+    if (!spc_params_increase(g) || !spc_finite_input(g, tan_cond))
         return SPL_NONE;
     if (spc_two_point_chord(n, tan_cond)) {
         spc_chord(g);
@@ -644,7 +662,7 @@ int compute_spline_2der(int32_t n_a, int32_t n_b, int32_t dim, const double* poi
     if (n < 2)
         return SPL_OK;
     const spc_flat g = {s, points, tangents, params};
-    if (!spc_params_increase(g))
+    if (!spc_params_increase(g) || !spc_finite_input(g, tan_cond))
         return SPL_NONE;
     if (n == 2 && tan_cond == 0) {
         spc_chord(g);

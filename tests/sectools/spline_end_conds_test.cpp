@@ -270,6 +270,48 @@ TEST(ComputeSplineEnds, TwoPointRowsSolveToTheChordWhenNeitherEndHasARow) {
         ent_test::expect_xyz(rhs + 3 * k, 1, 0, 2, 1e-14);
 }
 
+TEST(ComputeSplineEnds, NonFiniteInputIsRefusedAndLeavesTheTangents) {
+    const double nan = std::nan(""), inf = INFINITY;
+    struct {
+        const char* what;
+        int knot, component; // where the bad value goes
+        bool in_params, in_tangents;
+        double value;
+        int32_t flags;
+    } const cases[] = {
+        {"a point NaN", 2, 1, false, false, nan, 0},
+        {"a point infinite", 0, 0, false, false, inf, SPL_COND_CLOSED},
+        {"a parameter infinite", 3, 0, true, false, inf, 0},
+        {"a parameter NaN", 1, 0, true, false, nan, SPL_COND_NAT_START | SPL_COND_NAT_END},
+        {"a given start tangent NaN", 0, 2, false, true, nan, SPL_COND_TAN_START},
+        {"a given end tangent infinite", 4, 0, false, true, -inf, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> t = {0, 1, 2, 3, 4};
+        std::vector<double> p = {0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0, 4, 0, 0};
+        std::vector<double> m(15, 5.0);
+        if (c.in_params)
+            t[c.knot] = c.value;
+        else if (c.in_tangents)
+            m[c.knot * 3 + c.component] = c.value;
+        else
+            p[c.knot * 3 + c.component] = c.value;
+        const std::vector<double> before = m;
+        EXPECT_EQ(compute_spline(5, 1, 3, p.data(), 1, t.data(), c.flags, m.data()), SPL_NONE);
+        for (size_t i = 0; i < m.size(); ++i)
+            if (!std::isnan(before[i]))
+                EXPECT_EQ(m[i], before[i]) << i;
+    }
+    // A tangent that is not given may hold anything: it is not read.
+    std::vector<double> t = {0, 1, 2, 3, 4};
+    std::vector<double> p = {0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0, 4, 0, 0};
+    std::vector<double> m(15, nan);
+    EXPECT_EQ(compute_spline(5, 1, 3, p.data(), 1, t.data(), 0, m.data()), SPL_OK);
+    for (double v : m)
+        EXPECT_TRUE(std::isfinite(v));
+}
+
 TEST(ComputeSplineEnds, NaturalEndsHaveNoSecondDerivative) {
     // The second derivative of the Hermite piece at its start: 6 (P1 - P0) / D^2 - (4 T0 + 2 T1)
     // / D; at its end: -6 (P1 - P0) / D^2 + (2 T0 + 4 T1) / D.

@@ -29,8 +29,9 @@
 QUARNEL_BEGIN_C
 
 // The tangents of every spline of the grid. SPL_OK (fewer than two knots: nothing done);
-// SPL_NONE for null arrays, a grid size or dimension below 1, parameters that do not increase,
-// or a system that cannot be solved, leaving `tangents` unchanged.
+// SPL_NONE for null arrays, a grid size or dimension below 1, parameters that do not increase
+// or are not finite, a point or a given end tangent that is not finite, or a system that cannot
+// be solved, leaving `tangents` unchanged.
 QUARNEL_API int compute_spline(int32_t n_a, int32_t n_b, int32_t dim, const double* points,
                                int32_t direction, const double* params, int32_t tan_cond,
                                double* tangents);
