@@ -144,7 +144,7 @@ void spc_identity(double* sub, double* diag, double* super, int32_t row) {
 }
 
 // Row 0 or n-1 of a two-point spline whose other end has no condition of its own: the single
-// piece is a parabola, T0 + T1 = 2 (P1 - P0) / D0 (row 0 written with the opposite sign).
+// span is a parabola, T0 + T1 = 2 (P1 - P0) / D0 (row 0 written with the opposite sign).
 template <typename G>
 void spc_parabola_row(const G& g, double* sub, double* diag, double* super, int32_t row) {
     const double d0 = g.u(1) - g.u(0);
@@ -296,7 +296,7 @@ void spc_end_rows(const G& g, int32_t flags, double* sub, double* diag, double* 
     const int32_t curves = g.s.curves();
     const int32_t last = n - 1;
     if (flags == SPL_COND_CLOSED) {
-        // T0 = T[n-1], and continuity at the closing point with the first piece after it.
+        // T0 = T[n-1], and continuity at the closing point with the first span after it.
         diag[0] = 1.0;
         super[0] = 0.0;
         sub[0] = -1.0;
@@ -320,7 +320,7 @@ void spc_end_rows(const G& g, int32_t flags, double* sub, double* diag, double* 
         return;
     }
     if (n == 3 && flags == 0) {
-        // Both end pieces without a third derivative: the parabola through the three points.
+        // Both end spans without a third derivative: the parabola through the three points.
         const double d0 = g.u(1) - g.u(0);
         const double d1 = g.u(2) - g.u(1);
         diag[0] = -1.0;
@@ -344,7 +344,7 @@ void spc_end_rows(const G& g, int32_t flags, double* sub, double* diag, double* 
     }
     if (n == 2) {
         // An end condition that needs a third point leaves that end free: the other end's row
-        // and the single piece's parabola decide.
+        // and the single span's parabola decide.
         const bool start_free = (flags & (SPL_COND_TAN_START | SPL_COND_NAT_START)) == 0;
         const bool end_free = (flags & (SPL_COND_TAN_END | SPL_COND_NAT_END)) == 0;
         if (start_free && end_free) {

@@ -313,7 +313,7 @@ TEST(ComputeSplineEnds, NonFiniteInputIsRefusedAndLeavesTheTangents) {
 }
 
 TEST(ComputeSplineEnds, NaturalEndsHaveNoSecondDerivative) {
-    // The second derivative of the Hermite piece at its start: 6 (P1 - P0) / D^2 - (4 T0 + 2 T1)
+    // The second derivative of the Hermite span at its start: 6 (P1 - P0) / D^2 - (4 T0 + 2 T1)
     // / D; at its end: -6 (P1 - P0) / D^2 + (2 T0 + 4 T1) / D.
     const sampled s = sample(cubic, kUneven);
     const int32_t n = int32_t(kUneven.size());
@@ -332,7 +332,7 @@ TEST(ComputeSplineEnds, NaturalEndsHaveNoSecondDerivative) {
 TEST(ComputeSplineEnds, ClosedSplineIsSmoothAcrossTheClosingPoint) {
     // A closed curve (cos a + 0.3 cos 2a, sin a, 0.2 sin 3a) sampled at uneven angles; the last
     // point repeats the first. The tangent at the closing point is one, and the second derivative
-    // from the last piece equals that of the first piece there.
+    // from the last span equals that of the first span there.
     const std::vector<double> a = {0.0, 0.8, 1.5, 2.6, 3.3, 4.4, 5.1, 2 * kPi};
     std::vector<double> p(a.size() * 3);
     for (size_t k = 0; k < a.size(); ++k) {
@@ -442,8 +442,8 @@ TEST(SplineSecondDerivatives, RowsWithEndSecondDerivativesReproduceACubic) {
 
 TEST(SplineSecondDerivatives, AnInconsistentSecondDerivativeIsMetTogetherWithContinuity) {
     // A start second derivative off the cubic's by (1, 0, 0): row 1 then holds twice the
-    // continuity equation at knot 1 plus the second-derivative equation of the first piece,
-    // so the solved tangents meet that sum (not each part) and knot 1 moves.
+    // continuity equation at knot 1 plus the second-derivative equation of the first span,
+    // so the solved tangents meet that sum (not each of them) and knot 1 moves.
     const sampled s = sample(cubic, kUneven);
     const int32_t n = int32_t(kUneven.size());
     std::vector<double> rhs(s.p.size(), 0.0);

@@ -18,7 +18,7 @@
 //   none           not-a-knot (the third derivative continuous at the second knot);
 // the whole value 0x4 closed (the last point closes on the first, T0 = T[n-1]). Three points
 // without any condition give the parabola through them, two the chord. Conditions that need a
-// third point leave an end of a two-point spline free: with the other end given, the single piece
+// third point leave an end of a two-point spline free: with the other end given, the single span
 // is a parabola; with both free, the chord.
 #pragma once
 #include <stdint.h>
