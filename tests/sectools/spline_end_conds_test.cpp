@@ -410,6 +410,42 @@ TEST(ComputeSplineEnds, HugeSplineGivesTheTangentsOfThePlainOne) {
     har_free(&params);
 }
 
+TEST(ComputeSplineEnds, HugeGridByColumnsAndClosedMatchThePlainOnes) {
+    // A 3 x 5 grid whose columns (direction 0) are closed curves: the chunked form gives what
+    // the plain form gives, column by column.
+    const double t[5] = {0.0, 0.7, 1.5, 2.2, 3.0};
+    std::vector<double> grid(3 * 5 * 3);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const double a = 2 * kPi * t[j] / 3.0;
+            double* p = &grid[(j * 3 + i) * 3];
+            p[0] = (1 + i) * std::cos(a), p[1] = (2 - 0.5 * i) * std::sin(a), p[2] = i;
+        }
+    for (int i = 0; i < 3; ++i) // the last row closes on the first exactly
+        for (int c = 0; c < 3; ++c)
+            grid[(4 * 3 + i) * 3 + c] = grid[i * 3 + c];
+    std::vector<double> plain(grid.size(), 0.0);
+    ASSERT_EQ(compute_spline(3, 5, 3, grid.data(), 0, t, SPL_COND_CLOSED, plain.data()), SPL_OK);
+    void* pts = har_alloc(sizeof(double[3]), 4);
+    void* tans = har_alloc(sizeof(double[3]), 4);
+    void* params = har_alloc(sizeof(double), 2);
+    har_append(pts, 15, grid.data());
+    har_append(tans, 15, nullptr);
+    har_append(params, 5, t);
+    ASSERT_EQ(compute_huge_spline(3, 5, 3, pts, 0, params, SPL_COND_CLOSED, tans), SPL_OK);
+    for (int k = 0; k < 15; ++k) {
+        const double* got = static_cast<const double*>(har_access(tans, k));
+        ent_test::expect_xyz(got, plain[k * 3], plain[k * 3 + 1], plain[k * 3 + 2], 1e-13);
+    }
+    // Closed: the first and last tangents of every column agree.
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(plain[i * 3 + c], plain[(4 * 3 + i) * 3 + c], 1e-13);
+    har_free(&pts);
+    har_free(&tans);
+    har_free(&params);
+}
+
 // ---- Second derivatives at the ends ------------------------------------------------------------
 
 TEST(SplineSecondDerivatives, RowsWithEndSecondDerivativesReproduceACubic) {
