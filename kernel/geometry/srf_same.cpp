@@ -431,6 +431,10 @@ int same_srf_analyt_simple(const geom_record* g1, const geom_record* g2, double 
     return same_srf_analyt(g1, g2, tol, 0);
 }
 
+int same_srf_analyt_wrap(const geom_record* g1, const geom_record* g2, double tol) {
+    return same_srf_analyt(g1, g2, tol, 0);
+}
+
 int is_same_srf_low(const geom_record* g1, const geom_record* g2, double spline_tol, int tight) {
     if (g1 == g2)
         return g1 ? 1 : 0;

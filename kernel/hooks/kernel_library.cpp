@@ -9,6 +9,7 @@
 #include <geometry/float_compare.h>
 #include <geometry/frgnsrf.h>
 #include <geometry/geom_outline.h>
+#include <geometry/srf_print.h>
 #include <geometry/srf_same.h>
 #include <geometry/srf_transform.h>
 #include <intersect/cntr_trace_cache.h>
@@ -135,8 +136,8 @@ const default_binding accuracy_rows_head[] = {
 };
 
 const default_binding accuracy_rows_tail[] = {
-    {"print_basic_srf_to_tfa", nullptr}, // debug print of a surface record
-    {"get_uv_ent_num_steps", nullptr},   // UV-curves
+    {"print_basic_srf_to_tfa", as_tal(&print_basic_srf_to_tfa)}, // debug print of a surface
+    {"get_uv_ent_num_steps", nullptr},                           // UV-curves
     {"pre_write_uv_curve_ent", as_tal(&pre_write_uv_curve_ent)},
     {"post_write_uv_curve_ent", as_tal(&post_write_uv_curve_ent)},
     {"postread_uv_curve_ent", as_tal(&postread_uv_curve_ent)},

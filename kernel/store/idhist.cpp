@@ -506,6 +506,12 @@ int EdgehistGet(const edg_id_entry* rec, int32_t* edge_id, int32_t* srch1, int32
     return read_words(rec, outs, 6);
 }
 
+int IdhistResultGet(const void* rec, int32_t* id, int32_t* type, int32_t* key1, int32_t* key2,
+                    int32_t* key3, int32_t* reference) {
+    int32_t* outs[] = {id, type, key1, key2, key3, reference};
+    return read_words(rec, outs, 6);
+}
+
 int MischistGet(const misc_id_entry* rec, int32_t* misc_id, int32_t* srch1, int32_t* srch2,
                 int32_t* srch3, int32_t* misc_type) {
     int32_t* outs[] = {misc_id, srch1, srch2, srch3, misc_type};

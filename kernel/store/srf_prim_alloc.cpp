@@ -420,6 +420,15 @@ srf_prim* alloc_surf_prim(int32_t type) {
     return prim;
 }
 
+srf_prim* alloc_ruled_srf(void) {
+    srf_prim* prim = alloc_surf_prim(RULED_SRF);
+    if (prim == nullptr)
+        return nullptr;
+    for (int i = 0; i < 3; ++i)
+        prim->ruled_srf.local_sys[i][i] = 1.0;
+    return prim;
+}
+
 srf_prim* alloc_frgnsrf_prim(void) {
     // getmem clears: no kind data, no evaluator.
     return static_cast<srf_prim*>(getmem(sizeof(prim_frgn_srf)));

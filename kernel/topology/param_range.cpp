@@ -156,6 +156,10 @@ int trouble_to_evaluate(const geom_record* srf, const double uv[2], double facto
     }
 }
 
+int uv_far_out_of_srf(const geom_record* srf, const double uv[2], double factor) {
+    return trouble_to_evaluate(srf, uv, factor);
+}
+
 int ent_far_or_wrapped(const sec_entity* ent, double t, double factor) {
     if (ent == nullptr)
         return 0;

@@ -366,6 +366,16 @@ void get_ent_outline_low(const sec_entity* ent, double u0, double u1, const doub
     case SEC_ENT_TRAIN:
         train_outline_range(ent, u0, u1, m4, outline, sampled, inflate, 0);
         return;
+    case SEC_ENT_RIGID_GROUP: {
+        // The host draws rigid groups: its box, or nothing when it has none.
+        double local[6];
+        init_empty_outline(local);
+        if (rg_entity_outline(ent, local) != 0)
+            return;
+        outl_add(outline, local, m4);
+        outl_add(outline, local + 3, m4);
+        return;
+    }
     case SEC_ENT_OLE: {
         double local[6];
         outl_ole_box(ent, local);

@@ -144,7 +144,7 @@ void spc_identity(double* sub, double* diag, double* super, int32_t row) {
 }
 
 // Row 0 or n-1 of a two-point spline whose other end has no condition of its own: the single
-// piece is a parabola, T0 + T1 = 2 (P1 - P0) / D0 (row 0 written with the opposite sign).
+// span is a parabola, T0 + T1 = 2 (P1 - P0) / D0 (row 0 written with the opposite sign).
 template <typename G>
 void spc_parabola_row(const G& g, double* sub, double* diag, double* super, int32_t row) {
     const double d0 = g.u(1) - g.u(0);
@@ -296,7 +296,7 @@ void spc_end_rows(const G& g, int32_t flags, double* sub, double* diag, double* 
     const int32_t curves = g.s.curves();
     const int32_t last = n - 1;
     if (flags == SPL_COND_CLOSED) {
-        // T0 = T[n-1], and continuity at the closing point with the first piece after it.
+        // T0 = T[n-1], and continuity at the closing point with the first span after it.
         diag[0] = 1.0;
         super[0] = 0.0;
         sub[0] = -1.0;
@@ -320,7 +320,7 @@ void spc_end_rows(const G& g, int32_t flags, double* sub, double* diag, double* 
         return;
     }
     if (n == 3 && flags == 0) {
-        // Both end pieces without a third derivative: the parabola through the three points.
+        // Both end spans without a third derivative: the parabola through the three points.
         const double d0 = g.u(1) - g.u(0);
         const double d1 = g.u(2) - g.u(1);
         diag[0] = -1.0;
@@ -344,9 +344,24 @@ void spc_end_rows(const G& g, int32_t flags, double* sub, double* diag, double* 
     }
     if (n == 2) {
         // An end condition that needs a third point leaves that end free: the other end's row
-        // and the single piece's parabola decide.
+        // and the single span's parabola decide.
         const bool start_free = (flags & (SPL_COND_TAN_START | SPL_COND_NAT_START)) == 0;
         const bool end_free = (flags & (SPL_COND_TAN_END | SPL_COND_NAT_END)) == 0;
+        if (start_free && end_free) {
+            // Neither end has a row of its own: both tangents are the chord.
+            const double d0 = g.u(1) - g.u(0);
+            for (int32_t row : {0, 1}) {
+                spc_identity(sub, diag, super, row);
+                for (int32_t c = 0; c < curves; ++c) {
+                    const double* p0 = g.pnt(c, 0);
+                    const double* p1 = g.pnt(c, 1);
+                    double* r = g.tan(c, row);
+                    for (int32_t j = 0; j < dim; ++j)
+                        r[j] = (p1[j] - p0[j]) / d0;
+                }
+            }
+            return;
+        }
         if (start_free)
             spc_parabola_row(g, sub, diag, super, 0);
         else
@@ -387,6 +402,24 @@ bool spc_two_point_chord(int32_t n, int32_t flags) {
 
 bool spc_shape_ok(const spc_shape& s) {
     return s.n_a >= 1 && s.n_b >= 1 && s.dim >= 1;
+}
+
+// Every point finite, and the end tangents the conditions take as given.
+template <typename G>
+bool spc_finite_input(const G& g, int32_t flags) {
+    const int32_t n = g.s.n();
+    const bool closed = flags == SPL_COND_CLOSED;
+    for (int32_t c = 0; c < g.s.curves(); ++c)
+        for (int32_t k = 0; k < n; ++k) {
+            const double* p = g.pnt(c, k);
+            const bool given = !closed && ((k == 0 && (flags & SPL_COND_TAN_START) != 0) ||
+                                           (k == n - 1 && (flags & SPL_COND_TAN_END) != 0));
+            const double* t = given ? g.tan(c, k) : nullptr;
+            for (int32_t j = 0; j < g.s.dim; ++j)
+                if (!std::isfinite(p[j]) || (t != nullptr && !std::isfinite(t[j])))
+                    return false;
+        }
+    return true;
 }
 
 template <typename G>
@@ -511,7 +544,7 @@ int compute_spline(int32_t n_a, int32_t n_b, int32_t dim, const double* points, 
     if (n < 2)
         return SPL_OK;
     const spc_flat g = {s, points, tangents, params};
-    if (!spc_params_increase(g))
+    if (!spc_params_increase(g) || !spc_finite_input(g, tan_cond))
         return SPL_NONE;
     if (spc_two_point_chord(n, tan_cond)) {
         spc_chord(g);
@@ -553,7 +586,7 @@ int compute_huge_spline(int32_t n_a, int32_t n_b, int32_t dim, const void* point
         size_t(usize) != sizeof(double) || ptotal < need || ttotal < need || utotal < n)
         return SPL_NONE;
     const spc_chunked g = {s, points, tangents, params};
-    if (!spc_params_increase(g))
+    if (!spc_params_increase(g) || !spc_finite_input(g, tan_cond))
         return SPL_NONE;
     if (spc_two_point_chord(n, tan_cond)) {
         spc_chord(g);
@@ -629,7 +662,7 @@ int compute_spline_2der(int32_t n_a, int32_t n_b, int32_t dim, const double* poi
     if (n < 2)
         return SPL_OK;
     const spc_flat g = {s, points, tangents, params};
-    if (!spc_params_increase(g))
+    if (!spc_params_increase(g) || !spc_finite_input(g, tan_cond))
         return SPL_NONE;
     if (n == 2 && tan_cond == 0) {
         spc_chord(g);

@@ -53,6 +53,18 @@ void link(sec_entity* a, sec_entity* b) {
     b->prev_line_ptr = a;
 }
 
+TEST(OutlineOfARange, ARigidGroupWithoutTheHostAddsNothing) {
+    // Nothing bound under "rg_entity_outline" in this process: the box keeps what it had.
+    // The host's record: only its type word is read here.
+    sec_entity group{};
+    group.type = SEC_ENT_RIGID_GROUP;
+    double box[6] = {0, 0, 0, 1, 1, 1};
+    get_ent_outline_low(&group, 0.0, 1.0, nullptr, box, 0, 1, 0);
+    const double want[6] = {0, 0, 0, 1, 1, 1};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(box[k], want[k]) << k;
+}
+
 TEST(OutlineOfARange, ArcsByTheirExtremes) {
     ent_ptr q, h;
     arc(q, 1, 0, kPi / 2);

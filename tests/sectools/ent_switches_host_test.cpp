@@ -9,6 +9,7 @@
 #include <qb/xar.h>
 #include <sectools/ent_alloc.h>
 #include <sectools/ent_equal.h>
+#include <sectools/ent_outline.h>
 #include <sectools/ent_switches.h>
 #include <sectools/sec_entity.h>
 #include <sectools/spline.h>
@@ -25,6 +26,14 @@ int host_off(void) {
 int host_on(void) {
     ++host_calls;
     return 1;
+}
+// The host's box of a rigid group: (1, 2, 3) to (4, 6, 8) in the group's own space.
+int host_rg_outline(const sec_entity*, double* box) {
+    ++host_calls;
+    const double b[6] = {1, 2, 3, 4, 6, 8};
+    for (int k = 0; k < 6; ++k)
+        box[k] = b[k];
+    return 0;
 }
 int host_never_equal(double, double, double, double) {
     ++host_calls;
@@ -48,6 +57,7 @@ public:
         ASSERT_NE(tal_bind("fill_ellipse_params_fixed", as_tal(&host_on)), 0);
         ASSERT_NE(tal_bind("is_cur_dwg_version_attr_1299320", as_tal(&host_off)), 0);
         ASSERT_NE(tal_bind("is_cur_dwg_version_attr_1170520", as_tal(&host_off)), 0);
+        ASSERT_NE(tal_bind("rg_entity_outline", as_tal(&host_rg_outline)), 0);
         init_geomtools_lib();
     }
 };
@@ -108,6 +118,22 @@ TEST(SwitchesWithAHost, EntityEqualityKeepsTheComparisonItFoundFirst) {
     EXPECT_EQ(host_calls, 0);
     release_sec_entity(a);
     release_sec_entity(b);
+}
+
+TEST(SwitchesWithAHost, ARigidGroupTakesTheHostsBoxMovedByTheMatrix) {
+    // The host's record: only its type word is read here.
+    sec_entity rec{};
+    rec.type = SEC_ENT_RIGID_GROUP;
+    const sec_entity* group = &rec;
+    // Doubled and moved by (10, 0, -1): the corners (12, 4, 5) and (18, 12, 15).
+    const double m4[4][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {10, 0, -1, 1}};
+    double box[6];
+    host_calls = 0;
+    get_ent_outline_low(group, 0.0, 1.0, m4, box, 0, 1, 1);
+    EXPECT_EQ(host_calls, 1);
+    const double want[6] = {12, 4, 5, 18, 12, 15};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_DOUBLE_EQ(box[k], want[k]) << k;
 }
 
 } // namespace

@@ -257,8 +257,63 @@ TEST(ComputeSplineEnds, TwoPointConditions) {
     }
 }
 
+TEST(ComputeSplineEnds, TwoPointRowsSolveToTheChordWhenNeitherEndHasARow) {
+    // The rows alone, for a caller that solves them itself: two points with parabolic ends (no
+    // third point) give the chord at both knots.
+    const double t[2] = {1.0, 3.0};
+    const double p[6] = {1, 2, 3, 3, 2, 7};
+    double rhs[6] = {}, sub[2] = {}, diag[2] = {}, super[2] = {};
+    set_spline_inner_rows(2, 1, 3, p, 1, t, rhs, sub, diag, super);
+    set_spline_end_rows(2, 1, 3, p, 1, t, 0xC0, rhs, sub, diag, super);
+    ASSERT_EQ(solve_3_diago_lin(2, 1, 3, sub, diag, super, 1, 1, rhs), 0);
+    for (int k = 0; k < 2; ++k)
+        ent_test::expect_xyz(rhs + 3 * k, 1, 0, 2, 1e-14);
+}
+
+TEST(ComputeSplineEnds, NonFiniteInputIsRefusedAndLeavesTheTangents) {
+    const double nan = std::nan(""), inf = INFINITY;
+    struct {
+        const char* what;
+        int knot, component; // where the bad value goes
+        bool in_params, in_tangents;
+        double value;
+        int32_t flags;
+    } const cases[] = {
+        {"a point NaN", 2, 1, false, false, nan, 0},
+        {"a point infinite", 0, 0, false, false, inf, SPL_COND_CLOSED},
+        {"a parameter infinite", 3, 0, true, false, inf, 0},
+        {"a parameter NaN", 1, 0, true, false, nan, SPL_COND_NAT_START | SPL_COND_NAT_END},
+        {"a given start tangent NaN", 0, 2, false, true, nan, SPL_COND_TAN_START},
+        {"a given end tangent infinite", 4, 0, false, true, -inf, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> t = {0, 1, 2, 3, 4};
+        std::vector<double> p = {0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0, 4, 0, 0};
+        std::vector<double> m(15, 5.0);
+        if (c.in_params)
+            t[c.knot] = c.value;
+        else if (c.in_tangents)
+            m[c.knot * 3 + c.component] = c.value;
+        else
+            p[c.knot * 3 + c.component] = c.value;
+        const std::vector<double> before = m;
+        EXPECT_EQ(compute_spline(5, 1, 3, p.data(), 1, t.data(), c.flags, m.data()), SPL_NONE);
+        for (size_t i = 0; i < m.size(); ++i)
+            if (!std::isnan(before[i]))
+                EXPECT_EQ(m[i], before[i]) << i;
+    }
+    // A tangent that is not given may hold anything: it is not read.
+    std::vector<double> t = {0, 1, 2, 3, 4};
+    std::vector<double> p = {0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0, 4, 0, 0};
+    std::vector<double> m(15, nan);
+    EXPECT_EQ(compute_spline(5, 1, 3, p.data(), 1, t.data(), 0, m.data()), SPL_OK);
+    for (double v : m)
+        EXPECT_TRUE(std::isfinite(v));
+}
+
 TEST(ComputeSplineEnds, NaturalEndsHaveNoSecondDerivative) {
-    // The second derivative of the Hermite piece at its start: 6 (P1 - P0) / D^2 - (4 T0 + 2 T1)
+    // The second derivative of the Hermite span at its start: 6 (P1 - P0) / D^2 - (4 T0 + 2 T1)
     // / D; at its end: -6 (P1 - P0) / D^2 + (2 T0 + 4 T1) / D.
     const sampled s = sample(cubic, kUneven);
     const int32_t n = int32_t(kUneven.size());
@@ -277,7 +332,7 @@ TEST(ComputeSplineEnds, NaturalEndsHaveNoSecondDerivative) {
 TEST(ComputeSplineEnds, ClosedSplineIsSmoothAcrossTheClosingPoint) {
     // A closed curve (cos a + 0.3 cos 2a, sin a, 0.2 sin 3a) sampled at uneven angles; the last
     // point repeats the first. The tangent at the closing point is one, and the second derivative
-    // from the last piece equals that of the first piece there.
+    // from the last span equals that of the first span there.
     const std::vector<double> a = {0.0, 0.8, 1.5, 2.6, 3.3, 4.4, 5.1, 2 * kPi};
     std::vector<double> p(a.size() * 3);
     for (size_t k = 0; k < a.size(); ++k) {
@@ -355,6 +410,42 @@ TEST(ComputeSplineEnds, HugeSplineGivesTheTangentsOfThePlainOne) {
     har_free(&params);
 }
 
+TEST(ComputeSplineEnds, HugeGridByColumnsAndClosedMatchThePlainOnes) {
+    // A 3 x 5 grid whose columns (direction 0) are closed curves: the chunked form gives what
+    // the plain form gives, column by column.
+    const double t[5] = {0.0, 0.7, 1.5, 2.2, 3.0};
+    std::vector<double> grid(3 * 5 * 3);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const double a = 2 * kPi * t[j] / 3.0;
+            double* p = &grid[(j * 3 + i) * 3];
+            p[0] = (1 + i) * std::cos(a), p[1] = (2 - 0.5 * i) * std::sin(a), p[2] = i;
+        }
+    for (int i = 0; i < 3; ++i) // the last row closes on the first exactly
+        for (int c = 0; c < 3; ++c)
+            grid[(4 * 3 + i) * 3 + c] = grid[i * 3 + c];
+    std::vector<double> plain(grid.size(), 0.0);
+    ASSERT_EQ(compute_spline(3, 5, 3, grid.data(), 0, t, SPL_COND_CLOSED, plain.data()), SPL_OK);
+    void* pts = har_alloc(sizeof(double[3]), 4);
+    void* tans = har_alloc(sizeof(double[3]), 4);
+    void* params = har_alloc(sizeof(double), 2);
+    har_append(pts, 15, grid.data());
+    har_append(tans, 15, nullptr);
+    har_append(params, 5, t);
+    ASSERT_EQ(compute_huge_spline(3, 5, 3, pts, 0, params, SPL_COND_CLOSED, tans), SPL_OK);
+    for (int k = 0; k < 15; ++k) {
+        const double* got = static_cast<const double*>(har_access(tans, k));
+        ent_test::expect_xyz(got, plain[k * 3], plain[k * 3 + 1], plain[k * 3 + 2], 1e-13);
+    }
+    // Closed: the first and last tangents of every column agree.
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(plain[i * 3 + c], plain[(4 * 3 + i) * 3 + c], 1e-13);
+    har_free(&pts);
+    har_free(&tans);
+    har_free(&params);
+}
+
 // ---- Second derivatives at the ends ------------------------------------------------------------
 
 TEST(SplineSecondDerivatives, RowsWithEndSecondDerivativesReproduceACubic) {
@@ -387,8 +478,8 @@ TEST(SplineSecondDerivatives, RowsWithEndSecondDerivativesReproduceACubic) {
 
 TEST(SplineSecondDerivatives, AnInconsistentSecondDerivativeIsMetTogetherWithContinuity) {
     // A start second derivative off the cubic's by (1, 0, 0): row 1 then holds twice the
-    // continuity equation at knot 1 plus the second-derivative equation of the first piece,
-    // so the solved tangents meet that sum (not each part) and knot 1 moves.
+    // continuity equation at knot 1 plus the second-derivative equation of the first span,
+    // so the solved tangents meet that sum (not each of them) and knot 1 moves.
     const sampled s = sample(cubic, kUneven);
     const int32_t n = int32_t(kUneven.size());
     std::vector<double> rhs(s.p.size(), 0.0);

@@ -31,7 +31,9 @@ QUARNEL_BEGIN_C
 void init_empty_outline(double outline[6]);
 // Widens the outline by the entity between unit parameters u0 and u1, placed by the 4 x 4 matrix
 // (null: none); init first makes it empty. Lines, arcs, conics, points, coordinate systems,
-// arrows, composite curves, trains, polylines and polygons have closed forms; other kinds take
+// arrows, composite curves, trains, polylines and polygons have closed forms; a rigid group (64)
+// takes the box the host's "rg_entity_outline" gives (nothing when it answers non-zero, as it
+// does unbound); other kinds take
 // the sampled outline of the whole entity (replacing the box) when `sampled` is set, else the
 // box of the range's polyline within ten model epsilons (at most 1000 vertices), widened by that
 // tolerance when `inflate` is set.

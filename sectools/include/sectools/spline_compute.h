@@ -18,7 +18,7 @@
 //   none           not-a-knot (the third derivative continuous at the second knot);
 // the whole value 0x4 closed (the last point closes on the first, T0 = T[n-1]). Three points
 // without any condition give the parabola through them, two the chord. Conditions that need a
-// third point leave an end of a two-point spline free: with the other end given, the single piece
+// third point leave an end of a two-point spline free: with the other end given, the single span
 // is a parabola; with both free, the chord.
 #pragma once
 #include <stdint.h>
@@ -29,8 +29,9 @@
 QUARNEL_BEGIN_C
 
 // The tangents of every spline of the grid. SPL_OK (fewer than two knots: nothing done);
-// SPL_NONE for null arrays, a grid size or dimension below 1, parameters that do not increase,
-// or a system that cannot be solved, leaving `tangents` unchanged.
+// SPL_NONE for null arrays, a grid size or dimension below 1, parameters that do not increase
+// or are not finite, a point or a given end tangent that is not finite, or a system that cannot
+// be solved, leaving `tangents` unchanged.
 QUARNEL_API int compute_spline(int32_t n_a, int32_t n_b, int32_t dim, const double* points,
                                int32_t direction, const double* params, int32_t tan_cond,
                                double* tangents);

@@ -88,6 +88,8 @@ TEST(SameSrf, AnalyticCopiesAndMovesOverTypes) {
         EXPECT_EQ(is_same_srf(a.get(), b.get()), 0);
         EXPECT_EQ(same_srf_analyt_simple(a.get(), b.get(), t), 0);
         EXPECT_NE(same_srf_analyt_simple(a.get(), b.get(), 3 * t), 0);
+        EXPECT_EQ(same_srf_analyt_wrap(a.get(), b.get(), t), 0);
+        EXPECT_NE(same_srf_analyt_wrap(a.get(), b.get(), 3 * t), 0);
     }
 }
 

@@ -164,6 +164,19 @@ TEST(SrfPrim, SplineTypesStartWithEmptyArraysOfTheirDegrees) {
     release_surface(COONS, c);
 }
 
+TEST(SrfPrim, ARuledSurfaceStartsWithTheIdentitySystemAndNoCurves) {
+    srf_prim* r = alloc_ruled_srf();
+    ASSERT_NE(r, nullptr);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(r->ruled_srf.local_sys[i][j], i == j ? 1.0 : 0.0) << i << " " << j;
+    EXPECT_EQ(r->ruled_srf.height, 0.0);
+    EXPECT_EQ(r->ruled_srf.curve_1, nullptr);
+    EXPECT_EQ(r->ruled_srf.curve_2, nullptr);
+    EXPECT_EQ(shrsrf_is_shared(RULED_SRF, r), 0);
+    release_surface(RULED_SRF, r);
+}
+
 TEST(SrfPrim, CodesThatAreNoSurfaceGiveNothing) {
     for (int32_t type : {33, 35, 51, -1}) {
         SCOPED_TRACE(type);

@@ -218,6 +218,14 @@ TEST_F(Hist, ReadersGiveTheStoredFields) {
     EXPECT_EQ(EdgehistGet(static_cast<edg_id_entry*>(rec), &id, &s1, nullptr, nullptr, &s4, &plus),
               K_OK);
     EXPECT_EQ((std::vector<int32_t>{id, s1, s4, plus}), (std::vector<int32_t>{7, 220, 5, 6}));
+    int32_t r[6] = {};
+    EXPECT_EQ(IdhistResultGet(rec, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]), K_OK);
+    EXPECT_EQ((std::vector<int32_t>(r, r + 6)), (std::vector<int32_t>{7, 220, 3, 4, 5, 6}));
+    int32_t only_type = 0;
+    EXPECT_EQ(IdhistResultGet(rec, nullptr, &only_type, nullptr, nullptr, nullptr, nullptr), K_OK);
+    EXPECT_EQ(only_type, 220);
+    EXPECT_EQ(IdhistResultGet(nullptr, &only_type, nullptr, nullptr, nullptr, nullptr, nullptr),
+              K_INVALID_INPUT);
     ASSERT_EQ(add(tab(0), IDHIST_LO, 8, {750, 1, 2, 3, 768}, &rec), K_OK);
     int32_t lo_type = 0;
     EXPECT_EQ(

@@ -47,6 +47,18 @@ TEST(TroubleToEvaluate, FactorBelowOneMeansTen) {
     EXPECT_NE(trouble_to_evaluate(cyl.get(), u315, 1.0), 0);
 }
 
+TEST(TroubleToEvaluate, UvFarOutOfSurfaceIsTheSameTestWithFactorZeroAsTen) {
+    // The intersection code's name, asked with 0.0: an angle past 1000 pi is far, one below is
+    // not; a plane has no natural range.
+    auto cyl = new_surface(CYLINDER, 0, 0, 6.283185307179586, 1);
+    auto pl = new_surface(PLANE, -1, -1, 1, 1);
+    const double near_u[2] = {3141.0, 5}, far_u[2] = {3142.0, 5}, huge[2] = {1e12, -1e12};
+    EXPECT_EQ(uv_far_out_of_srf(cyl.get(), near_u, 0.0), 0);
+    EXPECT_NE(uv_far_out_of_srf(cyl.get(), far_u, 0.0), 0);
+    EXPECT_EQ(uv_far_out_of_srf(pl.get(), huge, 0.0), 0);
+    EXPECT_EQ(uv_far_out_of_srf(nullptr, huge, 0.0), 0);
+}
+
 TEST(TroubleToEvaluate, TorusTestsBothAnglesPlaneNeither) {
     auto tor = new_surface(TORUS, 0, 0, 1, 1);
     const double far_v[2] = {0, 400}, ok[2] = {300, -300};

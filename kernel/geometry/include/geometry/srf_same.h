@@ -36,6 +36,9 @@ QUARNEL_API int same_srf_analyt(const geom_record* g1, const geom_record* g2, do
                                 int check_corners);
 // same_srf_analyt without the corner check.
 QUARNEL_API int same_srf_analyt_simple(const geom_record* g1, const geom_record* g2, double tol);
+// The name the edge and intersection code asks for the same test: same_srf_analyt without the
+// corner check.
+QUARNEL_API int same_srf_analyt_wrap(const geom_record* g1, const geom_record* g2, double tol);
 
 // The surface at the end of the record's copy history (the record itself when it was not copied;
 // null for null).

@@ -65,6 +65,9 @@ contour_record* add_srf_contour(geom_record* geom, edge_record* edge);
 // A new primitive of the surface type with share slot (0, -1); null for a code that is no
 // surface (reported).
 srf_prim* alloc_surf_prim(int32_t type);
+// A new RULED_SRF primitive: identity local system, size (height) 0, no boundary curves yet (the
+// caller puts its two entities in curve_1 and curve_2).
+srf_prim* alloc_ruled_srf(void);
 // A new FRGNSRF primitive: no kind data and no evaluator yet (frgn_id 0, eval_fcn null); the
 // caller places it (local_sys).
 srf_prim* alloc_frgnsrf_prim(void);

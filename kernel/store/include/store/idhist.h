@@ -88,6 +88,11 @@ int MischistGet(const misc_id_entry* rec, int32_t* misc_id, int32_t* srch1, int3
                 int32_t* srch3, int32_t* misc_type);
 int LOhistGet(const lo_id_entry* rec, int32_t* lo_id, int32_t* lo_type, int32_t* srch1,
               int32_t* srch2, int32_t* srch3, int32_t* srch4);
+// The six words of a stored edge-history record, as the history searches read them: its id, its
+// history type, its three keys and its reference (orientation) word; null outputs are skipped.
+// K_OK; K_INVALID_INPUT for a null record.
+int IdhistResultGet(const void* rec, int32_t* id, int32_t* type, int32_t* key1, int32_t* key2,
+                    int32_t* key3, int32_t* reference);
 // srch1 of a stored record of any kind.
 int IdhistGetType(const void* rec, int32_t* srch1);
 

@@ -21,6 +21,9 @@ QUARNEL_BEGIN_C
 // 10). Angles are far beyond 100 pi times the factor; spline parameters beyond the factor times
 // their box; types without a natural range are never far.
 QUARNEL_API int trouble_to_evaluate(const geom_record* srf, const double uv[2], double factor);
+// The same test under the name the intersection code asks: non-zero when the uv lies absurdly far
+// outside the surface's natural range, `factor` as above (0: 10).
+QUARNEL_API int uv_far_out_of_srf(const geom_record* srf, const double uv[2], double factor);
 
 // 1 when the curve parameter t is far outside the entity's range (closed simple curves: beyond
 // 1000 periods; free-form curves: far from [0, 1]) or past a hyperbola's asymptote.
