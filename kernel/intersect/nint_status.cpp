@@ -372,8 +372,16 @@ extern "C" int nint_status_fcn(const double* x, void* context, int iteration, do
     if (ctx == nullptr || ctx->rec == nullptr || x == nullptr || vec == nullptr || jac == nullptr ||
         info == nullptr)
         return -1;
-    if (phase != 0)
-        return nst_evaluate(x, ctx, iteration, vec, jac, info, quad);
+    if (phase != 0) {
+        const int answer = nst_evaluate(x, ctx, iteration, vec, jac, info, quad);
+        // The coincidence rows give the normal row's second-order matrix as -1/2 of its second
+        // derivatives (the form the second-order direction reads); the solver's quadratic model
+        // f - J d + d'Q d / 2 wants the second derivatives themselves.
+        if (info->flag != 0 && quad != nullptr)
+            for (int k = 0; k < 16; ++k)
+                quad[k] *= -2.0;
+        return answer;
+    }
     return nst_check(x, ctx, iteration, vec, prev);
 }
 

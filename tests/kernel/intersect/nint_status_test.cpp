@@ -782,6 +782,34 @@ TEST_F(NintStatus, NearTangentMarchEndsOnTheContactLine) {
 
 namespace {
 
+// Where the surfaces touch the normal row of the residual is quadratic in the step; the solver's
+// quadratic model of it takes the point onto the contact line in a few steps (the damped first
+// steps included), where a linear model halves the gap per step.
+TEST_F(NintStatus, TangentialPointConvergesByTheQuadraticModel) {
+    gt::srf_handle plane =
+        gt::make_plane({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}}, -3, -3, 3, 3);
+    gt::srf_handle cyl = gt::make_cylinder(x_axis_frame, 1.0, -3, 3);
+    ASSERT_EQ(set_nint_fcn_std(plane.get(), cyl.get(), 1e-6), 0);
+    nint_fcn* rec = get_nint_fcn();
+    rec->status = 2;
+    const double along_x[3] = {1, 0, 0};
+    std::memcpy(rec->dir, along_x, sizeof along_x);
+    int32_t mode = NINT_MODE_STATUS;
+    nint_newton_ctx ctx{rec, &mode, nullptr, nullptr};
+    const double start[4] = {0.3, 0.001, PI / 2 + 0.002, 0.31};
+    double x[4];
+    int iterations = 0;
+    ASSERT_EQ(newt_type_quad(4, start, &ctx, nint_status_fcn, &iterations, x), 0);
+    EXPECT_LE(iterations, 6);
+    double p[3];
+    EXPECT_LT(gap(plane.get(), cyl.get(), x, p), 5 * get_new_part_eps());
+    EXPECT_NEAR(p[2], 1.0, 5 * get_new_part_eps());
+}
+
+} // namespace
+
+namespace {
+
 TEST_F(NintStatus, BadInputAnswersAStatus) {
     double x[4] = {0.1, 0.2, 0.3, 0.4};
     // No pair set up.
