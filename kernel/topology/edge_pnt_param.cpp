@@ -10,6 +10,7 @@
 #include <store/part_accuracy.h>
 #include <topology/brep_model.h>
 #include <topology/edge_measures.h>
+#include <topology/edge_refined_eval.h>
 #include <topology/edge_types.h>
 #include <topology/param_range.h>
 #include <topology/pnt_in_contour.h>
@@ -389,6 +390,13 @@ int edge_pnt_uv_params(const double pnt[3], const edge_record* edge, int use_sta
         return 0; // no direction to cut across: the interpolated uv stands
     for (int k = 0; k < 3; ++k)
         ctx.dir[k] = dir[k] / len;
+    // The pair becomes the numeric intersection's current one, as every refinement onto two
+    // surfaces leaves it; a pair it refuses is not refined.
+    if (const tal_func set_fn = tal_call(NINT_SRV_SET_FCN_STD); set_fn != tal_call_get_default()) {
+        const int set = reinterpret_cast<nint_set_fcn_std_fn>(set_fn)(srfs[0], srfs[1], ctx.eps);
+        if (set != 0)
+            return set;
+    }
     // Where the surfaces meet tangentially (a tangent edge) the system is singular across the
     // edge; the solver's least-squares step keeps the points together there.
     double x[4] = {uv[0], uv[1], uv[2], uv[3]};

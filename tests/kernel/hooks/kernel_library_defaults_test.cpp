@@ -70,8 +70,8 @@
 
 #include "geometry_test/touching_pairs.h"
 #include "qb_test/stderr_capture.h"
-#include "topo_test/solids.h"
 #include "store_test/id_context.h"
+#include "topo_test/solids.h"
 
 #include <optional>
 #include <string>
@@ -578,6 +578,28 @@ TEST_F(LibraryDefaults, IsoLineShapesComeFromTheTopologysServices) {
         EXPECT_EQ(index, 1);
         EXPECT_NEAR(value, 3.0, 1e-12);
     }
+}
+
+// The uv of a point on an edge refined onto both surfaces leaves them the numeric intersection's
+// current pair: the top rim of a cylinder at the point of angle 1.
+TEST_F(LibraryDefaults, EdgePointUvRefinementSetsTheCurrentPair) {
+    nint_fcn* rec = get_nint_fcn();
+    const nint_fcn saved = *rec;
+    topo_test::cylinder_solid solid(2.0, 3.0);
+    edge_record* rim = solid.top_arc[0];
+    const double q[3] = {2.0 * std::cos(1.0), 2.0 * std::sin(1.0), 3.0};
+    double t = -1, uv[4];
+    ASSERT_EQ(edge_pnt_uv_params(q, rim, 0, 0.0, &t, uv), 0);
+    EXPECT_EQ(rec->srf1, rim->crv_hdr_geom_ptr[0]);
+    EXPECT_EQ(rec->srf2, rim->crv_hdr_geom_ptr[1]);
+    for (int s = 0; s < 2; ++s) {
+        double p[3];
+        ASSERT_EQ(eval_srf(rim->crv_hdr_geom_ptr[s], uv + 2 * s, p, nullptr, nullptr, nullptr), 0);
+        EXPECT_NEAR(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), 0.0,
+                    get_cur_part_eps() / 100)
+            << s;
+    }
+    *rec = saved;
 }
 
 // Detaching a surface from its edges and copying an edge over another reach the reference
