@@ -7,12 +7,14 @@
 #include <geometry/srf_small_services.h>
 #include <geometry/srf_type_tests.h>
 #include <geometry/uv_foot_checks.h>
+#include <sectools/ent_alloc.h>
 #include <sectools/ent_by_length.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_foot.h>
 #include <sectools/ent_freeform.h>
 #include <sectools/ent_nearest_param.h>
 #include <sectools/ent_planarity.h>
+#include <sectools/ent_trim.h>
 #include <sectools/sec_entity.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
@@ -771,9 +773,15 @@ int guess_fil_srf_parm(const geom_record* srf, const double pnt[3], double uv[2]
     if (prim->pnt_spline == nullptr || prim->ctr_spline == nullptr || prim->tan_spline == nullptr)
         return K_INVALID_INPUT;
     const double lo = std::fmin(srf->envlp[0][1], 0.0), hi = std::fmax(srf->envlp[1][1], 1.0);
-    // The sample count of the whole point spline (the count over [lo, hi] only would need the
-    // spline trimmed to it).
-    const int n = std::max(2, static_cast<int>(get_ent_num_steps(prim->pnt_spline)));
+    // The sample count of the point spline over [lo, hi]; of the whole spline when it cannot be
+    // cut there.
+    sec_entity* cut = nullptr;
+    const sec_entity* counted = prim->pnt_spline;
+    if (trim_sec_entity(prim->pnt_spline, lo, hi, &cut) == K_OK && cut != nullptr)
+        counted = cut;
+    const int n = std::max(2, static_cast<int>(get_ent_num_steps(counted)));
+    if (cut != nullptr)
+        release_sec_entity(cut);
     double step = (hi - lo) / (n - 1);
     int best_k = -1;
     double best = HUGE_VAL;
