@@ -356,23 +356,23 @@ int arc_to_nurbs_data(const sec_entity* arc, edge_nurbs_data* data) {
     const double span = std::fabs(t1 - t0);
     if (!std::isfinite(span) || span <= 0.0 || !ecv_finite3(centre))
         return K_INVALID_INPUT;
-    const int32_t pieces = std::max<int32_t>(
+    const int32_t n_spans = std::max<int32_t>(
         1, static_cast<int32_t>(std::ceil(span / EDGE_CONV_ARC_SPAN_MAX - 1e-12)));
-    const double w_odd = std::cos(0.5 * span / pieces);
+    const double w_odd = std::cos(0.5 * span / n_spans);
     clean_edge_nurbs_data(data);
     data->degree = 2;
-    data->knots = static_cast<double*>(xar_alloc(0, sizeof(double), 2 * pieces + 4));
-    data->pnts = static_cast<double(*)[3]>(xar_alloc(0, sizeof(double[3]), 2 * pieces + 1));
-    data->weights = static_cast<double*>(xar_alloc(0, sizeof(double), 2 * pieces + 1));
-    for (int32_t k = 0; k <= pieces; ++k) {
+    data->knots = static_cast<double*>(xar_alloc(0, sizeof(double), 2 * n_spans + 4));
+    data->pnts = static_cast<double(*)[3]>(xar_alloc(0, sizeof(double[3]), 2 * n_spans + 1));
+    data->weights = static_cast<double*>(xar_alloc(0, sizeof(double), 2 * n_spans + 1));
+    for (int32_t k = 0; k <= n_spans; ++k) {
         const double kv = k;
-        const int times = k == 0 || k == pieces ? 3 : 2;
+        const int times = k == 0 || k == n_spans ? 3 : 2;
         for (int r = 0; r < times; ++r)
             xar_append(&data->knots, 1, &kv);
     }
-    for (int32_t l = 0; l <= 2 * pieces; ++l) {
+    for (int32_t l = 0; l <= 2 * n_spans; ++l) {
         double p[3];
-        if (eval_section_entity(arc, static_cast<double>(l) / (2 * pieces), p, nullptr, nullptr) !=
+        if (eval_section_entity(arc, static_cast<double>(l) / (2 * n_spans), p, nullptr, nullptr) !=
             K_OK) {
             clean_edge_nurbs_data(data);
             return K_INVALID_INPUT;

@@ -1,21 +1,32 @@
 // Alignment of edge end points at vertices.
 #include <topology/edge_end_align.h>
 
+#include <geometry/edge_eval.h>
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
+#include <geometry/srf_transform.h>
 #include <geometry/srf_uv_speeds.h>
 #include <intersect/uv_box_around.h>
 #include <kernel/status.h>
+#include <qb/har.h>
 #include <qb/registry.h>
 #include <qb/report.h>
+#include <qb/vec.h>
 #include <qb/xar.h>
+#include <regen/feat_srfs.h>
+#include <sectools/edge_contour.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
+#include <store/part.h>
 #include <store/part_accuracy.h>
 #include <topology/brep_model.h>
+#include <topology/ring_surgery.h>
 #include <topology/srf_projection.h>
+#include <topology/srf_sing_find.h>
 #include <topology/srf_sing_lines.h>
 #include <topology/uv_envelope.h>
+
+#include <vector>
 
 #include <cmath>
 
@@ -269,3 +280,93 @@ int align_cntr_edge_pnts(geom_record* srf, int reproject) {
 }
 
 } // extern "C"
+
+namespace {
+
+// 1 when the edge still lies in a contour of each surface it has.
+bool eea_edge_in_contours(const edge_record* e) {
+    bool any = false;
+    for (geom_record* g : e->crv_hdr_geom_ptr) {
+        if (g == nullptr)
+            continue;
+        if (find_edge_contour(g, e) == nullptr)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Every ring edge of the surface's contours, in walk order.
+template <class Fn>
+void eea_for_ring_edges(const geom_record* srf, Fn fn) {
+    for (contour_record* c = srf->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr) {
+        edge_record* first = c->frst_cntr_crv_hdr_ptr;
+        edge_record* e = first;
+        for (int guard = 0; e != nullptr && guard < 100000; ++guard) {
+            fn(e);
+            e = ring_next_edge(e, srf);
+            if (e == first)
+                break;
+        }
+    }
+}
+
+} // namespace
+
+int Make_pnts_align(td_feature_record* feature) {
+    if (feature == nullptr || feature->idtab_ptr == nullptr)
+        return 0;
+    fid_tab* idtab = feature->idtab_ptr;
+    if (idtab->edg_id_tab_ptr == nullptr || har_total(idtab->edg_id_tab_ptr) == 0)
+        return 0;
+    // The neighbours of short edges noted for this feature keep their points for a roll-back.
+    if (cur_fix_is_on(FIX_ALIGN_SAVE_SHORT_NBRS)) {
+        edge_record** list = nullptr;
+        const int32_t owner = get_align_edges(&list);
+        if (owner == feature->id && list != nullptr) {
+            const tal_func fn = tal_call(SRF_XF_SAVE_OLD_PNTS);
+            const int32_t n = xar_count(&list);
+            for (int32_t i = 0; i < n; ++i)
+                if (list[i] != nullptr && eea_edge_in_contours(list[i]) &&
+                    fn != tal_call_get_default())
+                    reinterpret_cast<srf_xf_save_pnts_fn>(fn)(list[i], 1);
+        }
+    }
+    reset_align_edges();
+    geom_record** srfs = nullptr;
+    collect_feature_srfs(get_cur_part(), feature, 0, &srfs, 0);
+    const int32_t n = xar_count(&srfs);
+    std::vector<srf_sing_lines> lines(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const double box[4] = {srfs[i]->envlp[0][0], srfs[i]->envlp[0][1], srfs[i]->envlp[1][0],
+                               srfs[i]->envlp[1][1]};
+        calc_sing_all(srfs[i], box, &lines[i]);
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (align_cntr_edge_pnts_low(srfs[i], 0, &lines[i]) != 0 &&
+            cur_fix_is_on(FIX_ALIGN_RESET_ENVLP))
+            set_uv_env(srfs[i]);
+    if (get_run_mode() != 0) {
+        // Each edge once: marked 2 everywhere, checked on the visit that still sees 2.
+        for (int32_t i = 0; i < n; ++i)
+            eea_for_ring_edges(srfs[i], [](edge_record* e) { e->crv_mark = 2; });
+        const double eps = get_new_part_eps();
+        const tal_func check = tal_call(EDGE_ALIGN_TANGENT_CHECK);
+        for (int32_t i = 0; i < n; ++i)
+            eea_for_ring_edges(srfs[i], [&](edge_record* e) {
+                const int32_t seen = e->crv_mark--;
+                if (seen != 2)
+                    return;
+                double d1[3];
+                eval_xyz_edge(e, 0.5, nullptr, d1, nullptr, nullptr);
+                if (dot(d1, d1) < eps * eps)
+                    iqel_printf("Make_pnts_align: dummy edge id  %d  found.\n", e->crv_id);
+                if (check != tal_call_get_default())
+                    reinterpret_cast<edge_align_check_fn>(check)(e);
+            });
+        for (int32_t i = 0; i < n; ++i)
+            eea_for_ring_edges(srfs[i], [](edge_record* e) { e->crv_mark = 0; });
+    }
+    xar_free(&srfs);
+    return 0;
+}

@@ -2,10 +2,14 @@
 #include <topology/ring_surgery.h>
 
 #include <geometry/edge_eval.h>
+#include <geometry/srf_same.h>
 #include <geometry/srf_transform.h>
+#include <geometry/srf_uv_speeds.h>
+#include <geometry/srf_uv_trf.h>
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/report.h>
+#include <qb/vec.h>
 #include <qb/xar.h>
 #include <sectools/edge_contour.h>
 #include <store/fix_bits.h>
@@ -18,8 +22,11 @@
 #include <topology/edge_copy.h>
 #include <topology/edge_measures.h>
 #include <topology/edge_types.h>
+#include <topology/srf_outline.h>
+#include <topology/srf_periodic.h>
 #include <topology/srf_projection.h>
 #include <topology/srf_ptr_edits.h>
+#include <topology/srf_sing_find.h>
 #include <topology/vertex_walk.h>
 
 #include <cmath>
@@ -112,6 +119,90 @@ int rs_index_of(const geom_record* srf, int n, geom_record* const* list) {
         if (list[i] == srf)
             return i;
     return -1;
+}
+
+// The side of the edge on the surface, or -1.
+int rs_side_on(const edge_record* edge, const geom_record* srf) {
+    if (edge->crv_hdr_geom_ptr[0] == srf)
+        return 0;
+    if (edge->crv_hdr_geom_ptr[1] == srf)
+        return 1;
+    return -1;
+}
+
+// The index in the edge's point array of its start (end 0) or end (1) in the traversal direction
+// of the surface on `side`.
+int32_t rs_trav_index(const edge_record* edge, int side, int end, int32_t n) {
+    const bool fwd = edge->crv_pnt_dir[side] != -1;
+    return (end == 0) == fwd ? 0 : n - 1;
+}
+
+// The traced point array of the edge with one end moved onto the line (see
+// move_edge_end_across_period); null with the status when it fails.
+edge_pnt4* rs_trace_moved_end(int k, geom_record* a, edge_record* edge, int which_end,
+                              geom_record* b, double value, const int32_t flags[2],
+                              const double periods[2], int* status) {
+    const int32_t n = xar_count(&edge->crv_pnt_arr);
+    const int sa = rs_side_on(edge, a), sb = rs_side_on(edge, b);
+    if (k < 0 || k > 1 || (which_end != 0 && which_end != 1) || sa < 0 || sb < 0 || sa == sb ||
+        n < 2) {
+        *status = K_INVALID_INPUT;
+        return nullptr;
+    }
+    const int32_t idx = rs_trav_index(edge, sa, which_end, n);
+    double uv_a[2] = {edge->crv_pnt_arr[idx][2 * sa], edge->crv_pnt_arr[idx][2 * sa + 1]};
+    uv_a[1 - k] = value;
+    double map[3][3];
+    const int mst = same_srf_uv_trf(a, b, map);
+    if (mst != K_OK) {
+        *status = mst;
+        return nullptr;
+    }
+    double uv_b[2];
+    trfxpnt2(&map[0][0], uv_a, uv_b);
+    for (int c = 0; c < 2; ++c)
+        if (flags && periods && flags[c] && periods[c] > 0.0)
+            adjust_mod_period(0.5 * (b->envlp[0][c] + b->envlp[1][c]), &uv_b[c], periods[c]);
+    double moved[4];
+    moved[2 * sa] = uv_a[0];
+    moved[2 * sa + 1] = uv_a[1];
+    moved[2 * sb] = uv_b[0];
+    moved[2 * sb + 1] = uv_b[1];
+    const double* start = idx == 0 ? moved : edge->crv_pnt_arr[0];
+    const double* end = idx == 0 ? edge->crv_pnt_arr[n - 1] : moved;
+    return uv_pair_search(edge->crv_hdr_geom_ptr, start, end, status);
+}
+
+// True when a walk of the ring of `srf` from `from` meets `to`.
+bool rs_reaches(const geom_record* srf, const edge_record* from, const edge_record* to) {
+    const edge_record* e = ring_next_edge(from, srf);
+    const int steps = topo_ring::steps_from(from, srf);
+    for (int i = 0; i < steps && e != nullptr; ++i, e = ring_next_edge(e, srf))
+        if (e == to)
+            return true;
+    return false;
+}
+
+// In the ring of `srf`, `from` links to `to`; the edges that stood between leave the ring (their
+// link on that side cleared) and a contour that started with one of them starts with `to`.
+void rs_link_past(geom_record* srf, edge_record* from, edge_record* to) {
+    const int sf = rs_side_on(from, srf);
+    std::vector<edge_record*> between;
+    edge_record* e = ring_next_edge(from, srf);
+    const int steps = topo_ring::steps_from(from, srf);
+    for (int i = 0; i < steps && e != nullptr && e != to && e != from; ++i) {
+        between.push_back(e);
+        e = ring_next_edge(e, srf);
+    }
+    from->next_crv_hdr_ptr[sf] = to;
+    for (edge_record* x : between) {
+        for (contour_record* c = srf->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr)
+            if (c->frst_cntr_crv_hdr_ptr == x)
+                c->frst_cntr_crv_hdr_ptr = to;
+        const int sx = rs_side_on(x, srf);
+        if (sx >= 0)
+            x->next_crv_hdr_ptr[sx] = nullptr;
+    }
 }
 
 } // namespace
@@ -445,4 +536,105 @@ edge_pnt4* uv_pair_search(geom_record* const srfs[2], const double start[4], con
         return nullptr;
     }
     return pnts;
+}
+
+int move_edge_end_across_period(int k, geom_record* a, edge_record* edge, int which_end,
+                                geom_record* b, double value, const int32_t flags[2],
+                                const double periods[2]) {
+    if (a == nullptr || b == nullptr || edge == nullptr || !std::isfinite(value))
+        return K_INVALID_INPUT;
+    int status = 0;
+    edge_pnt4* pnts = rs_trace_moved_end(k, a, edge, which_end, b, value, flags, periods, &status);
+    if (pnts == nullptr)
+        return status != 0 ? status : K_FAILED;
+    xar_free(&edge->crv_pnt_arr);
+    edge->crv_pnt_arr = pnts;
+    return 0;
+}
+
+int reconnect_edges_across_sing_line(geom_record* a, geom_record* b, edge_record* edge,
+                                     edge_record* edge2, geom_record* a2, geom_record* b2) {
+    if (a == nullptr || b == nullptr || edge == nullptr || edge2 == nullptr)
+        return K_INVALID_INPUT;
+    const bool forced = a2 != nullptr || b2 != nullptr;
+    if (a2 == nullptr)
+        a2 = a;
+    if (b2 == nullptr)
+        b2 = b;
+    const int sa = rs_side_on(edge, a), sb = rs_side_on(edge, b);
+    const int sa2 = rs_side_on(edge2, a), sb2 = rs_side_on(edge2, b);
+    const int32_t n = xar_count(&edge->crv_pnt_arr), n2 = xar_count(&edge2->crv_pnt_arr);
+    if (sa < 0 || sb < 0 || sa2 < 0 || sb2 < 0 || sa == sb || sa2 == sb2 || n < 2 || n2 < 2)
+        return K_INVALID_INPUT;
+    if (!rs_reaches(a, edge, edge2) || !rs_reaches(b, edge2, edge))
+        return K_INVALID_INPUT;
+    int32_t flags[2];
+    double periods[2];
+    if (!is_same_srf(a2, b2) || !periodic_srf(a, flags, periods))
+        return 1;
+    const double eps = get_new_part_eps();
+    double params[SRF_SING_FIND_MAX], tols[SRF_SING_FIND_MAX];
+    int32_t dirs[SRF_SING_FIND_MAX];
+    const double box[4] = {a->envlp[0][0], a->envlp[0][1], a->envlp[1][0], a->envlp[1][1]};
+    const int lines = find_srf_sing_lines(a, box, params, dirs, tols, eps, 0);
+    if (lines < 1)
+        return 1;
+    double map[3][3];
+    const int mst = same_srf_uv_trf(b2, a2, map);
+    if (mst != K_OK)
+        return mst;
+    // The edge's start and edge2's end on a, and the same points on b mapped into a's parameters.
+    const int32_t i1 = rs_trav_index(edge, sa, 0, n), i2 = rs_trav_index(edge2, sa2, 1, n2);
+    const double p1a[2] = {edge->crv_pnt_arr[i1][2 * sa], edge->crv_pnt_arr[i1][2 * sa + 1]};
+    const double p2a[2] = {edge2->crv_pnt_arr[i2][2 * sa2], edge2->crv_pnt_arr[i2][2 * sa2 + 1]};
+    double p1b[2], p2b[2];
+    trfxpnt2(&map[0][0], &edge->crv_pnt_arr[i1][2 * sb], p1b);
+    trfxpnt2(&map[0][0], &edge2->crv_pnt_arr[i2][2 * sb2], p2b);
+    double speeds[2] = {0.0, 0.0};
+    calc_srf_uv_speeds(a, p1a, speeds);
+    // Per periodic direction: -1 when the ends lie a period further apart on a than on b, 1 when
+    // a period less, else 0 (turned with a's orientation).
+    int side_flag[2] = {0, 0};
+    for (int c = 0; c < 2; ++c) {
+        if (!flags[c] || !(periods[c] > 0.0))
+            continue;
+        const double d = (p1a[c] - p2a[c]) - (p1b[c] - p2b[c]);
+        const double tol = eps / std::max(speeds[c], 1e-12);
+        if (std::fabs(d - periods[c]) <= tol)
+            side_flag[c] = -1;
+        else if (std::fabs(d + periods[c]) <= tol)
+            side_flag[c] = 1;
+        if (a->orient == -1)
+            side_flag[c] = -side_flag[c];
+    }
+    for (int i = 0; i < lines; ++i) {
+        const int k = dirs[i]; // the coordinate that runs along the line
+        const int c = 1 - k;   // the coordinate the line fixes
+        const double mid = 0.5 * (a->envlp[0][c] + a->envlp[1][c]);
+        double value = params[i];
+        if (flags[c] && periods[c] > 0.0)
+            adjust_mod_period(mid, &value, periods[c]);
+        if (!forced && !((value - mid) * side_flag[c] > 0.0))
+            continue;
+        // Both traces first: a failure leaves the edges and the rings as they were.
+        int st = 0;
+        edge_pnt4* new2 = rs_trace_moved_end(k, a, edge2, 1, b, value, flags, periods, &st);
+        if (new2 == nullptr)
+            return st != 0 ? st : K_FAILED;
+        edge_pnt4* new1 = rs_trace_moved_end(k, a, edge, 0, b, value, flags, periods, &st);
+        if (new1 == nullptr) {
+            xar_free(&new2);
+            return st != 0 ? st : K_FAILED;
+        }
+        xar_free(&edge2->crv_pnt_arr);
+        edge2->crv_pnt_arr = new2;
+        xar_free(&edge->crv_pnt_arr);
+        edge->crv_pnt_arr = new1;
+        rs_link_past(a, edge, edge2);
+        rs_link_past(b, edge2, edge);
+        refresh_srf_outline(a);
+        refresh_srf_outline(b);
+        return 0;
+    }
+    return 1;
 }

@@ -9,10 +9,16 @@
 #include <kernel/status.h>
 #include <qb/registry.h>
 #include <qb/vec.h>
+#include <qb/xar.h>
+#include <sectools/ent_alloc.h>
 #include <sectools/sec_entity.h>
+#include <sectools/spline.h>
+#include <spline/splsrf_arrays.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
+#include <store/part_accuracy.h>
 #include <topology/srf_periodic.h>
+#include <topology/srf_sing_find.h>
 #include <topology/srf_sing_lines.h>
 #include <topology/uv_box_widen.h>
 
@@ -25,7 +31,9 @@ namespace {
 constexpr double UVBM_EPS = 1e-9;
 constexpr double UVBM_TWO_PI = 6.283185307179586476925286766559;
 constexpr double UVBM_PI = 3.1415926535897932384626433832795;
-constexpr int32_t FIX_UVBOX_ON_COPY = 2684; // the widening and clipping work on a copy
+constexpr int32_t FIX_UVBOX_ON_COPY = 2684;      // the widening and clipping work on a copy
+constexpr int32_t FIX_CYL_SPLSRF_MARGINS = 4283; // cylindrical spline margins see their radius
+constexpr int32_t FIX_UVBM_EXT_DIR = 4388;       // iso splines cut the margins across them
 
 bool uvbm_finite2(const double v[2]) {
     return std::isfinite(v[0]) && std::isfinite(v[1]);
@@ -247,10 +255,70 @@ int srf_param_margins(const geom_record* srf, double margins[4], const double ex
             spline_ext_limits(p->tab_cyl.curve, &margins[0], &margins[2], Eu);
         return K_OK;
     case CYL_SPLSRF:
+        if (cur_fix_is_on(FIX_CYL_SPLSRF_MARGINS))
+            return cyl_splsrf_margins(srf, margins, ext);
         return cyl_splsrf_ext_limits(&p->cyl_splsrf, margins, ext);
     default:
         return K_OK;
     }
+}
+
+int cyl_splsrf_margins(const geom_record* srf, double margins[4], const double ext[2]) {
+    if (!srf || !margins || !ext || !uvbm_finite2(ext) || srf->geom_type != CYL_SPLSRF ||
+        !srf->srf_prim_ptr)
+        return K_INVALID_INPUT;
+    // The iso splines' own limits first.
+    const prim_cyl_splsrf* cyl = &srf->srf_prim_ptr->cyl_splsrf;
+    const int st = cyl_splsrf_ext_limits(cyl, margins, ext);
+    if (st != K_OK)
+        return st;
+    const prim_splsrf& s = cyl->splsrf;
+    const int32_t nu = xar_count(&s.u_params), nv = xar_count(&s.v_params);
+    if (nu < 2 || nv < 2)
+        return K_OK;
+    const double eps = get_new_part_eps();
+    double params[SRF_SING_FIND_MAX], tols[SRF_SING_FIND_MAX];
+    int32_t dirs[SRF_SING_FIND_MAX];
+    const int lines = find_srf_sing_lines(srf, nullptr, params, dirs, tols, eps, 0);
+    sec_entity* iso = nullptr;
+    if (alloc_entity(SEC_ENT_SPLINE, &iso) != K_OK)
+        return K_OK;
+    const int across = cur_fix_is_on(FIX_UVBM_EXT_DIR);
+    for (int q = 0; q < 2; ++q) {
+        // q 0: the v line of each row (u fixed), 1: the u line of each column (v fixed).
+        const int e = across ? 1 - q : q;
+        const int32_t count = q == 0 ? nu : nv;
+        for (int32_t i = 0; i < count; ++i) {
+            if (splsrf_get_array_by_name(&s, q == 0 ? SPLSRF_LINE_IN_V : SPLSRF_LINE_IN_U, i,
+                                         "i_points", iso) != 0)
+                continue;
+            const sec_spline* sp = reinterpret_cast<const sec_spline*>(iso);
+            const int32_t n = xar_count(&sp->i_pnts);
+            if (n < 2 || xar_count(&sp->tangts) < n || xar_count(&sp->params) < n)
+                continue;
+            for (int end = 0; end < 2; ++end) {
+                const int32_t k = end ? n - 1 : 0;
+                const double r = sp->i_pnts[k][0], dr = sp->tangts[k][0];
+                double& m = margins[e + 2 * end];
+                if (r < eps) {
+                    // The radius vanishes at this end: only a singular point of the surface may
+                    // be continued beyond.
+                    double uv[2];
+                    uv[q == 0 ? 0 : 1] = (q == 0 ? s.u_params : s.v_params)[i];
+                    uv[q == 0 ? 1 : 0] = sp->params[k];
+                    if (!uv_on_sing_line_index(uv, lines, params, dirs, nullptr, tols))
+                        m = 0.0;
+                    continue;
+                }
+                // The radius, continued linearly outwards, reaches zero at r / |r'|: stop halfway.
+                const double outward = end ? dr : -dr;
+                if (outward < 0.0)
+                    m = std::min(m, 0.5 * r / -outward);
+            }
+        }
+    }
+    release_sec_entity(iso);
+    return K_OK;
 }
 
 int srf_param_margins_equal(const geom_record* srf, double margins[4], double ext) {

@@ -31,7 +31,7 @@ srt_ptr srt_new(int32_t type) {
     return srt_ptr(e);
 }
 
-// The spline through (u, u^2, u^3) at the knots with the curve's own tangents: its cubic pieces
+// The spline through (u, u^2, u^3) at the knots with the curve's own tangents: its cubic segments
 // are the curve itself.
 srt_ptr cubic_curve_spline(const std::vector<double>& knots) {
     srt_ptr e = srt_new(SEC_ENT_SPLINE);
@@ -94,18 +94,18 @@ TEST(TrimSplineRange, InPlaceReversedAndThroughTheGeneralTrim) {
     EXPECT_EQ(s->flip, 1);
     for (double x : {0.0, 0.4, 1.0})
         expect_cubic_at(s.get(), x, 1.6 - x); // from u = 1.6 back to 0.6
-    // Swapped without reversal: the same piece in its own direction.
+    // Swapped without reversal: the same stretch in its own direction.
     srt_ptr t = cubic_curve_spline({0, 0.5, 1, 1.5, 2});
     ASSERT_EQ(trim_spline_range_std(t.get(), 0.8, 0.3, t.get()), K_OK);
     expect_cubic_at(t.get(), 0.0, 0.6);
-    // trim_sec_entity reaches it, a new spline made for the piece.
+    // trim_sec_entity reaches it, a new spline made for the cut.
     srt_ptr g = cubic_curve_spline({0, 0.5, 1, 1.5, 2});
     sec_entity* raw = nullptr;
     ASSERT_EQ(trim_sec_entity(g.get(), 0.25, 0.75, &raw), K_OK);
-    srt_ptr piece(raw);
-    ASSERT_EQ(piece->type & SEC_TYPE_CODE_MASK, SEC_ENT_SPLINE);
-    expect_cubic_at(piece.get(), 0.5, 1.0);
-    expect_cubic_at(piece.get(), 1.0, 1.5);
+    srt_ptr cut(raw);
+    ASSERT_EQ(cut->type & SEC_TYPE_CODE_MASK, SEC_ENT_SPLINE);
+    expect_cubic_at(cut.get(), 0.5, 1.0);
+    expect_cubic_at(cut.get(), 1.0, 1.5);
 }
 
 TEST(TrimSplineRange, PeriodicAndTranslatedSplinesUnrolled) {

@@ -1,7 +1,7 @@
 // Building blocks of the edge conversions against values known by hand: the option initialisers
 // under their fixes, a chain of straight edges located and evaluated by its global parameter,
 // point, line and ellipse entities, the rational forms of lines and arcs evaluated as rational
-// Bezier pieces, the interior samples of an edge, the approximation callbacks, and the uv points
+// Bezier segments, the interior samples of an edge, the approximation callbacks, and the uv points
 // of two edges of one ring.
 #include <geometry/edge_eval.h>
 #include <geometry/srf_prim.h>
@@ -354,8 +354,8 @@ TEST(CirclePlaneOffset, SphereMeetsAPlane) {
     EXPECT_EQ(circle_plane_offset(nullptr, proj, origin, normal, origin), 0);
 }
 
-// The rational quadratic piece k of the data at its local u in [0, 1].
-xyz3 rational_piece_at(const edge_nurbs_data& d, int k, double u) {
+// The rational quadratic segment k of the data at its local u in [0, 1].
+xyz3 rational_span_at(const edge_nurbs_data& d, int k, double u) {
     const double b[3] = {(1 - u) * (1 - u), 2 * u * (1 - u), u * u};
     double h[3] = {0, 0, 0}, w = 0;
     for (int j = 0; j < 3; ++j) {
@@ -366,10 +366,10 @@ xyz3 rational_piece_at(const edge_nurbs_data& d, int k, double u) {
     return {h[0] / w, h[1] / w, h[2] / w};
 }
 
-TEST(ArcToNurbsData, PiecesOfAtMostAQuarterTurnLieOnTheCircle) {
+TEST(ArcToNurbsData, SpansOfAtMostAQuarterTurnLieOnTheCircle) {
     struct row {
         double span;
-        int pieces;
+        int spans;
     };
     const row rows[] = {{kPi / 3, 1}, {kPi / 2, 1}, {kPi, 2}, {3 * kPi / 2, 3}, {2 * kPi, 4}};
     const xyz3 centre = {1, -2, 0.5};
@@ -381,7 +381,7 @@ TEST(ArcToNurbsData, PiecesOfAtMostAQuarterTurnLieOnTheCircle) {
         edge_nurbs_data d;
         init_edge_nurbs_data(&d);
         ASSERT_EQ(arc_to_nurbs_data(arc.get(), &d), K_OK);
-        const int i = rw.pieces;
+        const int i = rw.spans;
         EXPECT_EQ(d.degree, 2);
         ASSERT_EQ(xar_count(&d.knots), 2 * i + 4);
         ASSERT_EQ(xar_count(&d.pnts), 2 * i + 1);
@@ -399,14 +399,14 @@ TEST(ArcToNurbsData, PiecesOfAtMostAQuarterTurnLieOnTheCircle) {
             EXPECT_NEAR(d.weights[l], l % 2 ? w : 1.0, 1e-15) << l;
         for (int k = 0; k < i; ++k)
             for (double u : {0.0, 0.2, 0.5, 0.9, 1.0}) {
-                const xyz3 p = rational_piece_at(d, k, u);
+                const xyz3 p = rational_span_at(d, k, u);
                 double q[3];
                 const double t = (k + u) / i; // the arc's own parameter, equal angle steps
                 ASSERT_EQ(eval_section_entity(arc.get(), t, q, nullptr, nullptr), K_OK);
                 EXPECT_NEAR(std::hypot(p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]), r,
                             1e-12)
                     << k << " " << u;
-                if (u == 0.0 || u == 0.5 || u == 1.0) // the symmetric points of a piece
+                if (u == 0.0 || u == 0.5 || u == 1.0) // the symmetric points of a segment
                     expect_vec(q, p, 1e-12, "arc point");
             }
         clean_edge_nurbs_data(&d);
@@ -414,7 +414,7 @@ TEST(ArcToNurbsData, PiecesOfAtMostAQuarterTurnLieOnTheCircle) {
     }
 }
 
-TEST(ArcToNurbsData, HalfCircleGivesTwoPieces) {
+TEST(ArcToNurbsData, HalfCircleGivesTwoSpans) {
     ent_ptr arc(proc_test::arc_ent({0, 0, 0}, 1, {1, 0, 0}, {0, 1, 0}, 0, kPi));
     edge_nurbs_data d;
     init_edge_nurbs_data(&d);

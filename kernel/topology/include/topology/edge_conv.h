@@ -1,7 +1,7 @@
 // Building blocks of the conversion of edges (and chains of edges) into section entities: the
 // option record of a conversion and its initialisers, the work record of a chain with its
 // evaluation by one global parameter, constructors of point, line and ellipse entities, the exact
-// rational form of lines and arcs, and the pieces the spline conversions are made of (the
+// rational form of lines and arcs, and the steps the spline conversions are made of (the
 // approximation of an entity, the trim of an edge's source curve to a range, the spline through
 // an edge's points, the interior samples of an edge and the callbacks of the approximation).
 //
@@ -35,7 +35,7 @@ inline constexpr int32_t EDGE_CONV_KIND_APPROX = 2;
 inline constexpr int32_t EDGE_CONV_KIND_SOURCE = 5;
 // The end order the approximation gets by default (`mode_word`).
 inline constexpr int32_t EDGE_CONV_END_ORDER = 3;
-// Largest span of one rational arc piece: a little more than a quarter turn.
+// Largest span of one rational arc segment: a little more than a quarter turn.
 inline constexpr double EDGE_CONV_ARC_SPAN_MAX = 1.5721963267948966;
 
 // The options of one conversion, cleared to zero before they are filled.
@@ -184,9 +184,9 @@ QUARNEL_API void clean_edge_nurbs_data(edge_nurbs_data* data);
 // Degree 1: knots 0, 0, 1, 1, the line's points at 0 and 1, weights 1. 0; K_INVALID_INPUT for
 // null, or an entity that is not a line (2, 5, 11, 13, 28).
 QUARNEL_API int line_to_nurbs_data(const sec_entity* line, edge_nurbs_data* data);
-// Degree 2: the arc's span split into the fewest i pieces no larger than
+// Degree 2: the arc's span split into the fewest i spans no larger than
 // EDGE_CONV_ARC_SPAN_MAX; knots 0, 0, 0, 1, 1, ..., i, i, i; 2i + 1 control points on the arc at
-// l / (2i), weights 1 at even and cos(half piece angle) at odd places, the odd points in weighted
+// l / (2i), weights 1 at even and cos(half span angle) at odd places, the odd points in weighted
 // form. 0; K_INVALID_INPUT for null, an entity that is not an arc (3, 15, 21, 26, 27, 22) or an
 // empty or non-finite span.
 QUARNEL_API int arc_to_nurbs_data(const sec_entity* arc, edge_nurbs_data* data);

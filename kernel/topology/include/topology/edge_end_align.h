@@ -20,6 +20,15 @@ inline constexpr const char* EDGE_ISO_DIR_ON_SIDE_NAME = "edge_iso_dir_on_side";
 inline constexpr int32_t FIX_ALIGN_PARALLEL_TANGENTS = 880; // parallel end tangents: midpoint
 inline constexpr int32_t FIX_ALIGN_FILLET_ISO = 4389;       // iso arcs of fillets stay
 inline constexpr int32_t FIX_ALIGN_CROWDED_VERTEX = 4596;   // move limit halved at a crowded vertex
+inline constexpr int32_t FIX_ALIGN_SAVE_SHORT_NBRS = 1623;  // short edges' neighbours saved
+inline constexpr int32_t FIX_ALIGN_RESET_ENVLP = 2079;      // contour boxes redone after moves
+
+// The edge check of the section-entity family, looked up by name: int (edge), diagnostics only
+// (it prints the edges it finds not tangent). Unbound, no check runs.
+#define EDGE_ALIGN_TANGENT_CHECK "almost_tangent_edge_check"
+typedef int (*edge_align_check_fn)(edge_record* edge);
+
+struct td_feature_record;
 
 QUARNEL_BEGIN_C
 
@@ -44,5 +53,14 @@ QUARNEL_API int Align_edge_pnts(geom_record* srf, edge_record* e1, int a1, int i
 QUARNEL_API int align_cntr_edge_pnts_low(geom_record* srf, int reproject,
                                          const srf_sing_lines* lines);
 QUARNEL_API int align_cntr_edge_pnts(geom_record* srf, int reproject);
+// At the end of a feature's regeneration: under fix 1623 the points of the short-edge neighbours
+// noted for this feature (note_align_edge) that still lie in their contours are saved for a
+// roll-back ("save_old_crv_pnts"), and the list is emptied in any case; then every surface of the
+// feature's edges (collect_feature_srfs) gets its contours' vertices aligned with its singular
+// lines (calc_sing_all over its envlp), its contour boxes redone under fix 2079 where something
+// moved. In a non-zero run mode every edge of those surfaces is checked once: an edge with
+// |C'(0.5)| below the new part eps is reported ("Make_pnts_align: dummy edge id  %d  found.") and
+// EDGE_ALIGN_TANGENT_CHECK runs on it. Nothing for a feature without edges. Answers 0.
+QUARNEL_API int Make_pnts_align(td_feature_record* feature);
 
 QUARNEL_END_C

@@ -101,4 +101,32 @@ int undouble_edge(edge_record* const pair[2], geom_record* owner, int n,
 edge_pnt4* uv_pair_search(geom_record* const srfs[2], const double start[4], const double end[4],
                           int* status);
 
+// Moves one end of the edge onto a singular line of a periodic surface: the edge's start
+// (which_end 0) or end (1) on `a`, counted in a's traversal direction, keeps its coordinate k on
+// `a` and takes `value` as its other coordinate (the line of direction k, as
+// find_srf_sing_lines numbers them); that uv mapped onto `b` (same_srf_uv_trf) has each periodic
+// coordinate (flags, periods) moved by whole periods next to the middle of b's envlp; the point
+// array is then traced anew (uv_pair_search) from the edge's first point to its last with the
+// moved end, and replaces the old one. 0; the map's or the trace's status with the edge
+// unchanged; K_INVALID_INPUT for null arguments, a bad k or end, an edge not between `a` and `b`
+// or with fewer than two points.
+int move_edge_end_across_period(int k, geom_record* a, edge_record* edge, int which_end,
+                                geom_record* b, double value, const int32_t flags[2],
+                                const double periods[2]);
+// Moves the end of edge2 and the start of `edge` (both between `a` and `b`, two records of one
+// periodic surface) onto a singular line of `a`, and joins them there: in a's ring the edge's
+// link becomes edge2 and in b's ring edge2's link becomes the edge (the edges between leave the
+// rings, their link on that side cleared, a contour that started with one of them starting with
+// the new neighbour); the outlines of both surfaces are refreshed. a2 and b2 (the records whose
+// same-surface test and uv map decide; a and b when null) force the move when either is given;
+// otherwise a line qualifies when its value, moved next to the middle of a's envlp in a periodic
+// direction, lies on the side the edges' period offset points to (see the implementation). The
+// two traces are made before anything changes, so that a failure leaves edges and rings as they
+// were. 0 when done; 1 when the configuration does not apply (not the same surface, not
+// periodic, no singular line, no qualifying line); the status of the uv map or a trace;
+// K_INVALID_INPUT for null arguments, edges not both between `a` and `b`, or edge2 not after the
+// edge in a's ring or the edge not after edge2 in b's ring (nothing changed).
+int reconnect_edges_across_sing_line(geom_record* a, geom_record* b, edge_record* edge,
+                                     edge_record* edge2, geom_record* a2, geom_record* b2);
+
 QUARNEL_END_C

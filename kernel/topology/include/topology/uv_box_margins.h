@@ -62,8 +62,16 @@ QUARNEL_API int srf_domain_clip_box(const geom_record* srf, double box[4]);
 // ext (Eu, Ev): margins (umin side, vmin side, umax side, vmax side). Spline data by their
 // extension limits; a ruled surface's u margins by its two curves' limits, a surface of
 // revolution's v margins and a tabulated cylinder's u margins by their profile's; other types
-// Eu, Ev. K_OK; K_INVALID_INPUT for null arguments.
+// Eu, Ev; a cylindrical spline surface by cyl_splsrf_margins under fix 4283. K_OK;
+// K_INVALID_INPUT for null arguments.
 QUARNEL_API int srf_param_margins(const geom_record* srf, double margins[4], const double ext[2]);
+// The margins of a cylindrical spline surface (CYL_SPLSRF; srf_param_margins takes them under
+// compatibility fix 4283): its iso splines' extension limits (cyl_splsrf_ext_limits), then for
+// every iso spline of its points and each of its ends: a radius below get_new_part_eps allows no
+// margin there unless the end lies on a singular line of the surface; otherwise, when continuing
+// the radius linearly outwards would bring it to zero, the margin is at most half that distance.
+// K_OK; K_INVALID_INPUT for null arguments or another surface type.
+QUARNEL_API int cyl_splsrf_margins(const geom_record* srf, double margins[4], const double ext[2]);
 // srf_param_margins with Eu = Ev = ext.
 QUARNEL_API int srf_param_margins_equal(const geom_record* srf, double margins[4], double ext);
 
