@@ -6,6 +6,7 @@
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>
+#include <geometry/srf_uv_speeds.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
 #include <qb/vec.h>
@@ -27,6 +28,7 @@ constexpr int32_t NDOM_FIX_COARSE_SCALE = 1926;    // the pair scale from the co
 constexpr int32_t NDOM_FIX_BAD_PARAM = 4306;       // look for badly parametrised surfaces
 
 constexpr double NDOM_ZERO = 1e-9;
+constexpr double NDOM_HUGE = 999999999.9999999;
 constexpr int32_t NDOM_ZONE_ROOM = 40;
 
 nint_zone_ctx g_ndom_zone{};
@@ -50,6 +52,29 @@ int32_t ndom_round_held(double x, int32_t lo, int32_t hi) {
     if (!(r >= lo))
         return lo;
     return r > hi ? hi : static_cast<int32_t>(r);
+}
+
+// Pulls a bound that moved outward from `old` (down for a low bound, up for a high one) back to
+// the stops lying between it and `old` (slack 1e-9): the nearest to `old` wins.
+void ndom_pull_to_stops(const double* stops, int32_t n, double old, double* bound) {
+    const bool down = *bound<old, up = *bound> old;
+    for (int32_t i = 0; stops != nullptr && i < n; ++i) {
+        const double s = stops[i];
+        if (!std::isfinite(s))
+            continue;
+        if ((down && s >= *bound - NDOM_ZERO && s <= old + NDOM_ZERO) ||
+            (up && s <= *bound + NDOM_ZERO && s >= old - NDOM_ZERO))
+            *bound = s;
+    }
+}
+
+bool ndom_envlp_ok(const nint_envlp_item* item, const double envlp[4]) {
+    if (item == nullptr || envlp == nullptr)
+        return false;
+    for (int k = 0; k < 2; ++k)
+        if (item->n_stops[k] < 0 || (item->n_stops[k] > 0 && item->stops[k] == nullptr))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -162,6 +187,89 @@ double srf_pair_scale(const geom_record* srf1, const geom_record* srf2) {
     else
         surface_outline(srf2, nullptr, to_frame, box);
     return 0.5 * (box[1][2] - box[0][2]);
+}
+
+int curvature_par_scale(const double outline[2][3], const geom_record* srf, const double ranges[2],
+                        const int32_t flags[2], double values[2]) {
+    if (outline == nullptr || srf == nullptr || ranges == nullptr || flags == nullptr ||
+        values == nullptr)
+        return K_INVALID_INPUT;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(outline[i][j]))
+                return K_INVALID_INPUT;
+    // The farthest the given box reaches from the surface: corner against corner.
+    double r2 = 0.0;
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b) {
+            double d2 = 0.0;
+            for (int j = 0; j < 3; ++j) {
+                const double d = outline[(a >> j) & 1][j] - srf->outline[(b >> j) & 1][j];
+                d2 += d * d;
+            }
+            r2 = std::fmax(r2, d2);
+        }
+    const double r = std::sqrt(r2);
+    double speeds[2] = {0.0, 0.0};
+    if (flags[0] || flags[1]) {
+        const int st = calc_srf_uv_speeds(srf, nullptr, speeds);
+        if (st != K_OK)
+            return st;
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (!flags[k]) {
+            if (k == 0)
+                values[0] = 0.0;
+            continue;
+        }
+        const double range = ranges[k], speed = speeds[k];
+        // Twice the reach, in envelope widths of this parameter.
+        if (range > NDOM_ZERO && speed >= NDOM_ZERO && std::isfinite(speed))
+            values[k] *= 2.0 * r / speed / range;
+        else
+            values[k] *= NDOM_HUGE;
+    }
+    return K_OK;
+}
+
+int envlp_extend_by_factor(const nint_envlp_item* item, double envlp[4], const double factors[2]) {
+    if (!ndom_envlp_ok(item, envlp) || factors == nullptr)
+        return K_INVALID_INPUT;
+    for (int k = 0; k < 2; ++k) {
+        const double lo = envlp[k], hi = envlp[k + 2], w = hi - lo, f = factors[k];
+        if (item->locked[k] || !(w >= NDOM_ZERO) || !(f >= NDOM_ZERO) || !std::isfinite(w))
+            continue;
+        double new_lo = lo - f * w, new_hi = hi + f * w;
+        ndom_pull_to_stops(item->stops[k], item->n_stops[k], lo, &new_lo);
+        ndom_pull_to_stops(item->stops[k], item->n_stops[k], hi, &new_hi);
+        envlp[k] = new_lo;
+        envlp[k + 2] = new_hi;
+    }
+    return K_OK;
+}
+
+int envlp_extend_periodic(const nint_envlp_item* item, double envlp[4]) {
+    if (!ndom_envlp_ok(item, envlp))
+        return K_INVALID_INPUT;
+    for (int k = 0; k < 2; ++k) {
+        const double lo = envlp[k], hi = envlp[k + 2], w = hi - lo, t = item->period[k];
+        if (item->locked[k] || !item->periodic[k] || !(w >= NDOM_ZERO) || !std::isfinite(w) ||
+            !(t > 0.0) || !std::isfinite(t))
+            continue;
+        const double mid = 0.5 * (lo + hi), d = 0.5 * (t - w);
+        double new_lo = lo - d, new_hi = hi + d;
+        for (int32_t i = 0; i < item->n_stops[k]; ++i) {
+            double s = item->stops[k][i];
+            if (!std::isfinite(s))
+                continue;
+            adjust_mod_period(mid, &s, t);
+            ndom_pull_to_stops(&s, 1, lo, &new_lo);
+            ndom_pull_to_stops(&s, 1, hi, &new_hi);
+        }
+        envlp[k] = new_lo;
+        envlp[k + 2] = new_hi;
+    }
+    return K_OK;
 }
 
 int nint_set_pair_tol_switch(int on) {

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
@@ -467,6 +468,183 @@ TEST_F(NintDomain, WorkZoneIsEmptiedAndReused) {
     nint_zone_release();
     EXPECT_EQ(nint_zone_ctx_get()->in_use, 0);
     EXPECT_EQ(nint_zone_ctx_get()->items, nullptr);
+}
+
+// ---- curvature_par_scale
+// -------------------------------------------------------------------------
+
+void set_outline(geom_record* g, double x0, double y0, double z0, double x1, double y1, double z1) {
+    g->outline[0][0] = x0;
+    g->outline[0][1] = y0;
+    g->outline[0][2] = z0;
+    g->outline[1][0] = x1;
+    g->outline[1][1] = y1;
+    g->outline[1][2] = z1;
+}
+
+TEST_F(NintDomain, CurvatureParScaleCoversTwiceTheReachInEnvelopeWidths) {
+    // A cylinder of radius 2 over v in [0, 3], outline [-2, 2]^2 x [0, 3]; from the point
+    // (10, 0, 0) the farthest corner is (-2, +-2, 3): r^2 = 144 + 4 + 9 = 157. Speeds 2 (u) and
+    // 1 (v), widths 2 pi and 3.
+    gt::srf_handle cyl = gt::make_cylinder(gt::identity_frame(), 2.0, 0.0, 3.0);
+    set_outline(cyl.get(), -2, -2, 0, 2, 2, 3);
+    const double r = std::sqrt(157.0);
+    // A sphere of radius 3 (a torus without hole) over v in [-1, 0.5]: speeds 3 cos(-0.25) and 3
+    // at the envelope middle; outline [-3, 3]^3, given box [4, 5]^3: the farthest pair is
+    // (5, 5, 5) against (-3, -3, -3), 8 sqrt 3.
+    gt::srf_handle sph = gt::make_torus(gt::identity_frame(), 0.0, 3.0, -1.0, 0.5);
+    set_outline(sph.get(), -3, -3, -3, 3, 3, 3);
+    const double rs = 8.0 * std::sqrt(3.0);
+    struct row {
+        const geom_record* srf;
+        double box[2][3];
+        double ranges[2];
+        int32_t flags[2];
+        double start[2];
+        double want[2];
+    };
+    const row rows[] = {
+        {cyl.get(),
+         {{10, 0, 0}, {10, 0, 0}},
+         {2 * PI, 3},
+         {1, 1},
+         {1, 1},
+         {2 * r / 2.0 / (2 * PI), 2 * r / 1.0 / 3.0}},
+        // The values are multiplied, not set.
+        {cyl.get(),
+         {{10, 0, 0}, {10, 0, 0}},
+         {2 * PI, 3},
+         {1, 1},
+         {0.5, 3},
+         {0.5 * 2 * r / 2.0 / (2 * PI), 3 * 2 * r / 1.0 / 3.0}},
+        // An unflagged first value becomes 0, an unflagged second value stays.
+        {cyl.get(), {{10, 0, 0}, {10, 0, 0}}, {2 * PI, 3}, {0, 1}, {1, 1}, {0, 2 * r / 3.0}},
+        {cyl.get(),
+         {{10, 0, 0}, {10, 0, 0}},
+         {2 * PI, 3},
+         {1, 0},
+         {1, 7},
+         {2 * r / 2.0 / (2 * PI), 7}},
+        // No width to measure in: the huge factor.
+        {cyl.get(),
+         {{10, 0, 0}, {10, 0, 0}},
+         {2 * PI, 5e-10},
+         {1, 1},
+         {1, 1},
+         {2 * r / 2.0 / (2 * PI), 999999999.9999999}},
+        {sph.get(),
+         {{4, 4, 4}, {5, 5, 5}},
+         {2 * PI, 1.5},
+         {1, 1},
+         {1, 1},
+         {2 * rs / (3 * std::cos(0.25)) / (2 * PI), 2 * rs / 3.0 / 1.5}},
+    };
+    for (const row& t : rows) {
+        double v[2] = {t.start[0], t.start[1]};
+        ASSERT_EQ(curvature_par_scale(t.box, t.srf, t.ranges, t.flags, v), K_OK);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(v[k], t.want[k], 1e-12 * std::fmax(1.0, std::fabs(t.want[k]))) << k;
+    }
+}
+
+TEST_F(NintDomain, CurvatureParScaleAtAnApexAndOnBadInput) {
+    // A cone over v in [-1, 1]: at the middle (v = 0, the apex) u has no speed.
+    gt::srf_handle cone = gt::make_cone(gt::identity_frame(), PI / 4, -1.0, 1.0);
+    set_outline(cone.get(), -1, -1, -1, 1, 1, 1);
+    const double box[2][3] = {{0, 0, 3}, {0, 0, 3}};
+    const double ranges[2] = {2 * PI, 2};
+    const int32_t flags[2] = {1, 1};
+    double v[2] = {1, 1};
+    ASSERT_EQ(curvature_par_scale(box, cone.get(), ranges, flags, v), K_OK);
+    EXPECT_EQ(v[0], 999999999.9999999);
+    // v speed 1 / cos(pi/4), r = |(0,0,3) - (+-1,+-1,-1)| = sqrt(18).
+    EXPECT_NEAR(v[1], 2 * std::sqrt(18.0) / std::sqrt(2.0) / 2.0, 1e-12);
+    const double bad[2][3] = {{NAN, 0, 0}, {0, 0, 0}};
+    EXPECT_EQ(curvature_par_scale(bad, cone.get(), ranges, flags, v), K_INVALID_INPUT);
+    EXPECT_EQ(curvature_par_scale(box, nullptr, ranges, flags, v), K_INVALID_INPUT);
+    EXPECT_EQ(curvature_par_scale(box, cone.get(), ranges, flags, nullptr), K_INVALID_INPUT);
+}
+
+// ---- Envelope extensions
+// -------------------------------------------------------------------------
+
+TEST_F(NintDomain, EnvelopeExtendedByFactorsStopsAtStops) {
+    struct row {
+        double envlp[4];
+        double factors[2];
+        int32_t locked[2];
+        std::vector<double> stops_u, stops_v;
+        double want[4];
+    };
+    const row rows[] = {
+        // Widths 2 and 2: u by 0.5 -> [-1, 3]; v by 0.25 -> [0.5, 3.5].
+        {{0, 1, 2, 3}, {0.5, 0.25}, {0, 0}, {}, {}, {-1, 0.5, 3, 3.5}},
+        // Stops between a new and an old bound pull it back; the nearest to the old bound wins;
+        // a stop beyond the new bound does nothing.
+        {{0, 1, 2, 3}, {0.5, 0.25}, {0, 0}, {-0.75, -0.5, 5, 2.5}, {3.2}, {-0.5, 0.5, 2.5, 3.2}},
+        // A stop on the old bound keeps it; one just beyond the new bound (within 1e-9) takes it.
+        {{0, 1, 2, 3}, {0.5, 0.25}, {0, 0}, {0.0}, {0.5 - 5e-10}, {0, 0.5 - 5e-10, 3, 3.5}},
+        // Locked, flat and factor-less parameters stay.
+        {{0, 1, 2, 3}, {0.5, 0.25}, {1, 0}, {}, {}, {0, 0.5, 2, 3.5}},
+        {{0, 1, 5e-10, 3}, {0.5, 5e-10}, {0, 0}, {}, {}, {0, 1, 5e-10, 3}},
+    };
+    for (const row& t : rows) {
+        nint_envlp_item item{};
+        item.locked[0] = t.locked[0];
+        item.locked[1] = t.locked[1];
+        item.n_stops[0] = static_cast<int32_t>(t.stops_u.size());
+        item.n_stops[1] = static_cast<int32_t>(t.stops_v.size());
+        item.stops[0] = t.stops_u.data();
+        item.stops[1] = t.stops_v.data();
+        double e[4] = {t.envlp[0], t.envlp[1], t.envlp[2], t.envlp[3]};
+        ASSERT_EQ(envlp_extend_by_factor(&item, e, t.factors), K_OK);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(e[i], t.want[i]) << i;
+    }
+    nint_envlp_item item{};
+    double e[4] = {0, 0, 1, 1};
+    const double f[2] = {1, 1};
+    EXPECT_EQ(envlp_extend_by_factor(nullptr, e, f), K_INVALID_INPUT);
+    EXPECT_EQ(envlp_extend_by_factor(&item, e, nullptr), K_INVALID_INPUT);
+    item.n_stops[0] = 3; // stops announced but missing
+    EXPECT_EQ(envlp_extend_by_factor(&item, e, f), K_INVALID_INPUT);
+}
+
+TEST_F(NintDomain, PeriodicEnvelopeSpansOnePeriodAroundItsMiddle) {
+    struct row {
+        double envlp[4];
+        int32_t periodic[2], locked[2];
+        double period[2];
+        std::vector<double> stops_u;
+        double want[4];
+    };
+    const double T = 2 * PI;
+    const row rows[] = {
+        // u of width 1 with middle 1.5 in a period 2 pi: [1.5 - pi, 1.5 + pi]; v not periodic.
+        {{1, 0, 2, 1}, {1, 0}, {0, 0}, {T, 0}, {}, {1.5 - PI, 0, 1.5 + PI, 1}},
+        // Wider than a period: narrowed to one period around the middle.
+        {{0, 0, 8, 1}, {1, 0}, {0, 0}, {T, 0}, {}, {4 - PI, 0, 4 + PI, 1}},
+        // Stops given anywhere are brought into the period around the middle first:
+        // 4.5 + 2 T -> 4.5 pulls the high end, -1.5 - T -> -1.5 pulls the low end.
+        {{1, 0, 2, 1}, {1, 0}, {0, 0}, {T, 0}, {4.5 + 2 * T, -1.5 - T}, {-1.5, 0, 4.5, 1}},
+        // Locked: unchanged. Periods in both parameters.
+        {{1, 0, 2, 1}, {1, 1}, {1, 0}, {T, 4}, {}, {1, -1.5, 2, 2.5}},
+    };
+    for (const row& t : rows) {
+        nint_envlp_item item{};
+        for (int k = 0; k < 2; ++k) {
+            item.periodic[k] = t.periodic[k];
+            item.locked[k] = t.locked[k];
+            item.period[k] = t.period[k];
+        }
+        item.n_stops[0] = static_cast<int32_t>(t.stops_u.size());
+        item.stops[0] = t.stops_u.data();
+        double e[4] = {t.envlp[0], t.envlp[1], t.envlp[2], t.envlp[3]};
+        ASSERT_EQ(envlp_extend_periodic(&item, e), K_OK);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(e[i], t.want[i], 1e-12) << i;
+    }
+    EXPECT_EQ(envlp_extend_periodic(nullptr, nullptr), K_INVALID_INPUT);
 }
 
 } // namespace

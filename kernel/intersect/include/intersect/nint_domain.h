@@ -28,6 +28,18 @@ struct nint_zone_ctx {
     int32_t in_use;
 };
 
+// What the envelope extensions need to know of the surface whose envelope they extend: per
+// parameter k a lock (locked[k] non-zero: the bounds stay), whether it is periodic and its period
+// (periodic_srf), and the positions the extension must not run past (singular or trimmed
+// values: stops[k][0 .. n_stops[k] - 1]; may be null when n_stops[k] is 0).
+struct nint_envlp_item {
+    int32_t locked[2];
+    int32_t periodic[2];
+    double period[2];
+    int32_t n_stops[2];
+    const double* stops[2];
+};
+
 // One surface with iso-parameter lines of it (pnt_on_bound_iso): line i holds parameter
 // index[i] (0: u, 1: v) at value[i].
 struct nint_iso_item {
@@ -64,6 +76,18 @@ QUARNEL_API void nint_zone_release(void);
 // centre (in the frame unit Su, N x Su, N there); the coarse outline with fix 1926. The part
 // size when the foot is not found or Su has no direction.
 QUARNEL_API double srf_pair_scale(const geom_record* srf1, const geom_record* srf2);
+
+// Extension factors from the distance still to cover: r is the largest distance between a corner
+// of the box `outline` (two 3D corners; a point is the box whose corners are both that point)
+// and a corner of the surface's outline. For each parameter k with flags[k] set: values[k] is
+// multiplied by 2 r / (speed_k range_k), speed_k the parameter speed of the surface at the middle
+// of its envelope (calc_srf_uv_speeds) and range_k = ranges[k] its uv width, or by
+// 999999999.9999999 when the speed or the width is below 1e-9; an unflagged values[0] becomes 0
+// (an unflagged values[1] is left). 0; K_INVALID_INPUT for a null argument or a parameter that
+// is not finite.
+QUARNEL_API int curvature_par_scale(const double outline[2][3], const geom_record* srf,
+                                    const double ranges[2], const int32_t flags[2],
+                                    double values[2]);
 
 // The relative tolerance of a pair (see the switch below): switch off, 4 x the relative accuracy;
 // on, a / part size for a = srf_pair_scale (at least 1e-9) when a is below 0.4 x the part
@@ -107,6 +131,18 @@ QUARNEL_API void widen_bounds(double box[4], const double uv[2], const geom_reco
 // ARTIFICIAL_EDGE; else 0 (and for null).
 QUARNEL_API int fillet_cyl_smooth_edge(const geom_record* srf1, const edge_record* edge,
                                        const geom_record* srf2);
+
+// Grows the envelope (umin, vmin, umax, vmax) of each parameter k that is not locked, has a width
+// w of at least 1e-9 and a factor f = factors[k] of at least 1e-9, to (low - f w, high + f w);
+// a stop of that parameter lying between a new bound and the old one (1e-9 slack on both sides)
+// pulls the new bound back to itself. 0; K_INVALID_INPUT for a null argument.
+QUARNEL_API int envlp_extend_by_factor(const nint_envlp_item* item, double envlp[4],
+                                       const double factors[2]);
+// Each unlocked periodic parameter with a width w of at least 1e-9 and a positive period T gets
+// the envelope of one period around its middle (both ends move out by (T - w) / 2); the stops,
+// each brought into the period around that middle (adjust_mod_period), pull the new ends back
+// as in envlp_extend_by_factor. 0; K_INVALID_INPUT for a null argument.
+QUARNEL_API int envlp_extend_periodic(const nint_envlp_item* item, double envlp[4]);
 
 // uv holds two uv pairs of one surface. The first periodic parameter k (flags[k]) at which the
 // first pair, else the second, lies on a bound of the box (within 1e-9) shifts the k value of
