@@ -51,8 +51,11 @@ QUARNEL_API void grid_free(nint_grid* grid);
 // Replaces list k by the n + 1 values (ascending); 0, K_FAILED for bad arguments.
 QUARNEL_API int grid_set_list(nint_grid* grid, int k, int32_t n, const double* values);
 
-// The interval i (0 <= i < n_lines - 1) of the ascending values that holds the value, with a
-// tolerance of 1e-9 at both ends; -1 outside or for fewer than two values.
+// The interval i (0 <= i < n_lines - 1) of the ascending values that holds the value (a value
+// on an inner line k gives k, one on the last line n_lines - 2). A value below the first line or
+// above the last by at most 1e-9 gives, with fix 1454, 0 or n_lines - 1 (the index of the last
+// line), without it -1; -1 farther outside, for a value that is not finite and for fewer than
+// two values.
 QUARNEL_API int grid_line_search(double value, int32_t n_lines, const double* lines);
 
 // Inserts a value before value index `index` of list k; the value index of every point on that
