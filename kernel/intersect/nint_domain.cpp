@@ -11,6 +11,7 @@
 #include <qb/mem.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <store/feat_access.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
@@ -26,6 +27,7 @@ namespace {
 constexpr int32_t NDOM_FIX_CYL_SPLSRF_LINES = 458; // more than 40 lines across a CYL_SPLSRF
 constexpr int32_t NDOM_FIX_COARSE_SCALE = 1926;    // the pair scale from the coarse outline
 constexpr int32_t NDOM_FIX_BAD_PARAM = 4306;       // look for badly parametrised surfaces
+constexpr int32_t NDOM_FIX_CHAMFER_ENVLP = 3049;   // keep the envelope of an open chamfer boundary
 
 constexpr double NDOM_ZERO = 1e-9;
 constexpr double NDOM_HUGE = 999999999.9999999;
@@ -312,6 +314,16 @@ int srf_badly_parametrised(const geom_record* srf) {
         }
     }
     return 0;
+}
+
+int in_tweak_context(void) {
+    const td_feature_record* feat = get_cur_feat();
+    if (feat == nullptr)
+        return 1;
+    const int32_t type = feat_form_type(feat);
+    if (type == 913 || (type == 914 && cur_fix_is_on(NDOM_FIX_CHAMFER_ENVLP)))
+        return 0;
+    return is_feat_type_1241(feat) || is_feat_type_942_form_0x8000(feat) ? 0 : 1;
 }
 
 void pnts_push_apart(double p[3], double q[3], double a, double b) {

@@ -10,11 +10,13 @@
 #include <qb/mem.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <store/feat_access.h>
 #include <store/feat_create.h>
 #include <store/fix_bits.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
+#include <store/part_subrecords.h>
 #include <topology/brep_model.h>
 #include <topology/srf_outline.h>
 
@@ -645,6 +647,35 @@ TEST_F(NintDomain, PeriodicEnvelopeSpansOnePeriodAroundItsMiddle) {
             EXPECT_NEAR(e[i], t.want[i], 1e-12) << i;
     }
     EXPECT_EQ(envlp_extend_periodic(nullptr, nullptr), K_INVALID_INPUT);
+}
+
+// ---- in_tweak_context
+// ----------------------------------------------------------------------------
+
+TEST_F(NintDomain, TweakContextFollowsTheCurrentFeature) {
+    ASSERT_NE(feat->feat_type_ptr, nullptr);
+    ASSERT_EQ(feat->t_feature, FEAT_KIND_FEATURE);
+    struct row {
+        int32_t type, form;
+        bool fix3049;
+        int want;
+    };
+    const row rows[] = {
+        {913, 0, false, 0},      {913, 0, true, 0},          {914, 0, true, 0},
+        {914, 0, false, 1},      {1241, 0, false, 0},        {942, 0x8000, false, 0},
+        {942, 0x1000, false, 1}, {942, 0x8000 | 1, true, 0}, {1242, 0x8000, false, 1},
+        {100, 0, true, 1},
+    };
+    td_feature_record* before = swap_cur_feat(feat);
+    for (const row& r : rows) {
+        feat->feat_type_ptr->type = r.type;
+        feat->feat_type_ptr->form = r.form;
+        fix(3049, r.fix3049);
+        EXPECT_EQ(in_tweak_context(), r.want) << r.type << " form " << r.form;
+    }
+    swap_cur_feat(nullptr);
+    EXPECT_EQ(in_tweak_context(), 1); // no current feature
+    swap_cur_feat(before);
 }
 
 } // namespace

@@ -101,6 +101,11 @@ QUARNEL_API int nint_set_pair_tol_switch(int on);
 // bound) more than 1e5 times the one at the envelope centre. 0 otherwise and for null.
 QUARNEL_API int srf_badly_parametrised(const geom_record* srf);
 
+// Whether the current feature of the store lets the tracer reset a contour's envelope: 1 when
+// there is no current feature; 0 for a feature of type 913, of type 914 with fix 3049, of type
+// 1241, or of type 942 whose type block carries the flag 0x8000; else 1.
+QUARNEL_API int in_tweak_context(void);
+
 // ---- Points, boxes and envelopes ------------------------------------------------------------
 
 // p = (1 + a) p - a q when a is not 0; then q = (1 + b) q - b p_old when b is not 0 (3D points).
