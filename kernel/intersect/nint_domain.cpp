@@ -11,6 +11,7 @@
 #include <qb/mem.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <sectools/ent_direction.h>
 #include <store/feat_access.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
@@ -404,6 +405,24 @@ void widen_bounds(double box[4], const double uv[2], const geom_record* srf) {
                 box[k + 2] = env_hi - 7e-6;
         }
     }
+}
+
+int spline_u_limits(const geom_record* srf, double range[2]) {
+    if (srf == nullptr || range == nullptr || srf->geom_type != RULED_SRF ||
+        srf->srf_prim_ptr == nullptr)
+        return K_INVALID_INPUT;
+    const prim_ruled_srf& prim = srf->srf_prim_ptr->ruled_srf;
+    double m = NDOM_HUGE;
+    for (const sec_entity* curve : {prim.curve_1, prim.curve_2}) {
+        double period = 0.0;
+        if (curve != nullptr && get_entity_period(curve, &period) != 0)
+            m = std::fmin(m, period);
+    }
+    const double lo = srf->envlp[0][0], hi = srf->envlp[1][0];
+    const double h = 0.5 * (m - (hi - lo));
+    range[0] = lo - h;
+    range[1] = hi + h;
+    return K_OK;
 }
 
 int fillet_cyl_smooth_edge(const geom_record* srf1, const edge_record* edge,

@@ -28,6 +28,7 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
+#include "geometry_test/procedural.h"
 
 namespace {
 
@@ -676,6 +677,46 @@ TEST_F(NintDomain, TweakContextFollowsTheCurrentFeature) {
     swap_cur_feat(nullptr);
     EXPECT_EQ(in_tweak_context(), 1); // no current feature
     swap_cur_feat(before);
+}
+
+// ---- spline_u_limits
+// -----------------------------------------------------------------------------
+
+TEST_F(NintDomain, RuledUSpansOnePeriodOfItsRulings) {
+    namespace pt = proc_test;
+    using pt::vec3;
+    const vec3 o{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0};
+    // Half a circle has the unit-parameter period 2, a quarter 4; a line none.
+    auto half = [&] { return pt::arc_ent(o, 1.0, x, y, 0.0, PI); };
+    auto quarter = [&] { return pt::arc_ent(o, 2.0, x, y, 0.0, PI / 2); };
+    auto line = [&] { return pt::line_ent(vec3{0, 0, 0}, vec3{1, 0, 0}); };
+    const double huge = 999999999.9999999;
+    struct row {
+        int c1, c2; // 0 half circle, 1 quarter circle, 2 line
+        double m;
+    };
+    const row rows[] = {{0, 1, 2.0}, {1, 0, 2.0}, {1, 2, 4.0}, {2, 2, huge}};
+    for (const row& r : rows) {
+        pt::srf_holder s(RULED_SRF);
+        sec_entity* c[2];
+        for (int i = 0; i < 2; ++i) {
+            const int kind = i == 0 ? r.c1 : r.c2;
+            c[i] = kind == 0 ? half() : kind == 1 ? quarter() : line();
+        }
+        pt::make_ruled(s, pt::frame::identity(), 1.0, c[0], c[1]);
+        s.set_envlp(0.25, 0.0, 0.75, 1.0);
+        double range[2] = {0, 0};
+        ASSERT_EQ(spline_u_limits(s.g, range), K_OK);
+        const double h = 0.5 * (r.m - 0.5);
+        EXPECT_DOUBLE_EQ(range[0], 0.25 - h);
+        EXPECT_DOUBLE_EQ(range[1], 0.75 + h);
+        if (r.m < 10)
+            EXPECT_NEAR(range[1] - range[0], r.m, 1e-12);
+    }
+    gt::srf_handle plane = gt::make_plane(gt::identity_frame());
+    double range[2];
+    EXPECT_EQ(spline_u_limits(plane.get(), range), K_INVALID_INPUT);
+    EXPECT_EQ(spline_u_limits(nullptr, range), K_INVALID_INPUT);
 }
 
 } // namespace

@@ -132,6 +132,12 @@ QUARNEL_API void keep_clear_of_bands(int own, const double (*bands)[2], int n, d
 // the envelope bound moved inwards (by 5e-6 at a low side, 7e-6 at a high side).
 QUARNEL_API void widen_bounds(double box[4], const double uv[2], const geom_record* srf);
 
+// The u range of one period of a RULED_SRF's rulings around its envelope: with m the smaller of
+// the periods of its two curves (get_entity_period; 999999999.9999999 for a curve that is not
+// closed or missing), range = [umin - h, umax + h], h = (m - (umax - umin)) / 2. 0;
+// K_INVALID_INPUT for a null argument or a surface other than RULED_SRF.
+QUARNEL_API int spline_u_limits(const geom_record* srf, double range[2]);
+
 // 1 when both surfaces are FILLET_SRF or CYLINDER and the edge is NON_REFINABLE_EDGE or
 // ARTIFICIAL_EDGE; else 0 (and for null).
 QUARNEL_API int fillet_cyl_smooth_edge(const geom_record* srf1, const edge_record* edge,
