@@ -2,6 +2,8 @@
 // envelopes within the parameter domains of the numeric intersection.
 #include <intersect/nint_domain.h>
 
+#include <intersect/nint_grid.h>
+
 #include <geometry/frgnsrf.h>
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
@@ -9,6 +11,7 @@
 #include <geometry/srf_uv_speeds.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <sectools/ent_direction.h>
@@ -22,13 +25,17 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
 constexpr int32_t NDOM_FIX_CYL_SPLSRF_LINES = 458; // more than 40 lines across a CYL_SPLSRF
 constexpr int32_t NDOM_FIX_COARSE_SCALE = 1926;    // the pair scale from the coarse outline
 constexpr int32_t NDOM_FIX_BAD_PARAM = 4306;       // look for badly parametrised surfaces
-constexpr int32_t NDOM_FIX_CHAMFER_ENVLP = 3049;   // keep the envelope of an open chamfer boundary
+constexpr int32_t NDOM_FIX_RULED_TWO = 3788;       // a ruled surface gets two intervals at least
+constexpr int32_t NDOM_FIX_SPLSRF_TWO = 3855;      // a spline surface gets two intervals at least
+constexpr int32_t NDOM_FIX_CYL_SPLSRF_UNCAPPED = 4084; // no cap of 20 x scale for a CYL_SPLSRF
+constexpr int32_t NDOM_FIX_CHAMFER_ENVLP = 3049; // keep the envelope of an open chamfer boundary
 
 constexpr double NDOM_ZERO = 1e-9;
 constexpr double NDOM_HUGE = 999999999.9999999;
@@ -134,6 +141,86 @@ int grid_param_count(const geom_record* srf1, const geom_record* srf2, const dou
     } else {
         *kind_out = 0;
         *flag_out = 1;
+    }
+    return K_OK;
+}
+
+// An integer count for a real one, held within [0, 2^30] (NaN gives 0).
+int32_t ndom_trunc_count(double x) {
+    if (!(x > 0.0))
+        return 0;
+    return x >= 1073741824.0 ? 1073741824 : static_cast<int32_t>(x);
+}
+
+int grid_uniform_lists(nint_grid* grid, int index, const double spacings[2], double scale,
+                       const geom_record* srf, const double bounds[4], const geom_record* other) {
+    if (grid == nullptr || spacings == nullptr || bounds == nullptr || (index != 0 && index != 1))
+        return K_INVALID_INPUT;
+    for (int j = 0; j < 2; ++j)
+        if (!(spacings[j] > 0.0) || !std::isfinite(spacings[j]) || !std::isfinite(bounds[j]) ||
+            !std::isfinite(bounds[j + 2]) || bounds[j + 2] < bounds[j])
+            return K_INVALID_INPUT;
+    bool at_least_two = false;
+    if (srf != nullptr && ((srf->geom_type == RULED_SRF && cur_fix_is_on(NDOM_FIX_RULED_TWO)) ||
+                           (srf->geom_type == SPLSRF && cur_fix_is_on(NDOM_FIX_SPLSRF_TWO)))) {
+        const tal_func fn = tal_call(NINT_SRV_UNIFORM_EXCLUDED);
+        at_least_two = fn == tal_call_get_default() ||
+                       reinterpret_cast<nint_uniform_excluded_fn>(fn)(srf, other) == 0;
+    }
+    const bool capped = !(srf != nullptr && srf->geom_type == CYL_SPLSRF &&
+                          cur_fix_is_on(NDOM_FIX_CYL_SPLSRF_UNCAPPED));
+    int32_t count[2];
+    double lo[2], hi[2];
+    for (int j = 0; j < 2; ++j) {
+        const int k = 2 * index + j;
+        lo[j] = bounds[j];
+        hi[j] = bounds[j + 2];
+        const double w = hi[j] - lo[j];
+        int32_t n = ndom_trunc_count(std::floor(w / spacings[j] + 1.5));
+        if (at_least_two && n < 2)
+            n = 2;
+        if (capped && n > 20.0 * scale)
+            n = ndom_trunc_count(20.0 * scale);
+        if (grid->keep_flag[k] && grid->keep_spacing[k] > 0.0) {
+            const double least = 5.0 * w / grid->keep_spacing[k];
+            if (n < least)
+                n = ndom_trunc_count(least);
+        }
+        if (n < 1)
+            n = 1; // a list needs its two ends
+        count[j] = n;
+        grid->open_end[k][0] = grid->open_end[k][1] = 0;
+        if (srf != nullptr) {
+            // Ends within one interval of the envelope reach it; the others stop short.
+            const double step = w / n, env_lo = srf->envlp[0][j], env_hi = srf->envlp[1][j];
+            if (std::fabs(lo[j] - env_lo) < step)
+                lo[j] = env_lo;
+            else
+                grid->open_end[k][0] = 1;
+            if (std::fabs(hi[j] - env_hi) < step)
+                hi[j] = env_hi;
+            else
+                grid->open_end[k][1] = 1;
+        }
+    }
+    const double size =
+        (static_cast<double>(count[0]) + 1.0) * (count[1] + 1.0) * NINT_GRID_CELL_BYTES;
+    if (size > NINT_GRID_BYTES) {
+        const double f = std::sqrt(NINT_GRID_BYTES / size);
+        for (int j = 0; j < 2; ++j)
+            count[j] = ndom_trunc_count(count[j] * f);
+        for (int j = 0; j < 2; ++j)
+            if (count[j] == 0) {
+                count[j] = 1;
+                count[1 - j] = 10921;
+            }
+    }
+    for (int j = 0; j < 2; ++j) {
+        std::vector<double> values(static_cast<size_t>(count[j]) + 1);
+        for (int32_t i = 0; i <= count[j]; ++i)
+            values[i] = i == count[j] ? hi[j] : lo[j] + (hi[j] - lo[j]) * i / count[j];
+        if (grid_set_list(grid, 2 * index + j, count[j], values.data()) != K_OK)
+            return K_FAILED;
     }
     return K_OK;
 }

@@ -6,8 +6,10 @@
 
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
+#include <intersect/nint_grid.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
 #include <store/feat_access.h>
@@ -717,6 +719,139 @@ TEST_F(NintDomain, RuledUSpansOnePeriodOfItsRulings) {
     double range[2];
     EXPECT_EQ(spline_u_limits(plane.get(), range), K_INVALID_INPUT);
     EXPECT_EQ(spline_u_limits(nullptr, range), K_INVALID_INPUT);
+}
+
+// ---- grid_uniform_lists
+// --------------------------------------------------------------------------
+
+int ndom_test_exclude_all(const geom_record*, const geom_record*) {
+    return 1;
+}
+
+struct UniformLists : NintDomain {
+    nint_grid* grid = nullptr;
+    void SetUp() override {
+        NintDomain::SetUp();
+        grid = grid_alloc();
+    }
+    void TearDown() override {
+        grid_free(grid);
+        NintDomain::TearDown();
+    }
+    std::vector<double> values(int k) const {
+        return std::vector<double>(grid->vals[k], grid->vals[k] + grid->n[k] + 1);
+    }
+    // The list is count + 1 even values from lo to hi.
+    void expect_even(int k, int32_t count, double lo, double hi) const {
+        ASSERT_EQ(grid->n[k], count) << "list " << k;
+        const std::vector<double> v = values(k);
+        for (int32_t i = 0; i <= count; ++i)
+            EXPECT_NEAR(v[i], lo + (hi - lo) * i / count, 1e-12) << "list " << k << " value " << i;
+        EXPECT_EQ(v[0], lo);
+        EXPECT_EQ(v[count], hi);
+    }
+};
+
+TEST_F(UniformLists, CountsFromSpacingWithCapsAndFloors) {
+    struct row {
+        int32_t type; // 0: no surface
+        int32_t fix, fix_on;
+        double bounds[4];
+        double spacings[2];
+        double scale;
+        int32_t keep_flag;
+        double keep_spacing;
+        int32_t want_u, want_v;
+    };
+    const row rows[] = {
+        // floor(10 / 1 + 1.5) = 11, floor(4 / 1 + 1.5) = 5.
+        {0, 0, 0, {0, 0, 10, 4}, {1, 1}, 1, 0, 0, 11, 5},
+        // floor(100 + 1.5) = 101, at most 20 x scale.
+        {0, 0, 0, {0, 0, 10, 4}, {0.1, 1}, 1, 0, 0, 20, 5},
+        {0, 0, 0, {0, 0, 10, 4}, {0.1, 1}, 2, 0, 0, 40, 5},
+        // The kept spacing 0.5 wants at least 5 x 10 / 0.5 = 100, above the cap.
+        {0, 0, 0, {0, 0, 10, 4}, {0.1, 1}, 1, 1, 0.5, 100, 5},
+        // A CYL_SPLSRF with fix 4084 is not capped.
+        {CYL_SPLSRF, 4084, 1, {0, 0, 10, 4}, {0.1, 1}, 1, 0, 0, 101, 5},
+        {CYL_SPLSRF, 4084, 0, {0, 0, 10, 4}, {0.1, 1}, 1, 0, 0, 20, 5},
+        // Narrow ranges: floor(0.1 + 1.5) = 1, two for ruled and spline surfaces with their fixes.
+        {RULED_SRF, 3788, 1, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 2, 2},
+        {RULED_SRF, 3788, 0, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 1, 1},
+        {SPLSRF, 3855, 1, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 2, 2},
+        {SPLSRF, 3855, 0, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 1, 1},
+        {PLANE, 3788, 1, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 1, 1},
+    };
+    for (const row& r : rows) {
+        gt::srf_handle srf;
+        if (r.type != 0) {
+            // An envelope far from the box: every end stays open, nothing snaps.
+            srf = typed(r.type, -100, -100, 100, 100);
+            fix(r.fix, r.fix_on != 0);
+        }
+        grid->keep_flag[0] = r.keep_flag;
+        grid->keep_spacing[0] = r.keep_spacing;
+        ASSERT_EQ(grid_uniform_lists(grid, 0, r.spacings, r.scale, srf.get(), r.bounds, nullptr),
+                  K_OK);
+        expect_even(0, r.want_u, r.bounds[0], r.bounds[2]);
+        expect_even(1, r.want_v, r.bounds[1], r.bounds[3]);
+    }
+}
+
+TEST_F(UniformLists, ExcludedSurfacesGetNoSecondInterval) {
+    gt::srf_handle ruled = typed(RULED_SRF, -100, -100, 100, 100);
+    fix(3788, true);
+    const double bounds[4] = {0, 0, 0.1, 0.1}, spacings[2] = {1, 1};
+    ASSERT_NE(
+        tal_bind(NINT_SRV_UNIFORM_EXCLUDED, reinterpret_cast<tal_func>(&ndom_test_exclude_all)), 0);
+    const int st = grid_uniform_lists(grid, 1, spacings, 1, ruled.get(), bounds, nullptr);
+    tal_bind(NINT_SRV_UNIFORM_EXCLUDED, reinterpret_cast<tal_func>(&tal_call_default_func));
+    ASSERT_EQ(st, K_OK);
+    EXPECT_EQ(grid->n[2], 1);
+    EXPECT_EQ(grid->n[3], 1);
+}
+
+TEST_F(UniformLists, EndsNearTheEnvelopeSnapOthersAreOpen) {
+    // u: 11 intervals of 10 / 11 = 0.909: both ends lie nearer their bounds (-0.5, 10.3) and
+    // move there. v: 5 intervals of 0.8: the low end is on its bound, the high one (4 vs 8) is
+    // open. The lists of surface 2 (index 1) are lists 2 and 3.
+    gt::srf_handle plane = gt::make_plane(gt::identity_frame(), -0.5, 0, 10.3, 8);
+    const double bounds[4] = {0, 0, 10, 4}, spacings[2] = {1, 1};
+    ASSERT_EQ(grid_uniform_lists(grid, 1, spacings, 1, plane.get(), bounds, nullptr), K_OK);
+    expect_even(2, 11, -0.5, 10.3);
+    expect_even(3, 5, 0, 4);
+    EXPECT_EQ(grid->open_end[2][0], 0);
+    EXPECT_EQ(grid->open_end[2][1], 0);
+    EXPECT_EQ(grid->open_end[3][0], 0);
+    EXPECT_EQ(grid->open_end[3][1], 1);
+    EXPECT_EQ(xar_count(&grid->vals[0]), 0); // the other surface's lists are left alone
+}
+
+TEST_F(UniformLists, LargeGridsAreScaledToTheByteBudget) {
+    // 2000 by 2000 intervals: (2001^2) x 24 = 96096024 bytes; both counts times
+    // sqrt(524288 / 96096024) = 0.0738639 give trunc(147.73) = 147.
+    const double big[4] = {0, 0, 2000, 2000}, unit[2] = {1, 1};
+    ASSERT_EQ(grid_uniform_lists(grid, 0, unit, 100, nullptr, big, nullptr), K_OK);
+    expect_even(0, 147, 0, 2000);
+    expect_even(1, 147, 0, 2000);
+    // 2 by 100001: (3 x 100002) x 24 = 7200144 bytes, factor 0.26984: u drops to 0, so u gets one
+    // interval and v 10921.
+    const double tall[4] = {0, 0, 1, 100000};
+    ASSERT_EQ(grid_uniform_lists(grid, 0, unit, 1e4, nullptr, tall, nullptr), K_OK);
+    expect_even(0, 1, 0, 1);
+    expect_even(1, 10921, 0, 100000);
+    EXPECT_LE(2 * 10922 * 24, 524288);
+}
+
+TEST_F(UniformLists, BadInputIsRefused) {
+    const double bounds[4] = {0, 0, 1, 1}, spacings[2] = {1, 1};
+    const double zero[2] = {0, 1}, nan_box[4] = {0, NAN, 1, 1}, back[4] = {1, 0, 0, 1};
+    EXPECT_EQ(grid_uniform_lists(nullptr, 0, spacings, 1, nullptr, bounds, nullptr),
+              K_INVALID_INPUT);
+    EXPECT_EQ(grid_uniform_lists(grid, 2, spacings, 1, nullptr, bounds, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(grid_uniform_lists(grid, 0, zero, 1, nullptr, bounds, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(grid_uniform_lists(grid, 0, spacings, 1, nullptr, nan_box, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(grid_uniform_lists(grid, 0, spacings, 1, nullptr, back, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(xar_count(&grid->vals[0]), 0);
 }
 
 } // namespace

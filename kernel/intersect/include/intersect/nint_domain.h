@@ -11,6 +11,7 @@
 
 struct edge_record;
 struct geom_record;
+struct nint_grid;
 struct qb_zone;
 
 // Largest size in bytes of a start-point grid: (n1 + 1)(n2 + 1) cells of 24 bytes each.
@@ -63,6 +64,28 @@ QUARNEL_API int grid_param_count(const geom_record* srf1, const geom_record* srf
                                  const double (*ranges)[2][2], int a, int index,
                                  const double spacings[2], double range_out[2], int32_t counts[2],
                                  double spacing_out[2], int32_t* kind_out, int32_t* flag_out);
+
+// Whether a RULED_SRF or SPLSRF is of the kind that gets no second grid interval in
+// grid_uniform_lists: int (surface, other surface) -> non-zero when excluded. Reached by this
+// name; unbound, no surface is excluded.
+#define NINT_SRV_UNIFORM_EXCLUDED "grid_uniform_excluded_srf"
+typedef int (*nint_uniform_excluded_fn)(const geom_record* srf, const geom_record* other);
+
+// The two lists 2 index and 2 index + 1 of the grid (u and v of one surface) made uniform over
+// the uv box `bounds` (umin, vmin, umax, vmax). Per parameter j, with range w = high - low:
+// count = floor(w / spacings[j] + 1.5); at least 2 for a RULED_SRF with fix 3788 or a SPLSRF
+// with fix 3855 that is not excluded (NINT_SRV_UNIFORM_EXCLUDED); at most trunc(20 scale) unless
+// srf is a CYL_SPLSRF with fix 4084; at least trunc(5 w / keep_spacing) when the list's keep_flag
+// is set. With srf given, an end of the range nearer its envelope bound than one interval
+// (w / count) moves onto it, else the end is marked in open_end (without srf no end is marked).
+// When (n1 + 1)(n2 + 1) x 24 exceeds 524288 both counts are multiplied by sqrt(524288 / that)
+// (truncated); a count that drops to 0 becomes 1 and the other 10921. Each list then holds
+// count + 1 values evenly from low to high. 0; K_INVALID_INPUT for a null grid, spacings or
+// bounds, an index other than 0 and 1, a spacing that is not positive and finite, or a box
+// that is not finite or runs backwards.
+QUARNEL_API int grid_uniform_lists(nint_grid* grid, int index, const double spacings[2],
+                                   double scale, const geom_record* srf, const double bounds[4],
+                                   const geom_record* other);
 
 // Empties (or creates: room for 40 records, a zone of 524288 bytes) the start-point search's
 // work context and marks it in use; answers it.

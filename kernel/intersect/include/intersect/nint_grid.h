@@ -21,6 +21,13 @@ struct nint_grid {
     int32_t bnd_flag[4][2]; // which bounds grid_add_envelope_bounds puts into the lists
     nint_grid_filter_fn filter;
     void* filter_data;
+    // Set by the grid's owner: keep_flag[k] asks grid_uniform_lists for at least
+    // 5 x range / keep_spacing[k] intervals in list k.
+    int32_t keep_flag[4];
+    double keep_spacing[4];
+    // Written by grid_uniform_lists: 1 where the low (0) or high (1) end of list k stops short
+    // of the surface's envelope bound, 0 where it lies on it.
+    int32_t open_end[4][2];
 };
 
 // A candidate with the direction of the intersection curve through it (grid_snap_pnt).
