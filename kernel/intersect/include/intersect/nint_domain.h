@@ -1,7 +1,8 @@
 // Small operations of the numeric intersection on the parameter domains of a surface pair: the
-// count of grid lines of a parameter, the pair's tolerance and scale, the test for a badly
-// parametrised surface, and moving points, boxes and envelopes within the domains (periods,
-// envelope bounds, singular bands).
+// count of grid lines of a parameter and the uniform lists of a surface, the pair's tolerance and
+// scale, the test for a badly parametrised surface, whether the current feature lets the tracer
+// reset an envelope, and moving points, boxes and envelopes within the domains (periods,
+// envelope bounds and their extension, singular bands, the rulings' period of a ruled surface).
 //
 // A uv box is (umin, vmin, umax, vmax). A quadruple is (u1, v1, u2, v2).
 #pragma once
