@@ -2,14 +2,20 @@
 // envelopes within the parameter domains of the numeric intersection.
 #include <intersect/nint_domain.h>
 
+#include <intersect/nint_grid.h>
+
 #include <geometry/frgnsrf.h>
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
 #include <geometry/srf_type_tests.h>
+#include <geometry/srf_uv_speeds.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <sectools/ent_direction.h>
+#include <store/feat_access.h>
 #include <store/fix_bits.h>
 #include <store/geom_records.h>
 #include <store/part_accuracy.h>
@@ -19,14 +25,20 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
 constexpr int32_t NDOM_FIX_CYL_SPLSRF_LINES = 458; // more than 40 lines across a CYL_SPLSRF
 constexpr int32_t NDOM_FIX_COARSE_SCALE = 1926;    // the pair scale from the coarse outline
 constexpr int32_t NDOM_FIX_BAD_PARAM = 4306;       // look for badly parametrised surfaces
+constexpr int32_t NDOM_FIX_RULED_TWO = 3788;       // a ruled surface gets two intervals at least
+constexpr int32_t NDOM_FIX_SPLSRF_TWO = 3855;      // a spline surface gets two intervals at least
+constexpr int32_t NDOM_FIX_CYL_SPLSRF_UNCAPPED = 4084; // no cap of 20 x scale for a CYL_SPLSRF
+constexpr int32_t NDOM_FIX_CHAMFER_ENVLP = 3049; // keep the envelope of an open chamfer boundary
 
 constexpr double NDOM_ZERO = 1e-9;
+constexpr double NDOM_HUGE = 999999999.9999999;
 constexpr int32_t NDOM_ZONE_ROOM = 40;
 
 nint_zone_ctx g_ndom_zone{};
@@ -50,6 +62,29 @@ int32_t ndom_round_held(double x, int32_t lo, int32_t hi) {
     if (!(r >= lo))
         return lo;
     return r > hi ? hi : static_cast<int32_t>(r);
+}
+
+// Pulls a bound that moved outward from `old` (down for a low bound, up for a high one) back to
+// the stops lying between it and `old` (slack 1e-9): the nearest to `old` wins.
+void ndom_pull_to_stops(const double* stops, int32_t n, double old, double* bound) {
+    const bool down = *bound<old, up = *bound> old;
+    for (int32_t i = 0; stops != nullptr && i < n; ++i) {
+        const double s = stops[i];
+        if (!std::isfinite(s))
+            continue;
+        if ((down && s >= *bound - NDOM_ZERO && s <= old + NDOM_ZERO) ||
+            (up && s <= *bound + NDOM_ZERO && s >= old - NDOM_ZERO))
+            *bound = s;
+    }
+}
+
+bool ndom_envlp_ok(const nint_envlp_item* item, const double envlp[4]) {
+    if (item == nullptr || envlp == nullptr)
+        return false;
+    for (int k = 0; k < 2; ++k)
+        if (item->n_stops[k] < 0 || (item->n_stops[k] > 0 && item->stops[k] == nullptr))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -110,6 +145,86 @@ int grid_param_count(const geom_record* srf1, const geom_record* srf2, const dou
     return K_OK;
 }
 
+// An integer count for a real one, held within [0, 2^30] (NaN gives 0).
+int32_t ndom_trunc_count(double x) {
+    if (!(x > 0.0))
+        return 0;
+    return x >= 1073741824.0 ? 1073741824 : static_cast<int32_t>(x);
+}
+
+int grid_uniform_lists(nint_grid* grid, int index, const double spacings[2], double scale,
+                       const geom_record* srf, const double bounds[4], const geom_record* other) {
+    if (grid == nullptr || spacings == nullptr || bounds == nullptr || (index != 0 && index != 1))
+        return K_INVALID_INPUT;
+    for (int j = 0; j < 2; ++j)
+        if (!(spacings[j] > 0.0) || !std::isfinite(spacings[j]) || !std::isfinite(bounds[j]) ||
+            !std::isfinite(bounds[j + 2]) || bounds[j + 2] < bounds[j])
+            return K_INVALID_INPUT;
+    bool at_least_two = false;
+    if (srf != nullptr && ((srf->geom_type == RULED_SRF && cur_fix_is_on(NDOM_FIX_RULED_TWO)) ||
+                           (srf->geom_type == SPLSRF && cur_fix_is_on(NDOM_FIX_SPLSRF_TWO)))) {
+        const tal_func fn = tal_call(NINT_SRV_UNIFORM_EXCLUDED);
+        at_least_two = fn == tal_call_get_default() ||
+                       reinterpret_cast<nint_uniform_excluded_fn>(fn)(srf, other) == 0;
+    }
+    const bool capped = !(srf != nullptr && srf->geom_type == CYL_SPLSRF &&
+                          cur_fix_is_on(NDOM_FIX_CYL_SPLSRF_UNCAPPED));
+    int32_t count[2];
+    double lo[2], hi[2];
+    for (int j = 0; j < 2; ++j) {
+        const int k = 2 * index + j;
+        lo[j] = bounds[j];
+        hi[j] = bounds[j + 2];
+        const double w = hi[j] - lo[j];
+        int32_t n = ndom_trunc_count(std::floor(w / spacings[j] + 1.5));
+        if (at_least_two && n < 2)
+            n = 2;
+        if (capped && n > 20.0 * scale)
+            n = ndom_trunc_count(20.0 * scale);
+        if (grid->keep_flag[k] && grid->keep_spacing[k] > 0.0) {
+            const double least = 5.0 * w / grid->keep_spacing[k];
+            if (n < least)
+                n = ndom_trunc_count(least);
+        }
+        if (n < 1)
+            n = 1; // a list needs its two ends
+        count[j] = n;
+        grid->open_end[k][0] = grid->open_end[k][1] = 0;
+        if (srf != nullptr) {
+            // Ends within one interval of the envelope reach it; the others stop short.
+            const double step = w / n, env_lo = srf->envlp[0][j], env_hi = srf->envlp[1][j];
+            if (std::fabs(lo[j] - env_lo) < step)
+                lo[j] = env_lo;
+            else
+                grid->open_end[k][0] = 1;
+            if (std::fabs(hi[j] - env_hi) < step)
+                hi[j] = env_hi;
+            else
+                grid->open_end[k][1] = 1;
+        }
+    }
+    const double size =
+        (static_cast<double>(count[0]) + 1.0) * (count[1] + 1.0) * NINT_GRID_CELL_BYTES;
+    if (size > NINT_GRID_BYTES) {
+        const double f = std::sqrt(NINT_GRID_BYTES / size);
+        for (int j = 0; j < 2; ++j)
+            count[j] = ndom_trunc_count(count[j] * f);
+        for (int j = 0; j < 2; ++j)
+            if (count[j] == 0) {
+                count[j] = 1;
+                count[1 - j] = 10921;
+            }
+    }
+    for (int j = 0; j < 2; ++j) {
+        std::vector<double> values(static_cast<size_t>(count[j]) + 1);
+        for (int32_t i = 0; i <= count[j]; ++i)
+            values[i] = i == count[j] ? hi[j] : lo[j] + (hi[j] - lo[j]) * i / count[j];
+        if (grid_set_list(grid, 2 * index + j, count[j], values.data()) != K_OK)
+            return K_FAILED;
+    }
+    return K_OK;
+}
+
 nint_zone_ctx* nint_zone_reset(void) {
     if (g_ndom_zone.items != nullptr)
         xar_resize(&g_ndom_zone.items, 0);
@@ -164,6 +279,89 @@ double srf_pair_scale(const geom_record* srf1, const geom_record* srf2) {
     return 0.5 * (box[1][2] - box[0][2]);
 }
 
+int curvature_par_scale(const double outline[2][3], const geom_record* srf, const double ranges[2],
+                        const int32_t flags[2], double values[2]) {
+    if (outline == nullptr || srf == nullptr || ranges == nullptr || flags == nullptr ||
+        values == nullptr)
+        return K_INVALID_INPUT;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(outline[i][j]))
+                return K_INVALID_INPUT;
+    // The farthest the given box reaches from the surface: corner against corner.
+    double r2 = 0.0;
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b) {
+            double d2 = 0.0;
+            for (int j = 0; j < 3; ++j) {
+                const double d = outline[(a >> j) & 1][j] - srf->outline[(b >> j) & 1][j];
+                d2 += d * d;
+            }
+            r2 = std::fmax(r2, d2);
+        }
+    const double r = std::sqrt(r2);
+    double speeds[2] = {0.0, 0.0};
+    if (flags[0] || flags[1]) {
+        const int st = calc_srf_uv_speeds(srf, nullptr, speeds);
+        if (st != K_OK)
+            return st;
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (!flags[k]) {
+            if (k == 0)
+                values[0] = 0.0;
+            continue;
+        }
+        const double range = ranges[k], speed = speeds[k];
+        // Twice the reach, in envelope widths of this parameter.
+        if (range > NDOM_ZERO && speed >= NDOM_ZERO && std::isfinite(speed))
+            values[k] *= 2.0 * r / speed / range;
+        else
+            values[k] *= NDOM_HUGE;
+    }
+    return K_OK;
+}
+
+int envlp_extend_by_factor(const nint_envlp_item* item, double envlp[4], const double factors[2]) {
+    if (!ndom_envlp_ok(item, envlp) || factors == nullptr)
+        return K_INVALID_INPUT;
+    for (int k = 0; k < 2; ++k) {
+        const double lo = envlp[k], hi = envlp[k + 2], w = hi - lo, f = factors[k];
+        if (item->locked[k] || !(w >= NDOM_ZERO) || !(f >= NDOM_ZERO) || !std::isfinite(w))
+            continue;
+        double new_lo = lo - f * w, new_hi = hi + f * w;
+        ndom_pull_to_stops(item->stops[k], item->n_stops[k], lo, &new_lo);
+        ndom_pull_to_stops(item->stops[k], item->n_stops[k], hi, &new_hi);
+        envlp[k] = new_lo;
+        envlp[k + 2] = new_hi;
+    }
+    return K_OK;
+}
+
+int envlp_extend_periodic(const nint_envlp_item* item, double envlp[4]) {
+    if (!ndom_envlp_ok(item, envlp))
+        return K_INVALID_INPUT;
+    for (int k = 0; k < 2; ++k) {
+        const double lo = envlp[k], hi = envlp[k + 2], w = hi - lo, t = item->period[k];
+        if (item->locked[k] || !item->periodic[k] || !(w >= NDOM_ZERO) || !std::isfinite(w) ||
+            !(t > 0.0) || !std::isfinite(t))
+            continue;
+        const double mid = 0.5 * (lo + hi), d = 0.5 * (t - w);
+        double new_lo = lo - d, new_hi = hi + d;
+        for (int32_t i = 0; i < item->n_stops[k]; ++i) {
+            double s = item->stops[k][i];
+            if (!std::isfinite(s))
+                continue;
+            adjust_mod_period(mid, &s, t);
+            ndom_pull_to_stops(&s, 1, lo, &new_lo);
+            ndom_pull_to_stops(&s, 1, hi, &new_hi);
+        }
+        envlp[k] = new_lo;
+        envlp[k + 2] = new_hi;
+    }
+    return K_OK;
+}
+
 int nint_set_pair_tol_switch(int on) {
     const int old = g_ndom_pair_tol_switch;
     g_ndom_pair_tol_switch = on;
@@ -204,6 +402,16 @@ int srf_badly_parametrised(const geom_record* srf) {
         }
     }
     return 0;
+}
+
+int in_tweak_context(void) {
+    const td_feature_record* feat = get_cur_feat();
+    if (feat == nullptr)
+        return 1;
+    const int32_t type = feat_form_type(feat);
+    if (type == 913 || (type == 914 && cur_fix_is_on(NDOM_FIX_CHAMFER_ENVLP)))
+        return 0;
+    return is_feat_type_1241(feat) || is_feat_type_942_form_0x8000(feat) ? 0 : 1;
 }
 
 void pnts_push_apart(double p[3], double q[3], double a, double b) {
@@ -284,6 +492,24 @@ void widen_bounds(double box[4], const double uv[2], const geom_record* srf) {
                 box[k + 2] = env_hi - 7e-6;
         }
     }
+}
+
+int spline_u_limits(const geom_record* srf, double range[2]) {
+    if (srf == nullptr || range == nullptr || srf->geom_type != RULED_SRF ||
+        srf->srf_prim_ptr == nullptr)
+        return K_INVALID_INPUT;
+    const prim_ruled_srf& prim = srf->srf_prim_ptr->ruled_srf;
+    double m = NDOM_HUGE;
+    for (const sec_entity* curve : {prim.curve_1, prim.curve_2}) {
+        double period = 0.0;
+        if (curve != nullptr && get_entity_period(curve, &period) != 0)
+            m = std::fmin(m, period);
+    }
+    const double lo = srf->envlp[0][0], hi = srf->envlp[1][0];
+    const double h = 0.5 * (m - (hi - lo));
+    range[0] = lo - h;
+    range[1] = hi + h;
+    return K_OK;
 }
 
 int fillet_cyl_smooth_edge(const geom_record* srf1, const edge_record* edge,

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int32_t NGR_FIX_LOCATE_SLACK = 4503; // values just outside a list still locate
+constexpr int32_t NGR_FIX_SEARCH_ENDS = 1454;  // values just outside the lines stay on the ends
 constexpr double NGR_ZERO = 1e-9;
 constexpr double NGR_TANGENT_COS = 0.99966;
 constexpr double NGR_PARALLEL_COS2 = 0.997;
@@ -112,8 +113,13 @@ int grid_set_list(nint_grid* grid, int k, int32_t n, const double* values) {
 int grid_line_search(double value, int32_t n_lines, const double* lines) {
     if (lines == nullptr || n_lines < 2 || !std::isfinite(value))
         return -1;
-    if (value < lines[0] - NGR_ZERO || value > lines[n_lines - 1] + NGR_ZERO)
+    if (value + NGR_ZERO < lines[0] || value - NGR_ZERO > lines[n_lines - 1])
         return -1;
+    // Just outside (within 1e-9): on the first or the last line, or outside without the fix.
+    if (value < lines[0])
+        return cur_fix_is_on(NGR_FIX_SEARCH_ENDS) ? 0 : -1;
+    if (value > lines[n_lines - 1])
+        return cur_fix_is_on(NGR_FIX_SEARCH_ENDS) ? n_lines - 1 : -1;
     for (int32_t i = 0; i < n_lines - 2; ++i)
         if (value < lines[i + 1])
             return i;
@@ -270,6 +276,8 @@ int grid_snap_pnt(nint_grid* grid, nint_pnts* set, const nint_grid_pnt* pnt) {
         int i = grid_line_search(pnt->x[k], n + 1, v);
         if (i < 0)
             return 0;
+        if (i >= n)
+            i = n - 1; // just past the last line: in the last interval, at its end
         if (i + 1 < n && v[i + 1] - pnt->x[k] < NGR_ZERO)
             ++i;
         if (!(v[i + 1] > v[i]))

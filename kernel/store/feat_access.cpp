@@ -400,6 +400,10 @@ int is_feat_type_942_form_0x1000(const td_feature_record* feature) {
     return f && feat_form_type(f) == 942 && (feat_form(f) & 0x1000) ? 1 : 0;
 }
 
+int is_feat_type_942_form_0x8000(const td_feature_record* feature) {
+    return feature && feat_form_type(feature) == 942 && (feat_form(feature) & 0x8000) ? 1 : 0;
+}
+
 int feat_form_8_blend_0x40000(const td_feature_record* feature) {
     if (!feature || !(feat_form(feature) & 8))
         return 0;

@@ -6,15 +6,19 @@
 
 #include <geometry/srf_eval.h>
 #include <geometry/srf_prim.h>
+#include <intersect/nint_grid.h>
 #include <kernel/status.h>
 #include <qb/mem.h>
+#include <qb/registry.h>
 #include <qb/vec.h>
 #include <qb/xar.h>
+#include <store/feat_access.h>
 #include <store/feat_create.h>
 #include <store/fix_bits.h>
 #include <store/id_context.h>
 #include <store/part_accuracy.h>
 #include <store/part_model.h>
+#include <store/part_subrecords.h>
 #include <topology/brep_model.h>
 #include <topology/srf_outline.h>
 
@@ -22,9 +26,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
+#include "geometry_test/procedural.h"
 
 namespace {
 
@@ -467,6 +473,385 @@ TEST_F(NintDomain, WorkZoneIsEmptiedAndReused) {
     nint_zone_release();
     EXPECT_EQ(nint_zone_ctx_get()->in_use, 0);
     EXPECT_EQ(nint_zone_ctx_get()->items, nullptr);
+}
+
+// ---- curvature_par_scale
+// -------------------------------------------------------------------------
+
+void set_outline(geom_record* g, double x0, double y0, double z0, double x1, double y1, double z1) {
+    g->outline[0][0] = x0;
+    g->outline[0][1] = y0;
+    g->outline[0][2] = z0;
+    g->outline[1][0] = x1;
+    g->outline[1][1] = y1;
+    g->outline[1][2] = z1;
+}
+
+TEST_F(NintDomain, CurvatureParScaleCoversTwiceTheReachInEnvelopeWidths) {
+    // A cylinder of radius 2 over v in [0, 3], outline [-2, 2]^2 x [0, 3]; from the point
+    // (10, 0, 0) the farthest corner is (-2, +-2, 3): r^2 = 144 + 4 + 9 = 157. Speeds 2 (u) and
+    // 1 (v), widths 2 pi and 3.
+    gt::srf_handle cyl = gt::make_cylinder(gt::identity_frame(), 2.0, 0.0, 3.0);
+    set_outline(cyl.get(), -2, -2, 0, 2, 2, 3);
+    const double r = std::sqrt(157.0);
+    // A sphere of radius 3 (a torus without hole) over v in [-1, 0.5]: speeds 3 cos(-0.25) and 3
+    // at the envelope middle; outline [-3, 3]^3, given box [4, 5]^3: the farthest pair is
+    // (5, 5, 5) against (-3, -3, -3), 8 sqrt 3.
+    gt::srf_handle sph = gt::make_torus(gt::identity_frame(), 0.0, 3.0, -1.0, 0.5);
+    set_outline(sph.get(), -3, -3, -3, 3, 3, 3);
+    const double rs = 8.0 * std::sqrt(3.0);
+    struct row {
+        const geom_record* srf;
+        double box[2][3];
+        double ranges[2];
+        int32_t flags[2];
+        double start[2];
+        double want[2];
+    };
+    const row rows[] = {
+        {cyl.get(),
+         {{10, 0, 0}, {10, 0, 0}},
+         {2 * PI, 3},
+         {1, 1},
+         {1, 1},
+         {2 * r / 2.0 / (2 * PI), 2 * r / 1.0 / 3.0}},
+        // The values are multiplied, not set.
+        {cyl.get(),
+         {{10, 0, 0}, {10, 0, 0}},
+         {2 * PI, 3},
+         {1, 1},
+         {0.5, 3},
+         {0.5 * 2 * r / 2.0 / (2 * PI), 3 * 2 * r / 1.0 / 3.0}},
+        // An unflagged first value becomes 0, an unflagged second value stays.
+        {cyl.get(), {{10, 0, 0}, {10, 0, 0}}, {2 * PI, 3}, {0, 1}, {1, 1}, {0, 2 * r / 3.0}},
+        {cyl.get(),
+         {{10, 0, 0}, {10, 0, 0}},
+         {2 * PI, 3},
+         {1, 0},
+         {1, 7},
+         {2 * r / 2.0 / (2 * PI), 7}},
+        // No width to measure in: the huge factor.
+        {cyl.get(),
+         {{10, 0, 0}, {10, 0, 0}},
+         {2 * PI, 5e-10},
+         {1, 1},
+         {1, 1},
+         {2 * r / 2.0 / (2 * PI), 999999999.9999999}},
+        {sph.get(),
+         {{4, 4, 4}, {5, 5, 5}},
+         {2 * PI, 1.5},
+         {1, 1},
+         {1, 1},
+         {2 * rs / (3 * std::cos(0.25)) / (2 * PI), 2 * rs / 3.0 / 1.5}},
+    };
+    for (const row& t : rows) {
+        double v[2] = {t.start[0], t.start[1]};
+        ASSERT_EQ(curvature_par_scale(t.box, t.srf, t.ranges, t.flags, v), K_OK);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(v[k], t.want[k], 1e-12 * std::fmax(1.0, std::fabs(t.want[k]))) << k;
+    }
+}
+
+TEST_F(NintDomain, CurvatureParScaleAtAnApexAndOnBadInput) {
+    // A cone over v in [-1, 1]: at the middle (v = 0, the apex) u has no speed.
+    gt::srf_handle cone = gt::make_cone(gt::identity_frame(), PI / 4, -1.0, 1.0);
+    set_outline(cone.get(), -1, -1, -1, 1, 1, 1);
+    const double box[2][3] = {{0, 0, 3}, {0, 0, 3}};
+    const double ranges[2] = {2 * PI, 2};
+    const int32_t flags[2] = {1, 1};
+    double v[2] = {1, 1};
+    ASSERT_EQ(curvature_par_scale(box, cone.get(), ranges, flags, v), K_OK);
+    EXPECT_EQ(v[0], 999999999.9999999);
+    // v speed 1 / cos(pi/4), r = |(0,0,3) - (+-1,+-1,-1)| = sqrt(18).
+    EXPECT_NEAR(v[1], 2 * std::sqrt(18.0) / std::sqrt(2.0) / 2.0, 1e-12);
+    const double bad[2][3] = {{NAN, 0, 0}, {0, 0, 0}};
+    EXPECT_EQ(curvature_par_scale(bad, cone.get(), ranges, flags, v), K_INVALID_INPUT);
+    EXPECT_EQ(curvature_par_scale(box, nullptr, ranges, flags, v), K_INVALID_INPUT);
+    EXPECT_EQ(curvature_par_scale(box, cone.get(), ranges, flags, nullptr), K_INVALID_INPUT);
+}
+
+// ---- Envelope extensions
+// -------------------------------------------------------------------------
+
+TEST_F(NintDomain, EnvelopeExtendedByFactorsStopsAtStops) {
+    struct row {
+        double envlp[4];
+        double factors[2];
+        int32_t locked[2];
+        std::vector<double> stops_u, stops_v;
+        double want[4];
+    };
+    const row rows[] = {
+        // Widths 2 and 2: u by 0.5 -> [-1, 3]; v by 0.25 -> [0.5, 3.5].
+        {{0, 1, 2, 3}, {0.5, 0.25}, {0, 0}, {}, {}, {-1, 0.5, 3, 3.5}},
+        // Stops between a new and an old bound pull it back; the nearest to the old bound wins;
+        // a stop beyond the new bound does nothing.
+        {{0, 1, 2, 3}, {0.5, 0.25}, {0, 0}, {-0.75, -0.5, 5, 2.5}, {3.2}, {-0.5, 0.5, 2.5, 3.2}},
+        // A stop on the old bound keeps it; one just beyond the new bound (within 1e-9) takes it.
+        {{0, 1, 2, 3}, {0.5, 0.25}, {0, 0}, {0.0}, {0.5 - 5e-10}, {0, 0.5 - 5e-10, 3, 3.5}},
+        // Locked, flat and factor-less parameters stay.
+        {{0, 1, 2, 3}, {0.5, 0.25}, {1, 0}, {}, {}, {0, 0.5, 2, 3.5}},
+        {{0, 1, 5e-10, 3}, {0.5, 5e-10}, {0, 0}, {}, {}, {0, 1, 5e-10, 3}},
+    };
+    for (const row& t : rows) {
+        nint_envlp_item item{};
+        item.locked[0] = t.locked[0];
+        item.locked[1] = t.locked[1];
+        item.n_stops[0] = static_cast<int32_t>(t.stops_u.size());
+        item.n_stops[1] = static_cast<int32_t>(t.stops_v.size());
+        item.stops[0] = t.stops_u.data();
+        item.stops[1] = t.stops_v.data();
+        double e[4] = {t.envlp[0], t.envlp[1], t.envlp[2], t.envlp[3]};
+        ASSERT_EQ(envlp_extend_by_factor(&item, e, t.factors), K_OK);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(e[i], t.want[i]) << i;
+    }
+    nint_envlp_item item{};
+    double e[4] = {0, 0, 1, 1};
+    const double f[2] = {1, 1};
+    EXPECT_EQ(envlp_extend_by_factor(nullptr, e, f), K_INVALID_INPUT);
+    EXPECT_EQ(envlp_extend_by_factor(&item, e, nullptr), K_INVALID_INPUT);
+    item.n_stops[0] = 3; // stops announced but missing
+    EXPECT_EQ(envlp_extend_by_factor(&item, e, f), K_INVALID_INPUT);
+}
+
+TEST_F(NintDomain, PeriodicEnvelopeSpansOnePeriodAroundItsMiddle) {
+    struct row {
+        double envlp[4];
+        int32_t periodic[2], locked[2];
+        double period[2];
+        std::vector<double> stops_u;
+        double want[4];
+    };
+    const double T = 2 * PI;
+    const row rows[] = {
+        // u of width 1 with middle 1.5 in a period 2 pi: [1.5 - pi, 1.5 + pi]; v not periodic.
+        {{1, 0, 2, 1}, {1, 0}, {0, 0}, {T, 0}, {}, {1.5 - PI, 0, 1.5 + PI, 1}},
+        // Wider than a period: narrowed to one period around the middle.
+        {{0, 0, 8, 1}, {1, 0}, {0, 0}, {T, 0}, {}, {4 - PI, 0, 4 + PI, 1}},
+        // Stops given anywhere are brought into the period around the middle first:
+        // 4.5 + 2 T -> 4.5 pulls the high end, -1.5 - T -> -1.5 pulls the low end.
+        {{1, 0, 2, 1}, {1, 0}, {0, 0}, {T, 0}, {4.5 + 2 * T, -1.5 - T}, {-1.5, 0, 4.5, 1}},
+        // Locked: unchanged. Periods in both parameters.
+        {{1, 0, 2, 1}, {1, 1}, {1, 0}, {T, 4}, {}, {1, -1.5, 2, 2.5}},
+    };
+    for (const row& t : rows) {
+        nint_envlp_item item{};
+        for (int k = 0; k < 2; ++k) {
+            item.periodic[k] = t.periodic[k];
+            item.locked[k] = t.locked[k];
+            item.period[k] = t.period[k];
+        }
+        item.n_stops[0] = static_cast<int32_t>(t.stops_u.size());
+        item.stops[0] = t.stops_u.data();
+        double e[4] = {t.envlp[0], t.envlp[1], t.envlp[2], t.envlp[3]};
+        ASSERT_EQ(envlp_extend_periodic(&item, e), K_OK);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(e[i], t.want[i], 1e-12) << i;
+    }
+    EXPECT_EQ(envlp_extend_periodic(nullptr, nullptr), K_INVALID_INPUT);
+}
+
+// ---- in_tweak_context
+// ----------------------------------------------------------------------------
+
+TEST_F(NintDomain, TweakContextFollowsTheCurrentFeature) {
+    ASSERT_NE(feat->feat_type_ptr, nullptr);
+    ASSERT_EQ(feat->t_feature, FEAT_KIND_FEATURE);
+    struct row {
+        int32_t type, form;
+        bool fix3049;
+        int want;
+    };
+    const row rows[] = {
+        {913, 0, false, 0},      {913, 0, true, 0},          {914, 0, true, 0},
+        {914, 0, false, 1},      {1241, 0, false, 0},        {942, 0x8000, false, 0},
+        {942, 0x1000, false, 1}, {942, 0x8000 | 1, true, 0}, {1242, 0x8000, false, 1},
+        {100, 0, true, 1},
+    };
+    td_feature_record* before = swap_cur_feat(feat);
+    for (const row& r : rows) {
+        feat->feat_type_ptr->type = r.type;
+        feat->feat_type_ptr->form = r.form;
+        fix(3049, r.fix3049);
+        EXPECT_EQ(in_tweak_context(), r.want) << r.type << " form " << r.form;
+    }
+    swap_cur_feat(nullptr);
+    EXPECT_EQ(in_tweak_context(), 1); // no current feature
+    swap_cur_feat(before);
+}
+
+// ---- spline_u_limits
+// -----------------------------------------------------------------------------
+
+TEST_F(NintDomain, RuledUSpansOnePeriodOfItsRulings) {
+    namespace pt = proc_test;
+    using pt::vec3;
+    const vec3 o{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0};
+    // Half a circle has the unit-parameter period 2, a quarter 4; a line none.
+    auto half = [&] { return pt::arc_ent(o, 1.0, x, y, 0.0, PI); };
+    auto quarter = [&] { return pt::arc_ent(o, 2.0, x, y, 0.0, PI / 2); };
+    auto line = [&] { return pt::line_ent(vec3{0, 0, 0}, vec3{1, 0, 0}); };
+    const double huge = 999999999.9999999;
+    struct row {
+        int c1, c2; // 0 half circle, 1 quarter circle, 2 line
+        double m;
+    };
+    const row rows[] = {{0, 1, 2.0}, {1, 0, 2.0}, {1, 2, 4.0}, {2, 2, huge}};
+    for (const row& r : rows) {
+        pt::srf_holder s(RULED_SRF);
+        sec_entity* c[2];
+        for (int i = 0; i < 2; ++i) {
+            const int kind = i == 0 ? r.c1 : r.c2;
+            c[i] = kind == 0 ? half() : kind == 1 ? quarter() : line();
+        }
+        pt::make_ruled(s, pt::frame::identity(), 1.0, c[0], c[1]);
+        s.set_envlp(0.25, 0.0, 0.75, 1.0);
+        double range[2] = {0, 0};
+        ASSERT_EQ(spline_u_limits(s.g, range), K_OK);
+        const double h = 0.5 * (r.m - 0.5);
+        EXPECT_DOUBLE_EQ(range[0], 0.25 - h);
+        EXPECT_DOUBLE_EQ(range[1], 0.75 + h);
+        if (r.m < 10)
+            EXPECT_NEAR(range[1] - range[0], r.m, 1e-12);
+    }
+    gt::srf_handle plane = gt::make_plane(gt::identity_frame());
+    double range[2];
+    EXPECT_EQ(spline_u_limits(plane.get(), range), K_INVALID_INPUT);
+    EXPECT_EQ(spline_u_limits(nullptr, range), K_INVALID_INPUT);
+}
+
+// ---- grid_uniform_lists
+// --------------------------------------------------------------------------
+
+int ndom_test_exclude_all(const geom_record*, const geom_record*) {
+    return 1;
+}
+
+struct UniformLists : NintDomain {
+    nint_grid* grid = nullptr;
+    void SetUp() override {
+        NintDomain::SetUp();
+        grid = grid_alloc();
+    }
+    void TearDown() override {
+        grid_free(grid);
+        NintDomain::TearDown();
+    }
+    std::vector<double> values(int k) const {
+        return std::vector<double>(grid->vals[k], grid->vals[k] + grid->n[k] + 1);
+    }
+    // The list is count + 1 even values from lo to hi.
+    void expect_even(int k, int32_t count, double lo, double hi) const {
+        ASSERT_EQ(grid->n[k], count) << "list " << k;
+        const std::vector<double> v = values(k);
+        for (int32_t i = 0; i <= count; ++i)
+            EXPECT_NEAR(v[i], lo + (hi - lo) * i / count, 1e-12) << "list " << k << " value " << i;
+        EXPECT_EQ(v[0], lo);
+        EXPECT_EQ(v[count], hi);
+    }
+};
+
+TEST_F(UniformLists, CountsFromSpacingWithCapsAndFloors) {
+    struct row {
+        int32_t type; // 0: no surface
+        int32_t fix, fix_on;
+        double bounds[4];
+        double spacings[2];
+        double scale;
+        int32_t keep_flag;
+        double keep_spacing;
+        int32_t want_u, want_v;
+    };
+    const row rows[] = {
+        // floor(10 / 1 + 1.5) = 11, floor(4 / 1 + 1.5) = 5.
+        {0, 0, 0, {0, 0, 10, 4}, {1, 1}, 1, 0, 0, 11, 5},
+        // floor(100 + 1.5) = 101, at most 20 x scale.
+        {0, 0, 0, {0, 0, 10, 4}, {0.1, 1}, 1, 0, 0, 20, 5},
+        {0, 0, 0, {0, 0, 10, 4}, {0.1, 1}, 2, 0, 0, 40, 5},
+        // The kept spacing 0.5 wants at least 5 x 10 / 0.5 = 100, above the cap.
+        {0, 0, 0, {0, 0, 10, 4}, {0.1, 1}, 1, 1, 0.5, 100, 5},
+        // A CYL_SPLSRF with fix 4084 is not capped.
+        {CYL_SPLSRF, 4084, 1, {0, 0, 10, 4}, {0.1, 1}, 1, 0, 0, 101, 5},
+        {CYL_SPLSRF, 4084, 0, {0, 0, 10, 4}, {0.1, 1}, 1, 0, 0, 20, 5},
+        // Narrow ranges: floor(0.1 + 1.5) = 1, two for ruled and spline surfaces with their fixes.
+        {RULED_SRF, 3788, 1, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 2, 2},
+        {RULED_SRF, 3788, 0, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 1, 1},
+        {SPLSRF, 3855, 1, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 2, 2},
+        {SPLSRF, 3855, 0, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 1, 1},
+        {PLANE, 3788, 1, {0, 0, 0.1, 0.1}, {1, 1}, 1, 0, 0, 1, 1},
+    };
+    for (const row& r : rows) {
+        gt::srf_handle srf;
+        if (r.type != 0) {
+            // An envelope far from the box: every end stays open, nothing snaps.
+            srf = typed(r.type, -100, -100, 100, 100);
+            fix(r.fix, r.fix_on != 0);
+        }
+        grid->keep_flag[0] = r.keep_flag;
+        grid->keep_spacing[0] = r.keep_spacing;
+        ASSERT_EQ(grid_uniform_lists(grid, 0, r.spacings, r.scale, srf.get(), r.bounds, nullptr),
+                  K_OK);
+        expect_even(0, r.want_u, r.bounds[0], r.bounds[2]);
+        expect_even(1, r.want_v, r.bounds[1], r.bounds[3]);
+    }
+}
+
+TEST_F(UniformLists, ExcludedSurfacesGetNoSecondInterval) {
+    gt::srf_handle ruled = typed(RULED_SRF, -100, -100, 100, 100);
+    fix(3788, true);
+    const double bounds[4] = {0, 0, 0.1, 0.1}, spacings[2] = {1, 1};
+    ASSERT_NE(
+        tal_bind(NINT_SRV_UNIFORM_EXCLUDED, reinterpret_cast<tal_func>(&ndom_test_exclude_all)), 0);
+    const int st = grid_uniform_lists(grid, 1, spacings, 1, ruled.get(), bounds, nullptr);
+    tal_bind(NINT_SRV_UNIFORM_EXCLUDED, reinterpret_cast<tal_func>(&tal_call_default_func));
+    ASSERT_EQ(st, K_OK);
+    EXPECT_EQ(grid->n[2], 1);
+    EXPECT_EQ(grid->n[3], 1);
+}
+
+TEST_F(UniformLists, EndsNearTheEnvelopeSnapOthersAreOpen) {
+    // u: 11 intervals of 10 / 11 = 0.909: both ends lie nearer their bounds (-0.5, 10.3) and
+    // move there. v: 5 intervals of 0.8: the low end is on its bound, the high one (4 vs 8) is
+    // open. The lists of surface 2 (index 1) are lists 2 and 3.
+    gt::srf_handle plane = gt::make_plane(gt::identity_frame(), -0.5, 0, 10.3, 8);
+    const double bounds[4] = {0, 0, 10, 4}, spacings[2] = {1, 1};
+    ASSERT_EQ(grid_uniform_lists(grid, 1, spacings, 1, plane.get(), bounds, nullptr), K_OK);
+    expect_even(2, 11, -0.5, 10.3);
+    expect_even(3, 5, 0, 4);
+    EXPECT_EQ(grid->open_end[2][0], 0);
+    EXPECT_EQ(grid->open_end[2][1], 0);
+    EXPECT_EQ(grid->open_end[3][0], 0);
+    EXPECT_EQ(grid->open_end[3][1], 1);
+    EXPECT_EQ(xar_count(&grid->vals[0]), 0); // the other surface's lists are left alone
+}
+
+TEST_F(UniformLists, LargeGridsAreScaledToTheByteBudget) {
+    // 2000 by 2000 intervals: (2001^2) x 24 = 96096024 bytes; both counts times
+    // sqrt(524288 / 96096024) = 0.0738639 give trunc(147.73) = 147.
+    const double big[4] = {0, 0, 2000, 2000}, unit[2] = {1, 1};
+    ASSERT_EQ(grid_uniform_lists(grid, 0, unit, 100, nullptr, big, nullptr), K_OK);
+    expect_even(0, 147, 0, 2000);
+    expect_even(1, 147, 0, 2000);
+    // 2 by 100001: (3 x 100002) x 24 = 7200144 bytes, factor 0.26984: u drops to 0, so u gets one
+    // interval and v 10921.
+    const double tall[4] = {0, 0, 1, 100000};
+    ASSERT_EQ(grid_uniform_lists(grid, 0, unit, 1e4, nullptr, tall, nullptr), K_OK);
+    expect_even(0, 1, 0, 1);
+    expect_even(1, 10921, 0, 100000);
+    EXPECT_LE(2 * 10922 * 24, 524288);
+}
+
+TEST_F(UniformLists, BadInputIsRefused) {
+    const double bounds[4] = {0, 0, 1, 1}, spacings[2] = {1, 1};
+    const double zero[2] = {0, 1}, nan_box[4] = {0, NAN, 1, 1}, back[4] = {1, 0, 0, 1};
+    EXPECT_EQ(grid_uniform_lists(nullptr, 0, spacings, 1, nullptr, bounds, nullptr),
+              K_INVALID_INPUT);
+    EXPECT_EQ(grid_uniform_lists(grid, 2, spacings, 1, nullptr, bounds, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(grid_uniform_lists(grid, 0, zero, 1, nullptr, bounds, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(grid_uniform_lists(grid, 0, spacings, 1, nullptr, nan_box, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(grid_uniform_lists(grid, 0, spacings, 1, nullptr, back, nullptr), K_INVALID_INPUT);
+    EXPECT_EQ(xar_count(&grid->vals[0]), 0);
 }
 
 } // namespace

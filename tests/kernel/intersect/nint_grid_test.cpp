@@ -75,11 +75,53 @@ TEST_F(NintGrid, LineSearchFindsTheIntervalWithTolerantEnds) {
         int want;
     };
     const row rows[] = {{0.5, 0},    {1.0, 1},       {3.9, 2},    {4.0, 2},  {0.0, 0},
-                        {-5e-10, 0}, {4 + 5e-10, 2}, {-1e-8, -1}, {4.1, -1}, {NAN, -1}};
+                        {-5e-10, 0}, {4 + 5e-10, 3}, {-1e-8, -1}, {4.1, -1}, {NAN, -1}};
+    fidtab_fix_bit_set(feat->idtab_ptr, 1454, 1);
     for (const row& r : rows)
         EXPECT_EQ(grid_line_search(r.v, 4, lines), r.want) << r.v;
     EXPECT_EQ(grid_line_search(0.5, 1, lines), -1);
     EXPECT_EQ(grid_line_search(0.5, 4, nullptr), -1);
+}
+
+// Without fix 1454 a value just outside the lines is outside; inside nothing changes.
+TEST_F(NintGrid, LineSearchWithoutFix1454KeepsNothingOutside) {
+    const double three[3] = {0, 1, 2};
+    struct row {
+        double v;
+        int with_fix, without;
+    };
+    const row rows[] = {{1.0, 1, 1}, {2.0, 1, 1}, {2 + 5e-10, 2, -1}, {-5e-10, 0, -1},
+                        {0.0, 0, 0}, {1.5, 1, 1}, {2 + 2e-9, -1, -1}, {-2e-9, -1, -1}};
+    for (int on = 0; on < 2; ++on) {
+        fidtab_fix_bit_set(feat->idtab_ptr, 1454, on);
+        for (const row& r : rows)
+            EXPECT_EQ(grid_line_search(r.v, 3, three), on ? r.with_fix : r.without)
+                << r.v << " fix " << on;
+    }
+}
+
+// A candidate just past the last line of a list (fix 1454) lands on that line.
+TEST_F(NintGrid, SnapPastTheLastLineLandsOnIt) {
+    fidtab_fix_bit_set(feat->idtab_ptr, 1454, 1);
+    list(0, {0, 1, 2, 3});
+    list(1, {0, 1, 2, 3});
+    list(2, {0, 10});
+    list(3, {0, 4, 8});
+    // Parameter 0 lies 5e-10 above its last line 3; the other steep one (3) lies on its first
+    // line: both are end lines, and the earlier parameter takes the point.
+    const nint_grid_pnt p = {{3 + 5e-10, 0.5, 5.0, 0.0}, {1, 0.01, 0.01, 1}};
+    ASSERT_EQ(grid_snap_pnt(grid, &set, &p), 1);
+    ASSERT_EQ(nint_pnts_count(&set), 1);
+    EXPECT_EQ(set.list[0], 0);
+    EXPECT_EQ(set.index[0], 3);
+    EXPECT_EQ(grid->n[0], 3);
+    EXPECT_NEAR(grid->vals[0][3], 3.0, 1e-9);
+    // Without the fix the point lies outside list 0: nothing happens.
+    fidtab_fix_bit_set(feat->idtab_ptr, 1454, 0);
+    list(0, {0, 1, 2, 3});
+    nint_pnts_clear(&set);
+    EXPECT_EQ(grid_snap_pnt(grid, &set, &p), 0);
+    EXPECT_EQ(nint_pnts_count(&set), 0);
 }
 
 // A parameter exactly on a grid value answers 0 for it, even after an earlier parameter lay in

@@ -21,6 +21,13 @@ struct nint_grid {
     int32_t bnd_flag[4][2]; // which bounds grid_add_envelope_bounds puts into the lists
     nint_grid_filter_fn filter;
     void* filter_data;
+    // Set by the grid's owner: keep_flag[k] asks grid_uniform_lists for at least
+    // 5 x range / keep_spacing[k] intervals in list k.
+    int32_t keep_flag[4];
+    double keep_spacing[4];
+    // Written by grid_uniform_lists: 1 where the low (0) or high (1) end of list k stops short
+    // of the surface's envelope bound, 0 where it lies on it.
+    int32_t open_end[4][2];
 };
 
 // A candidate with the direction of the intersection curve through it (grid_snap_pnt).
@@ -51,8 +58,11 @@ QUARNEL_API void grid_free(nint_grid* grid);
 // Replaces list k by the n + 1 values (ascending); 0, K_FAILED for bad arguments.
 QUARNEL_API int grid_set_list(nint_grid* grid, int k, int32_t n, const double* values);
 
-// The interval i (0 <= i < n_lines - 1) of the ascending values that holds the value, with a
-// tolerance of 1e-9 at both ends; -1 outside or for fewer than two values.
+// The interval i (0 <= i < n_lines - 1) of the ascending values that holds the value (a value
+// on an inner line k gives k, one on the last line n_lines - 2). A value below the first line or
+// above the last by at most 1e-9 gives, with fix 1454, 0 or n_lines - 1 (the index of the last
+// line), without it -1; -1 farther outside, for a value that is not finite and for fewer than
+// two values.
 QUARNEL_API int grid_line_search(double value, int32_t n_lines, const double* lines);
 
 // Inserts a value before value index `index` of list k; the value index of every point on that

@@ -138,6 +138,7 @@ int feat_type_not_in_set_c(const td_feature_record* feature);
 int is_feat_type_942_form_0x20000(const td_feature_record* feature);
 // Of the current feature when `feature` is null.
 int is_feat_type_942_form_0x1000(const td_feature_record* feature);
+int is_feat_type_942_form_0x8000(const td_feature_record* feature);
 int feat_form_8_blend_0x40000(const td_feature_record* feature);
 int feat_form_128(const td_feature_record* feature);
 // Block type 941 and no section entries (gsec_ptr absent or an empty growable array).
