@@ -9,6 +9,7 @@
 #include <qb/geom_small.h>
 #include <qb/registry.h>
 #include <qb/xar.h>
+#include <sectools/crv_x_crv.h>
 #include <sectools/ent_eval.h>
 #include <sectools/ent_pair_newton.h>
 #include <sectools/ent_x_ent.h>
@@ -238,6 +239,41 @@ TEST_F(NumericIntersection, EveryCrossingOfTwoWavySplines) {
             EXPECT_NEAR(r.pairs[i][1], ref[i].v, 1e-9) << i;
             EXPECT_NEAR(r.points[i][0], ref[i].x, 1e-9) << i;
             EXPECT_NEAR(r.points[i][1], ref[i].y, 1e-9) << i;
+        }
+    }
+}
+
+// The intersection of two curves by their own polylines and Newton (no stand-in involved) finds
+// the same crossings as the dense reference, each once.
+TEST_F(NumericIntersection, CurveIntersectionByPolylinesFindsEveryCrossing) {
+    struct waves {
+        int n1;
+        double dx1, amp1, y1;
+        int n2;
+        double dx2, amp2, y2;
+    };
+    const waves cases[] = {
+        {24, 1.0, 1.0, 0.0, 18, 23.0 / 17, 0.6, 0.1},
+        {40, 0.5, 1.0, 0.0, 33, 19.5 / 32, 0.9, -0.05},
+        {20, 1.0, 1.0, 0.0, 20, 1.0, 0.97, 0.0},
+    };
+    for (const auto& w : cases) {
+        SCOPED_TRACE(w.n1);
+        auto a = wave(w.n1, 0, w.dx1, w.amp1, w.y1);
+        auto b = wave(w.n2, 0.3, w.dx2, w.amp2, w.y2);
+        const std::vector<crossing> ref = reference_crossings(a->ent(), b->ent(), 20001);
+        ASSERT_GE(ref.size(), 10u);
+        double* sols = nullptr;
+        const int32_t n = crv_x_crv_3d(a->ent(), b->ent(), nullptr, nullptr, &sols, kTol);
+        std::vector<std::array<double, 2>> got;
+        for (int32_t i = 0; i < n; ++i)
+            got.push_back({sols[2 * i], sols[2 * i + 1]});
+        xar_free(&sols);
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got.size(), ref.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i][0], ref[i].u, 1e-7) << i;
+            EXPECT_NEAR(got[i][1], ref[i].v, 1e-7) << i;
         }
     }
 }
