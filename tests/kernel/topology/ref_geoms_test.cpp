@@ -38,6 +38,7 @@
 #include "geometry_test/bspline.h"
 #include "geometry_test/hermite.h"
 #include "geometry_test/procedural.h"
+#include "store_test/feature_part.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -192,22 +193,7 @@ TEST(MakeNewRefGeom, TheSameSurfaceAsTheOtherSideGivesNone) {
 }
 
 // A part with a feature being regenerated, for registered records.
-struct RefGeomHistory : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
-    void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-    }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
-    }
-};
+struct RefGeomHistory : store_test::feature_part_test {};
 
 TEST_F(RefGeomHistory, ARegisteredEdgeReusesItsRecordAndReplacesThePrimitive) {
     tt::box_solid box(0, 0, 0, 1, 2, 3);

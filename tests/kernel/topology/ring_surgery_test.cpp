@@ -25,6 +25,7 @@
 #include <set>
 #include <vector>
 
+#include "store_test/feature_part.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -409,21 +410,7 @@ TEST(SideData, BorrowRefGeomsFillsOnlyEmptySidesWithAReference) {
 // ---- Doubling an edge --------------------------------------------------------------------------
 
 // The twin edge is made in a part under a feature's id table.
-struct DoubleEdge : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
-    void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-    }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
-    }
+struct DoubleEdge : store_test::feature_part_test {
     // A plane with the axes of `b` whose origin lies `shift` along b's X axis: uv on it are those
     // on b less (shift, 0).
     static geom_record* shifted_copy(tt::solid& s, const geom_record* b, double shift) {
