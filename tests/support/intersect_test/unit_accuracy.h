@@ -7,7 +7,7 @@
 
 namespace intersect_test {
 
-// Part size 10 and model accuracy 1e-6 for the test; the accuracy and the numeric intersection
+// A part size of 10 and model accuracy 1e-6 for the test; the accuracy and the numeric intersection
 // record are put back afterwards. A fixture deriving from it calls this SetUp first and this
 // TearDown last.
 struct unit_accuracy_test : ::testing::Test {
