@@ -154,6 +154,28 @@ void trim_comp_release_components(sec_compcrv* c) {
         xar_resize(&c->comprefs, 0);
 }
 
+// The parameter count of a stored spline whose points and tangents match its parameters, at
+// least two of each; 0 for a malformed one.
+template <typename S>
+int32_t trim_spline_count(const S* in) {
+    double* params = in->params;
+    const int32_t n = params ? xar_count(&params) : 0;
+    if (n < 2 || !in->i_pnts || !in->tangts || xar_count(&in->i_pnts) != n ||
+        xar_count(&in->tangts) != n)
+        return 0;
+    return n;
+}
+
+// The index of the stored breakpoint nearest `base` (the first of equally near ones).
+int32_t trim_nearest_break(const double* params, int32_t n, double base) {
+    int32_t idx = 0;
+    double best = fabs(params[0] - base);
+    for (int32_t i = 1; i < n; ++i)
+        if (fabs(params[i] - base) < best)
+            best = fabs(params[i] - base), idx = i;
+    return idx;
+}
+
 } // namespace
 
 extern "C" {
@@ -235,9 +257,8 @@ int trim_spline_w_2der(const sec_entity* ent, double a, double b, sec_entity* ou
     }
     const sec_spline2nd* in = as<sec_spline2nd>(ent);
     double* params = in->params;
-    const int32_t n = params ? xar_count(&params) : 0;
-    if (n < 2 || !in->i_pnts || !in->tangts || xar_count(&in->i_pnts) != n ||
-        xar_count(&in->tangts) != n) {
+    const int32_t n = trim_spline_count(in);
+    if (n == 0) {
         dbg_err_crash("trim_spline_w_2der", "bad spline");
         return 1;
     }
@@ -269,11 +290,7 @@ int trim_spline_w_2der(const sec_entity* ent, double a, double b, sec_entity* ou
                 shift = static_cast<int32_t>(floor((u - u0) / period + TRIM_EPS));
                 base = u - shift * period;
             }
-            int32_t idx = 0;
-            double best = fabs(params[0] - base);
-            for (int32_t i = 1; i < n; ++i)
-                if (fabs(params[i] - base) < best)
-                    best = fabs(params[i] - base), idx = i;
+            const int32_t idx = trim_nearest_break(params, n, base);
             copy_vector(in->i_pnts[idx], p);
             copy_vector(in->tangts[idx], t);
         }
@@ -305,9 +322,8 @@ int trim_spline_range(const sec_entity* ent, double a, double b, int reverse, se
     }
     const sec_spline* in = as<sec_spline>(ent);
     double* params = in->params;
-    const int32_t n = params ? xar_count(&params) : 0;
-    if (n < 2 || !in->i_pnts || !in->tangts || xar_count(&in->i_pnts) != n ||
-        xar_count(&in->tangts) != n) {
+    const int32_t n = trim_spline_count(in);
+    if (n == 0) {
         dbg_err_crash("trim_spline_range", "bad spline");
         return K_FAILED;
     }
@@ -342,11 +358,7 @@ int trim_spline_range(const sec_entity* ent, double a, double b, int reverse, se
         if (j == 0 || j + 1 == m) {
             eval_spline_ent(ent, base, 0, p, t, nullptr, nullptr);
         } else {
-            int32_t idx = 0;
-            double best = fabs(params[0] - base);
-            for (int32_t i = 1; i < n; ++i)
-                if (fabs(params[i] - base) < best)
-                    best = fabs(params[i] - base), idx = i;
+            const int32_t idx = trim_nearest_break(params, n, base);
             copy_vector(in->i_pnts[idx], p);
             copy_vector(in->tangts[idx], t);
         }

@@ -24,19 +24,6 @@ using namespace ent_test;
 // The tolerance of every intersection here.
 constexpr double kTol = 1e-6;
 
-// The full ellipse x^2/a^2 + y^2/b^2 = 1 about the origin in the xy plane.
-ent_ptr ellipse(double a, double b) {
-    ent_ptr o;
-    auto* c = make<sec_conic>(SEC_ENT_FULL_ELLIPSE, o);
-    c->t0 = 0, c->t1 = 2 * kPi, c->c1 = a, c->c2 = b;
-    for (int i = 0; i < 4; ++i)
-        set3(c->local_sys[i], i == 0, i == 1, i == 2);
-    set3(c->end1, a, 0, 0);
-    set3(c->end2, a, 0, 0);
-    c->flip = 1;
-    return o;
-}
-
 using sols_t = std::vector<std::pair<double, double>>;
 
 sols_t intersect(const sec_entity* a, const sec_entity* b, const double* h1 = nullptr,
@@ -109,7 +96,7 @@ TEST(CrvXCrv, TwoCircles) {
 
 TEST(CrvXCrv, CircleAndEllipse) {
     // x^2 + y^2 = 4 and x^2/9 + y^2 = 1: x^2 = 27/8, y^2 = 5/8, one crossing in each quadrant.
-    ent_ptr c = xy_circle(0, 0, 2), e = ellipse(3, 1);
+    ent_ptr c = xy_circle(0, 0, 2), e = xy_ellipse(3, 1);
     const sols_t s = intersect(c.get(), e.get());
     ASSERT_EQ(s.size(), 4u);
     expect_on_both(c.get(), e.get(), s);

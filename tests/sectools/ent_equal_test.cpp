@@ -15,6 +15,7 @@
 #include <sectools_test/bspline_entities.h>
 #include <sectools_test/ent_registry_env.h>
 
+#include "ent_equal_cases.h"
 #include "ent_owned.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace ent_test;
+using namespace ent_equal_cases;
 
 // X = (2, 2, 1) / 3, Y = (-2, 1, 2) / 3, Z = (1, -2, 2) / 3 as columns, origin (1, -2, 3).
 const double kTilt[4][3] = {{2.0 / 3, -2.0 / 3, 1.0 / 3},
@@ -72,21 +74,6 @@ sec_entity* arc_z() {
     return e;
 }
 
-// The cubic (t, t^2, t^3) sampled with its exact derivatives.
-sec_entity* spline() {
-    sec_entity* e = nullptr;
-    alloc_entity(SEC_ENT_SPLINE, &e);
-    resize_spline(e, 4);
-    auto* s = reinterpret_cast<sec_spline*>(e);
-    for (int i = 0; i < 4; ++i) {
-        const double t = i / 3.0;
-        set3(s->i_pnts[i], t, t * t, t * t * t);
-        set3(s->tangts[i], 1, 2 * t, 3 * t * t);
-        s->params[i] = t;
-    }
-    return e;
-}
-
 sec_entity* b_spline(bool rational) {
     sec_entity* e = nullptr;
     alloc_entity(SEC_ENT_B_SPLINE, &e);
@@ -108,18 +95,6 @@ sec_entity* b_spline(bool rational) {
         xar_append(&b->weights, 3, w);
         EXPECT_EQ(xar_count(&b->weights), 3);
     }
-    return e;
-}
-
-sec_entity* ellipse(int32_t code, double t0, double t1, double ra, double rb) {
-    sec_entity* e = nullptr;
-    alloc_entity(code, &e);
-    auto* c = reinterpret_cast<sec_conic*>(e);
-    c->t0 = t0, c->t1 = t1, c->c1 = ra, c->c2 = rb;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            c->local_sys[i][j] = i == j ? 1.0 : 0.0;
-    set3(c->local_sys[3], 0.5, -1, 2);
     return e;
 }
 
@@ -243,26 +218,6 @@ TEST(EqualSplineEnt, UnboundTangentComparisonCountsTangentsEqual) {
     EXPECT_EQ(equal_spline_ent(a.get(), b.get(), 1e-6, 1e-5, 1e-3, 1e-15), 1);
     reinterpret_cast<sec_spline*>(b.get())->i_pnts[0][0] += 1.0;
     EXPECT_EQ(equal_spline_ent(a.get(), b.get(), 1e-6, 1e-5, 1e-3, 1e-15), 0);
-}
-
-// Checks a(t) == b(map[0] t + map[1]) at parameters where the image lies on b.
-void expect_map_by_evaluation(const sec_entity* a, const sec_entity* b, const double m[4][3],
-                              const double map[2]) {
-    int checked = 0;
-    for (double t = 0.0; t <= 1.0; t += 0.125) {
-        const double s = map[0] * t + map[1];
-        if (s < -1e-12 || s > 1 + 1e-12)
-            continue;
-        double p[3], q[3], mp[3];
-        ASSERT_EQ(eval_section_entity(a, t, p, nullptr, nullptr), K_OK);
-        ASSERT_EQ(eval_section_entity(b, s, q, nullptr, nullptr), K_OK);
-        for (int k = 0; k < 3; ++k)
-            mp[k] = m ? m[3][k] + m[k][0] * p[0] + m[k][1] * p[1] + m[k][2] * p[2] : p[k];
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(mp[k], q[k], 1e-12) << "t " << t;
-        ++checked;
-    }
-    EXPECT_GE(checked, 3);
 }
 
 TEST(EllipseParamMap, HalfTurnOfAFullEllipseShiftsByHalf) {

@@ -51,6 +51,19 @@ inline ent_ptr xy_circle(double x, double y, double r) {
     return o;
 }
 
+// The full ellipse x^2/a^2 + y^2/b^2 = 1 about the origin in the plane z = 0, from (a, 0).
+inline ent_ptr xy_ellipse(double a, double b) {
+    ent_ptr o;
+    auto* c = make<sec_conic>(SEC_ENT_FULL_ELLIPSE, o);
+    c->t0 = 0, c->t1 = 2 * kPi, c->c1 = a, c->c2 = b;
+    for (int i = 0; i < 4; ++i)
+        set3(c->local_sys[i], i == 0, i == 1, i == 2);
+    set3(c->end1, a, 0, 0);
+    set3(c->end2, a, 0, 0);
+    c->flip = 1;
+    return o;
+}
+
 inline void expect_xyz(const double* v, double x, double y, double z, double tol = 1e-12) {
     EXPECT_NEAR(v[0], x, tol);
     EXPECT_NEAR(v[1], y, tol);

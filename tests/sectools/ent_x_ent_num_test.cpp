@@ -126,18 +126,6 @@ std::unique_ptr<b_spline_ent> wave(int n, double x0, double dx, double amp, doub
     return std::make_unique<b_spline_ent>(3, knots, cp);
 }
 
-ent_ptr ellipse(double a, double b) {
-    ent_ptr o;
-    auto* c = make<sec_conic>(SEC_ENT_FULL_ELLIPSE, o);
-    c->t0 = 0, c->t1 = 2 * kPi, c->c1 = a, c->c2 = b;
-    for (int i = 0; i < 4; ++i)
-        set3(c->local_sys[i], i == 0, i == 1, i == 2);
-    set3(c->end1, a, 0, 0);
-    set3(c->end2, a, 0, 0);
-    c->flip = 1;
-    return o;
-}
-
 // ---- The reference: dense polylines, Newton of the test's own
 // ------------------------------------
 
@@ -279,7 +267,7 @@ TEST_F(NumericIntersection, CurveIntersectionByPolylinesFindsEveryCrossing) {
 }
 
 TEST_F(NumericIntersection, EachPairKindGoesToItsMethod) {
-    ent_ptr line = xy_line(2, -5, 2, 5), circle = xy_circle(4, 0, 1), ell = ellipse(4, 2);
+    ent_ptr line = xy_line(2, -5, 2, 5), circle = xy_circle(4, 0, 1), ell = xy_ellipse(4, 2);
     auto spline = wave(8, -5, 1.5, 1, 0);
     struct route {
         const sec_entity* a;
@@ -305,7 +293,7 @@ TEST_F(NumericIntersection, EachPairKindGoesToItsMethod) {
 
 TEST_F(NumericIntersection, LineAgainstEllipse) {
     // x = 2 against x^2/16 + y^2/4 = 1 at (2, -sqrt 3) and (2, sqrt 3); the line upward.
-    ent_ptr line = xy_line(2, -5, 2, 5), ell = ellipse(4, 2);
+    ent_ptr line = xy_line(2, -5, 2, 5), ell = xy_ellipse(4, 2);
     const double s3 = std::sqrt(3.0);
     x_result r;
     ASSERT_EQ(entity_x_entity(line.get(), ell.get(), kTol, &r.points, &r.pairs), 2);

@@ -411,21 +411,9 @@ TEST(EntityXEntity, TrainMemberByMember) {
 
 // ---- Refinement of numeric candidates -----------------------------------------------------------
 
-ent_ptr ellipse(double a, double b) {
-    ent_ptr o;
-    auto* c = make<sec_conic>(SEC_ENT_FULL_ELLIPSE, o);
-    c->t0 = 0, c->t1 = 2 * kPi, c->c1 = a, c->c2 = b;
-    for (int i = 0; i < 4; ++i)
-        set3(c->local_sys[i], i == 0, i == 1, i == 2);
-    set3(c->end1, a, 0, 0);
-    set3(c->end2, a, 0, 0);
-    c->flip = 1;
-    return o;
-}
-
 TEST(EntXEntAdd, CandidatesRefinedDeduplicatedAndFiltered) {
     // x = 2 against x^2/16 + y^2/4 = 1: (2, +-sqrt(3)) at the ellipse's 1/6 and 5/6.
-    ent_ptr line = xy_line(2, -5, 2, 5), ell = ellipse(4, 2);
+    ent_ptr line = xy_line(2, -5, 2, 5), ell = xy_ellipse(4, 2);
     const sec_entity* pair[2] = {line.get(), ell.get()};
     x_result r;
     struct cand {
@@ -473,7 +461,7 @@ TEST(EntXEntAdd, CandidatesRefinedDeduplicatedAndFiltered) {
 
 TEST(EntXEntAdd, TouchingAndNearTouchingCurves) {
     // y = 2 touches the ellipse x^2/16 + y^2/4 = 1 at its top (0, 2), the ellipse's 1/4.
-    ent_ptr ell = ellipse(4, 2), top = xy_line(-6, 2, 6, 2);
+    ent_ptr ell = xy_ellipse(4, 2), top = xy_line(-6, 2, 6, 2);
     const sec_entity* pair[2] = {ell.get(), top.get()};
     for (int32_t options : {0, int32_t{ENT_X_TOUCH_FIRST}, int32_t{ENT_X_CLOSEST_FIRST}}) {
         SCOPED_TRACE(options);
@@ -509,7 +497,7 @@ TEST(EntXEntAdd, TouchingAndNearTouchingCurves) {
 
 TEST(EntityXEntity, NumericPairsFindNothingWhileNoMethodIsBound) {
     // Free-form pairs go to the sampling methods by name; none is bound in this process.
-    ent_ptr ell = ellipse(4, 2), other = ellipse(2, 4), line = xy_line(2, -5, 2, 5);
+    ent_ptr ell = xy_ellipse(4, 2), other = xy_ellipse(2, 4), line = xy_line(2, -5, 2, 5);
     ent_ptr circle = xy_circle(0, 0, 3);
     x_result r;
     EXPECT_EQ(run(ell.get(), other.get(), r), 0);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "geometry_test/analytic.h"
+#include "intersect_test/unit_accuracy.h"
 
 namespace {
 
@@ -23,24 +24,16 @@ constexpr double PI = 3.14159265358979323846;
 
 // Accuracy for unit-sized geometry (e = 1e-6); the list, the accuracy and the numeric
 // intersection record are put back afterwards.
-struct TweakTangency : ::testing::Test {
-    double size0 = 0, eps0 = 0;
-    nint_fcn saved{};
+struct TweakTangency : intersect_test::unit_accuracy_test {
     double e = 0;
     void SetUp() override {
-        size0 = get_part_size();
-        eps0 = get_model_eps();
-        set_cur_part_size(10.0);
-        set_new_model_eps(1e-6);
+        unit_accuracy_test::SetUp();
         e = get_new_part_eps();
-        saved = *get_nint_fcn();
         tweak_tangency_pnts_clear();
     }
     void TearDown() override {
         tweak_tangency_pnts_clear();
-        *get_nint_fcn() = saved;
-        set_cur_part_size(size0);
-        set_new_model_eps(eps0);
+        unit_accuracy_test::TearDown();
     }
 };
 

@@ -70,6 +70,7 @@
 
 #include "geometry_test/touching_pairs.h"
 #include "qb_test/stderr_capture.h"
+#include "store_test/fix_table_scope.h"
 #include "store_test/id_context.h"
 #include "topo_test/solids.h"
 
@@ -144,32 +145,6 @@ const switch_row accuracy_switches[] = {
     {"should_stabilize_sign", 2256},
     {"should_zero_out", 3572},
     {"new_curv_vect", 3581},
-};
-
-// Fix bits of one id table, 32 to a word; enough words for every fix number.
-constexpr int32_t fix_words = 4639 / 32 + 1;
-
-// An id table with only the given fixes on, made current in mode KEY_REUSE for the test's life;
-// the previous context comes back at the end.
-class FixContext {
-public:
-    explicit FixContext(std::initializer_list<int32_t> fixes) {
-        table_.cr_flags_xar = static_cast<int32_t*>(xar_alloc(fix_words, sizeof(int32_t), 1));
-        for (int32_t fix : fixes)
-            table_.cr_flags_xar[fix / 32] |= static_cast<int32_t>(1u << (fix % 32));
-        get_fid_mode(&mode_, &idtab_, &feat_id_);
-        set_fid_mode(KEY_REUSE, &table_, 7);
-    }
-    ~FixContext() {
-        set_fid_mode(mode_, idtab_, feat_id_);
-        xar_free(&table_.cr_flags_xar);
-    }
-
-private:
-    fid_tab table_{};
-    int32_t mode_ = KEY_NONE;
-    fid_tab* idtab_ = nullptr;
-    int32_t feat_id_ = K_NOT_USED;
 };
 
 int call_switch(const char* name) {
@@ -754,12 +729,12 @@ TEST_F(LibraryDefaults, EachSwitchReadsItsOwnFixOfTheCurrentTable) {
         ASSERT_TRUE(tal_is_bound(row.name));
         {
             // Only this fix on: the switch is on.
-            FixContext only_this({row.fix});
+            store_test::fix_table_scope only_this({row.fix});
             EXPECT_EQ(call_switch(row.name), 1);
         }
         {
             // Every neighbouring fix on, this one off: the switch is off.
-            FixContext all_but({row.fix - 1, row.fix + 1, row.fix ^ 32});
+            store_test::fix_table_scope all_but({row.fix - 1, row.fix + 1, row.fix ^ 32});
             EXPECT_EQ(call_switch(row.name), 0);
         }
     }
@@ -785,11 +760,11 @@ TEST_F(LibraryDefaults, EntityOutlineSwitchTellsAMissingContextApart) {
     // The one switch with three answers: off, on, and -1 without a feature context.
     EXPECT_EQ(call_switch("is_new_ent_outln"), -1);
     {
-        FixContext on({1433});
+        store_test::fix_table_scope on({1433});
         EXPECT_EQ(call_switch("is_new_ent_outln"), 1);
     }
     {
-        FixContext off({1432, 1434});
+        store_test::fix_table_scope off({1432, 1434});
         EXPECT_EQ(call_switch("is_new_ent_outln"), 0);
     }
 }
@@ -820,11 +795,11 @@ TEST_F(LibraryDefaults, FloatComparisonFollowsFix4602) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a);
         {
-            FixContext on({4602});
+            store_test::fix_table_scope on({4602});
             EXPECT_EQ(compare(c.a, c.b, 1e-9, 6e-7), c.with_fix);
         }
         {
-            FixContext off({4601, 4603});
+            store_test::fix_table_scope off({4601, 4603});
             EXPECT_EQ(compare(c.a, c.b, 1e-9, 6e-7), c.without_fix);
         }
     }

@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+#include "store_test/fix_table_scope.h"
+
 namespace {
 
 using switch_op = int (*)(void);
@@ -77,30 +79,6 @@ const switch_case switch_cases[] = {
     {"deform_arc_fixed", &deform_arc_fixed, 4588},
 };
 
-constexpr int32_t kFixWords = 4639 / 32 + 1;
-
-// An id table with only the given fixes on, current for the object's life.
-class fix_scope {
-public:
-    explicit fix_scope(std::initializer_list<int32_t> fixes) {
-        table_.cr_flags_xar = static_cast<int32_t*>(xar_alloc(kFixWords, sizeof(int32_t), 1));
-        for (int32_t fix : fixes)
-            table_.cr_flags_xar[fix / 32] |= static_cast<int32_t>(1u << (fix % 32));
-        get_fid_mode(&mode_, &idtab_, &feat_id_);
-        set_fid_mode(KEY_REUSE, &table_, 7);
-    }
-    ~fix_scope() {
-        set_fid_mode(mode_, idtab_, feat_id_);
-        xar_free(&table_.cr_flags_xar);
-    }
-
-private:
-    fid_tab table_{};
-    int32_t mode_ = KEY_NONE;
-    fid_tab* idtab_ = nullptr;
-    int32_t feat_id_ = K_NOT_USED;
-};
-
 class SwitchOps : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { init_geomtools_lib(); }
@@ -112,11 +90,11 @@ TEST_F(SwitchOps, EachSwitchFollowsItsFixFromCallToCall) {
         // Off, on, off again: the answer is asked anew at every call.
         for (int round = 0; round < 2; ++round) {
             {
-                fix_scope off({c.fix - 1, c.fix + 1});
+                store_test::fix_table_scope off({c.fix - 1, c.fix + 1});
                 EXPECT_EQ(c.op(), 0);
             }
             {
-                fix_scope on({c.fix});
+                store_test::fix_table_scope on({c.fix});
                 EXPECT_EQ(c.op(), 1);
             }
         }
@@ -132,7 +110,7 @@ TEST_F(SwitchOps, ServicesWithoutALibraryBindingAnswerTheirDefaults) {
     double box[6] = {};
     EXPECT_EQ(rg_entity_outline(nullptr, box), 100);
     EXPECT_EQ(should_sec_outline_omit_constr_circle(), 0);
-    fix_scope on({1433});
+    store_test::fix_table_scope on({1433});
     EXPECT_EQ(is_new_ent_outline_on(), 1);
 }
 
@@ -140,11 +118,11 @@ TEST_F(SwitchOps, ServicesWithALibraryBindingReachTheLibrary) {
     // The coordinate comparison picks its form by fix 4602: two values of opposite sign below
     // the zero tolerance are equal zeros with it and 1e-6 apart without it.
     {
-        fix_scope on({4602});
+        store_test::fix_table_scope on({4602});
         EXPECT_EQ(float_equal_eps_zero_eps_g(5e-7, -5e-7, 1e-9, 6e-7), 1);
     }
     {
-        fix_scope off({4601, 4603});
+        store_test::fix_table_scope off({4601, 4603});
         EXPECT_EQ(float_equal_eps_zero_eps_g(5e-7, -5e-7, 1e-9, 6e-7), 0);
     }
     EXPECT_EQ(float_equal_eps_zero_eps_g(1.0, 1.001, 1e-9, 6e-7), 0);
@@ -178,14 +156,14 @@ TEST_F(SwitchOps, EllipseAnglesFollowTheFixOfTheFeatureAtHand) {
     auto* c = reinterpret_cast<sec_conic*>(e);
     for (int round = 0; round < 2; ++round) {
         {
-            fix_scope on({4118});
+            store_test::fix_table_scope on({4118});
             fill_ellipse_from_data(pts, o, x, 1, y, 1, e, 0);
             EXPECT_EQ(c->flip, -1) << round;
             EXPECT_NEAR(c->t0, -10 * pi / 180, 1e-12) << round;
             EXPECT_NEAR(c->t1, 30 * pi / 180, 1e-12) << round;
         }
         {
-            fix_scope off({4117, 4119});
+            store_test::fix_table_scope off({4117, 4119});
             fill_ellipse_from_data(pts, o, x, 1, y, 1, e, 0);
             EXPECT_EQ(c->flip, 1) << round;
             EXPECT_NEAR(c->t0, 30 * pi / 180, 1e-12) << round;

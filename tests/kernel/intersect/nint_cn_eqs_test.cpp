@@ -21,6 +21,7 @@
 #include <limits>
 
 #include "geometry_test/analytic.h"
+#include "geometry_test/spheres.h"
 #include "store_test/id_context.h"
 
 namespace {
@@ -47,20 +48,6 @@ struct step_limits_scope {
     explicit step_limits_scope(const double* lim) { cn_step_limits = lim; }
     ~step_limits_scope() { cn_step_limits = nullptr; }
 };
-
-gt::frame moved_frame(double x, double y, double z) {
-    gt::frame f = gt::identity_frame();
-    f.o[0] = x;
-    f.o[1] = y;
-    f.o[2] = z;
-    return f;
-}
-
-// A sphere of radius r about c: a torus whose tube circle has collapsed onto its axis. Its point
-// at (u, v) is c + r (cos v cos u, cos v sin u, sin v).
-gt::srf_handle make_sphere(const double c[3], double r) {
-    return gt::make_torus(moved_frame(c[0], c[1], c[2]), 0.0, r, -PI / 2, PI / 2);
-}
 
 void sphere_uv(const double c[3], const double p[3], double uv[2]) {
     const double d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
@@ -94,8 +81,8 @@ TEST(RefineCommonNormalPnt, TwoSpheresMeetTheLineOfTheirCentres) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.c2[0]);
-        auto s1 = make_sphere(c.c1, c.r1);
-        auto s2 = make_sphere(c.c2, c.r2);
+        auto s1 = gt::make_sphere(c.c1, c.r1);
+        auto s2 = gt::make_sphere(c.c2, c.r2);
         double u[3] = {c.c2[0] - c.c1[0], c.c2[1] - c.c1[1], c.c2[2] - c.c1[2]};
         const double d = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
         double p1[3], p2[3];
@@ -130,7 +117,7 @@ TEST(RefineCommonNormalPnt, SphereAndPlaneMeetUnderTheCentreAlsoWhenTouching) {
     } cases[] = {{{0.3, -0.2, 2.0}, 0.5}, {{-1.0, 0.5, 0.75}, 0.75}, {{0.5, 0.5, -1.5}, 1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.c[2]);
-        auto sph = make_sphere(c.c, c.r);
+        auto sph = gt::make_sphere(c.c, c.r);
         const double sgn = c.c[2] > 0 ? -1.0 : 1.0;
         const double p1[3] = {c.c[0], c.c[1], c.c[2] + sgn * c.r};
         const double p2[3] = {c.c[0], c.c[1], 0.0};
@@ -157,7 +144,7 @@ TEST(RefineCommonNormalPnt, ParallelCylindersMeetTheLineJoiningTheirAxes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         auto a = gt::make_cylinder(gt::identity_frame(), c.r1, -2, 2);
-        auto b = gt::make_cylinder(moved_frame(c.x, 0, 0), c.r2, -2, 2);
+        auto b = gt::make_cylinder(gt::moved_frame(c.x, 0, 0), c.r2, -2, 2);
         double uv1[2] = {0.2, c.v1}, uv2[2] = {PI - 0.15, c.v2};
         ASSERT_EQ(refine_common_normal_pnt(a.get(), b.get(), uv1, uv2), 0);
         double q1[3], q2[3];
@@ -213,8 +200,8 @@ TEST(RefineCommonNormalPnt, ParallelPlanesKeepTheirGap) {
 TEST(RefineCommonNormalPnt, FailuresLeaveTheInputsAndEndWithAStatus) {
     part_size_scope ps(1.0);
     const double c1[3] = {0, 0, 0}, c2[3] = {10, 0, 0};
-    auto s1 = make_sphere(c1, 1.0);
-    auto s2 = make_sphere(c2, 1.0);
+    auto s1 = gt::make_sphere(c1, 1.0);
+    auto s2 = gt::make_sphere(c2, 1.0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct {
@@ -240,8 +227,8 @@ TEST(RefineCommonNormalPnt, FailuresLeaveTheInputsAndEndWithAStatus) {
 TEST(RefineCommonNormalPnt, ZeroStepLimitsFailEveryEvaluationAfterTheFirst) {
     part_size_scope ps(20.0);
     const double c1[3] = {0, 0, 0}, c2[3] = {3, 0, 0};
-    auto s1 = make_sphere(c1, 1.0);
-    auto s2 = make_sphere(c2, 1.0);
+    auto s1 = gt::make_sphere(c1, 1.0);
+    auto s2 = gt::make_sphere(c2, 1.0);
     const double zero[4] = {0, 0, 0, 0};
     double uv1[2] = {0.2, 0.1}, uv2[2] = {PI - 0.1, 0.05};
     {
@@ -260,8 +247,8 @@ TEST(RefineCommonNormalPnt, ZeroStepLimitsFailEveryEvaluationAfterTheFirst) {
 TEST(CommonNormalNFcn, NewtonNConvergesAndCountsItsSteps) {
     part_size_scope ps(20.0);
     const double c1[3] = {0, 0, 0}, c2[3] = {3, 0, 0};
-    auto s1 = make_sphere(c1, 1.0);
-    auto s2 = make_sphere(c2, 0.5);
+    auto s1 = gt::make_sphere(c1, 1.0);
+    auto s2 = gt::make_sphere(c2, 0.5);
     cn_ctx ctx{};
     ctx.srf1 = s1.get();
     ctx.srf2 = s2.get();
@@ -333,7 +320,7 @@ void numeric_jacobian(Eval eval, const double x[4], double h, double out[16]) {
 TEST(CommonNormalEqs, JacobianMatchesDifferencesForBothPlaneChoices) {
     part_size_scope ps(20.0);
     const double c[3] = {0.2, 0.1, -0.3};
-    auto sph = make_sphere(c, 1.3);
+    auto sph = gt::make_sphere(c, 1.3);
     auto tor = gt::make_torus(gt::tilted_frame(), 2.0, 0.5);
     auto cyl = gt::make_cylinder(gt::tilted_frame(), 0.9, -3, 3);
     // The sphere's, torus's and cylinder's derivatives are orthogonal; a skewed plane's are not,
@@ -450,7 +437,7 @@ TEST(TangentPntEqs, JacobianMatchesDifferencesWithTheDirectionHeld) {
                     reinterpret_cast<tal_func>(&x_axis_branch_dir));
     auto tor = gt::make_torus(gt::tilted_frame(), 2.0, 0.5);
     const double c[3] = {0.5, -1.0, 2.0};
-    auto sph = make_sphere(c, 1.5);
+    auto sph = gt::make_sphere(c, 1.5);
     nint_fcn rec{};
     rec.srf1 = tor.get();
     rec.srf2 = sph.get();
@@ -616,8 +603,8 @@ TEST(NintPntTol, TheWideToleranceNeedsItsFix) {
 TEST(CommonNormalInit, SetsTheSharedContextAsIterationZero) {
     part_size_scope ps(20.0);
     const double c[3] = {0, 0, 0};
-    auto s1 = make_sphere(c, 1.0);
-    auto s2 = gt::make_cylinder(moved_frame(3, 0, 0), 1.0, -2, 2);
+    auto s1 = gt::make_sphere(c, 1.0);
+    auto s2 = gt::make_cylinder(gt::moved_frame(3, 0, 0), 1.0, -2, 2);
     edge_record edge{};
     edge.crv_hdr_geom_ptr[0] = s1.get();
     edge.crv_hdr_geom_ptr[1] = s2.get();
@@ -657,8 +644,8 @@ TEST(NintEqsTermination, EveryAwkwardPairEndsWithAStatusUnderTheLimit) {
     bind_scope bind(NINT_TANGENT_CONTACT_BRANCH_DIR_NAME,
                     reinterpret_cast<tal_func>(&x_axis_branch_dir));
     const double c0[3] = {0, 0, 0}, c1[3] = {0.2, 0.1, 1.0 + 1e-7};
-    auto unit_sphere = make_sphere(c0, 1.0);
-    auto lifted = make_sphere(c1, 1.0);
+    auto unit_sphere = gt::make_sphere(c0, 1.0);
+    auto lifted = gt::make_sphere(c1, 1.0);
     auto plane = gt::make_plane(gt::identity_frame(), -5, -5, 5, 5);
     auto inner = gt::make_cylinder(gt::identity_frame(), 1.0, -2, 2);
     auto outer = gt::make_cylinder(gt::identity_frame(), 2.0, -2, 2);

@@ -31,6 +31,7 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
 #include "geometry_test/procedural.h"
+#include "store_test/feature_part.h"
 
 namespace {
 
@@ -38,23 +39,11 @@ namespace gt = geometry_test;
 constexpr double PI = 3.14159265358979323846;
 
 // A feature's id context whose fixes a test sets.
-struct NintDomain : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
+struct NintDomain : store_test::feature_part_test {
     void SetUp() override {
         gt::ensure_sec_ent_types();
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
+        feature_part_test::SetUp();
     }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
-    }
-    void fix(int32_t f, bool on) { fidtab_fix_bit_set(feat->idtab_ptr, f, on ? 1 : 0); }
 };
 
 gt::srf_handle typed(int32_t type, double umin, double vmin, double umax, double vmax) {

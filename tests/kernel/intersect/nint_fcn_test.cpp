@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "geometry_test/analytic.h"
+#include "store_test/feature_part.h"
 
 namespace {
 
@@ -34,17 +35,11 @@ constexpr double PI = 3.14159265358979323846;
 
 // A feature's id context whose compatibility fixes a test sets; the record and the registry
 // names the tests bind are put back afterwards.
-struct NintFcn : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
+struct NintFcn : store_test::feature_part_test {
     nint_fcn saved{};
     tal_func saved_sel = nullptr, saved_k3 = nullptr, saved_reset = nullptr;
     void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
+        ASSERT_NO_FATAL_FAILURE(feature_part_test::SetUp());
         saved = *get_nint_fcn();
         saved_sel = tal_call(NINT_SRV_TANGENT_DIR_SEL);
         saved_k3 = tal_call(NINT_SRV_TANGENT_DIR_K3);
@@ -58,11 +53,8 @@ struct NintFcn : ::testing::Test {
         tal_bind("nint_fcn_reset", saved_reset);
         *get_nint_fcn() = saved;
         nint_special_clear();
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
+        feature_part_test::TearDown();
     }
-    void fix(int32_t f, bool on) { fidtab_fix_bit_set(feat->idtab_ptr, f, on ? 1 : 0); }
 };
 
 struct curve_sample {

@@ -23,31 +23,24 @@
 #include <vector>
 
 #include "geometry_test/analytic.h"
+#include "store_test/feature_part.h"
 
 namespace {
 
 namespace gt = geometry_test;
 
-struct NintGrid : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
+struct NintGrid : store_test::feature_part_test {
     nint_grid* grid = nullptr;
     nint_pnts set{};
     void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
+        ASSERT_NO_FATAL_FAILURE(feature_part_test::SetUp());
         grid = grid_alloc();
         nint_pnts_init(&set);
     }
     void TearDown() override {
         grid_free(grid);
         nint_pnts_free(&set);
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
+        feature_part_test::TearDown();
     }
     void list(int k, std::vector<double> v) {
         ASSERT_EQ(grid_set_list(grid, k, static_cast<int32_t>(v.size()) - 1, v.data()), 0);

@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "geometry_test/analytic.h"
+#include "geometry_test/spheres.h"
 #include "store_test/id_context.h"
 
 namespace {
@@ -48,19 +49,6 @@ struct march_mode_scope {
     explicit march_mode_scope(int32_t m) : old(nint_march_mode()) { nint_set_march_mode(m); }
     ~march_mode_scope() { nint_set_march_mode(old); }
 };
-
-gt::frame moved_frame(double x, double y, double z) {
-    gt::frame f = gt::identity_frame();
-    f.o[0] = x;
-    f.o[1] = y;
-    f.o[2] = z;
-    return f;
-}
-
-// A sphere of radius r about c: point c + r (cos v cos u, cos v sin u, sin v).
-gt::srf_handle make_sphere(const double c[3], double r) {
-    return gt::make_torus(moved_frame(c[0], c[1], c[2]), 0.0, r, -PI / 2, PI / 2);
-}
 
 double dot3(const double* a, const double* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -95,7 +83,7 @@ struct pair_eval {
 TEST(NintUnitDerivs, ScaleFactorsAreRadiiAndLatitudeCosines) {
     const double r = 2.0, rs = 1.5, c[3] = {0.5, -1.0, 2.0};
     auto cyl = gt::make_cylinder(gt::tilted_frame(), r, -3, 3);
-    auto sph = make_sphere(c, rs);
+    auto sph = gt::make_sphere(c, rs);
     auto pl = gt::make_plane(gt::tilted_frame(), -5, -5, 5, 5);
     struct {
         const geom_record *a, *b;
@@ -165,7 +153,7 @@ TEST(NintUnitDerivs, ACollapsedCylinderFlagsItsAngleAndATooLongDerivativeStops) 
     // A sphere of radius 2e9 has |Su| above the limit at its equator: this and the following
     // unit derivatives stay as they were.
     const double c[3] = {0, 0, 0};
-    auto huge = make_sphere(c, 2e9);
+    auto huge = gt::make_sphere(c, 2e9);
     const double y[4] = {0.1, 0.2, 0.3, 0.4};
     pair_eval h;
     h.run(pl.get(), huge.get(), y);
@@ -182,7 +170,7 @@ TEST(NintUnitDerivs, ACollapsedCylinderFlagsItsAngleAndATooLongDerivativeStops) 
 
 TEST(NintUnitDerivs, FactorsSettleAfterFiveIterationsUnlessTheResidualGrows) {
     const double c[3] = {0, 0, 0};
-    auto sph = make_sphere(c, 2.0);
+    auto sph = gt::make_sphere(c, 2.0);
     auto pl = gt::make_plane(gt::identity_frame(), -5, -5, 5, 5);
     const double x[4] = {0.2, 0.3, 0.1, 0.1};
     pair_eval e;
@@ -251,7 +239,7 @@ TEST(NintUnitNormals, OrientationLengthsKeptAndParallelDerivatives) {
 
 TEST(NintMarkSingular, BandsAndTheSecondOrderTestNearASpherePole) {
     const double c[3] = {0, 0, 0};
-    auto sph = make_sphere(c, 1.0);
+    auto sph = gt::make_sphere(c, 1.0);
     auto pl = gt::make_plane(gt::identity_frame(), -5, -5, 5, 5);
     nint_fcn rec{};
     rec.srf1 = sph.get();
@@ -526,7 +514,7 @@ TEST(NintProjectPnt, APairAlreadyTogetherIsKeptWhenTheProjectionFails) {
     // No projection is bound: every projection fails.
     bind_scope unbound("xyz_to_uv_newton_low", tal_call_get_default());
     auto a = gt::make_plane(gt::identity_frame(), -5, -5, 5, 5);
-    auto c = gt::make_plane(moved_frame(1.0, -2.0, 0.0), -5, -5, 5, 5);
+    auto c = gt::make_plane(gt::moved_frame(1.0, -2.0, 0.0), -5, -5, 5, 5);
     nint_fcn rec{};
     rec.srf1 = a.get();
     rec.srf2 = c.get();
@@ -703,7 +691,7 @@ TEST(NintSecondOrderStep, ASphereJustWiderThanACylinderFollowsItsCircle) {
     const double rc = 1.0, rs = 1.001;
     const double h = std::sqrt(rs * rs - rc * rc);
     const double c[3] = {0, 0, 0};
-    auto sph = make_sphere(c, rs);
+    auto sph = gt::make_sphere(c, rs);
     auto cyl = gt::make_cylinder(gt::identity_frame(), rc, -3, 3);
     for (double u : {0.3, 2.0, 4.0}) {
         SCOPED_TRACE(u);

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "geometry_test/analytic.h"
+#include "intersect_test/unit_accuracy.h"
 #include "store_test/id_context.h"
 
 namespace {
@@ -32,16 +33,10 @@ constexpr double PI = 3.14159265358979323846;
 
 // Small accuracies for unit-sized geometry; the record, the accuracy and the names bound here
 // are put back afterwards.
-struct NintStatus : ::testing::Test {
-    double size0 = 0, eps0 = 0;
-    nint_fcn saved{};
+struct NintStatus : intersect_test::unit_accuracy_test {
     tal_func saved_sel = nullptr, saved_proj = nullptr;
     void SetUp() override {
-        size0 = get_part_size();
-        eps0 = get_model_eps();
-        set_cur_part_size(10.0);
-        set_new_model_eps(1e-6);
-        saved = *get_nint_fcn();
+        unit_accuracy_test::SetUp();
         saved_sel = tal_call(NINT_SRV_TANGENT_DIR_SEL);
         saved_proj = tal_call("xyz_to_uv_newton_low");
         nint_fcn_reset();
@@ -49,9 +44,7 @@ struct NintStatus : ::testing::Test {
     void TearDown() override {
         tal_bind(NINT_SRV_TANGENT_DIR_SEL, saved_sel);
         tal_bind("xyz_to_uv_newton_low", saved_proj);
-        *get_nint_fcn() = saved;
-        set_cur_part_size(size0);
-        set_new_model_eps(eps0);
+        unit_accuracy_test::TearDown();
     }
 };
 

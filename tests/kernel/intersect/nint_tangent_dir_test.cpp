@@ -40,22 +40,9 @@ struct tdir_bind_scope {
     ~tdir_bind_scope() { tal_bind(name, before); }
 };
 
-struct tdir_eval {
-    double der1[12], der2[18], normals[6], pnts[6];
-};
-
-tdir_eval tdir_evaluate(const gt::touching_pair& t) {
-    tdir_eval e{};
-    gt::eval_touching(t, e.der1, e.der2, e.normals, e.pnts);
-    // The scene is right: both surfaces pass through the point.
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(e.pnts[i], e.pnts[3 + i], 1e-12) << "scene point " << i;
-    return e;
-}
-
 // The uv direction e maps to the same 3D direction on both surfaces, of unit length on surface 1,
 // and that direction is along `want`.
-void tdir_expect_along(const tdir_eval& ev, const double e[4], const double want[3]) {
+void tdir_expect_along(const gt::touching_eval& ev, const double e[4], const double want[3]) {
     double d1[3], d2[3];
     gt::uv_dir_to_3d(ev.der1, e, 0, d1);
     gt::uv_dir_to_3d(ev.der1, e, 1, d2);
@@ -75,7 +62,7 @@ TEST(SolveTangentDir, CrossingCylindersGiveBothBranches) {
         for (const auto& r : rows) {
             SCOPED_TRACE(r.r1 * 100 + r.r2);
             const gt::touching_pair t = gt::crossing_cylinders(pl, r.r1, r.r2);
-            const tdir_eval ev = tdir_evaluate(t);
+            const gt::touching_eval ev = gt::evaluate_touching(t);
             double e1[4], e2[4], e3[4];
             int32_t st2 = 5;
             ASSERT_EQ(solve_tangent_dir(1, ev.der1, ev.der2, ev.normals, e1, &st2), 0);
@@ -117,7 +104,7 @@ TEST(SolveTangentDir, ContactAlongALineIsOneDoubleBranchForEveryKind) {
         };
         for (const auto& r : rows) {
             SCOPED_TRACE(r.what);
-            const tdir_eval ev = tdir_evaluate(r.t);
+            const gt::touching_eval ev = gt::evaluate_touching(r.t);
             for (int kind = 1; kind <= 3; ++kind) {
                 SCOPED_TRACE(kind);
                 double e[4];
@@ -146,7 +133,7 @@ TEST(SolveTangentDir, AnIsolatedContactHasNoBranchButAFlaggedDirection) {
         };
         for (const auto& r : rows) {
             SCOPED_TRACE(r.what);
-            const tdir_eval ev = tdir_evaluate(r.t);
+            const gt::touching_eval ev = gt::evaluate_touching(r.t);
             for (int kind = 1; kind <= 2; ++kind) {
                 double e[4] = {7, 7, 7, 7};
                 int32_t st2 = 5;
@@ -190,7 +177,7 @@ TEST(SolveTangentDir, TransversalPointsGiveTheCrossProductOfTheNormals) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        const tdir_eval ev = tdir_evaluate(r.t);
+        const gt::touching_eval ev = gt::evaluate_touching(r.t);
         double e[4];
         EXPECT_EQ(solve_tangent_dir(1, ev.der1, ev.der2, ev.normals, e, nullptr), r.want12);
         EXPECT_EQ(solve_tangent_dir(2, ev.der1, ev.der2, ev.normals, e, nullptr), r.want12);
@@ -212,7 +199,7 @@ TEST(SolveTangentDir, TransversalPointsGiveTheCrossProductOfTheNormals) {
 // Swapping the surfaces swaps the uv halves and turns N1 x N2 round.
 TEST(SolveTangentDir, SwappedSurfacesSwapTheHalves) {
     const gt::touching_pair t = gt::plane_across_cylinder(gt::identity_frame(), 1.2);
-    const tdir_eval ev = tdir_evaluate(t);
+    const gt::touching_eval ev = gt::evaluate_touching(t);
     double der1[12], der2[18], normals[6];
     for (int i = 0; i < 6; ++i) {
         der1[i] = ev.der1[6 + i];
@@ -236,7 +223,7 @@ TEST(SolveTangentDir, SwappedSurfacesSwapTheHalves) {
 
 TEST(SolveTangentDir, BadAndDegenerateInputGetAStatus) {
     const gt::touching_pair t = gt::crossing_cylinders(gt::identity_frame(), 1.0, 1.0);
-    const tdir_eval ev = tdir_evaluate(t);
+    const gt::touching_eval ev = gt::evaluate_touching(t);
     double e[4];
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -252,7 +239,7 @@ TEST(SolveTangentDir, BadAndDegenerateInputGetAStatus) {
         const int n = which == 0 ? 12 : which == 1 ? 18 : 6;
         for (int i = 0; i < n; ++i)
             for (double bad : {nan, inf}) {
-                tdir_eval b = ev;
+                gt::touching_eval b = ev;
                 double* arr = which == 0 ? b.der1 : which == 1 ? b.der2 : b.normals;
                 arr[i] = bad;
                 int32_t st2 = 5;
@@ -274,7 +261,7 @@ TEST(SolveTangentDir, BadAndDegenerateInputGetAStatus) {
                 {"S1u huge", 0, 1e300, false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        tdir_eval b = ev;
+        gt::touching_eval b = ev;
         double* v = r.index >= 100 ? b.normals + (r.index - 100) : b.der1 + r.index;
         for (int i = 0; i < 3; ++i) {
             if (r.parallel) {
@@ -295,7 +282,7 @@ TEST(SolveTangentDir, BadAndDegenerateInputGetAStatus) {
 // still make an angle the first-order direction holds.
 TEST(SolveTangentDir, SurfacesAgreeingToSecondOrderGiveNoDirection) {
     const gt::touching_pair t = gt::crossing_cylinders(gt::tilted_frame(), 1.0, 1.0);
-    tdir_eval ev = tdir_evaluate(t);
+    gt::touching_eval ev = gt::evaluate_touching(t);
     // The first cylinder against itself, and a plane against itself.
     for (int i = 0; i < 6; ++i)
         ev.der1[6 + i] = ev.der1[i];
@@ -319,7 +306,7 @@ TEST(SolveTangentDirByName, PairWrappersGiveTheBranchesAndTheIsolatedFlag) {
     tdir_bind_scope bind(NINT_SOLVE_TANGENT_DIR_NAME,
                          reinterpret_cast<tal_func>(&solve_tangent_dir));
     const gt::touching_pair t = gt::crossing_cylinders(gt::tilted_frame(), 1.0, 4.0);
-    const tdir_eval ev = tdir_evaluate(t);
+    const gt::touching_eval ev = gt::evaluate_touching(t);
     double e[4];
     int32_t flag = 7;
     ASSERT_EQ(srf_srf_tangent_dir(t.srf1.get(), t.srf2.get(), t.uv4, e, 3, &flag), 0);
@@ -343,14 +330,14 @@ TEST(SolveTangentDirByName, PairWrappersGiveTheBranchesAndTheIsolatedFlag) {
     const gt::touching_pair c = gt::cylinder_on_plane(gt::tilted_frame(), 0.8, 0.3);
     ASSERT_EQ(srf_srf_tangent_dir(c.srf1.get(), c.srf2.get(), c.uv4, e, 3, &flag), 0);
     EXPECT_EQ(flag, 0);
-    tdir_expect_along(tdir_evaluate(c), e, c.dirs[0]);
+    tdir_expect_along(gt::evaluate_touching(c), e, c.dirs[0]);
     // A sphere on a cylinder: the cylinder's axis, flagged; no branch of kind 1.
     const gt::touching_pair s = gt::sphere_on_cylinder(gt::tilted_frame(), 1.0, 2.0);
     ASSERT_EQ(srf_srf_tangent_dir(s.srf1.get(), s.srf2.get(), s.uv4, e, 3, &flag), 0);
     EXPECT_EQ(flag, 1);
-    tdir_expect_along(tdir_evaluate(s), e, s.dirs[0]);
+    tdir_expect_along(gt::evaluate_touching(s), e, s.dirs[0]);
     ASSERT_EQ(tangent_pnt_dir(s.srf1.get(), s.srf2.get(), s.uv4, e), 0);
-    tdir_expect_along(tdir_evaluate(s), e, s.dirs[0]);
+    tdir_expect_along(gt::evaluate_touching(s), e, s.dirs[0]);
     EXPECT_EQ(srf_srf_tangent_dir(s.srf1.get(), s.srf2.get(), s.uv4, e, 1, &flag), K_FAILED);
     EXPECT_EQ(flag, 0);
     // A plane on itself: no direction, tangent_pnt_dir answers 3 with a zero vector.

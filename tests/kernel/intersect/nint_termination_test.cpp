@@ -26,22 +26,17 @@
 #include <vector>
 
 #include "geometry_test/analytic.h"
+#include "intersect_test/unit_accuracy.h"
 
 namespace {
 
 namespace gt = geometry_test;
 constexpr double PI = 3.14159265358979323846;
 
-struct NintTermination : ::testing::Test {
-    double size0 = 0, eps0 = 0;
-    nint_fcn saved{};
+struct NintTermination : intersect_test::unit_accuracy_test {
     tal_func saved_proj = nullptr;
     void SetUp() override {
-        size0 = get_part_size();
-        eps0 = get_model_eps();
-        set_cur_part_size(10.0);
-        set_new_model_eps(1e-6);
-        saved = *get_nint_fcn();
+        unit_accuracy_test::SetUp();
         saved_proj = tal_call("xyz_to_uv_newton_low");
         // The projection of status 1 runs for real.
         tal_bind("xyz_to_uv_newton_low", reinterpret_cast<tal_func>(&xyz_to_uv_newton_low));
@@ -49,9 +44,7 @@ struct NintTermination : ::testing::Test {
     }
     void TearDown() override {
         tal_bind("xyz_to_uv_newton_low", saved_proj);
-        *get_nint_fcn() = saved;
-        set_cur_part_size(size0);
-        set_new_model_eps(eps0);
+        unit_accuracy_test::TearDown();
     }
 };
 

@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "store_test/feature_part.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -40,22 +41,13 @@ std::vector<edge_record*> cmap_test_ring(const geom_record* g) {
     return out;
 }
 
-struct CopyMapRun : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
+struct CopyMapRun : store_test::feature_part_test {
     copy_map_ctx ctx{};
     copy_map_handle handle{0};
     copy_map_options options{COPY_SRF_HIST, 230, 0};
     std::vector<geom_record*> new_srfs;
     std::vector<edge_record*> new_edges;
 
-    void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-    }
     void TearDown() override {
         end_copy_map();
         free_copy_id_maps();
@@ -63,9 +55,7 @@ struct CopyMapRun : ::testing::Test {
             release_edge(e);
         for (geom_record* g : new_srfs)
             release_geom(g);
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
+        feature_part_test::TearDown();
     }
     void keep(geom_record* g) {
         if (g != nullptr)

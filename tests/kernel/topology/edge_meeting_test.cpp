@@ -25,6 +25,7 @@
 #include <cmath>
 #include <vector>
 
+#include "store_test/feature_part.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -137,21 +138,7 @@ TEST(EdgeNormalTurn, BadInputIsUndecided) {
 // ---- Turns at a vertex ----------------------------------------------------------------------
 
 // A feature's id context whose compatibility fixes the tests set one by one.
-struct EdgeMeetFixes : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
-    void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-    }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
-    }
+struct EdgeMeetFixes : store_test::feature_part_test {
     void fixes(bool f169, bool f565, bool f622) {
         fidtab_fix_bit_set(feat->idtab_ptr, FIX_EDGE_TANGENT_1_5_DEG, f169 ? 1 : 0);
         fidtab_fix_bit_set(feat->idtab_ptr, FIX_EDGE_TANGENT_UV_DOT, f565 ? 1 : 0);

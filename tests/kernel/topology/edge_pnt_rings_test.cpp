@@ -22,6 +22,7 @@
 #include <cmath>
 #include <vector>
 
+#include "store_test/feature_part.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -428,12 +429,9 @@ TEST(EdgeOnSurface, WithinTheKernelToleranceOfAParallelPlane) {
     free_g_model(part);
 }
 
-TEST(StoredReplacedSurface, TheInvisibleCopyNamingTheSurfaceAfterIt) {
-    sld_part* part = alloc_part_model();
-    set_cur_part(part);
-    td_feature_record* feat = create_feature(part, 0);
-    ASSERT_NE(feat, nullptr);
-    set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
+using StoredReplacedSurface = store_test::feature_part_test;
+
+TEST_F(StoredReplacedSurface, TheInvisibleCopyNamingTheSurfaceAfterIt) {
     std::vector<geom_record*> made;
     auto make = [&](int32_t hist, int32_t key1, int32_t key2, int32_t type, int32_t boundary) {
         geom_record* g = make_geom(hist, key1, key2);
@@ -463,9 +461,6 @@ TEST(StoredReplacedSurface, TheInvisibleCopyNamingTheSurfaceAfterIt) {
     EXPECT_EQ(find_stored_replaced_srf(loose, nullptr, 0), nullptr);
     free_geom_record(loose);
     EXPECT_EQ(find_stored_replaced_srf(nullptr, nullptr, 0), nullptr);
-    set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-    set_cur_part(nullptr);
-    free_g_model(part);
 }
 
 } // namespace

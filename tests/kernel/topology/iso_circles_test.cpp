@@ -25,6 +25,7 @@
 
 #include "geometry_test/analytic.h"
 #include "geometry_test/procedural.h"
+#include "store_test/id_context.h"
 
 namespace {
 
@@ -32,26 +33,6 @@ using geometry_test::srf_handle;
 using v3 = std::array<double, 3>;
 
 constexpr double kPiC = 3.14159265358979323846;
-
-// An id context whose fix table has the listed fixes on (every other off).
-struct circle_fixes_scope {
-    fid_tab* t = nullptr;
-    explicit circle_fixes_scope(std::initializer_list<int32_t> on) {
-        t = alloc_fid_tab(nullptr, 1);
-        fidtab_fix_bits_ensure(t, nullptr);
-        for (int32_t f = 0; f < FIX_BIT_WORDS * 32; ++f) // a new table has today's fixes on
-            fidtab_fix_bit_set(t, f, 0);
-        for (int32_t f : on)
-            fidtab_fix_bit_set(t, f, 1);
-        set_fid_mode(KEY_NO_FID, t, K_NOT_USED);
-    }
-    ~circle_fixes_scope() {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        free_fid_tab(t);
-    }
-    circle_fixes_scope(const circle_fixes_scope&) = delete;
-    circle_fixes_scope& operator=(const circle_fixes_scope&) = delete;
-};
 
 // Binds `fn` under `name` for the scope and puts back what was bound before.
 struct circle_bind_scope {
@@ -245,7 +226,7 @@ TEST(IsolineCircle, CurveTypesThroughTheirCircles) {
         proc_test::make_ruled(
             s, id, 2.0, proc_test::arc_ent({0, 0, 0}, 4.0, {1, 0, 0}, {0, 1, 0}, 0, 2 * kPiC),
             proc_test::arc_ent({0, 0, 0}, 6.0, {1, 0, 0}, {0, 1, 0}, 0, 2 * kPiC));
-        circle_fixes_scope fx({});
+        store_test::fixes_on_scope fx({});
         double r = -1, c[3], a[3];
         ASSERT_EQ(isoline_circle(s.g, 0.25, 1, &r, c, a), 1);
         EXPECT_NEAR(r, 4.5, 1e-12);
@@ -258,7 +239,7 @@ TEST(IsolineCircle, CurveTypesThroughTheirCircles) {
         expect_v3(c, {0, 0, 2}, 1e-12, "second boundary");
         EXPECT_EQ(isoline_circle(s.g, 0.25, 0, &r, c, a), 0); // a ruling
         {
-            circle_fixes_scope no_blend({596});
+            store_test::fixes_on_scope no_blend({596});
             EXPECT_EQ(isoline_circle(s.g, 0.25, 1, &r, c, a), 0);
             EXPECT_EQ(isoline_circle(s.g, 0.0, 1, &r, c, a), 1);
         }
@@ -269,7 +250,7 @@ TEST(IsolineCircle, CurveTypesThroughTheirCircles) {
         proc_test::make_ruled(
             s, id, 2.0, proc_test::arc_ent({0, 0, 0}, 4.0, {1, 0, 0}, {0, 1, 0}, 0, 2 * kPiC),
             proc_test::arc_ent({1, 0, 0}, 6.0, {1, 0, 0}, {0, 1, 0}, 0, 2 * kPiC));
-        circle_fixes_scope fx({});
+        store_test::fixes_on_scope fx({});
         EXPECT_EQ(isoline_circle(s.g, 0.5, 1, nullptr, nullptr, nullptr), 0);
     }
     {
@@ -347,25 +328,6 @@ TEST(CircEntityData, TypesOffsetAndPlacement) {
         release_sec_entity(e);
 }
 
-sec_entity* ellipse_entity(const v3& c, const v3& x, const v3& y, double r1, double r2, double t0,
-                           double t1, int32_t type = SEC_ENT_ELLIPSE) {
-    sec_entity* e = proc_test::new_entity(type);
-    auto* k = reinterpret_cast<sec_conic*>(e);
-    const v3 z = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
-    // Axes as the columns of rows 0 to 2, the centre in row 3.
-    for (int i = 0; i < 3; ++i) {
-        k->local_sys[i][0] = x[i];
-        k->local_sys[i][1] = y[i];
-        k->local_sys[i][2] = z[i];
-        k->local_sys[3][i] = c[i];
-    }
-    k->c1 = r1;
-    k->c2 = r2;
-    k->t0 = t0;
-    k->t1 = t1;
-    return e;
-}
-
 TEST(ConicEntityFrame, ArcsAndEllipses) {
     proc_test::ensure_ent_types();
     // The arc of radius 2 about (1, 1) starting at (1, 3): x axis towards the start.
@@ -373,13 +335,13 @@ TEST(ConicEntityFrame, ArcsAndEllipses) {
     auto* a3 = reinterpret_cast<sec_arc*>(arc);
     a3->end1[0] = 1;
     a3->end1[1] = 3;
-    sec_entity* ell = ellipse_entity({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 3, 1, 0.5, 2.0);
-    sec_entity* full =
-        ellipse_entity({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 3, 1, 0, 2 * kPiC, SEC_ENT_FULL_ELLIPSE);
+    sec_entity* ell = proc_test::ellipse_ent({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 3, 1, 0.5, 2.0);
+    sec_entity* full = proc_test::ellipse_ent({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 3, 1, 0, 2 * kPiC,
+                                              SEC_ENT_FULL_ELLIPSE);
     sec_entity* line = proc_test::line_ent({0, 0, 0}, {1, 0, 0});
     double x[3], y[3], c[3], r1, r2, t0, t1;
     {
-        circle_fixes_scope fx({});
+        store_test::fixes_on_scope fx({});
         ASSERT_EQ(conic_entity_frame(y, arc, x, c, &r1, &r2, &t0, &t1), 1);
         expect_v3(x, {0, 1, 0}, 1e-15, "arc x");
         expect_v3(y, {-1, 0, 0}, 1e-15, "arc y");
@@ -401,7 +363,7 @@ TEST(ConicEntityFrame, ArcsAndEllipses) {
         EXPECT_EQ(conic_entity_frame(y, nullptr, x, c, &r1, &r2, &t0, &t1), 0);
     }
     {
-        circle_fixes_scope fx({3118});
+        store_test::fixes_on_scope fx({3118});
         ASSERT_EQ(conic_entity_frame(y, arc, x, c, &r1, &r2, &t0, &t1), 1);
         expect_v3(x, {1, 0, 0}, 0, "arc x under 3118");
         expect_v3(y, {0, 1, 0}, 0, "arc y under 3118");
@@ -415,7 +377,7 @@ TEST(ConicEntityFrame, ArcsAndEllipses) {
 
 TEST(ConicEntityFrame, ArcsInSpaceAndInTheirOwnFrame) {
     proc_test::ensure_ent_types();
-    circle_fixes_scope fx({});
+    store_test::fixes_on_scope fx({});
     // An arc about (1, 2, 3) with axis (0, 1, 0) starting at (1, 2, 5): x axis (0, 0, 1) towards
     // the start, y axis = axis x x = (1, 0, 0).
     sec_entity* az = proc_test::new_entity(SEC_ENT_ARC_Z);
@@ -563,10 +525,10 @@ TEST(IsMiddleEll, PointsAreTheBlendOfTheTwoConics) {
     };
     for (const middle_case& m : cases) {
         SCOPED_TRACE(m.what);
-        sec_entity* e1 = ellipse_entity(m.c1, m.x1, m.y1, m.a1, m.b1, m.s1, m.e1);
-        sec_entity* e2 = ellipse_entity(m.c2, m.x2, m.y2, m.a2, m.b2, m.s2, m.e2);
-        sec_entity* raised =
-            ellipse_entity({m.c2[0], m.c2[1], m.c2[2] + m.h}, m.x2, m.y2, m.a2, m.b2, m.s2, m.e2);
+        sec_entity* e1 = proc_test::ellipse_ent(m.c1, m.x1, m.y1, m.a1, m.b1, m.s1, m.e1);
+        sec_entity* e2 = proc_test::ellipse_ent(m.c2, m.x2, m.y2, m.a2, m.b2, m.s2, m.e2);
+        sec_entity* raised = proc_test::ellipse_ent({m.c2[0], m.c2[1], m.c2[2] + m.h}, m.x2, m.y2,
+                                                    m.a2, m.b2, m.s2, m.e2);
         e1->flip = m.flip1;
         e2->flip = m.flip2;
         raised->flip = m.flip2;
@@ -608,9 +570,9 @@ TEST(IsMiddleEll, ObliqueCutsOfACylinder) {
     // (0, 0, t h), semi-axes R / cos b along (cos b, 0, sin b) and R along y, tan b = t tan a.
     proc_test::ensure_ent_types();
     const double R = 2.0, a = 0.6, h = 5.0;
-    sec_entity* circle = ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, R, R, 0, 2 * kPiC);
-    sec_entity* cut = ellipse_entity({0, 0, 0}, {std::cos(a), 0, std::sin(a)}, {0, 1, 0},
-                                     R / std::cos(a), R, 0, 2 * kPiC);
+    sec_entity* circle = proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, R, R, 0, 2 * kPiC);
+    sec_entity* cut = proc_test::ellipse_ent({0, 0, 0}, {std::cos(a), 0, std::sin(a)}, {0, 1, 0},
+                                             R / std::cos(a), R, 0, 2 * kPiC);
     // The oblique cut's own frame.
     double x[3], y[3], c[3], r1, r2, t0, t1;
     ASSERT_EQ(conic_entity_frame(y, cut, x, c, &r1, &r2, &t0, &t1), 1);
@@ -644,9 +606,10 @@ TEST(IsMiddleEll, ClosedFormsAndRefusals) {
     proc_test::ensure_ent_types();
     // Two equal half circles of radius 2, the second raised by 4: the middle is a circle of
     // radius 2 at height 2.
-    sec_entity* a = ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, kPiC);
-    sec_entity* b = ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, kPiC);
-    sec_entity* other_span = ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, kPiC / 2);
+    sec_entity* a = proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, kPiC);
+    sec_entity* b = proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, kPiC);
+    sec_entity* other_span =
+        proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, kPiC / 2);
     sec_entity* out = proc_test::new_entity(SEC_ENT_ELLIPSE);
     ASSERT_EQ(is_middle_ell(a, b, out, 0.5, 4.0), 1);
     const auto* o = reinterpret_cast<const sec_conic*>(out);
@@ -658,7 +621,7 @@ TEST(IsMiddleEll, ClosedFormsAndRefusals) {
     // Arcs of different spans: no ellipse.
     EXPECT_EQ(is_middle_ell(a, other_span, out, 0.5, 0.0), 0);
     // A circle and its mirror image through the centre at the half: everything collapses.
-    sec_entity* opposite = ellipse_entity({0, 0, 0}, {-1, 0, 0}, {0, -1, 0}, 2, 2, 0, kPiC);
+    sec_entity* opposite = proc_test::ellipse_ent({0, 0, 0}, {-1, 0, 0}, {0, -1, 0}, 2, 2, 0, kPiC);
     EXPECT_EQ(is_middle_ell(a, opposite, out, 0.5, 0.0), 0);
     // Missing or wrong arguments.
     EXPECT_EQ(is_middle_ell(nullptr, b, out, 0.5, 0.0), 0);
@@ -673,7 +636,7 @@ TEST(IsMiddleEll, ClosedFormsAndRefusals) {
 
 TEST(EllFrame, RotateAndShiftThenPlace) {
     proc_test::ensure_ent_types();
-    sec_entity* e = ellipse_entity({1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 3, 2, 0, 1);
+    sec_entity* e = proc_test::ellipse_ent({1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 3, 2, 0, 1);
     const double lift[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 5}};
     double p[3], x[3], y[3], r1 = 0, r2 = 0;
     ell_frame_rotate(p, x, y, e, kPiC / 2, lift, &r1, &r2);
@@ -700,7 +663,7 @@ TEST(EllFrame, RotateAndShiftThenPlace) {
 
 TEST(EntityPlaneTrf, PlanarLineAndPointPlaced) {
     proc_test::ensure_ent_types();
-    circle_fixes_scope fx({523});
+    store_test::fixes_on_scope fx({523});
     const geometry_test::frame f = geometry_test::tilted_frame();
     double m[4][3];
     f.to(m);
@@ -762,7 +725,7 @@ TEST(IsoShapesThroughCallers, CirclePlanesOfTorusAndCone) {
 
 TEST(IsoShapesThroughCallers, MeridianPlaneOfARevolvedArc) {
     shapes_bound bound;
-    circle_fixes_scope fx({523});
+    store_test::fixes_on_scope fx({523});
     using proc_test::frame;
     proc_test::srf_holder s(SRF_REV);
     proc_test::make_srf_rev(s, frame::identity(),
@@ -777,13 +740,13 @@ TEST(IsoShapesThroughCallers, MeridianPlaneOfARevolvedArc) {
 
 TEST(IsoShapesThroughCallers, MiddleEllipseOfARuledSurfaceUnderFix3118) {
     shapes_bound bound;
-    circle_fixes_scope fx({3118});
+    store_test::fixes_on_scope fx({3118});
     using proc_test::frame;
     proc_test::srf_holder s(RULED_SRF);
     // Half circles of radii 2 and 4 about the z axis, the second lifted by 4.
     proc_test::make_ruled(s, frame::identity(), 4.0,
-                          ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, kPiC),
-                          ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 4, 0, kPiC));
+                          proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, kPiC),
+                          proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 4, 0, kPiC));
     sec_entity* e = nullptr;
     ASSERT_EQ(fillet_middle_ellipse(s.g, 0.5, &e), 1);
     ASSERT_NE(e, nullptr);
@@ -806,14 +769,15 @@ TEST(IsoShapesThroughCallers, MiddleEllipseOfACylinderBetweenASquareAndAnOblique
     // The ruled surface between the circle of radius 2 at z = 0 and the oblique cut of the same
     // cylinder lifted by 5: every v-line is an oblique cut, and its points are the surface's.
     shapes_bound bound;
-    circle_fixes_scope fx({3118});
+    store_test::fixes_on_scope fx({3118});
     using proc_test::frame;
     const double a = 0.6;
     proc_test::srf_holder s(RULED_SRF);
-    proc_test::make_ruled(s, frame::identity(), 5.0,
-                          ellipse_entity({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, 2 * kPiC),
-                          ellipse_entity({0, 0, 0}, {std::cos(a), 0, std::sin(a)}, {0, 1, 0},
-                                         2 / std::cos(a), 2, 0, 2 * kPiC));
+    proc_test::make_ruled(
+        s, frame::identity(), 5.0,
+        proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0, 2 * kPiC),
+        proc_test::ellipse_ent({0, 0, 0}, {std::cos(a), 0, std::sin(a)}, {0, 1, 0}, 2 / std::cos(a),
+                               2, 0, 2 * kPiC));
     for (double v : {0.3, 0.7}) {
         SCOPED_TRACE(v);
         sec_entity* e = nullptr;

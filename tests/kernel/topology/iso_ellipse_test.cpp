@@ -29,26 +29,6 @@ using v3 = std::array<double, 3>;
 
 constexpr double kPiE = 3.14159265358979323846;
 
-// An ellipse entity: centre, axes X and Y, radii along them, angles t0 to t1.
-sec_entity* ellipse_ent(const v3& c, const v3& x, const v3& y, double r1, double r2, double t0,
-                        double t1) {
-    sec_entity* e = proc_test::new_entity(SEC_ENT_ELLIPSE);
-    auto* k = reinterpret_cast<sec_conic*>(e);
-    const v3 z = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
-    // Axes as the columns of rows 0 to 2, the centre in row 3 (as the conic's evaluator reads).
-    for (int i = 0; i < 3; ++i) {
-        k->local_sys[i][0] = x[i];
-        k->local_sys[i][1] = y[i];
-        k->local_sys[i][2] = z[i];
-        k->local_sys[3][i] = c[i];
-    }
-    k->c1 = r1;
-    k->c2 = r2;
-    k->t0 = t0;
-    k->t1 = t1;
-    return e;
-}
-
 sec_entity* point_ent(const v3& p, int32_t flip) {
     sec_entity* e = proc_test::new_entity(SEC_ENT_POINT);
     auto* q = reinterpret_cast<sec_point*>(e);
@@ -127,7 +107,7 @@ TEST(IsolineEllipse, MeridianAndTabulatedCopy) {
     // Profile: the half ellipse about (5, 0, 0) in the xz plane, radii 2 (x) and 1 (z).
     srf_holder rev(SRF_REV);
     proc_test::make_srf_rev(rev, frame::identity(),
-                            ellipse_ent({5, 0, 0}, {1, 0, 0}, {0, 0, 1}, 2, 1, 0, kPiE));
+                            proc_test::ellipse_ent({5, 0, 0}, {1, 0, 0}, {0, 0, 1}, 2, 1, 0, kPiE));
     iso_ellipse_data d{};
     // Turned by pi/2 about z: centre (0, 5, 0), X = (0, 1, 0), Y = z.
     ASSERT_EQ(isoline_ellipse(rev.g, kPiE / 2, 0, &d), 1);
@@ -142,8 +122,9 @@ TEST(IsolineEllipse, MeridianAndTabulatedCopy) {
     // A tabulated cylinder over the ellipse about (1, 2, 0) in z = 0, placed at (0, 0, 10):
     // the copy at v = 3 is centred at (1, 2, 13).
     srf_holder tab(TAB_CYL);
-    proc_test::make_tab_cyl(tab, frame({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 10}),
-                            ellipse_ent({1, 2, 0}, {1, 0, 0}, {0, 1, 0}, 3, 1, 0, 2 * kPiE), 0, 5);
+    proc_test::make_tab_cyl(
+        tab, frame({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 10}),
+        proc_test::ellipse_ent({1, 2, 0}, {1, 0, 0}, {0, 1, 0}, 3, 1, 0, 2 * kPiE), 0, 5);
     ASSERT_EQ(isoline_ellipse(tab.g, 3.0, 1, &d), 1);
     expect3(d.centre, {1, 2, 13}, "tab centre");
     expect3(d.x_axis, {1, 0, 0}, "tab x axis");
@@ -180,8 +161,9 @@ TEST(IsolineEllipse, SurfacePointsLieOnTheEllipse) {
     // A surface of revolution over the half ellipse about (5, 0, 1) with X = (0.6, 0, 0.8),
     // Y = (-0.8, 0, 0.6); its meridian at 0.7.
     srf_holder rev(SRF_REV);
-    proc_test::make_srf_rev(rev, frame::identity(),
-                            ellipse_ent({5, 0, 1}, {0.6, 0, 0.8}, {-0.8, 0, 0.6}, 2, 1, 0.2, 2.5));
+    proc_test::make_srf_rev(
+        rev, frame::identity(),
+        proc_test::ellipse_ent({5, 0, 1}, {0.6, 0, 0.8}, {-0.8, 0, 0.6}, 2, 1, 0.2, 2.5));
     iso_ellipse_data d{};
     ASSERT_EQ(isoline_ellipse(rev.g, 0.7, 0, &d), 1);
     {
@@ -191,9 +173,9 @@ TEST(IsolineEllipse, SurfacePointsLieOnTheEllipse) {
     // A tabulated cylinder over the ellipse about (1, 2, 0) with X = (0.6, 0.8, 0) and
     // Y = (-0.8, 0.6, 0), placed on a turned frame; its v-line at 3.
     srf_holder tab(TAB_CYL);
-    proc_test::make_tab_cyl(tab, frame({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, 10}),
-                            ellipse_ent({1, 2, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 3, 1, 0.5, 4.0),
-                            0, 5);
+    proc_test::make_tab_cyl(
+        tab, frame({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, 10}),
+        proc_test::ellipse_ent({1, 2, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 3, 1, 0.5, 4.0), 0, 5);
     tab.set_envlp(0, 0, 1, 5);
     ASSERT_EQ(isoline_ellipse(tab.g, 3.0, 1, &d), 1);
     {
@@ -204,9 +186,10 @@ TEST(IsolineEllipse, SurfacePointsLieOnTheEllipse) {
     bind_scope b(CONIC_ENTITY_FRAME_NAME, reinterpret_cast<tal_func>(&conic_frame_standin));
     fix_scope fx(3118, 0);
     srf_holder ruled(RULED_SRF);
-    proc_test::make_ruled(ruled, frame::identity(), 4.0,
-                          ellipse_ent({0, 0, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 2, 1, 0, kPiE),
-                          ellipse_ent({0, 0, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 4, 2, 0, kPiE));
+    proc_test::make_ruled(
+        ruled, frame::identity(), 4.0,
+        proc_test::ellipse_ent({0, 0, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 2, 1, 0, kPiE),
+        proc_test::ellipse_ent({0, 0, 0}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, 4, 2, 0, kPiE));
     ASSERT_EQ(isoline_ellipse(ruled.g, 0.25, 1, &d), 1);
     {
         SCOPED_TRACE("ruled");
@@ -229,7 +212,7 @@ TEST(FilletMiddleEllipse, PointToEllipseScalesAboutThePoint) {
     // at v = 0.5 the ellipse of radii 1 and 0.5 about (0, 0, 1), starting at (1, 0, 1).
     srf_holder cone(RULED_SRF);
     proc_test::make_ruled(cone, frame::identity(), 2.0, point_ent({0, 0, 0}, 1),
-                          ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1, 0, kPiE));
+                          proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1, 0, kPiE));
     ent_holder m;
     ASSERT_EQ(fillet_middle_ellipse(cone.g, 0.5, &m.e), 1);
     ASSERT_EQ(get_entity_type(m.e), SEC_ENT_ELLIPSE);
@@ -244,7 +227,7 @@ TEST(FilletMiddleEllipse, PointToEllipseScalesAboutThePoint) {
     // scale is 0.75 about (0, 0, 2): centre (0, 0, 0.5).
     srf_holder cone2(RULED_SRF);
     proc_test::make_ruled(cone2, frame::identity(), 2.0,
-                          ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1, 0, kPiE),
+                          proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1, 0, kPiE),
                           point_ent({0, 0, 0}, 0));
     ent_holder m2;
     ASSERT_EQ(fillet_middle_ellipse(cone2.g, 0.25, &m2.e), 1);
@@ -264,8 +247,8 @@ TEST(FilletMiddleEllipse, PointToEllipseScalesAboutThePoint) {
 
 TEST(FilletMiddleEllipse, TwoEllipsesByFix3118) {
     bind_scope b(CONIC_ENTITY_FRAME_NAME, reinterpret_cast<tal_func>(&conic_frame_standin));
-    sec_entity* first = ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1, 0, kPiE);
-    sec_entity* second = ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 2, 0, kPiE);
+    sec_entity* first = proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1, 0, kPiE);
+    sec_entity* second = proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 2, 0, kPiE);
     srf_holder s(RULED_SRF);
     proc_test::make_ruled(s, frame::identity(), 4.0, first, second);
     {
@@ -303,9 +286,10 @@ TEST(FilletMiddleEllipse, TwoEllipsesByFix3118) {
                         {4, 1, kPiE, 1}};
     for (const row& r : rows) {
         srf_holder t(RULED_SRF);
-        proc_test::make_ruled(t, frame::identity(), 4.0,
-                              ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1, 0, kPiE),
-                              ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, r.r1b, r.r2b, 0, r.t1b));
+        proc_test::make_ruled(
+            t, frame::identity(), 4.0,
+            proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1, 0, kPiE),
+            proc_test::ellipse_ent({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, r.r1b, r.r2b, 0, r.t1b));
         ent_holder e;
         EXPECT_EQ(fillet_middle_ellipse(t.g, 0.5, &e.e), r.expect)
             << r.r1b << " " << r.r2b << " " << r.t1b;

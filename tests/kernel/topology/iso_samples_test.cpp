@@ -22,6 +22,7 @@
 #include "geometry_test/analytic.h"
 #include "geometry_test/bspline.h"
 #include "geometry_test/hermite.h"
+#include "store_test/id_context.h"
 
 namespace {
 
@@ -31,25 +32,6 @@ using geometry_test::srf_handle;
 using v3 = std::array<double, 3>;
 
 constexpr double kPiS2 = 3.14159265358979323846;
-
-struct sample_fixes_scope {
-    fid_tab* t = nullptr;
-    explicit sample_fixes_scope(std::initializer_list<int32_t> on) {
-        t = alloc_fid_tab(nullptr, 1);
-        fidtab_fix_bits_ensure(t, nullptr);
-        for (int32_t f = 0; f < FIX_BIT_WORDS * 32; ++f) // a new table has today's fixes on
-            fidtab_fix_bit_set(t, f, 0);
-        for (int32_t f : on)
-            fidtab_fix_bit_set(t, f, 1);
-        set_fid_mode(KEY_NO_FID, t, K_NOT_USED);
-    }
-    ~sample_fixes_scope() {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        free_fid_tab(t);
-    }
-    sample_fixes_scope(const sample_fixes_scope&) = delete;
-    sample_fixes_scope& operator=(const sample_fixes_scope&) = delete;
-};
 
 // The samples of one call, freed with the scope.
 struct samples {
@@ -92,7 +74,7 @@ TEST(IsolineSamples, BsplineAtItsKnotsOrItsGrevillePoints) {
         const double x = k == 1 ? 0.5 : 1.5;
         {
             // At the knots of the running direction: 0, 0, 0, end, end, end.
-            sample_fixes_scope fx({});
+            store_test::fixes_on_scope fx({});
             samples sm(s.g, x, k);
             ASSERT_EQ(sm.n, 6);
             const double end = k == 1 ? 2.0 : 1.0;
@@ -108,7 +90,7 @@ TEST(IsolineSamples, BsplineAtItsKnotsOrItsGrevillePoints) {
         }
         {
             // As a curve, at its Greville points: the start, the middle and the end.
-            sample_fixes_scope fx({3441});
+            store_test::fixes_on_scope fx({3441});
             samples sm(s.g, x, k);
             ASSERT_EQ(sm.n, 3);
             const double end = k == 1 ? 2.0 : 1.0;
@@ -130,7 +112,7 @@ TEST(IsolineSamples, ChunkedBsplineAtItsKnots) {
     geometry_test::ensure_sec_ent_types();
     bspline_srf s(geometry_test::u2v2_surface(), HUGE_B_SPLSRF);
     set_envlp(s.g, 0, 0, 2, 1);
-    sample_fixes_scope fx({});
+    store_test::fixes_on_scope fx({});
     samples sm(s.g, 0.5, 1);
     ASSERT_EQ(sm.n, 6);
     for (int j = 0; j < 6; ++j) {
@@ -146,7 +128,7 @@ TEST(IsolineSamples, ChunkedBsplineAtItsKnots) {
 TEST(IsolineSamples, OtherTypesAtFixedParametersAndBadInput) {
     // A cylinder of radius 2 has no knots: samples at 0, 0.25, .. 1 of the running coordinate.
     srf_handle cyl = geometry_test::make_cylinder(geometry_test::identity_frame(), 2.0);
-    sample_fixes_scope fx({});
+    store_test::fixes_on_scope fx({});
     samples sm(cyl.get(), 0.5, 1);
     ASSERT_EQ(sm.n, 5);
     for (int j = 0; j < 5; ++j) {
@@ -173,7 +155,7 @@ TEST(IsolineSamples, TwoParametersGetAMiddleSample) {
         return geom_test::hermite_sample{{u, v, u * v}, {1, 0, v}, {0, 1, u}, {0, 0, 1}};
     });
     set_envlp(s->g, 0, 0, 1, 1);
-    sample_fixes_scope fx({});
+    store_test::fixes_on_scope fx({});
     samples sm(s->g, 0.5, 1);
     ASSERT_EQ(sm.n, 3);
     for (int j = 0; j < 3; ++j) {
@@ -204,7 +186,7 @@ TEST(IsolineSampleParams, CopyOrEvenStepsOfACylindricalSpline) {
     });
     set_envlp(cs->g, 0, 0, 1, 1);
     {
-        sample_fixes_scope fx({});
+        store_test::fixes_on_scope fx({});
         ASSERT_EQ(isoline_sample_params(in, cs->g, &out), 0);
         const double want[4] = {0, 1.0 / 3, 2.0 / 3, 1};
         ASSERT_EQ(xar_count(&out), 4);
@@ -213,7 +195,7 @@ TEST(IsolineSampleParams, CopyOrEvenStepsOfACylindricalSpline) {
         xar_free(&out);
     }
     {
-        sample_fixes_scope fx({809});
+        store_test::fixes_on_scope fx({809});
         ASSERT_EQ(isoline_sample_params(in, cs->g, &out), 0);
         const double want[5] = {0, 1.0 / 3, 0.5, 2.0 / 3, 1};
         ASSERT_EQ(xar_count(&out), 5);
@@ -247,7 +229,7 @@ TEST(IsolineSampleParams, CopyOrEvenStepsOfACylindricalSpline) {
 
 TEST(IsolineSingPoint, ApexPolesAndCollapsedRow) {
     const geometry_test::frame f = geometry_test::tilted_frame();
-    sample_fixes_scope fx({});
+    store_test::fixes_on_scope fx({});
     double p[3];
     {
         // A cone's apex at v = 0 is the frame's origin; v = 1 and the rulings are no point.
@@ -289,7 +271,7 @@ TEST(BsrfIsolineSingleSpan, KnotCountsPeriodicityAndFixes) {
     bspline_srf two_spans(geometry_test::bspline_plane()); // u has an interior knot
     bspline_srf tube(geometry_test::periodic_tube());
     {
-        sample_fixes_scope fx({3437});
+        store_test::fixes_on_scope fx({3437});
         EXPECT_EQ(bsrf_isoline_single_span(bezier.g, 0), 1);
         EXPECT_EQ(bsrf_isoline_single_span(bezier.g, 1), 1);
         EXPECT_EQ(bsrf_isoline_single_span(two_spans.g, 1), 0); // u runs over two spans
@@ -298,18 +280,18 @@ TEST(BsrfIsolineSingleSpan, KnotCountsPeriodicityAndFixes) {
         EXPECT_EQ(bsrf_isoline_single_span(cyl.get(), 1), 0);
     }
     {
-        sample_fixes_scope fx({3437, 3441});
+        store_test::fixes_on_scope fx({3437, 3441});
         EXPECT_EQ(bsrf_isoline_single_span(bezier.g, 0), 0);
     }
     {
-        sample_fixes_scope fx({});
+        store_test::fixes_on_scope fx({});
         EXPECT_EQ(bsrf_isoline_single_span(bezier.g, 0), 0);
     }
 }
 
 TEST(BsrfIsolinePlane, PlanarAndTwistedIsoLines) {
     geometry_test::ensure_sec_ent_types();
-    sample_fixes_scope fx({});
+    store_test::fixes_on_scope fx({});
     bspline_srf s(geometry_test::u2v2_surface());
     double n[3], p[3];
     // v = 0.5: (u, 0.5, u^2 / 4) lies in the plane y = 0.5; the chord's middle is (1, .5, .5).
@@ -342,7 +324,7 @@ TEST(IsoSamplesThroughCallers, ShapesOfBsplineIsoLinesBySampling) {
     const tal_func before = tal_call(ISOLINE_SAMPLES_NAME);
     tal_bind(ISOLINE_SAMPLES_NAME, reinterpret_cast<tal_func>(&isoline_samples));
     {
-        sample_fixes_scope fx({3441});
+        store_test::fixes_on_scope fx({3441});
         bspline_srf s(geometry_test::u2v2_surface());
         set_envlp(s.g, 0, 0, 2, 1);
         // v = 0.5 is a parabola in the plane y = 0.5; v = 0 the straight line (u, 0, 0).

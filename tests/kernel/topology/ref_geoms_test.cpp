@@ -38,6 +38,8 @@
 #include "geometry_test/bspline.h"
 #include "geometry_test/hermite.h"
 #include "geometry_test/procedural.h"
+#include "store_test/feature_part.h"
+#include "store_test/id_context.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -46,26 +48,6 @@ namespace tt = topo_test;
 using geometry_test::srf_handle;
 
 constexpr double kPiR = 3.14159265358979323846;
-
-// An id context whose fix table has exactly the listed fixes on.
-struct ref_fixes_scope {
-    fid_tab* t = nullptr;
-    explicit ref_fixes_scope(std::initializer_list<int32_t> on) {
-        t = alloc_fid_tab(nullptr, 1);
-        fidtab_fix_bits_ensure(t, nullptr);
-        for (int32_t f = 0; f < FIX_BIT_WORDS * 32; ++f)
-            fidtab_fix_bit_set(t, f, 0);
-        for (int32_t f : on)
-            fidtab_fix_bit_set(t, f, 1);
-        set_fid_mode(KEY_NO_FID, t, K_NOT_USED);
-    }
-    ~ref_fixes_scope() {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        free_fid_tab(t);
-    }
-    ref_fixes_scope(const ref_fixes_scope&) = delete;
-    ref_fixes_scope& operator=(const ref_fixes_scope&) = delete;
-};
 
 // The uv box of the edge's points on a side.
 void points_box(const edge_record* e, int side, double box[2][2]) {
@@ -87,7 +69,7 @@ TEST(MakeNewRefGeom, ATemporaryEdgeGetsACopyOverItsPoints) {
     edge_record* e = box.edges[0];
     e->crv_id = -7;
     srf_handle cyl = geometry_test::make_cylinder(geometry_test::tilted_frame(), 4.0);
-    ref_fixes_scope fx({233, 1215});
+    store_test::fixes_on_scope fx({233, 1215});
     make_new_ref_geom_with_trf(e, 1, cyl.get(), nullptr);
     geom_record* r = e->ref_geom[1];
     ASSERT_NE(r, nullptr);
@@ -126,11 +108,11 @@ TEST(MakeNewRefGeom, NothingWithoutTheFixOrASource) {
     srf_handle cyl = geometry_test::make_cylinder(geometry_test::identity_frame(), 4.0);
     srf_handle frgn = geometry_test::new_surface(FRGNSRF, 0, 0, 1, 1);
     {
-        ref_fixes_scope fx({1215});
+        store_test::fixes_on_scope fx({1215});
         make_new_ref_geom_with_trf(e, 1, cyl.get(), nullptr);
         EXPECT_EQ(e->ref_geom[1], nullptr);
     }
-    ref_fixes_scope fx({233, 1215});
+    store_test::fixes_on_scope fx({233, 1215});
     make_new_ref_geom_with_trf(e, 1, nullptr, nullptr);
     EXPECT_EQ(e->ref_geom[1], nullptr);
     make_new_ref_geom_with_trf(e, 1, frgn.get(), nullptr);
@@ -154,13 +136,13 @@ TEST(MakeNewRefGeom, TheSameSurfaceAsTheOtherSideGivesNone) {
     srf_handle twin = geometry_test::new_surface(PLANE, -5, -5, 5, 5);
     ASSERT_EQ(copy_geom_data(a, twin.get()), K_OK);
     {
-        ref_fixes_scope fx({233, 1215});
+        store_test::fixes_on_scope fx({233, 1215});
         make_new_ref_geom_with_trf(e, 1, twin.get(), nullptr);
         EXPECT_EQ(e->ref_geom[1], nullptr);
     }
     {
         // Under fix 4447 the side's reference surface is cleared as well.
-        ref_fixes_scope fx({233, 1215, 4447});
+        store_test::fixes_on_scope fx({233, 1215, 4447});
         srf_handle cyl = geometry_test::make_cylinder(geometry_test::identity_frame(), 4.0);
         make_new_ref_geom_with_trf(e, 1, cyl.get(), nullptr);
         ASSERT_NE(e->ref_geom[1], nullptr);
@@ -184,7 +166,7 @@ TEST(MakeNewRefGeom, TheSameSurfaceAsTheOtherSideGivesNone) {
     }
     {
         // Without fix 1215 the copy is made all the same.
-        ref_fixes_scope fx({233});
+        store_test::fixes_on_scope fx({233});
         make_new_ref_geom_with_trf(e, 1, twin.get(), nullptr);
         ASSERT_NE(e->ref_geom[1], nullptr);
         release_edge_ref_geom(e, 1);
@@ -192,22 +174,7 @@ TEST(MakeNewRefGeom, TheSameSurfaceAsTheOtherSideGivesNone) {
 }
 
 // A part with a feature being regenerated, for registered records.
-struct RefGeomHistory : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
-    void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-    }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
-    }
-};
+struct RefGeomHistory : store_test::feature_part_test {};
 
 TEST_F(RefGeomHistory, ARegisteredEdgeReusesItsRecordAndReplacesThePrimitive) {
     tt::box_solid box(0, 0, 0, 1, 2, 3);
@@ -285,7 +252,7 @@ TEST(CopyEdgeRefGeoms, SharedOnesArePointedAtOthersDuplicated) {
     srf_handle cyl = geometry_test::make_cylinder(geometry_test::identity_frame(), 4.0);
     srf_handle shared = geometry_test::make_cone(geometry_test::identity_frame(), 0.4);
     shared->boundary_type = REF_GEOM_SHARED;
-    ref_fixes_scope fx({233});
+    store_test::fixes_on_scope fx({233});
     source->ref_geom[0] = shared.get();
     make_new_ref_geom_with_trf(source, 1, cyl.get(), nullptr);
     ASSERT_NE(source->ref_geom[1], nullptr);
@@ -428,8 +395,8 @@ TEST(EdgeUvReproject, RecoversTheUvOfABoxEdge) {
             e->crv_pnt_arr[i][2] = 100.0 + i; // lost
             e->crv_pnt_arr[i][3] = -50.0;
         }
-        ref_fixes_scope fx(fix ? std::initializer_list<int32_t>{1955}
-                               : std::initializer_list<int32_t>{});
+        store_test::fixes_on_scope fx(fix ? std::initializer_list<int32_t>{1955}
+                                          : std::initializer_list<int32_t>{});
         edge_uv_reproject(e, b);
         for (int i = 0; i < n; ++i) {
             EXPECT_NEAR(e->crv_pnt_arr[i][2], want[2 * i], 1e-12) << i;
@@ -479,8 +446,8 @@ TEST(EdgeUvReproject, ConeApexEndTakesTheApexAndTheEdgesAngle) {
         });
     for (int fix : {1, 0}) {
         SCOPED_TRACE(fix);
-        ref_fixes_scope fx(fix ? std::initializer_list<int32_t>{1955}
-                               : std::initializer_list<int32_t>{});
+        store_test::fixes_on_scope fx(fix ? std::initializer_list<int32_t>{1955}
+                                          : std::initializer_list<int32_t>{});
         for (int i = 0; i < n; ++i) {
             e->crv_pnt_arr[i][0] = 3.0;
             e->crv_pnt_arr[i][1] = 0.7;
@@ -519,7 +486,7 @@ TEST(EdgeUvReproject, AMeridianFromPoleToPole) {
             const double v = -kPiR / 2 + kPiR * t;
             return tt::uv2{2 * std::cos(v), 2 * std::sin(v)};
         });
-    ref_fixes_scope fx({1955});
+    store_test::fixes_on_scope fx({1955});
     edge_uv_reproject(e, sphere);
     for (int i = 0; i < n; ++i) {
         const double v = -kPiR / 2 + kPiR * i / (n - 1);

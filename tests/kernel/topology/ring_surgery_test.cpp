@@ -25,45 +25,13 @@
 #include <set>
 #include <vector>
 
+#include "store_test/feature_part.h"
+#include "topo_test/rings.h"
 #include "topo_test/solids.h"
 
 namespace {
 
 namespace tt = topo_test;
-
-// The ring of the contour as a list of edges (at most 64).
-std::vector<edge_record*> ring_of(const contour_record* c, const geom_record* srf) {
-    std::vector<edge_record*> out;
-    edge_record* e = c->frst_cntr_crv_hdr_ptr;
-    while (e != nullptr && out.size() < 64) {
-        out.push_back(e);
-        e = ring_next_edge(e, srf);
-        if (e == c->frst_cntr_crv_hdr_ptr)
-            break;
-    }
-    return out;
-}
-
-// Every ring of every surface closes, passes only edges of that surface, and neither a ring, a
-// contour nor a live edge's link names a removed edge.
-void expect_consistent(const std::vector<geom_record*>& faces, const std::vector<edge_record*>& all,
-                       const std::set<edge_record*>& removed) {
-    for (geom_record* g : faces)
-        for (contour_record* c = g->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr) {
-            ASSERT_NE(c->frst_cntr_crv_hdr_ptr, nullptr) << "face " << g->geom_id;
-            EXPECT_EQ(cntr_is_closed_ring(c->frst_cntr_crv_hdr_ptr, g), 1) << "face " << g->geom_id;
-            for (edge_record* e : ring_of(c, g)) {
-                EXPECT_GE(edge_side_index(e, g), 0) << "face " << g->geom_id;
-                EXPECT_EQ(removed.count(e), 0u) << "face " << g->geom_id;
-            }
-        }
-    for (edge_record* e : all) {
-        if (removed.count(e) != 0)
-            continue;
-        for (int s = 0; s < 2; ++s)
-            EXPECT_EQ(removed.count(e->next_crv_hdr_ptr[s]), 0u) << "edge " << e->crv_id;
-    }
-}
 
 // Every link and contour head of the solid, to compare before and after a refused step.
 struct link_state {
@@ -95,18 +63,18 @@ TEST(UnlinkEdge, EachBoxEdgeLeavesBothRingsClosedOverTheOtherThree) {
         edge_record* e = box.edges[k];
         geom_record* a = e->crv_hdr_geom_ptr[0];
         geom_record* b = e->crv_hdr_geom_ptr[1];
-        const std::vector<edge_record*> ring_a = ring_of(a->frst_cntr_ptr, a);
-        const std::vector<edge_record*> ring_b = ring_of(b->frst_cntr_ptr, b);
+        const std::vector<edge_record*> ring_a = tt::contour_ring(a, a->frst_cntr_ptr);
+        const std::vector<edge_record*> ring_b = tt::contour_ring(b, b->frst_cntr_ptr);
         edge_record* pa = prev_curve(e, a);
         edge_record* na = ring_next_edge(e, a);
         edge_record* pb = prev_curve(e, b);
         edge_record* nb = ring_next_edge(e, b);
         ASSERT_EQ(unlink_edge_plain(e), K_OK) << k;
-        expect_consistent(box.faces, box.edges, {e});
+        tt::expect_rings_consistent(box.faces, box.edges, {e});
         EXPECT_EQ(ring_next_edge(pa, a), na) << k;
         EXPECT_EQ(ring_next_edge(pb, b), nb) << k;
-        EXPECT_EQ(ring_of(a->frst_cntr_ptr, a).size(), 3u) << k;
-        EXPECT_EQ(ring_of(b->frst_cntr_ptr, b).size(), 3u) << k;
+        EXPECT_EQ(tt::contour_ring(a, a->frst_cntr_ptr).size(), 3u) << k;
+        EXPECT_EQ(tt::contour_ring(b, b->frst_cntr_ptr).size(), 3u) << k;
         EXPECT_EQ(e->next_crv_hdr_ptr[0], nullptr);
         EXPECT_EQ(e->next_crv_hdr_ptr[1], nullptr);
         // A contour that started with the edge starts with its predecessor.
@@ -128,13 +96,14 @@ TEST(UnlinkEdge, TwoEdgesInTurnFromOneFace) {
     cur_part_guard guard(&part);
     set_first_geom(nullptr, cyl.first());
     ASSERT_EQ(unlink_edge_plain(cyl.top_arc[0]), K_OK);
-    expect_consistent(cyl.faces, cyl.edges, {cyl.top_arc[0]});
+    tt::expect_rings_consistent(cyl.faces, cyl.edges, {cyl.top_arc[0]});
     ASSERT_NE(cyl.top->frst_cntr_ptr, nullptr);
-    EXPECT_EQ(ring_of(cyl.top->frst_cntr_ptr, cyl.top), std::vector<edge_record*>{cyl.top_arc[1]});
+    EXPECT_EQ(tt::contour_ring(cyl.top, cyl.top->frst_cntr_ptr),
+              std::vector<edge_record*>{cyl.top_arc[1]});
     // side[0]: seam0, seam_pi, bottom_arc[0] remain, seam0 -> seam_pi.
     EXPECT_EQ(ring_next_edge(cyl.seam0, cyl.side[0]), cyl.seam_pi);
     ASSERT_EQ(unlink_edge_plain(cyl.top_arc[1]), K_OK);
-    expect_consistent(cyl.faces, cyl.edges, {cyl.top_arc[0], cyl.top_arc[1]});
+    tt::expect_rings_consistent(cyl.faces, cyl.edges, {cyl.top_arc[0], cyl.top_arc[1]});
     EXPECT_EQ(cyl.top->frst_cntr_ptr, nullptr);
     EXPECT_EQ(cyl.top->boundary_type, K_INVISIBLE);
     // The top left the part's list: side[0] -> side[1] -> bottom.
@@ -196,7 +165,7 @@ TEST(UnlinkEdge, AFailingVertexWalkAtTheSecondEndChangesNothing) {
     EXPECT_EQ(unlink_edge(e, 1), 1);
     EXPECT_TRUE(link_state(box) == before);
     na->next_crv_hdr_ptr[side_c] = saved;
-    expect_consistent(box.faces, box.edges, {});
+    tt::expect_rings_consistent(box.faces, box.edges, {});
     EXPECT_EQ(unlink_edge(nullptr, 0), K_INVALID_INPUT);
 }
 
@@ -217,7 +186,7 @@ TEST(ReplaceRingRun, RunsOfABoxFaceByNewChainsOrClosed) {
     for (const row& r : rows) {
         tt::box_solid box(0, 0, 0, 1, 2, 3);
         geom_record* f = box.face[4];
-        const std::vector<edge_record*> old_ring = ring_of(f->frst_cntr_ptr, f);
+        const std::vector<edge_record*> old_ring = tt::contour_ring(f, f->frst_cntr_ptr);
         ASSERT_EQ(old_ring.size(), 4u);
         edge_record* n1 = alloc_temp_edge(1);
         edge_record* n2 = alloc_temp_edge(2);
@@ -233,7 +202,7 @@ TEST(ReplaceRingRun, RunsOfABoxFaceByNewChainsOrClosed) {
         std::vector<edge_record*> want;
         for (int i : r.want)
             want.push_back(i == -1 ? n1 : i == -2 ? n2 : old_ring[i]);
-        EXPECT_EQ(ring_of(f->frst_cntr_ptr, f), want) << r.first << ".." << r.last;
+        EXPECT_EQ(tt::contour_ring(f, f->frst_cntr_ptr), want) << r.first << ".." << r.last;
         EXPECT_EQ(cntr_is_closed_ring(f->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, f), 1);
         EXPECT_EQ(last->next_crv_hdr_ptr[edge_side_index(last, f)], nullptr);
     }
@@ -243,7 +212,7 @@ TEST(ReplaceRingRun, TheWholeRingEmptiesTheContourAndDropRemovesIt) {
     for (int drop = 0; drop < 2; ++drop) {
         tt::box_solid box(0, 0, 0, 1, 2, 3);
         geom_record* f = box.face[1];
-        const std::vector<edge_record*> ring = ring_of(f->frst_cntr_ptr, f);
+        const std::vector<edge_record*> ring = tt::contour_ring(f, f->frst_cntr_ptr);
         ASSERT_EQ(replace_ring_run(f, ring[0], ring[3], nullptr, nullptr, drop), K_OK);
         for (edge_record* e : ring)
             EXPECT_NE(e->next_crv_hdr_ptr[edge_side_index(e, f)], ring[0]);
@@ -256,7 +225,7 @@ TEST(ReplaceRingRun, TheWholeRingEmptiesTheContourAndDropRemovesIt) {
         // The whole ring replaced by a two-edge chain closes over the chain.
         tt::box_solid box2(0, 0, 0, 1, 2, 3);
         geom_record* g = box2.face[1];
-        const std::vector<edge_record*> ring2 = ring_of(g->frst_cntr_ptr, g);
+        const std::vector<edge_record*> ring2 = tt::contour_ring(g, g->frst_cntr_ptr);
         edge_record* n1 = alloc_temp_edge(1);
         edge_record* n2 = alloc_temp_edge(2);
         box2.edges.push_back(n1);
@@ -264,7 +233,7 @@ TEST(ReplaceRingRun, TheWholeRingEmptiesTheContourAndDropRemovesIt) {
         n1->crv_hdr_geom_ptr[1] = n2->crv_hdr_geom_ptr[1] = g;
         n1->next_crv_hdr_ptr[1] = n2;
         ASSERT_EQ(replace_ring_run(g, ring2[0], ring2[3], n1, n2, drop), K_OK);
-        EXPECT_EQ(ring_of(g->frst_cntr_ptr, g), (std::vector<edge_record*>{n1, n2}));
+        EXPECT_EQ(tt::contour_ring(g, g->frst_cntr_ptr), (std::vector<edge_record*>{n1, n2}));
         EXPECT_EQ(cntr_is_closed_ring(n1, g), 1);
     }
 }
@@ -290,7 +259,7 @@ TEST(ReplaceRingRun, EdgesOfTwoContoursAreRefusedAndNothingChanges) {
     EXPECT_TRUE(link_state(block) == before);
     EXPECT_EQ(replace_ring_run(nullptr, outer_first, outer_first, nullptr, nullptr, 0),
               K_INVALID_INPUT);
-    expect_consistent(block.faces, block.edges, {});
+    tt::expect_rings_consistent(block.faces, block.edges, {});
 }
 
 TEST(AlignEdges, ANewFeatureForgetsTheEdgesOfThePrevious) {
@@ -409,21 +378,7 @@ TEST(SideData, BorrowRefGeomsFillsOnlyEmptySidesWithAReference) {
 // ---- Doubling an edge --------------------------------------------------------------------------
 
 // The twin edge is made in a part under a feature's id table.
-struct DoubleEdge : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
-    void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-    }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
-    }
+struct DoubleEdge : store_test::feature_part_test {
     // A plane with the axes of `b` whose origin lies `shift` along b's X axis: uv on it are those
     // on b less (shift, 0).
     static geom_record* shifted_copy(tt::solid& s, const geom_record* b, double shift) {
@@ -474,7 +429,8 @@ TEST_F(DoubleEdge, TheNewSurfaceGoesBetweenTheEdgeAndItsSideOneFaceAndComesOutAg
         // The new contour: edge -> twin -> edge, not yet traversed.
         ASSERT_NE(nsrf->frst_cntr_ptr, nullptr);
         EXPECT_EQ(nsrf->frst_cntr_ptr->trv, 0);
-        EXPECT_EQ(ring_of(nsrf->frst_cntr_ptr, nsrf), (std::vector<edge_record*>{e, twin}));
+        EXPECT_EQ(tt::contour_ring(nsrf, nsrf->frst_cntr_ptr),
+                  (std::vector<edge_record*>{e, twin}));
         // The twin runs where the edge ran on b; a is untouched.
         std::vector<edge_record*> want_b = ring_b;
         want_b.push_back(twin);
@@ -494,7 +450,7 @@ TEST_F(DoubleEdge, TheNewSurfaceGoesBetweenTheEdgeAndItsSideOneFaceAndComesOutAg
         EXPECT_NE(twin->crv_pnt_arr, e->crv_pnt_arr);
         std::vector<edge_record*> all = box.edges;
         all.push_back(twin);
-        expect_consistent(box.faces, all, {});
+        tt::expect_rings_consistent(box.faces, all, {});
 
         // Back again: the pair merges into the edge.
         geom_record* old_srfs[3] = {a, nsrf, b};
@@ -510,7 +466,7 @@ TEST_F(DoubleEdge, TheNewSurfaceGoesBetweenTheEdgeAndItsSideOneFaceAndComesOutAg
             for (int c = 0; c < 4; ++c)
                 EXPECT_NEAR(e->crv_pnt_arr[i][c], old_pts[i][c], 1e-12);
         std::vector<geom_record*> faces(box.faces.begin(), box.faces.end() - 1);
-        expect_consistent(faces, all, {twin});
+        tt::expect_rings_consistent(faces, all, {twin});
         release_edge(twin);
     }
 }
@@ -540,7 +496,7 @@ TEST_F(DoubleEdge, ASecondContourIsAppendedAfterTheFirst) {
     std::vector<edge_record*> all = box.edges;
     all.push_back(p1[1]);
     all.push_back(p2[1]);
-    expect_consistent(box.faces, all, {});
+    tt::expect_rings_consistent(box.faces, all, {});
     release_edge(p1[1]);
     release_edge(p2[1]);
 }
@@ -650,7 +606,7 @@ TEST_F(DoubleEdge, NeighboursOfATinyEdgeFromAnotherFeatureAreNoted) {
                                                    prev_curve(e, b), ring_next_edge(e, b)};
         reset_align_edges();
         ASSERT_EQ(unlink_edge(e, r.note), K_OK);
-        expect_consistent(box.faces, box.edges, {e});
+        tt::expect_rings_consistent(box.faces, box.edges, {e});
         edge_record** list = nullptr;
         const int32_t noted_fid = get_align_edges(&list);
         ASSERT_EQ(xar_count(&list), r.want) << r.length << " " << r.note;

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "store_test/feature_part.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -281,21 +282,7 @@ TEST(CopyGeomListSameIds, OwnEdgesOnlyLeavesForeignEdgesOld) {
 
 // ---- Copies under new histories ---------------------------------------------------------------
 
-struct SrfCopyInPart : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
-    void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-    }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
-    }
+struct SrfCopyInPart : store_test::feature_part_test {
     // Releases copies made in the part: their edges (through the rings) and the surfaces.
     static void release_copies(const std::vector<geom_record*>& made,
                                const std::set<const void*>& keep) {

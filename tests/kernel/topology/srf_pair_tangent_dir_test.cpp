@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "geometry_test/analytic.h"
+#include "geometry_test/touching_pairs.h"
+#include "store_test/feature_part.h"
 
 namespace {
 
@@ -57,26 +59,15 @@ struct fakes {
 };
 
 // A unit sphere (a torus without a hole) resting on the plane z = 0 at the origin.
-struct SrfPairTangentDir : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
+struct SrfPairTangentDir : store_test::feature_part_test {
     gt::srf_handle plane, sphere;
-    tal_func saved[4] = {};
-    const char* names[4] = {NINT_SOLVE_TANGENT_DIR_NAME, NINT_TANGENT_CONTACT_BRANCH_DIR_NAME,
-                            NINT_SRV_TANGENT_DIR_SEL, NINT_SRV_TANGENT_DIR_K3};
-    nint_fcn saved_rec{};
+    gt::tangent_dir_bindings bound;
     const double touch[4] = {0, 0, 0, -HALF_PI};
     void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-        for (int i = 0; i < 4; ++i) {
-            saved[i] = tal_call(names[i]);
-            tal_bind(names[i], tal_call_get_default());
-        }
-        saved_rec = *get_nint_fcn();
+        ASSERT_NO_FATAL_FAILURE(feature_part_test::SetUp());
+        bound.save();
+        for (const char* name : bound.names)
+            tal_bind(name, tal_call_get_default());
         fakes::kinds.clear();
         plane = gt::make_plane(gt::identity_frame());
         gt::frame up = gt::identity_frame();
@@ -84,15 +75,10 @@ struct SrfPairTangentDir : ::testing::Test {
         sphere = gt::make_torus(up, 0.0, 1.0, -HALF_PI, HALF_PI);
     }
     void TearDown() override {
-        for (int i = 0; i < 4; ++i)
-            tal_bind(names[i], saved[i]);
-        *get_nint_fcn() = saved_rec;
-        nint_special_clear();
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
+        bound.restore();
+        feature_part_test::TearDown();
     }
-    void fix(bool on) { fidtab_fix_bit_set(feat->idtab_ptr, 1493, on ? 1 : 0); }
+    void fix(bool on) { feature_part_test::fix(1493, on); }
 };
 
 TEST_F(SrfPairTangentDir, TheFixChoosesTheSolver) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "store_test/feature_part.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -160,22 +161,7 @@ TEST(ScaleGeomArray, BadFactorsAndSystemsChangeNothing) {
             EXPECT_EQ(after[k][i], before[k][i]);
 }
 
-struct ScaleCopies : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
-    void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-    }
-    void TearDown() override {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
-    }
-};
+struct ScaleCopies : store_test::feature_part_test {};
 
 TEST_F(ScaleCopies, CopiesAreScaledAndTheSourcesHidden) {
     box_solid box(0, 0, 0, 1, 2, 3);

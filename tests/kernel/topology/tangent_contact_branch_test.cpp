@@ -23,25 +23,14 @@
 #include <limits>
 
 #include "geometry_test/touching_pairs.h"
+#include "store_test/feature_part.h"
 
 namespace {
 
 namespace gt = geometry_test;
 
-struct tcb_eval {
-    double der1[12], der2[18], normals[6], pnts[6];
-};
-
-tcb_eval tcb_evaluate(const gt::touching_pair& t) {
-    tcb_eval e{};
-    gt::eval_touching(t, e.der1, e.der2, e.normals, e.pnts);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(e.pnts[i], e.pnts[3 + i], 1e-12) << "scene point " << i;
-    return e;
-}
-
 // dir3 is of unit length, along `want`, and what the uv directions give on both surfaces.
-void tcb_expect_dir(const tcb_eval& ev, const double uv[4], const double dir3[3],
+void tcb_expect_dir(const gt::touching_eval& ev, const double uv[4], const double dir3[3],
                     const double want[3]) {
     EXPECT_NEAR(std::sqrt(dir3[0] * dir3[0] + dir3[1] * dir3[1] + dir3[2] * dir3[2]), 1.0, 1e-12);
     EXPECT_NEAR(gt::abs_cos(dir3, want), 1.0, 1e-12);
@@ -55,46 +44,30 @@ void tcb_expect_dir(const tcb_eval& ev, const double uv[4], const double dir3[3]
 
 // The solvers bound under their names, a part whose feature carries the fixes, and the pair
 // record and special-point word given back as they were.
-struct TangentContactBranch : ::testing::Test {
-    sld_part* part = nullptr;
-    td_feature_record* feat = nullptr;
-    static constexpr int n_names = 4;
-    const char* names[n_names] = {NINT_SOLVE_TANGENT_DIR_NAME, NINT_TANGENT_CONTACT_BRANCH_DIR_NAME,
-                                  NINT_SRV_TANGENT_DIR_SEL, NINT_SRV_TANGENT_DIR_K3};
-    tal_func saved[n_names] = {};
-    nint_fcn saved_rec{};
+struct TangentContactBranch : store_test::feature_part_test {
+    gt::tangent_dir_bindings bound;
     void SetUp() override {
-        part = alloc_part_model();
-        set_cur_part(part);
-        feat = create_feature(part, 0);
-        ASSERT_NE(feat, nullptr);
-        set_fid_mode(KEY_REUSE, feat->idtab_ptr, feat->id);
-        const tal_func fns[n_names] = {reinterpret_cast<tal_func>(&solve_tangent_dir),
-                                       reinterpret_cast<tal_func>(&tangent_contact_branch_dir),
-                                       reinterpret_cast<tal_func>(&srf_pair_tangent_dir_sel),
-                                       reinterpret_cast<tal_func>(&srf_srf_tangent_dir_k3)};
-        for (int i = 0; i < n_names; ++i) {
-            saved[i] = tal_call(names[i]);
-            tal_bind(names[i], fns[i]);
-        }
-        saved_rec = *get_nint_fcn();
+        ASSERT_NO_FATAL_FAILURE(feature_part_test::SetUp());
+        bound.save();
+        const tal_func fns[gt::tangent_dir_bindings::n_names] = {
+            reinterpret_cast<tal_func>(&solve_tangent_dir),
+            reinterpret_cast<tal_func>(&tangent_contact_branch_dir),
+            reinterpret_cast<tal_func>(&srf_pair_tangent_dir_sel),
+            reinterpret_cast<tal_func>(&srf_srf_tangent_dir_k3)};
+        for (int i = 0; i < gt::tangent_dir_bindings::n_names; ++i)
+            tal_bind(bound.names[i], fns[i]);
     }
     void TearDown() override {
-        for (int i = 0; i < n_names; ++i)
-            tal_bind(names[i], saved[i]);
-        *get_nint_fcn() = saved_rec;
-        nint_special_clear();
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        set_cur_part(nullptr);
-        free_g_model(part);
+        bound.restore();
+        feature_part_test::TearDown();
     }
-    void fix(bool on) { fidtab_fix_bit_set(feat->idtab_ptr, 1493, on ? 1 : 0); }
+    void fix(bool on) { feature_part_test::fix(1493, on); }
 };
 
 TEST_F(TangentContactBranch, CrossingCylindersGiveTwoBranchesUnflagged) {
     for (const auto& pl : {gt::identity_frame(), gt::tilted_frame()}) {
         const gt::touching_pair t = gt::crossing_cylinders(pl, 1.0, 4.0);
-        const tcb_eval ev = tcb_evaluate(t);
+        const gt::touching_eval ev = gt::evaluate_touching(t);
         double uv[2][4], d3[2][3];
         for (int kind = 1; kind <= 2; ++kind) {
             int32_t flag = 7;
@@ -118,7 +91,7 @@ TEST_F(TangentContactBranch, CrossingCylindersGiveTwoBranchesUnflagged) {
 // cylinder's axis (z) as the one double branch.
 TEST_F(TangentContactBranch, APlaneTypeTakesItsSecondFormAsZero) {
     const gt::touching_pair t = gt::crossing_cylinders(gt::tilted_frame(), 1.0, 1.0);
-    const tcb_eval ev = tcb_evaluate(t);
+    const gt::touching_eval ev = gt::evaluate_touching(t);
     double axis[3];
     gt::tilted_frame().vector(0, 0, 1, axis);
     for (int kind = 1; kind <= 3; ++kind) {
@@ -135,7 +108,7 @@ TEST_F(TangentContactBranch, APlaneTypeTakesItsSecondFormAsZero) {
 TEST_F(TangentContactBranch, LineContactNoBranchAndTransversalPoints) {
     const gt::frame pl = gt::tilted_frame();
     const gt::touching_pair line = gt::cylinder_on_plane(pl, 0.8, 1.1);
-    const tcb_eval lev = tcb_evaluate(line);
+    const gt::touching_eval lev = gt::evaluate_touching(line);
     for (int kind = 1; kind <= 3; ++kind) {
         double e[4], d[3];
         int32_t flag = 7;
@@ -147,9 +120,9 @@ TEST_F(TangentContactBranch, LineContactNoBranchAndTransversalPoints) {
     }
     // A sphere on a cylinder: no branch; kind 3 the cylinder's axis, flagged.
     const gt::touching_pair ball = gt::sphere_on_cylinder(pl, 1.5, 0.7);
-    const tcb_eval bev = tcb_evaluate(ball);
+    const gt::touching_eval bev = gt::evaluate_touching(ball);
     const gt::touching_pair cut = gt::plane_across_cylinder(pl, 1.2);
-    const tcb_eval cev = tcb_evaluate(cut);
+    const gt::touching_eval cev = gt::evaluate_touching(cut);
     for (int kind = 1; kind <= 3; ++kind) {
         double e[4] = {7, 7, 7, 7}, d[3];
         int32_t flag = 7;
@@ -182,7 +155,7 @@ TEST_F(TangentContactBranch, LineContactNoBranchAndTransversalPoints) {
 
 TEST_F(TangentContactBranch, UnboundSolverAndBadInputGetAStatus) {
     const gt::touching_pair t = gt::crossing_cylinders(gt::identity_frame(), 1.0, 1.0);
-    tcb_eval ev = tcb_evaluate(t);
+    gt::touching_eval ev = gt::evaluate_touching(t);
     double e[4], d[3];
     int32_t flag = 7;
     EXPECT_EQ(tangent_contact_branch_dir(0, 0, 0, ev.der1, ev.der2, ev.normals, e, d, &flag),
@@ -212,7 +185,7 @@ TEST_F(TangentContactBranch, UnboundSolverAndBadInputGetAStatus) {
     EXPECT_EQ(tangent_contact_branch_dir(3, 0, 0, ev.der1, ev.der2, ev.normals, e, d, nullptr),
               K_DEGENERATE);
     tal_bind(NINT_SOLVE_TANGENT_DIR_NAME, tal_call_get_default());
-    const tcb_eval good = tcb_evaluate(t);
+    const gt::touching_eval good = gt::evaluate_touching(t);
     EXPECT_EQ(tangent_contact_branch_dir(1, 0, 0, good.der1, good.der2, good.normals, e, d, &flag),
               K_NOT_IMPLEMENTED);
 }
@@ -241,7 +214,7 @@ TEST_F(TangentContactBranch, PairAnalysisAgreesForBothMethods) {
     for (int kind = 0; kind < 3; ++kind)
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(got[0][kind][i], got[1][kind][i], 1e-12) << kind << " " << i;
-    const tcb_eval ev = tcb_evaluate(t);
+    const gt::touching_eval ev = gt::evaluate_touching(t);
     double d1[3], d2[3];
     gt::uv_dir_to_3d(ev.der1, got[0][0], 0, d1);
     gt::uv_dir_to_3d(ev.der1, got[0][1], 0, d2);

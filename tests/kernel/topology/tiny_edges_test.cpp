@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "geometry_test/procedural.h"
+#include "store_test/id_context.h"
+#include "topo_test/rings.h"
 #include "topo_test/solids.h"
 
 namespace {
@@ -37,18 +39,6 @@ namespace {
 namespace tt = topo_test;
 
 constexpr double kPiT = 3.14159265358979323846;
-
-std::vector<edge_record*> ring_list(const geom_record* srf, const contour_record* c) {
-    std::vector<edge_record*> out;
-    edge_record* e = c->frst_cntr_crv_hdr_ptr;
-    while (e != nullptr && out.size() < 64) {
-        out.push_back(e);
-        e = ring_next_edge(e, srf);
-        if (e == c->frst_cntr_crv_hdr_ptr)
-            break;
-    }
-    return out;
-}
 
 // The ring read from `from` round to the edge before it.
 std::vector<edge_record*> ring_from(const geom_record* srf, edge_record* from) {
@@ -59,26 +49,6 @@ std::vector<edge_record*> ring_from(const geom_record* srf, edge_record* from) {
         e = ring_next_edge(e, srf);
     } while (e != nullptr && e != from && out.size() < 64);
     return out;
-}
-
-// Every ring closes over edges of its surface; no ring, contour or live edge names a removed one.
-void expect_rings_consistent(const tt::solid& s, const std::set<edge_record*>& removed) {
-    for (geom_record* g : s.faces)
-        for (contour_record* c = g->frst_cntr_ptr; c != nullptr; c = c->next_cntr_ptr) {
-            ASSERT_NE(c->frst_cntr_crv_hdr_ptr, nullptr) << "face " << g->geom_id;
-            EXPECT_EQ(removed.count(c->frst_cntr_crv_hdr_ptr), 0u) << "face " << g->geom_id;
-            EXPECT_EQ(cntr_is_closed_ring(c->frst_cntr_crv_hdr_ptr, g), 1) << "face " << g->geom_id;
-            for (edge_record* e : ring_list(g, c)) {
-                EXPECT_GE(edge_side_index(e, g), 0) << "face " << g->geom_id;
-                EXPECT_EQ(removed.count(e), 0u) << "face " << g->geom_id;
-            }
-        }
-    for (edge_record* e : s.edges) {
-        if (removed.count(e) != 0)
-            continue;
-        for (int side = 0; side < 2; ++side)
-            EXPECT_EQ(removed.count(e->next_crv_hdr_ptr[side]), 0u) << "edge " << e->crv_id;
-    }
 }
 
 // Every link and contour head of the solid.
@@ -159,26 +129,6 @@ struct record_scope {
     record_scope& operator=(const record_scope&) = delete;
 };
 
-// An id context whose fix table has exactly the listed fixes on.
-struct tiny_fixes_scope {
-    fid_tab* t = nullptr;
-    explicit tiny_fixes_scope(std::initializer_list<int32_t> on) {
-        t = alloc_fid_tab(nullptr, 1);
-        fidtab_fix_bits_ensure(t, nullptr);
-        for (int32_t f = 0; f < FIX_BIT_WORDS * 32; ++f)
-            fidtab_fix_bit_set(t, f, 0);
-        for (int32_t f : on)
-            fidtab_fix_bit_set(t, f, 1);
-        set_fid_mode(KEY_NO_FID, t, K_NOT_USED);
-    }
-    ~tiny_fixes_scope() {
-        set_fid_mode(KEY_NONE, nullptr, K_NOT_USED);
-        free_fid_tab(t);
-    }
-    tiny_fixes_scope(const tiny_fixes_scope&) = delete;
-    tiny_fixes_scope& operator=(const tiny_fixes_scope&) = delete;
-};
-
 // The top face of a box and two edges of its ring following each other there.
 struct spike_box : tt::box_solid {
     geom_record* top;
@@ -249,7 +199,7 @@ TEST(TinyEdges, UnlinkingClosesBothRingsOverTheOthers) {
     EXPECT_EQ(ring_from(box.a, box.e), box.ring_a);
     EXPECT_EQ(ring_from(box.b, box.e), box.ring_b);
     EXPECT_EQ(box.a->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, box.e);
-    expect_rings_consistent(box, {box.t});
+    tt::expect_rings_consistent(box.faces, box.edges, {box.t});
     EXPECT_EQ(unlink_edge_from_rings(nullptr), K_INVALID_INPUT);
 }
 
@@ -262,7 +212,7 @@ TEST(TinyEdges, MarkingTakesOutOnlyTheTinyOnesAndHidesThem) {
     EXPECT_EQ(box.e->type, type_e);
     EXPECT_EQ(ring_from(box.a, box.e), box.ring_a);
     EXPECT_EQ(ring_from(box.b, box.e), box.ring_b);
-    expect_rings_consistent(box, {box.t});
+    tt::expect_rings_consistent(box.faces, box.edges, {box.t});
     EXPECT_EQ(mark_tiny_edges(nullptr, 3), 0);
 }
 
@@ -274,7 +224,7 @@ TEST(TinyEdges, UnlinkTinyKeepsTheTypeAndTwoSidedNeedsBothLinks) {
         EXPECT_EQ(unlink_tiny_edge(nullptr), 0);
         ASSERT_EQ(unlink_tiny_edge(box.t), 1);
         EXPECT_EQ(box.t->type, type_t);
-        expect_rings_consistent(box, {box.t});
+        tt::expect_rings_consistent(box.faces, box.edges, {box.t});
     }
     {
         // Linked on one side only: left alone.
@@ -287,7 +237,7 @@ TEST(TinyEdges, UnlinkTinyKeepsTheTypeAndTwoSidedNeedsBothLinks) {
         EXPECT_TRUE(links(box) == before);
         box.t->next_crv_hdr_ptr[1] = keep;
         EXPECT_EQ(unlink_tiny_two_sided_edges(list, 2), 1);
-        expect_rings_consistent(box, {box.t});
+        tt::expect_rings_consistent(box.faces, box.edges, {box.t});
     }
 }
 
@@ -345,7 +295,7 @@ TEST(ChkRmvTinyOnesidedEdges, ByLengthAgainstTheAccuracies) {
         if (c.removed) {
             EXPECT_EQ(ring_from(box.top, box.prev), box.ring0);
             EXPECT_EQ(box.top->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, box.next);
-            expect_rings_consistent(box, {s});
+            tt::expect_rings_consistent(box.faces, box.edges, {s});
         } else {
             EXPECT_EQ(ring_next_edge(box.prev, box.top), s);
             EXPECT_EQ(ring_next_edge(s, box.top), box.next);
@@ -414,8 +364,8 @@ TEST(ChkRmvTinyOnesidedEdges, ARingOfTheSpikeAndOneEdgeUnderFix4125) {
         sol.ring(p, {c}, 1);
         edge_record* s = insert_spike(sol, p, c, {1, 1, 0}, length);
         ASSERT_EQ(ring_next_edge(s, p), c);
-        tiny_fixes_scope fx(fix ? std::initializer_list<int32_t>{4125}
-                                : std::initializer_list<int32_t>{});
+        store_test::fixes_on_scope fx(fix ? std::initializer_list<int32_t>{4125}
+                                          : std::initializer_list<int32_t>{});
         record_scope rec;
         int found = -1;
         EXPECT_EQ(chk_rmv_tiny_onesided_edges(sol.first(), 0, &found), K_OK);
@@ -426,7 +376,7 @@ TEST(ChkRmvTinyOnesidedEdges, ARingOfTheSpikeAndOneEdgeUnderFix4125) {
         } else {
             EXPECT_EQ(ring_next_edge(c, p), c);
             EXPECT_EQ(p->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, c);
-            expect_rings_consistent(sol, {s});
+            tt::expect_rings_consistent(sol.faces, sol.edges, {s});
         }
     }
 }
@@ -446,7 +396,7 @@ TEST(RmvTinyDanglingEdges, ShortOnesGoLongOnesStopTheContour) {
         EXPECT_EQ(ring_from(box.top, box.prev), box.ring0);
         EXPECT_EQ(box.top->frst_cntr_ptr->frst_cntr_crv_hdr_ptr, box.prev);
         EXPECT_EQ(d->next_crv_hdr_ptr[0], nullptr);
-        expect_rings_consistent(box, {d});
+        tt::expect_rings_consistent(box.faces, box.edges, {d});
     }
     {
         // Without another surface at all, longer than twice the new eps: stays, 69.

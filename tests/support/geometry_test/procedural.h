@@ -70,6 +70,28 @@ inline sec_entity* arc_ent(const vec3& centre, double r, const vec3& x, const ve
     return e;
 }
 
+// An ellipse entity (or, with type SEC_ENT_FULL_ELLIPSE, a full one): centre + r1 cos t x +
+// r2 sin t y, t from t0 to t1; x and y unit and normal.
+inline sec_entity* ellipse_ent(const vec3& c, const vec3& x, const vec3& y, double r1, double r2,
+                               double t0, double t1, int32_t type = SEC_ENT_ELLIPSE) {
+    sec_entity* e = new_entity(type);
+    auto* k = reinterpret_cast<sec_conic*>(e);
+    const vec3 z = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2],
+                    x[0] * y[1] - x[1] * y[0]};
+    // Axes as the columns of rows 0 to 2, the centre in row 3 (as the conic's evaluator reads).
+    for (int i = 0; i < 3; ++i) {
+        k->local_sys[i][0] = x[i];
+        k->local_sys[i][1] = y[i];
+        k->local_sys[i][2] = z[i];
+        k->local_sys[3][i] = c[i];
+    }
+    k->c1 = r1;
+    k->c2 = r2;
+    k->t0 = t0;
+    k->t1 = t1;
+    return e;
+}
+
 // The arc of the section plane (code 3): centre + r (cos th, sin th, 0), th = th0 + t (th1 - th0).
 inline sec_entity* plane_arc_ent(double cx, double cy, double r, double th0, double th1) {
     sec_entity* e = new_entity(SEC_ENT_ARC);

@@ -3,6 +3,9 @@
 // directions are built in local coordinates and carried into the world by the placement.
 #pragma once
 #include <geometry/srf_eval.h>
+#include <intersect/nint_cn_eqs.h>
+#include <intersect/nint_fcn.h>
+#include <qb/registry.h>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,41 @@ inline void eval_touching(const touching_pair& t, double der1[12], double der2[1
     ASSERT_EQ(eval_srf(t.srf1.get(), t.uv4, pnts, der1, der2, normals), 0);
     ASSERT_EQ(eval_srf(t.srf2.get(), t.uv4 + 2, pnts + 3, der1 + 6, der2 + 9, normals + 3), 0);
 }
+
+// The pair evaluated at its point, as eval_touching gives it.
+struct touching_eval {
+    double der1[12], der2[18], normals[6], pnts[6];
+};
+
+inline touching_eval evaluate_touching(const touching_pair& t) {
+    touching_eval e{};
+    eval_touching(t, e.der1, e.der2, e.normals, e.pnts);
+    // The scene is right: both surfaces pass through the point.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(e.pnts[i], e.pnts[3 + i], 1e-12) << "scene point " << i;
+    return e;
+}
+
+// The names a pair's tangent direction is reached through and the pair record: save() notes them,
+// restore() gives them back as they were and clears the special-point word.
+struct tangent_dir_bindings {
+    static constexpr int n_names = 4;
+    const char* names[n_names] = {NINT_SOLVE_TANGENT_DIR_NAME, NINT_TANGENT_CONTACT_BRANCH_DIR_NAME,
+                                  NINT_SRV_TANGENT_DIR_SEL, NINT_SRV_TANGENT_DIR_K3};
+    tal_func saved[n_names] = {};
+    nint_fcn saved_rec{};
+    void save() {
+        for (int i = 0; i < n_names; ++i)
+            saved[i] = tal_call(names[i]);
+        saved_rec = *get_nint_fcn();
+    }
+    void restore() {
+        for (int i = 0; i < n_names; ++i)
+            tal_bind(names[i], saved[i]);
+        *get_nint_fcn() = saved_rec;
+        nint_special_clear();
+    }
+};
 
 // The 3D direction of a uv direction on surface k (0 or 1).
 inline void uv_dir_to_3d(const double der1[12], const double e[4], int k, double out[3]) {

@@ -47,4 +47,29 @@ private:
     fid_tab* table_ = nullptr;
 };
 
+// For its lifetime, an id table current with exactly the fixes given on; the id context before it
+// comes back at the end.
+class fixes_on_scope {
+public:
+    explicit fixes_on_scope(std::initializer_list<int32_t> fixes) : before_(cur_id_context()) {
+        table_ = alloc_fid_tab(nullptr, 1);
+        fidtab_fix_bits_ensure(table_, nullptr);
+        for (int32_t f = 0; f < FIX_BIT_WORDS * 32; ++f)
+            fidtab_fix_bit_set(table_, f, 0);
+        for (int32_t f : fixes)
+            fidtab_fix_bit_set(table_, f, 1);
+        set_fid_mode(KEY_NO_FID, table_, K_NOT_USED);
+    }
+    ~fixes_on_scope() {
+        set_fid_mode(before_.mode, before_.idtab, before_.feat_id);
+        free_fid_tab(table_);
+    }
+    fixes_on_scope(const fixes_on_scope&) = delete;
+    fixes_on_scope& operator=(const fixes_on_scope&) = delete;
+
+private:
+    id_context_state before_;
+    fid_tab* table_ = nullptr;
+};
+
 } // namespace store_test
