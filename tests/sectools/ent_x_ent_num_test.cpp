@@ -385,11 +385,14 @@ TEST_F(NumericIntersection, BadPairsEndWithAStatusWithinATimeLimit) {
     };
     std::packaged_task<void()> task(run_all);
     auto done = task.get_future();
-    std::thread(std::move(task)).detach();
+    std::thread runner(std::move(task));
     if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         ADD_FAILURE() << "a solver did not come back";
         std::_Exit(1);
     }
+    // The runner is joined, not left behind: a thread still alive when the process ends makes
+    // the leak check at exit fail.
+    runner.join();
     done.get();
 }
 
