@@ -515,6 +515,36 @@ bool spc_solve_closed(const G& g, const double* sub, const double* diag, const d
 
 } // namespace
 
+namespace {
+
+// The tridiagonal system of the tangents: inner rows, end rows and (with cond2, open splines
+// only) the rows of held end second derivatives (none when cond2 is 0), solved in place. The
+// right-hand sides overwrite the grid, so it is kept for a system that cannot be solved.
+int spc_solve_tangents(const spc_flat& g, int32_t tan_cond, int32_t cond2, const double* start2,
+                       const double* end2) {
+    const int32_t n = g.s.n();
+    const size_t total = size_t(g.s.n_a) * size_t(g.s.n_b) * size_t(g.s.dim);
+    std::vector<double> kept(g.rhs, g.rhs + total);
+    std::vector<double> sub(n, 0.0), diag(n, 0.0), super(n, 0.0);
+    spc_inner_rows(g, sub.data(), diag.data(), super.data());
+    spc_end_rows(g, tan_cond, sub.data(), diag.data(), super.data());
+    bool solved;
+    if (tan_cond == SPL_COND_CLOSED) {
+        solved = spc_solve_closed(g, sub.data(), diag.data(), super.data());
+    } else {
+        spc_2der_rows(g, cond2, start2, end2, super.data(), diag.data(), sub.data());
+        solved = solve_3_diago_lin(g.s.n_a, g.s.n_b, g.s.dim, sub.data(), diag.data(), super.data(),
+                                   g.s.direction, 1, g.rhs) == QB_SOLVE_OK;
+    }
+    if (!solved) {
+        std::copy(kept.begin(), kept.end(), g.rhs);
+        return SPL_NONE;
+    }
+    return SPL_OK;
+}
+
+} // namespace
+
 extern "C" {
 
 void set_spline_inner_rows(int32_t n_a, int32_t n_b, int32_t dim, const double* points,
@@ -550,22 +580,7 @@ int compute_spline(int32_t n_a, int32_t n_b, int32_t dim, const double* points, 
         spc_chord(g);
         return SPL_OK;
     }
-    // The right-hand sides overwrite the grid: keep it for a system that cannot be solved.
-    const size_t total = size_t(n_a) * size_t(n_b) * size_t(dim);
-    std::vector<double> kept(tangents, tangents + total);
-    std::vector<double> sub(n, 0.0), diag(n, 0.0), super(n, 0.0);
-    spc_inner_rows(g, sub.data(), diag.data(), super.data());
-    spc_end_rows(g, tan_cond, sub.data(), diag.data(), super.data());
-    const bool solved =
-        tan_cond == SPL_COND_CLOSED
-            ? spc_solve_closed(g, sub.data(), diag.data(), super.data())
-            : solve_3_diago_lin(n_a, n_b, dim, sub.data(), diag.data(), super.data(), direction, 1,
-                                tangents) == QB_SOLVE_OK;
-    if (!solved) {
-        std::copy(kept.begin(), kept.end(), tangents);
-        return SPL_NONE;
-    }
-    return SPL_OK;
+    return spc_solve_tangents(g, tan_cond, 0, nullptr, nullptr);
 }
 
 int compute_huge_spline(int32_t n_a, int32_t n_b, int32_t dim, const void* points,
@@ -678,24 +693,7 @@ int compute_spline_2der(int32_t n_a, int32_t n_b, int32_t dim, const double* poi
         spc_chord(g);
         return SPL_OK;
     }
-    const size_t total = size_t(n_a) * size_t(n_b) * size_t(dim);
-    std::vector<double> kept(tangents, tangents + total);
-    std::vector<double> sub(n, 0.0), diag(n, 0.0), super(n, 0.0);
-    spc_inner_rows(g, sub.data(), diag.data(), super.data());
-    spc_end_rows(g, tan_cond, sub.data(), diag.data(), super.data());
-    bool solved;
-    if (tan_cond == SPL_COND_CLOSED) {
-        solved = spc_solve_closed(g, sub.data(), diag.data(), super.data());
-    } else {
-        spc_2der_rows(g, cond2, start2, end2, super.data(), diag.data(), sub.data());
-        solved = solve_3_diago_lin(n_a, n_b, dim, sub.data(), diag.data(), super.data(), direction,
-                                   1, tangents) == QB_SOLVE_OK;
-    }
-    if (!solved) {
-        std::copy(kept.begin(), kept.end(), tangents);
-        return SPL_NONE;
-    }
-    return SPL_OK;
+    return spc_solve_tangents(g, tan_cond, cond2, start2, end2);
 }
 
 void lincom_knot_vector(int32_t n_a, int32_t n_b, int32_t dim, int32_t direction, double a,
