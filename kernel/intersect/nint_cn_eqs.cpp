@@ -34,17 +34,13 @@ constexpr double cn_zero_len = 1e-9;
 
 cn_ctx cn_global_ctx{};
 
-double cneq_dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 double cneq_cos(const double* a, const double* b) {
-    double la = std::sqrt(cneq_dot(a, a)), lb = std::sqrt(cneq_dot(b, b));
+    double la = std::sqrt(dot(a, a)), lb = std::sqrt(dot(b, b));
     if (la == 0.0)
         la = cn_zero_len;
     if (lb == 0.0)
         lb = cn_zero_len;
-    return cneq_dot(a, b) / (la * lb);
+    return dot(a, b) / (la * lb);
 }
 
 bool cneq_finite(const double* x, int n) {
@@ -59,7 +55,7 @@ double cneq_move_sq(double a, double b, const double* su, const double* sv) {
     double m[3];
     for (int i = 0; i < 3; ++i)
         m[i] = a * su[i] + b * sv[i];
-    return cneq_dot(m, m);
+    return dot(m, m);
 }
 
 // Whether a point strays farther than `limit` from the midpoint in any coordinate.
@@ -142,42 +138,42 @@ extern "C" int common_normal_eqs(double step[4], const double x[4], int evaluate
     vadd(a, b, cv);
     vsub3(p1, p2, w);
 
-    f[0] = cneq_dot(c, s2u);
-    f[1] = cneq_dot(c, s2v);
+    f[0] = dot(c, s2u);
+    f[1] = dot(c, s2v);
     double* j0 = jac;
     double* j1 = jac + 4;
     double* j2 = jac + 8;
     double* j3 = jac + 12;
-    j0[0] = cneq_dot(cu, s2u);
-    j0[1] = cneq_dot(cv, s2u);
-    j0[2] = cneq_dot(c, s2uu);
-    j0[3] = cneq_dot(c, s2uv);
-    j1[0] = cneq_dot(cu, s2v);
-    j1[1] = cneq_dot(cv, s2v);
-    j1[2] = cneq_dot(c, s2uv);
-    j1[3] = cneq_dot(c, s2vv);
+    j0[0] = dot(cu, s2u);
+    j0[1] = dot(cv, s2u);
+    j0[2] = dot(c, s2uu);
+    j0[3] = dot(c, s2uv);
+    j1[0] = dot(cu, s2v);
+    j1[1] = dot(cv, s2v);
+    j1[2] = dot(c, s2uv);
+    j1[3] = dot(c, s2vv);
     if (ctx->plane_choice == 1) {
-        f[2] = cneq_dot(w, s1u);
-        f[3] = cneq_dot(w, s1v);
-        j2[0] = cneq_dot(s1u, s1u) + cneq_dot(w, s1uu);
-        j2[1] = cneq_dot(s1v, s1u) + cneq_dot(w, s1uv);
-        j2[2] = -cneq_dot(s2u, s1u);
-        j2[3] = -cneq_dot(s2v, s1u);
-        j3[0] = cneq_dot(s1u, s1v) + cneq_dot(w, s1uv);
-        j3[1] = cneq_dot(s1v, s1v) + cneq_dot(w, s1vv);
-        j3[2] = -cneq_dot(s2u, s1v);
-        j3[3] = -cneq_dot(s2v, s1v);
+        f[2] = dot(w, s1u);
+        f[3] = dot(w, s1v);
+        j2[0] = dot(s1u, s1u) + dot(w, s1uu);
+        j2[1] = dot(s1v, s1u) + dot(w, s1uv);
+        j2[2] = -dot(s2u, s1u);
+        j2[3] = -dot(s2v, s1u);
+        j3[0] = dot(s1u, s1v) + dot(w, s1uv);
+        j3[1] = dot(s1v, s1v) + dot(w, s1vv);
+        j3[2] = -dot(s2u, s1v);
+        j3[3] = -dot(s2v, s1v);
     } else {
-        f[2] = cneq_dot(w, s2u);
-        f[3] = cneq_dot(w, s2v);
-        j2[0] = cneq_dot(s1u, s2u);
-        j2[1] = cneq_dot(s1v, s2u);
-        j2[2] = cneq_dot(w, s2uu) - cneq_dot(s2u, s2u);
-        j2[3] = cneq_dot(w, s2uv) - cneq_dot(s2v, s2u);
-        j3[0] = cneq_dot(s1u, s2v);
-        j3[1] = cneq_dot(s1v, s2v);
-        j3[2] = cneq_dot(w, s2uv) - cneq_dot(s2u, s2v);
-        j3[3] = cneq_dot(w, s2vv) - cneq_dot(s2v, s2v);
+        f[2] = dot(w, s2u);
+        f[3] = dot(w, s2v);
+        j2[0] = dot(s1u, s2u);
+        j2[1] = dot(s1v, s2u);
+        j2[2] = dot(w, s2uu) - dot(s2u, s2u);
+        j2[3] = dot(w, s2uv) - dot(s2v, s2u);
+        j3[0] = dot(s1u, s2v);
+        j3[1] = dot(s1v, s2v);
+        j3[2] = dot(w, s2uv) - dot(s2u, s2v);
+        j3[3] = dot(w, s2vv) - dot(s2v, s2v);
     }
     return 0;
 }
@@ -246,7 +242,7 @@ namespace {
 
 // Whether a derivative has a direction (can be normalised).
 bool tpeq_has_dir(const double* v) {
-    return std::sqrt(cneq_dot(v, v)) >= cn_zero_len;
+    return std::sqrt(dot(v, v)) >= cn_zero_len;
 }
 
 // Evaluates both surfaces with second derivatives and normals into the solver's arrays.
@@ -365,35 +361,35 @@ extern "C" int tangent_pnt_eqs(const double* x, void* data, int mode, int iterat
     const int first_col = ctx->plane_choice == 0 ? 0 : 2;
 
     cross(n1, n2, t);
-    f[0] = cneq_dot(d, t);
+    f[0] = dot(d, t);
     cross(n1d, n2, t);
-    jac[0] = cneq_dot(d, t);
+    jac[0] = dot(d, t);
     cross(n1d + 3, n2, t);
-    jac[1] = cneq_dot(d, t);
+    jac[1] = dot(d, t);
     cross(n1, n2d, t);
-    jac[2] = cneq_dot(d, t);
+    jac[2] = dot(d, t);
     cross(n1, n2d + 3, t);
-    jac[3] = cneq_dot(d, t);
+    jac[3] = dot(d, t);
     // Rows 1 and 2: w . T for T = Su, then Sv of the chosen surface.
     for (int r = 0; r < 2; ++r) {
         const double* tr = ts + 3 * r;
         double* row = jac + 4 * (1 + r);
-        f[1 + r] = cneq_dot(w, tr);
-        row[0] = cneq_dot(der1, tr);
-        row[1] = cneq_dot(der1 + 3, tr);
-        row[2] = -cneq_dot(der1 + 6, tr);
-        row[3] = -cneq_dot(der1 + 9, tr);
+        f[1 + r] = dot(w, tr);
+        row[0] = dot(der1, tr);
+        row[1] = dot(der1 + 3, tr);
+        row[2] = -dot(der1 + 6, tr);
+        row[3] = -dot(der1 + 9, tr);
         // d(T)/du and d(T)/dv: (Suu, Suv) for T = Su, (Suv, Svv) for T = Sv.
-        row[first_col] += cneq_dot(w, tss + 3 * r);
-        row[first_col + 1] += cneq_dot(w, tss + 3 * (r + 1));
+        row[first_col] += dot(w, tss + 3 * r);
+        row[first_col + 1] += dot(w, tss + 3 * (r + 1));
     }
     double* j3 = jac + 12;
     if (ctx->fixed_param < 0 || ctx->fixed_param > 3) {
         double m[3];
         vsub3(rec->pnt1, ctx->midpoint, m);
-        f[3] = cneq_dot(d, m);
-        j3[0] = cneq_dot(d, der1);
-        j3[1] = cneq_dot(d, der1 + 3);
+        f[3] = dot(d, m);
+        j3[0] = dot(d, der1);
+        j3[1] = dot(d, der1 + 3);
         j3[2] = 0.0;
         j3[3] = 0.0;
     } else {
@@ -454,7 +450,7 @@ extern "C" int srf_side_collapsed_test(const geom_record* srf) {
             if (eval_srf(srf, uv, nullptr, der1, nullptr, nullptr) != 0)
                 continue;
             const double* sk = der1 + 3 * k;
-            if (cneq_dot(sk, sk) * range * range <= t * t)
+            if (dot(sk, sk) * range * range <= t * t)
                 return 0;
         }
     }
@@ -471,7 +467,7 @@ extern "C" int uv4_step_too_long(const geom_record* srf1, const geom_record* srf
         return 1; // a step from a point that cannot be evaluated cannot be judged short
     for (int k = 0; k < 4; ++k) {
         const double h = y[k] - x[k];
-        if (cneq_dot(d + 3 * k, d + 3 * k) * h * h > tol2)
+        if (dot(d + 3 * k, d + 3 * k) * h * h > tol2)
             return 1;
     }
     return 0;
@@ -485,5 +481,5 @@ extern "C" double nint_pnt_tol_sq(void) {
 extern "C" int vec_below_pnt_tol(const double v[3], double t) {
     if (v == nullptr)
         return 0;
-    return cneq_dot(v, v) * t * t < nint_pnt_tol_sq() ? 1 : 0;
+    return dot(v, v) * t * t < nint_pnt_tol_sq() ? 1 : 0;
 }

@@ -25,10 +25,6 @@ constexpr int32_t fix_proj_keep_close = 4437;
 
 int32_t g_march_mode = 0;
 
-double nmar_dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 // Iteration stages at which scale factors and normal lengths are still recomputed every time.
 constexpr int nmar_settle_iterations = 5;
 
@@ -130,7 +126,7 @@ extern "C" int nint_unit_normals(const geom_record* srf1, const geom_record* srf
         cross(tu, tv, n);
         if (nmar_recompute(iteration, resid, half_acc, flagged)) {
             if (nmar_is_plane(g) || nmar_is_cylinder(g) ||
-                (!flagged && std::fabs(nmar_dot(tu, tv)) < 1e-9)) {
+                (!flagged && std::fabs(dot(tu, tv)) < 1e-9)) {
                 lengths[s] = 1.0;
             } else {
                 lengths[s] = vector_length(n);
@@ -170,12 +166,12 @@ extern "C" int nint_mark_singular(const double raw[4][3], const nint_fcn* rec, i
         // parameter, and turns nearly along itself.
         const double* d = raw[k];
         const double* m = der2[s][1];
-        const double e = nmar_dot(d, d);
-        const double f = std::fabs(nmar_dot(d, m));
+        const double e = dot(d, d);
+        const double f = std::fabs(dot(d, m));
         const double other_speed = par_speed[2 * s + 1 - own];
         const double q = f / (e + 1e-9);
         if ((f + 1e-9) * part_eps > other_speed * e &&
-            !(1e-8 * (e + 1e-9) < (e * nmar_dot(m, m) - f * f) * q * q))
+            !(1e-8 * (e + 1e-9) < (e * dot(m, m) - f * f) * q * q))
             par_singular[k] = NINT_PAR_SECOND_ORDER;
     }
     return 0;
@@ -226,13 +222,13 @@ extern "C" int nint_coincidence_rows(const double p1[3], const double p2[3], con
         tangency[1] = NINT_ROWS_ROTATED;
         // The frame (e1, e2, N): e1 along T1u, or T1v when T1u hardly has a length.
         double e[3][3];
-        copy_vector(nmar_dot(t1[0], t1[0]) > 0.0001 ? t1[0] : t1[1], e[0]);
+        copy_vector(dot(t1[0], t1[0]) > 0.0001 ? t1[0] : t1[1], e[0]);
         cross(normal, e[0], e[1]);
         copy_vector(normal, e[2]);
         double rot_res[3], rot_rows[3][4];
         const int cols[4] = {col1, col1 + 1, col2, col2 + 1};
         for (int r = 0; r < 3; ++r) {
-            rot_res[r] = nmar_dot(e[r], resid);
+            rot_res[r] = dot(e[r], resid);
             for (int j = 0; j < 4; ++j)
                 rot_rows[r][j] = e[r][0] * jac[cols[j]] + e[r][1] * jac[row_stride + cols[j]] +
                                  e[r][2] * jac[2 * row_stride + cols[j]];
@@ -254,9 +250,9 @@ extern "C" int nint_coincidence_rows(const double p1[3], const double p2[3], con
                 const int b = 2 * s;
                 // In scaled unknowns (s_u u, s_v v) the second derivatives are divided by the
                 // products of the scale factors.
-                const double uu = sign * nmar_dot(normal, dd[s][0]) / (sp[s][0] * sp[s][0]);
-                const double uv = sign * nmar_dot(normal, dd[s][1]) / (sp[s][0] * sp[s][1]);
-                const double vv = sign * nmar_dot(normal, dd[s][2]) / (sp[s][1] * sp[s][1]);
+                const double uu = sign * dot(normal, dd[s][0]) / (sp[s][0] * sp[s][0]);
+                const double uv = sign * dot(normal, dd[s][1]) / (sp[s][0] * sp[s][1]);
+                const double vv = sign * dot(normal, dd[s][2]) / (sp[s][1] * sp[s][1]);
                 second[b * 4 + b] = uu;
                 second[b * 4 + b + 1] = uv;
                 second[(b + 1) * 4 + b] = uv;
@@ -315,8 +311,8 @@ extern "C" int nint_step_check(double* step, const double* prev, const double t1
             nmar_mean_move(s, col1, col2, t1, t2, m);
             nmar_mean_move(prev, col1, col2, t1, t2, q);
             vsub3(m, q, z);
-            double nn = nmar_dot(m, m), oo = nmar_dot(q, q);
-            const double r = nmar_dot(z, z);
+            double nn = dot(m, m), oo = dot(q, q);
+            const double r = dot(z, z);
             bool s_small = nmar_small(s, n, a);
             const bool p_small = nmar_small(prev, n, a);
             conv = s_small;
@@ -338,7 +334,7 @@ extern "C" int nint_step_check(double* step, const double* prev, const double t1
                     for (int i = 0; i < 3; ++i)
                         w[i] = m[i] + (1.0 - b) * z[i];
                     double l = 0.5, k = 0.5;
-                    if (0.1 * nmar_dot(w, w) > r) {
+                    if (0.1 * dot(w, w) > r) {
                         l = b;
                         k = 1.0 - b;
                     }
@@ -384,14 +380,14 @@ extern "C" int nint_singular_correction(const geom_record* srf, const double uv[
     double r[3], b[3];
     cross(t, mixed, r);
     copy_vector(dir, b);
-    if (nmar_dot(r, r) > 1e-8) {
+    if (dot(r, r) > 1e-8) {
         scvec(1.0 / vector_length(r), r, r);
-        const double c = nmar_dot(b, r);
+        const double c = dot(b, r);
         for (int i = 0; i < 3; ++i)
             b[i] -= c * r[i];
     }
     cross(t, b, r);
-    if (!(nmar_dot(r, r) >= 1e-8)) {
+    if (!(dot(r, r) >= 1e-8)) {
         *out = uv[flagged];
         return 0;
     }

@@ -46,10 +46,6 @@ struct npn_limits_scope {
     npn_limits_scope& operator=(const npn_limits_scope&) = delete;
 };
 
-double npn_dist(const double* a, const double* b) {
-    return std::sqrt(dist_sqr(a, b));
-}
-
 } // namespace
 
 extern "C" int nint_set_march_dir(geom_record* const geoms[2], const double uvdirs[4],
@@ -123,7 +119,7 @@ extern "C" int nint_refine_pnt_newton(double x[4], const double* limits, void* s
     if (eval_srf(rec->srf1, y, p1, nullptr, nullptr, n1) != 0 ||
         eval_srf(rec->srf2, y + 2, p2, nullptr, nullptr, n2) != 0)
         return 1;
-    if (!(npn_dist(p1, p2) <= 0.1 * rec->eps))
+    if (!(dist(p1, p2) <= 0.1 * rec->eps))
         return 1;
     if (strict) {
         const double box1[4] = {rec->srf1->envlp[0][0], rec->srf1->envlp[0][1],
@@ -156,7 +152,7 @@ extern "C" int nint_pnt_valid_check(const double x[4], const double* limits) {
     if (eval_srf(rec->srf1, y, p1, nullptr, nullptr, nullptr) != 0 ||
         eval_srf(rec->srf2, y + 2, p2, nullptr, nullptr, nullptr) != 0)
         return 1;
-    if (!(npn_dist(p1, p2) <= 0.1 * rec->eps))
+    if (!(dist(p1, p2) <= 0.1 * rec->eps))
         return 1;
     return npn_tangent_dir_sel(rec->srf1, rec->srf2, y, nullptr, 0) == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // second derivatives: N1 x N2 where they cross, the real directions of the difference of their
 // second fundamental forms where they touch.
 #include <intersect/nint_tangent_dir.h>
+#include <qb/vec.h>
 
 #include <kernel/status.h>
 
@@ -22,19 +23,9 @@ constexpr double stdir_double = 1e-6;
 // Normals closer than this sine are parallel to the last digits: N1 x N2 carries no direction.
 constexpr double stdir_aligned_sine = 1e-9;
 
-double stdir_dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-void stdir_cross(const double* a, const double* b, double* out) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 // out = v / |v|; false when v is too short (or not finite).
 bool stdir_unit(const double* v, double* out) {
-    const double len = std::sqrt(stdir_dot(v, v));
+    const double len = std::sqrt(dot(v, v));
     if (!(len > stdir_tiny) || !std::isfinite(len))
         return false;
     for (int i = 0; i < 3; ++i)
@@ -44,15 +35,15 @@ bool stdir_unit(const double* v, double* out) {
 
 // Whether Su and Sv span a plane: their Gram determinant against the product of their lengths.
 bool stdir_spans(const double* su, const double* sv) {
-    const double a = stdir_dot(su, su), b = stdir_dot(sv, sv), c = stdir_dot(su, sv);
+    const double a = dot(su, su), b = dot(sv, sv), c = dot(su, sv);
     return a > 0.0 && b > 0.0 && a * b - c * c > stdir_tiny * stdir_tiny * a * b;
 }
 
 // The parameters (a, b) whose a Su + b Sv is the projection of w onto the plane of Su and Sv.
 void stdir_uv_of(const double* su, const double* sv, const double* w, double ab[2]) {
-    const double a = stdir_dot(su, su), b = stdir_dot(sv, sv), c = stdir_dot(su, sv);
+    const double a = dot(su, su), b = dot(sv, sv), c = dot(su, sv);
     const double det = a * b - c * c;
-    const double p = stdir_dot(su, w), q = stdir_dot(sv, w);
+    const double p = dot(su, w), q = dot(sv, w);
     ab[0] = (b * p - c * q) / det;
     ab[1] = (a * q - c * p) / det;
 }
@@ -63,17 +54,17 @@ void stdir_uv_of(const double* su, const double* sv, const double* w, double ab[
 // as (h00, h01, h11). False when the derivatives lose their span in the plane.
 bool stdir_height_form(const double* su, const double* sv, const double* d2, const double* n,
                        const double* t1, const double* t2, double a[2][2], double h[3]) {
-    const double m00 = stdir_dot(su, t1), m01 = stdir_dot(sv, t1);
-    const double m10 = stdir_dot(su, t2), m11 = stdir_dot(sv, t2);
+    const double m00 = dot(su, t1), m01 = dot(sv, t1);
+    const double m10 = dot(su, t2), m11 = dot(sv, t2);
     const double det = m00 * m11 - m01 * m10;
-    const double scale = std::sqrt(stdir_dot(su, su) * stdir_dot(sv, sv));
+    const double scale = std::sqrt(dot(su, su) * dot(sv, sv));
     if (!(std::fabs(det) > stdir_tiny * scale))
         return false;
     a[0][0] = m11 / det;
     a[0][1] = -m01 / det;
     a[1][0] = -m10 / det;
     a[1][1] = m00 / det;
-    const double b00 = stdir_dot(n, d2), b01 = stdir_dot(n, d2 + 3), b11 = stdir_dot(n, d2 + 6);
+    const double b00 = dot(n, d2), b01 = dot(n, d2 + 3), b11 = dot(n, d2 + 6);
     // (B a) column by column, then a^T (B a).
     const double ba00 = b00 * a[0][0] + b01 * a[1][0], ba01 = b00 * a[0][1] + b01 * a[1][1];
     const double ba10 = b01 * a[0][0] + b11 * a[1][0], ba11 = b01 * a[0][1] + b11 * a[1][1];
@@ -125,10 +116,10 @@ extern "C" int solve_tangent_dir(int kind, const double der1[12], const double d
     if (!stdir_spans(s1u, s1v) || !stdir_spans(s2u, s2v) || !stdir_unit(normals, n1) ||
         !stdir_unit(normals + 3, n2))
         return K_DEGENERATE;
-    const double c = stdir_dot(n1, n2);
+    const double c = dot(n1, n2);
     double x[3];
-    stdir_cross(n1, n2, x);
-    const double s = std::sqrt(stdir_dot(x, x));
+    cross(n1, n2, x);
+    const double s = std::sqrt(dot(x, x));
 
     // One branch, across both normals: kind 3 gives it, kinds 1 and 2 send the caller there.
     const auto transversal = [&]() -> int {
@@ -151,17 +142,17 @@ extern "C" int solve_tangent_dir(int kind, const double der1[12], const double d
     if (!stdir_unit(mean, n))
         return K_DEGENERATE;
     for (const double* t : {s1u, s1v}) {
-        const double along = stdir_dot(t, n);
+        const double along = dot(t, n);
         double p[3];
         for (int i = 0; i < 3; ++i)
             p[i] = t[i] - along * n[i];
-        if (stdir_dot(p, p) > stdir_tiny * stdir_tiny * stdir_dot(t, t) && stdir_unit(p, t1))
+        if (dot(p, p) > stdir_tiny * stdir_tiny * dot(t, t) && stdir_unit(p, t1))
             break;
         t1[0] = t1[1] = t1[2] = NAN;
     }
     if (!std::isfinite(t1[0]))
         return K_DEGENERATE;
-    stdir_cross(n, t1, t2);
+    cross(n, t1, t2);
 
     double a1[2][2], a2[2][2], h1[3], h2[3];
     if (!stdir_height_form(s1u, s1v, der2, n, t1, t2, a1, h1) ||
@@ -225,7 +216,7 @@ extern "C" int solve_tangent_dir(int kind, const double der1[12], const double d
         isolated = true;
     }
 
-    const double xp[2] = {stdir_dot(x, t1), stdir_dot(x, t2)};
+    const double xp[2] = {dot(x, t1), dot(x, t2)};
     int pick = kind == 2 ? 1 : 0;
     if (kind == 3 && crossing && angled &&
         std::fabs(branch[1][0] * xp[0] + branch[1][1] * xp[1]) >

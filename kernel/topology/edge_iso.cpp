@@ -30,10 +30,6 @@ constexpr int kIsoZeroLengthRunMode = 99;
 constexpr double kIsoStraightCurv = 1.0000000000000002e-10;
 constexpr double kIsoEvalParam = 0.478;
 
-double iso_len3(const double* a) {
-    return sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-}
-
 // The side of `srf` on the edge, its reference surfaces included; -1 when neither.
 int iso_side_of(const edge_record* edge, const geom_record* srf) {
     for (int s = 0; s < 2; ++s)
@@ -71,10 +67,10 @@ int edge_with_const_par_on_srf(const edge_record* edge, const geom_record* srf, 
     // Curvature allowance: a curved edge may leave the iso-line by less in parameter units.
     double c[3], d1[3], d2[3], tan[3];
     eval_xyz_edge(edge, kIsoEvalParam, c, d1, d2, tan);
-    const double w = iso_len3(d1);
+    const double w = vector_length(d1);
     double cr[3];
     cross(d1, d2, cr);
-    const double k = iso_len3(cr);
+    const double k = vector_length(cr);
     double f = 1.0;
     if (k >= kIsoStraightCurv) {
         f = w * w * w / (k * half_size);
@@ -96,7 +92,7 @@ int edge_with_const_par_on_srf(const edge_record* edge, const geom_record* srf, 
     int collapsed_found = 0;
     double p = 0.0;
     for (int i = 0; i < 2; ++i) {
-        const double s = iso_len3(der1 + 3 * i);
+        const double s = vector_length(der1 + 3 * i);
         const bool collapsed = s < tol * 1e-9;
         if (collapsed) {
             p = ISO_COLLAPSED_PAR_TOL;

@@ -36,12 +36,8 @@ void icr_set3(double* out, const double* in) {
         memcpy(out, in, 3 * sizeof(double));
 }
 
-double icr_len(const double* a) {
-    return sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-}
-
 bool icr_unit(double* a) {
-    const double l = icr_len(a);
+    const double l = vector_length(a);
     if (!(l > 0.0) || !isfinite(l))
         return false;
     for (int i = 0; i < 3; ++i)
@@ -114,7 +110,7 @@ bool icr_ruled_circle(const geom_record* srf, double x, double* radius, double* 
     double d[3], w[3];
     vsub3(c2, c1, d);
     cross(d, u1, w);
-    if (icr_len(w) > isoline_tol())
+    if (vector_length(w) > isoline_tol())
         return false;
     double a[3], c[3];
     for (int i = 0; i < 3; ++i) {
@@ -451,7 +447,7 @@ int is_middle_ell(const sec_entity* e1, const sec_entity* e2, sec_entity* out, d
         return 0;
     }
     double theta = 0.0;
-    const double sp = dot(S, P), ls = icr_len(S), lp = icr_len(P);
+    const double sp = dot(S, P), ls = vector_length(S), lp = vector_length(P);
     double Sp[3], Pp[3];
     memcpy(Sp, S, sizeof Sp);
     memcpy(Pp, P, sizeof Pp);
@@ -469,7 +465,7 @@ int is_middle_ell(const sec_entity* e1, const sec_entity* e2, sec_entity* out, d
             Pp[i] = -st * S[i] + ct * P[i];
         }
     }
-    const double ra = icr_len(Sp), rb = icr_len(Pp);
+    const double ra = vector_length(Sp), rb = vector_length(Pp);
     if (!icr_unit(Sp) || !icr_unit(Pp)) {
         dbg_err_syserr("is_middle_ell", "Something wrong");
         return 0;
